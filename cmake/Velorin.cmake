@@ -1,0 +1,38 @@
+# Helpers shared by every folder: one static library per source folder, one
+# GoogleTest executable per test folder, one binary per fuzz target.
+
+# velorin_module(NAME [DEPS targets...])
+# Builds every .cpp below the calling folder into the static library velorin_NAME.
+function(velorin_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(velorin_${name} STATIC ${srcs})
+  target_include_directories(velorin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(velorin_${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# velorin_test(NAME [LIBS targets...])
+# Builds every .cpp in the calling folder into test_NAME and registers its cases with CTest.
+function(velorin_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    VELORIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
+    VELORIN_BINARY="$<TARGET_FILE:velorin>")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "unit;${name}")
+endfunction()
+
+# velorin_fuzz(NAME SOURCE [LIBS targets...]) — only with VELORIN_FUZZ.
+function(velorin_fuzz name source)
+  if(NOT VELORIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

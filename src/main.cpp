@@ -1,0 +1,2 @@
+// Linux entry point; replaced by the program shell.
+int main() { return 0; }
