@@ -1,0 +1,64 @@
+#pragma once
+// CFile: the read-only file interface over a stdio stream. An operation that can fail returns true on failure
+// (open) or -1 (seek, tell, getSize, close on a closed file).
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace velorin {
+
+class CFile {
+public:
+    CFile();
+    virtual ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // A new, closed object of the same class; with copyState it shares this object's open stream and
+    // takes its path and position. The stream is closed only when the last object that uses it lets
+    // go, and each object keeps its own position, so clones never disturb each other.
+    virtual std::shared_ptr<CFile> clone(bool copyState) const;
+    // Opens the path (engine form, as given: no separator conversion, no pack lookup) for reading.
+    // Closes an open file first. True on failure; the object is then closed.
+    virtual bool open(const char* path);
+    bool open(const std::string& path) { return open(path.c_str()); }
+    // Reads up to length bytes; fewer at the end of the file; 0 when closed.
+    virtual size_t read(void* buffer, size_t length);
+    // whence 0 from the start, 1 from the current position, 2 from the end. 0 on success, nonzero on
+    // failure, -1 when closed.
+    virtual int seek(long offset, int whence);
+    // The current position; -1 when closed.
+    virtual long tell();
+    // The file's length; the position does not change. -1 when closed.
+    virtual long getSize();
+    // 0 on success; -1 when closed. The path is cleared.
+    virtual int close();
+    // The path given to the last successful open; empty when closed.
+    virtual const std::string& getPath() const;
+
+    bool isOpen() const { return handle_ != nullptr; }
+
+protected:
+    // One stdio stream shared by an object and its clones. `position` is where the stream stands
+    // (-1 when unknown), so an object whose own position differs seeks before reading.
+    struct Handle {
+        std::FILE* stream = nullptr;
+        long position = -1;
+        ~Handle();
+    };
+
+    // Copies handle, path and position into a clone.
+    void copyStateTo(CFile& other) const;
+    // Reads at this object's own position, which follows the read.
+    size_t readRaw(void* buffer, size_t length);
+    // Positions the stream absolutely; true on failure.
+    bool seekRaw(long position);
+    long rawSize();
+
+    std::shared_ptr<Handle> handle_;
+    std::string path_;
+    long position_ = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,95 @@
+#pragma once
+// The file class through which game data is read. A path is looked up on disk first, then in the root
+// pack, then in packs named after its leading directories; an entry inside a pack then reads exactly
+// like a whole file. Pack indexes are loaded once and kept in a process-wide cache, together with the
+// paths that were found nowhere; clearPackCaches forgets both.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/file.h"
+
+namespace velorin {
+
+// The pack searched for every path: "root.pfs" until the start-up chooses one.
+extern std::string rootPackPath;
+
+// Forgets every loaded pack index, the paths known to be missing and the cached directory listings.
+// Files already open keep their own pack index.
+void clearPackCaches();
+
+class CPackFile : public CFile {
+public:
+    // One entry: the pack file (or patch volume) that holds its bytes, and where they lie in it.
+    struct CFileInfo {
+        CFileInfo() = default;
+        CFileInfo(uint32_t offset, uint32_t size) : offset(offset), size(size) {}
+        CFileInfo(std::string name, uint32_t offset, uint32_t size)
+            : name(std::move(name)), offset(offset), size(size) {}
+
+        std::string name;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
+
+    // One loaded pack index. Entry paths use '\' and compare exactly.
+    struct CPackFileInfo {
+        std::string path;
+        std::unordered_map<std::string, CFileInfo> entries;
+        // Entry bytes are XORed with the digest of the index.
+        bool scrambled = false;
+        std::array<uint8_t, 20> digest{};
+    };
+
+    CPackFile();
+    ~CPackFile() override;
+
+    std::shared_ptr<CFile> clone(bool copyState) const override;
+    // Looks the path ('/' or '\' separators) up on disk, then in the packs. True on failure; the
+    // object is then closed.
+    bool open(const char* path) override;
+    using CFile::open;
+    // Reads at most the bytes left in the entry, unscrambled.
+    size_t read(void* buffer, size_t length) override;
+    // Relative to the entry; a target outside it (before its first byte or past its end) fails
+    // without moving.
+    int seek(long offset, int whence) override;
+    // The position relative to the entry's first byte; -1 when closed.
+    long tell() override;
+    // The entry's size (for a disk file: its size when it was opened); -1 when closed.
+    long getSize() override;
+    int close() override;
+
+    // The pack or patch volume that holds the open entry; "" for a disk file or when closed.
+    virtual std::string getPackName() const;
+    // Every entry path of the pack (patch volumes included). True when it is not a pack.
+    virtual bool listFiles(const std::string& packPath, std::vector<std::string>& list);
+    // The index of the pack at the path (cached), with its patch volumes unless nested; empty when the
+    // file is not a readable pack.
+    virtual std::shared_ptr<CPackFileInfo> loadPackInfo(const std::string& path, bool nested);
+    std::shared_ptr<CPackFileInfo> loadPackInfo(const std::string& path) { return loadPackInfo(path, false); }
+
+    // The components after `start` joined with '\'.
+    static std::string joinPath(const std::vector<std::string>& components, size_t start);
+
+protected:
+    void copyPackStateTo(CPackFile& other) const;
+
+private:
+    bool openEntry(const std::string& requestedPath, const CFileInfo& entry);
+
+    CFileInfo entry_;
+    std::shared_ptr<CPackFileInfo> pack_;
+};
+
+class CVelorinPackFile : public CPackFile {
+public:
+    CVelorinPackFile() = default;
+    ~CVelorinPackFile() override = default;
+    std::shared_ptr<CFile> clone(bool copyState) const override;
+};
+
+}  // namespace velorin

@@ -1,0 +1,52 @@
+#pragma once
+// File-system access at the OS boundary. Every function takes and returns paths in engine form: the
+// game's character set with '\' as separator. The OS sees UTF-8 with '/'. Game data was authored on a
+// case-insensitive file system, so when a path does not exist exactly, each component is matched
+// without regard to ASCII case; the directory listings used for that are cached until this layer
+// changes the file system itself, the current directory changes, or clearPathCache is called.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace velorin::platform {
+
+// The OS form of an engine path: converted to UTF-8, '\' turned into '/', and, when the exact path
+// does not exist, every component that differs only in case replaced by the one on disk. Components
+// that match nothing stay as given (so a path to a file not yet created keeps its existing directories).
+std::string toOsPath(const std::string& enginePath);
+// The engine form of an OS path: UTF-8 to the game's charset, '/' turned into '\'.
+std::string toEnginePath(const std::string& osPath);
+
+// Opens a regular file with an fopen mode ("rb", "wb", "ab", ...). Null on failure; opening a
+// directory fails. Modes that write forget the cached listings.
+std::FILE* openFile(const std::string& enginePath, const char* mode);
+
+// True when the path names anything on disk (file or directory).
+bool fileExists(const std::string& enginePath);
+bool isDirectory(const std::string& enginePath);
+bool isRegularFile(const std::string& enginePath);
+// The size of a regular file in bytes, -1 when it cannot be taken.
+int64_t fileSize(const std::string& enginePath);
+// Last modification time in seconds since 1970 (UTC). True on failure.
+bool fileModificationTime(const std::string& enginePath, int64_t& seconds);
+
+// Creates one directory level (mode 0777 less the umask). True on failure; an existing directory
+// counts as failure, as it did for the original's CreateDirectory.
+bool createDirectory(const std::string& enginePath);
+// Removes a file or an empty directory. True on failure.
+bool removeFile(const std::string& enginePath);
+// Renames, replacing an existing target file. True on failure.
+bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
+
+// The process's current directory in engine form ("" when it cannot be taken).
+std::string getCurrentDirectory();
+// True on failure.
+bool setCurrentDirectory(const std::string& enginePath);
+
+// The running executable's full path in engine form (from /proc/self/exe); "" when unknown.
+std::string getExecutablePath();
+
+// Forgets the cached directory listings used by case-insensitive matching.
+void clearPathCache();
+
+}  // namespace velorin::platform
