@@ -1,0 +1,83 @@
+#pragma once
+// Control of the headless backend, for tests and black-box runs: its virtual clock, injected user
+// input, the input script (VELORIN_INPUT, format in README.md) and the last presented frame.
+//
+// The input functions act as if the user did it on the foreground window and work with every
+// backend (the sdl backend feeds its own events through the same path). The clock functions act
+// only on the headless virtual clock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace velorin::platform::headless {
+
+// ---- virtual clock ----------------------------------------------------------------------------
+// The clock starts at kClockStart when the backend starts. When a main-loop turn passes without the
+// clock moving (no sleepMs), the idle peekMessage of the next turn advances it by one frame at
+// 60 frames per second (16 or 17 ms, 1000 ms per 60 turns). With VELORIN_REALTIME=1 it is the real
+// monotonic clock and sleepMs sleeps.
+constexpr uint32_t kClockStart = 10000;
+void advanceTime(uint32_t ms);
+void setTime(uint32_t ms);
+bool isRealtime();
+// Main-loop turns so far (idle peeks, i.e. frames updated); the input script's frame numbers.
+uint64_t turnCount();
+
+// ---- injected input ---------------------------------------------------------------------------
+// A key goes down or up (VK code; VK_LSHIFT and friends keep their side, messages carry the generic
+// code). With Alt held (or for Alt and F10 themselves) it is WM_SYSKEYDOWN/WM_SYSKEYUP.
+void injectKey(int vk, bool down);
+// Characters (UTF-8) typed through text input: one WM_CHAR per byte in the game's charset.
+void injectText(const std::string& utf8);
+// The mouse moves to (x, y) in client coordinates of the foreground window.
+void injectMouseMove(int x, int y);
+// A mouse button (0 left, 1 right, 2 middle) goes down or up at the current position.
+void injectMouseButton(int button, bool down);
+// The wheel turns by `notches` (positive: away from the user); one WM_MOUSEWHEEL of +-120 each.
+void injectWheel(int notches);
+// A window button of the foreground window: SC_CLOSE (the close box), SC_MAXIMIZE, SC_MINIMIZE,
+// SC_RESTORE, posted as WM_SYSCOMMAND.
+void injectSysCommand(WPARAM command);
+// The user drags an edge (WMSZ_*) of `hwnd`'s frame to `frame` (screen coordinates): WM_SIZING is
+// sent with an editable copy, the edited rectangle is applied, and WM_SIZE follows.
+void injectSizing(HWND hwnd, WPARAM edge, const RECT& frame);
+// Touch contacts (screen pixels) as one WM_TOUCH to the foreground window, when it registered.
+void injectTouch(const std::vector<TOUCHINPUT>& contacts);
+
+// ---- input script -----------------------------------------------------------------------------
+struct ScriptEvent {
+    enum class When { Ms, Frame };
+    enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Wheel, Text, SysCommand, Resize };
+    When when = When::Ms;
+    uint64_t at = 0;  // ms after the clock's start, or a turn count
+    Kind kind = Kind::KeyDown;
+    int a = 0;  // VK code, button, notches, SC_* command, or x / width
+    int b = 0;  // y / height
+    std::string text;
+    int line = 0;
+};
+// Parses a script; on failure returns true and sets `error` to "line N: what".
+bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
+// Replaces the pending scripted input; events fire in order, each once its time or frame has come.
+void setInputScript(std::vector<ScriptEvent> events);
+// Scripted events not yet delivered.
+size_t pendingScriptEvents();
+// The VK code for a key name of the script ("RETURN", "VK_RETURN", "A", "F4", "ALT"...); -1 if none.
+int keyCodeFromName(const std::string& name);
+
+// ---- frames -----------------------------------------------------------------------------------
+struct Frame {
+    HWND hwnd = nullptr;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // tightly packed, B, G, R, A bytes in memory, top row first
+};
+// A copy of the last frame presented to any window; false when none was presented.
+bool lastFrame(Frame& frame);
+uint64_t presentedFrameCount();
+// Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped). True on failure.
+bool writePng(const Frame& frame, const std::string& path);
+
+}  // namespace velorin::platform::headless

@@ -1,0 +1,24 @@
+#pragma once
+// Starting and stopping the platform backend.
+//
+// VELORIN_PLATFORM=sdl|headless chooses the backend; without it the sdl backend runs when a display
+// exists (DISPLAY or WAYLAND_DISPLAY set and SDL video starts), else the headless one. Every
+// platform entry starts the backend on first use, so calling startup() is optional.
+
+namespace velorin::platform {
+
+enum class Backend { Sdl, Headless };
+
+// Starts the backend chosen by the environment, once; later calls do nothing.
+void startup();
+// Starts the given backend. True on failure (another backend runs, or SDL video cannot start);
+// starting the one that already runs succeeds.
+bool startup(Backend backend);
+// The running backend (starting the default one when none runs).
+Backend currentBackend();
+// Destroys every window (sending WM_DESTROY), forgets classes, the queue and the key state, writes
+// the headless screenshot (VELORIN_SCREENSHOT) and stops the backend. The next platform call starts
+// a fresh one. Also runs at process exit when the program never called it.
+void shutdown();
+
+}  // namespace velorin::platform
