@@ -1,0 +1,235 @@
+#include "foundation/pack_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "foundation/pack_archive.h"
+#include "platform/fs.h"
+
+namespace velorin {
+
+std::string rootPackPath = "root.pfs";
+
+namespace {
+
+// Every pack and patch volume loaded so far, by the path it was loaded from.
+std::unordered_map<std::string, std::shared_ptr<CPackFile::CPackFileInfo>>& packInfoCache() {
+    static std::unordered_map<std::string, std::shared_ptr<CPackFile::CPackFileInfo>> cache;
+    return cache;
+}
+
+// Paths with directories that were found neither on disk nor in any pack.
+std::unordered_set<std::string>& missingPathCache() {
+    static std::unordered_set<std::string> cache;
+    return cache;
+}
+
+std::shared_ptr<CPackFile::CPackFileInfo> cachedPack(const std::string& path) {
+    auto& cache = packInfoCache();
+    auto it = cache.find(path);
+    return it == cache.end() ? nullptr : it->second;
+}
+
+const CPackFile::CFileInfo* findEntry(const CPackFile::CPackFileInfo* pack, const std::string& path) {
+    if (!pack) return nullptr;
+    auto it = pack->entries.find(path);
+    return it == pack->entries.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts(1);
+    for (char c : path) {
+        if (c == '\\') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
+void clearPackCaches() {
+    packInfoCache().clear();
+    missingPathCache().clear();
+    platform::clearPathCache();
+}
+
+CPackFile::CPackFile() = default;
+
+CPackFile::~CPackFile() = default;
+
+std::shared_ptr<CFile> CPackFile::clone(bool copyState) const {
+    auto copy = std::make_shared<CPackFile>();
+    if (copyState) copyPackStateTo(*copy);
+    return copy;
+}
+
+void CPackFile::copyPackStateTo(CPackFile& other) const {
+    copyStateTo(other);
+    other.entry_ = entry_;
+    other.pack_ = pack_;
+}
+
+std::string CPackFile::joinPath(const std::vector<std::string>& components, size_t start) {
+    std::string out;
+    for (size_t i = start; i < components.size(); ++i) {
+        if (i > start) out += '\\';
+        out += components[i];
+    }
+    return out;
+}
+
+bool CPackFile::openEntry(const std::string& requestedPath, const CFileInfo& entry) {
+    std::shared_ptr<CPackFileInfo> pack = cachedPack(entry.name);
+    // The pack that holds the bytes must open, and the entry must start where a seek can reach.
+    if (CFile::open(entry.name.c_str()) || seekRaw(static_cast<long>(entry.offset))) {
+        close();
+        return true;
+    }
+    entry_ = entry;
+    pack_ = std::move(pack);
+    path_ = requestedPath;
+    return false;
+}
+
+bool CPackFile::open(const char* path) {
+    if (isOpen()) close();
+    pack_.reset();
+    entry_ = CFileInfo();
+    if (!path) return true;
+    std::string converted = path;
+    std::replace(converted.begin(), converted.end(), '/', '\\');
+    const bool hasSeparator = converted.find('\\') != std::string::npos;
+
+    if (!CFile::open(converted.c_str())) {
+        long size = rawSize();
+        if (size < 0 || size > static_cast<long>(UINT32_MAX)) {
+            close();
+            return true;
+        }
+        entry_ = CFileInfo("", 0, static_cast<uint32_t>(size));
+        return false;
+    }
+
+    if (auto root = loadPackInfo(rootPackPath)) {
+        if (const CFileInfo* e = findEntry(root.get(), converted)) return openEntry(converted, *e);
+    }
+    if (!hasSeparator) return true;
+    auto& missing = missingPathCache();
+    if (missing.count(converted)) return true;
+
+    std::vector<std::string> parts = splitPath(converted);
+    std::string prefix;
+    std::vector<std::string> prefixes;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) prefix += '\\';
+        prefix += parts[k];
+        prefixes.push_back(prefix);
+    }
+    // Packs already loaded first: a hit there costs no file-system access.
+    for (size_t k = 0; k < prefixes.size(); ++k) {
+        auto pack = cachedPack(prefixes[k]);
+        if (!pack) pack = cachedPack(prefixes[k] + ".pfs");
+        if (const CFileInfo* e = findEntry(pack.get(), joinPath(parts, k + 1)))
+            return openEntry(converted, *e);
+    }
+    for (size_t k = 0; k < prefixes.size(); ++k) {
+        auto pack = loadPackInfo(prefixes[k]);
+        if (!pack) pack = loadPackInfo(prefixes[k] + ".pfs");
+        if (const CFileInfo* e = findEntry(pack.get(), joinPath(parts, k + 1)))
+            return openEntry(converted, *e);
+    }
+    missing.insert(converted);
+    return true;
+}
+
+size_t CPackFile::read(void* buffer, size_t length) {
+    if (!isOpen()) return 0;
+    long p = tell();
+    if (p < 0 || static_cast<uint64_t>(p) >= entry_.size) return 0;
+    size_t count = std::min<uint64_t>(length, entry_.size - static_cast<uint64_t>(p));
+    size_t n = readRaw(buffer, count);
+    if (pack_ && pack_->scrambled) pack::xorWithKey(static_cast<uint8_t*>(buffer), n, pack_->digest, p);
+    return n;
+}
+
+int CPackFile::seek(long offset, int whence) {
+    if (!isOpen()) return -1;
+    long base;
+    switch (whence) {
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = tell();
+            break;
+        case 2:
+            base = static_cast<long>(entry_.size);
+            break;
+        default:
+            return 1;
+    }
+    // A target outside the entry fails without moving (positions are 64-bit here: no overflow).
+    long target = base + offset;
+    if (target < 0 || target > static_cast<long>(entry_.size)) return 1;
+    return seekRaw(static_cast<long>(entry_.offset) + target) ? 1 : 0;
+}
+
+long CPackFile::tell() {
+    if (!isOpen()) return -1;
+    long p = position_ - static_cast<long>(entry_.offset);
+    return p < 0 || p > static_cast<long>(entry_.size) ? -1 : p;
+}
+
+long CPackFile::getSize() { return isOpen() ? static_cast<long>(entry_.size) : -1; }
+
+int CPackFile::close() {
+    if (!isOpen()) return -1;
+    entry_ = CFileInfo();
+    return CFile::close();
+}
+
+std::string CPackFile::getPackName() const { return isOpen() && pack_ ? entry_.name : std::string(); }
+
+bool CPackFile::listFiles(const std::string& packPath, std::vector<std::string>& list) {
+    auto pack = loadPackInfo(packPath, false);
+    if (!pack) return true;
+    list.clear();
+    list.reserve(pack->entries.size());
+    for (const auto& [path, entry] : pack->entries) list.push_back(path);
+    return false;
+}
+
+std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::loadPackInfo(const std::string& path, bool nested) {
+    if (auto cached = cachedPack(path)) return cached;
+    // A file of its own, so that loading never disturbs what this object has open.
+    CFile file;
+    if (file.open(path)) return nullptr;
+    pack::FileSource source(file);
+    std::shared_ptr<CPackFileInfo> index = pack::readIndex(source, path);
+    file.close();
+    if (!index) return nullptr;
+    if (!nested) {
+        char suffix[8];
+        for (int n = 0; n < 1000; ++n) {
+            std::snprintf(suffix, sizeof suffix, ".%03d", n);
+            auto volume = loadPackInfo(path + suffix, true);
+            if (!volume) continue;
+            for (const auto& [entryPath, entry] : volume->entries)
+                index->entries.insert_or_assign(entryPath, entry);
+        }
+    }
+    packInfoCache()[path] = index;
+    return index;
+}
+
+std::shared_ptr<CFile> CVelorinPackFile::clone(bool copyState) const {
+    auto copy = std::make_shared<CVelorinPackFile>();
+    if (copyState) copyPackStateTo(*copy);
+    return copy;
+}
+
+}  // namespace velorin

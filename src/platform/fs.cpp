@@ -1,0 +1,216 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/charset.h"
+
+namespace velorin::platform {
+namespace {
+
+std::string asciiLower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The names in one directory, by their ASCII-lower-cased form; names that differ only in case stay
+// together, sorted, so the choice among them is repeatable.
+using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Listings by OS directory path ("" for the current directory). A directory that cannot be read is
+// cached as empty, so a lookup under it costs no further system call.
+std::unordered_map<std::string, Listing> g_listings;
+
+const Listing& listingOf(const std::string& dir) {
+    auto it = g_listings.find(dir);
+    if (it != g_listings.end()) return it->second;
+    Listing listing;
+    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            listing[asciiLower(name)].push_back(std::move(name));
+        }
+        closedir(d);
+        for (auto& [key, names] : listing) std::sort(names.begin(), names.end());
+    }
+    return g_listings.emplace(dir, std::move(listing)).first->second;
+}
+
+bool statPath(const std::string& osPath, struct stat& st) { return ::stat(osPath.c_str(), &st) != 0; }
+
+std::string toUtf8Path(const std::string& enginePath) {
+    std::string utf8;
+    if (gameCharset() == 2) {
+        utf8 = enginePath;
+    } else if (convertCharset(enginePath, charsetName(gameCharset()), "UTF-8", utf8)) {
+        // A name that does not convert cannot exist on disk under a valid name; keep what converts so
+        // the lookup still fails cleanly rather than opening something else.
+        utf8 = gameToUtf8(enginePath);
+    }
+    // After the conversion: in Shift_JIS the byte 0x5C may be the second byte of a character.
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return utf8;
+}
+
+// Matches each component of a missing path against the listings, without regard to case.
+std::string resolveCase(const std::string& path) {
+    std::string out;
+    size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        out.push_back('/');
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string comp = path.substr(pos, slash - pos);
+        std::string chosen = comp;
+        if (matching && !comp.empty() && comp != "." && comp != "..") {
+            std::string dir = out;
+            if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+            const Listing& listing = listingOf(dir);
+            auto it = listing.find(asciiLower(comp));
+            if (it == listing.end()) {
+                // Nothing below a missing component can exist; keep the rest as given.
+                matching = false;
+            } else if (std::find(it->second.begin(), it->second.end(), comp) == it->second.end()) {
+                chosen = it->second.front();
+            }
+        }
+        out += chosen;
+        if (slash < path.size()) out += '/';
+        pos = slash + 1;
+    }
+    return out;
+}
+
+void forgetListings() { g_listings.clear(); }
+
+}  // namespace
+
+std::string toOsPath(const std::string& enginePath) {
+    std::string path = toUtf8Path(enginePath);
+    if (path.empty()) return path;
+    struct stat st;
+    if (!statPath(path, st)) return path;
+    return resolveCase(path);
+}
+
+std::string toEnginePath(const std::string& osPath) {
+    std::string game = utf8ToGame(osPath);
+    std::replace(game.begin(), game.end(), '/', '\\');
+    return game;
+}
+
+std::FILE* openFile(const std::string& enginePath, const char* mode) {
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    std::string osPath = toOsPath(enginePath);
+    if (osPath.empty()) return nullptr;
+    std::FILE* f = std::fopen(osPath.c_str(), mode);
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    if (writes) forgetListings();
+    return f;
+}
+
+bool fileExists(const std::string& enginePath) {
+    struct stat st;
+    return !statPath(toOsPath(enginePath), st);
+}
+
+bool isDirectory(const std::string& enginePath) {
+    struct stat st;
+    return !statPath(toOsPath(enginePath), st) && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& enginePath) {
+    struct stat st;
+    return !statPath(toOsPath(enginePath), st) && S_ISREG(st.st_mode);
+}
+
+int64_t fileSize(const std::string& enginePath) {
+    struct stat st;
+    if (statPath(toOsPath(enginePath), st) || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool fileModificationTime(const std::string& enginePath, int64_t& seconds) {
+    struct stat st;
+    if (statPath(toOsPath(enginePath), st)) return true;
+    seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return false;
+}
+
+bool createDirectory(const std::string& enginePath) {
+    std::string osPath = toOsPath(enginePath);
+    if (osPath.empty()) return true;
+    bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
+    forgetListings();
+    return failed;
+}
+
+bool removeFile(const std::string& enginePath) {
+    std::string osPath = toOsPath(enginePath);
+    if (osPath.empty()) return true;
+    bool failed = std::remove(osPath.c_str()) != 0;
+    forgetListings();
+    return failed;
+}
+
+bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
+    std::string from = toOsPath(fromEnginePath);
+    std::string to = toOsPath(toEnginePathArg);
+    if (from.empty() || to.empty()) return true;
+    bool failed = std::rename(from.c_str(), to.c_str()) != 0;
+    forgetListings();
+    return failed;
+}
+
+std::string getCurrentDirectory() {
+    std::vector<char> buf(PATH_MAX);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
+        buf.resize(buf.size() * 2);
+    }
+    return toEnginePath(buf.data());
+}
+
+bool setCurrentDirectory(const std::string& enginePath) {
+    std::string osPath = toOsPath(enginePath);
+    if (osPath.empty() || ::chdir(osPath.c_str()) != 0) return true;
+    // Relative listings were taken against the old directory.
+    forgetListings();
+    return false;
+}
+
+std::string getExecutablePath() {
+    std::vector<char> buf(PATH_MAX);
+    while (true) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buf.size()) return toEnginePath(std::string(buf.data(), n));
+        if (buf.size() > (1u << 20)) return std::string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+void clearPathCache() { forgetListings(); }
+
+}  // namespace velorin::platform
