@@ -1,0 +1,75 @@
+#include "script/script_block.h"
+
+namespace velorin {
+
+const std::string& CScriptBlock::getAttribute(const std::string& key) const {
+    static const std::string empty;
+    auto it = attributes_.find(key);
+    return it == attributes_.end() ? empty : it->second;
+}
+
+std::string CScriptBlock::toString() const {
+    std::string out = name_;
+    for (const auto& [key, value] : attributes_) {
+        out += ',';
+        out += key;
+        out += ',';
+        // ',' is below every multibyte trail byte, so a byte-wise scan cannot split a character.
+        for (char c : value) {
+            if (c == ',') out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string CScriptBlock::formatMessage(const std::string& file, const std::string& message) const {
+    std::string out = file;
+    out += '(';
+    out += std::to_string(line_);
+    out += "): [";
+    out += name_;
+    for (const auto& [key, value] : attributes_) {
+        out += ' ';
+        out += key;
+        out += "=\"";
+        out += value;
+        out += '"';
+    }
+    out += "] ";
+    out += message;
+    return out;
+}
+
+bool CScriptBlock::operator==(const CScriptBlock& other) const {
+    return line_ == other.line_ && name_ == other.name_ && attributes_ == other.attributes_;
+}
+
+void CScriptBlock::clear() {
+    name_.clear();
+    attributes_.clear();
+    line_ = 0;
+}
+
+void CScriptBlock::save(CSerializer& serializer) {
+    serializer.save(line_, 2);
+    serializer.save(name_, 3);
+    serializer.save(attributes_, 4);
+}
+
+void CScriptBlock::load(CSerializer& serializer) {
+    serializer.load(line_, 2);
+    serializer.load(name_, 3);
+    serializer.load(attributes_, 4);
+    if (!serializer.isRaw()) {
+        // Older streams marked text blocks with kind 0 and kept the text as the block's name.
+        int32_t kind = 0;
+        if (!serializer.load(kind, 1) && kind == 0) {
+            std::string text = std::move(name_);
+            name_ = "print";
+            attributes_["data"] = std::move(text);
+        }
+    }
+}
+
+}  // namespace velorin

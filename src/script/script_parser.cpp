@@ -1,0 +1,317 @@
+#include "script/script_parser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/text.h"
+
+namespace velorin {
+
+CScriptParser::CScriptParser() { setText(std::string_view(), 0); }
+
+CScriptParser::~CScriptParser() = default;
+
+void CScriptParser::setText(std::string_view text, int charset) {
+    // The text ends at its first 0 byte, like the C strings scripts were read into.
+    size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    start_ = text.data();
+    cursor_ = start_;
+    end_ = start_ + text.size();
+    line_ = 1;
+    lineStart_ = 1;
+    charset_ = charset;
+    for (int c = 0; c < 256; ++c) {
+        int trail = 0;
+        trail_[c] =
+            isLeadByte(static_cast<unsigned char>(c), &trail, charset) ? static_cast<uint8_t>(trail) : 0;
+    }
+}
+
+void CScriptParser::onClickMark(char) {}
+void CScriptParser::onLine(char, const std::string&, const std::vector<std::string>&) {}
+void CScriptParser::onTag(char, char, const std::string&, const Attributes&) {}
+void CScriptParser::onLineHead() {}
+void CScriptParser::onText(const std::string&) {}
+void CScriptParser::onLineEnd(const std::string&) {}
+void CScriptParser::onBlankLine() {}
+
+void CScriptParser::setClass(char c, uint8_t bit, bool on) {
+    uint8_t& cls = class_[static_cast<unsigned char>(c)];
+    cls = on ? (cls | bit) : (cls & ~bit);
+}
+
+void CScriptParser::setLineCommandPrefixes(std::string_view prefixes) {
+    for (int c = 0; c < 256; ++c) setClass(static_cast<char>(c), kPrefix, false);
+    for (char c : prefixes) setClass(c, kPrefix, true);
+}
+
+void CScriptParser::addTagBracket(char open, char close) {
+    brackets_[open] = close;
+    setClass(open, kBracket, true);
+}
+
+void CScriptParser::addLineComment(std::string marker) {
+    if (marker.empty()) return;
+    setClass(marker[0], kCommentStart, true);
+    lineComments_.push_back(std::move(marker));
+}
+
+void CScriptParser::addBlockComment(std::string open, std::string close) {
+    if (open.empty() || close.empty()) return;
+    setClass(open[0], kCommentStart, true);
+    blockComments_.emplace_back(std::move(open), std::move(close));
+}
+
+bool CScriptParser::isBlankStart(char c, bool spaces, bool lineBreaks) const {
+    return c == '\t' || c == '\r' || (spaces && c == ' ') || (lineBreaks && c == '\n') ||
+           has(c, kCommentStart);
+}
+
+bool CScriptParser::skipBlanks(bool spaces, bool lineBreaks) {
+    bool skipped = false;
+    while (cursor_ < end_) {
+        char c = *cursor_;
+        if (c == '\t' || c == '\r') {
+            // Passed over without advance(): a line of tabs and carriage returns is still blank.
+            ++cursor_;
+        } else if ((spaces && c == ' ') || (lineBreaks && c == '\n')) {
+            advance();
+        } else if (!has(c, kCommentStart)) {
+            break;
+        } else {
+            bool matched = false;
+            for (const std::string& marker : lineComments_) {
+                if (!startsWith(marker)) continue;
+                // The line break stays: it still ends the line for whoever reads on.
+                while (cursor_ < end_ && *cursor_ != '\n') consumeChar();
+                matched = true;
+                break;
+            }
+            if (!matched) {
+                for (const auto& [open, close] : blockComments_) {
+                    if (!startsWith(open)) continue;
+                    for (size_t i = 0; i < open.size(); ++i) advance();
+                    while (cursor_ < end_) {
+                        if (startsWith(close)) {
+                            for (size_t i = 0; i < close.size(); ++i) advance();
+                            break;
+                        }
+                        consumeChar();
+                    }
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) break;
+        }
+        skipped = true;
+    }
+    return skipped;
+}
+
+void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBlanks) {
+    const char* piece = cursor_;
+    while (cursor_ < end_) {
+        char c = *cursor_;
+        if (stopAtBlanks && isBlankStart(c, false, false)) {
+            const char* before = cursor_;
+            if (skipBlanks(false, false)) {
+                out.append(piece, before);
+                return;
+            }
+        }
+        if (c != '\0' && std::strchr(delimiters, c) != nullptr) {
+            out.append(piece, cursor_);
+            return;
+        }
+        if (c == escape_) {
+            out.append(piece, cursor_);
+            advance();
+            piece = cursor_;
+            if (cursor_ < end_) consumeChar();
+            continue;
+        }
+        consumeChar();
+    }
+    out.append(piece, cursor_);
+}
+
+void CScriptParser::scanUntilRaw(const char* delimiters, std::string& out) { scan(delimiters, out, false); }
+
+void CScriptParser::scanUntil(const char* delimiters, std::string& out) { scan(delimiters, out, true); }
+
+void CScriptParser::parse() {
+    while (cursor_ < end_) {
+        skipBlanks(false, false);
+        // No end test here: a text that ends in a comment or tabs after its last line break still
+        // reads (empty) text, so the last line gets its "print".
+        if (cursor_ >= end_) {
+            parseText();
+            break;
+        }
+        char c = *cursor_;
+        if (has(c, kClickMark)) {
+            onClickMark(c);
+            advance();
+        } else if (has(c, kBracket)) {
+            advance();
+            parseTag(c);
+        } else if (c == '\n') {
+            if (lineStart_ > 0) onBlankLine();
+            advance();
+        } else if (c == escape_) {
+            parseText();
+        } else if (lineStart_ > 0 && has(c, kPrefix)) {
+            advance();
+            parseLine(c);
+        } else if (lineStart_ > 0 && lineTags_ &&
+                   ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '&')) {
+            parseLine(0);
+        } else {
+            parseText();
+        }
+    }
+}
+
+void CScriptParser::parseText() {
+    if (lineStart_ > 0) onLineHead();
+    std::string text;
+    plainLeadingSpaces_ = 0;
+    bool leading = true;
+    const char* last = nullptr;
+    const char* lastEnd = nullptr;
+    const char* piece = cursor_;
+    while (true) {
+        if (cursor_ >= end_) {
+            text.append(piece, cursor_);
+            onText(text);
+            return;
+        }
+        char c = *cursor_;
+        if (isBlankStart(c, false, false)) {
+            const char* before = cursor_;
+            if (skipBlanks(false, false)) {
+                text.append(piece, before);
+                piece = cursor_;
+                continue;
+            }
+        }
+        if (has(c, kClickMark | kBracket)) {
+            text.append(piece, cursor_);
+            onText(text);
+            return;
+        }
+        if (c == '\n') {
+            text.append(piece, cursor_);
+            onText(text);
+            onLineEnd(last ? std::string(last, lastEnd) : std::string());
+            advance();
+            return;
+        }
+        if (c == escape_) {
+            text.append(piece, cursor_);
+            advance();
+            piece = cursor_;
+            if (cursor_ < end_) {
+                leading = false;
+                last = cursor_;
+                consumeChar();
+                lastEnd = cursor_;
+            }
+            continue;
+        }
+        if (leading) {
+            if (c == ' ')
+                ++plainLeadingSpaces_;
+            else
+                leading = false;
+        }
+        last = cursor_;
+        consumeChar();
+        lastEnd = cursor_;
+    }
+}
+
+void CScriptParser::parseLine(char prefix) {
+    static const std::vector<std::string> kNoValues;
+    skipBlanks(true, false);
+    std::string name;
+    scanUntil(" \n", name);
+    if (cursor_ >= end_ || *cursor_ == '\n') {
+        // A name alone ends the text as it ends a line: a command without values.
+        advance();
+        if (!name.empty()) onLine(prefix, name, kNoValues);
+        return;
+    }
+    skipBlanks(true, false);
+    std::vector<std::string> values;
+    while (true) {
+        std::string value;
+        scanUntilRaw(",\r\n", value);
+        values.push_back(std::move(value));
+        if (cursor_ >= end_) break;
+        bool comma = *cursor_ == ',';
+        advance();
+        if (!comma) break;
+    }
+    // The terminator is already consumed, so the line tag carries the line counter as it now stands.
+    if (!name.empty()) onLine(prefix, name, values);
+}
+
+void CScriptParser::parseTag(char open) {
+    auto bracket = brackets_.find(open);
+    const char close = bracket == brackets_.end() ? '\0' : bracket->second;
+    const char nameDelimiters[] = {' ', '\n', close, '\0'};
+    const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
+
+    skipBlanks(true, false);
+    std::string name;
+    scanUntil(nameDelimiters, name);
+    Attributes attributes;
+    auto finish = [&] {
+        advance();
+        if (!name.empty()) onTag(open, close, name, attributes);
+    };
+    if (cursor_ < end_ && *cursor_ == close) {
+        finish();
+        return;
+    }
+    skipBlanks(true, true);
+    int positional = 0;
+    while (cursor_ < end_) {
+        std::string key;
+        scanUntil(keyDelimiters, key);
+        if (cursor_ < end_ && *cursor_ == close) {
+            if (!key.empty()) attributes[std::to_string(positional)] = std::move(key);
+            finish();
+            return;
+        }
+        if (cursor_ >= end_ || *cursor_ != '=') skipBlanks(true, true);
+        if (cursor_ < end_ && *cursor_ == '=') {
+            advance();
+            skipBlanks(true, true);
+            std::string value;
+            if (cursor_ < end_ && *cursor_ == '"') {
+                advance();
+                scanUntilRaw("\"", value);
+                advance();
+            } else {
+                scanUntil(nameDelimiters, value);
+                if (cursor_ < end_ && *cursor_ == close) {
+                    if (!key.empty()) attributes[key] = std::move(value);
+                    finish();
+                    return;
+                }
+            }
+            if (!key.empty()) attributes[key] = std::move(value);
+            skipBlanks(true, true);
+        } else {
+            attributes[std::to_string(positional)] = std::move(key);
+            ++positional;
+        }
+    }
+    // A tag that the text ends inside is dropped.
+}
+
+}  // namespace velorin

@@ -1,0 +1,130 @@
+#pragma once
+// CScriptParser: the general scanner under the script parser. It owns the cursor, the line count and
+// the character classes (click marks, tag brackets, comment markers, line-command prefixes, the
+// escape byte), runs the scanning loop, and reports what it finds through virtual callbacks that do
+// nothing here. CVelorinParser gives them meaning.
+//
+// Every test for a mark, bracket, quote, escape or delimiter is made at a character start: a
+// multibyte character is always consumed whole, so a Shift_JIS trail byte equal to '@', '[', '\' or
+// ']' has no effect.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velorin {
+
+class CScriptParser {
+public:
+    using Attributes = std::map<std::string, std::string>;
+
+    CScriptParser();
+    virtual ~CScriptParser();
+    CScriptParser(const CScriptParser&) = delete;
+    CScriptParser& operator=(const CScriptParser&) = delete;
+
+    // Points the parser at `text`, read up to its first 0 byte, in the character-set kind `charset`
+    // (0 Shift_JIS, 1 EUC-JP, 2 UTF-8). The bytes are not copied: they must outlive parse().
+    virtual void setText(std::string_view text, int charset);
+    // Scans from the cursor to the end of the text.
+    virtual void parse();
+
+    int getLine() const { return line_; }
+    int getCharset() const { return charset_; }
+
+protected:
+    // The callbacks, in the order the scanner may raise them. `values` of onLine is empty for a line
+    // without values; `lastChar` of onLineEnd is the last character gathered into the line's text.
+    virtual void onClickMark(char mark);
+    virtual void onLine(char prefix, const std::string& name, const std::vector<std::string>& values);
+    virtual void onTag(char open, char close, const std::string& name, const Attributes& attributes);
+    virtual void onLineHead();
+    virtual void onText(const std::string& text);
+    virtual void onLineEnd(const std::string& lastChar);
+    virtual void onBlankLine();
+
+    // A command line after its prefix (0 for a line tag): the name, then comma-separated values.
+    virtual void parseLine(char prefix);
+    // A tag after its opening bracket: the name, then keyed, quoted and positional attributes.
+    virtual void parseTag(char open);
+    // Message text up to a click mark, a tag bracket or the end of the line.
+    virtual void parseText();
+    // Passes over tabs, carriage returns, comments, and (when asked) spaces and line breaks. True
+    // when it passed over anything.
+    virtual bool skipBlanks(bool spaces, bool lineBreaks);
+    // Appends the text up to the first of `delimiters` to `out`; the escape byte takes the next
+    // character literally. The cursor stops on the delimiter.
+    virtual void scanUntilRaw(const char* delimiters, std::string& out);
+    // As scanUntilRaw, but a tab, carriage return or comment also ends the scan (after it).
+    virtual void scanUntil(const char* delimiters, std::string& out);
+
+    // Consumes one byte: a line break counts a line and a line start, any other byte ends the line
+    // start. Nothing at the end of the text.
+    void advance() {
+        if (cursor_ >= end_) return;
+        if (*cursor_ == '\n') {
+            ++line_;
+            ++lineStart_;
+        } else {
+            lineStart_ = 0;
+        }
+        ++cursor_;
+    }
+    // Consumes one whole character (a multibyte character with its trail bytes, never past the end).
+    void consumeChar() {
+        unsigned trail = trail_[static_cast<unsigned char>(*cursor_)];
+        advance();
+        if (trail) cursor_ += std::min<std::ptrdiff_t>(trail, end_ - cursor_);
+    }
+    bool atEnd() const { return cursor_ >= end_; }
+    bool startsWith(std::string_view s) const {
+        return static_cast<size_t>(end_ - cursor_) >= s.size() && std::string_view(cursor_, s.size()) == s;
+    }
+
+    // Character classes; the engine's parser fills them in its constructor.
+    void addClickMark(char c) { setClass(c, kClickMark, true); }
+    void setLineCommandPrefixes(std::string_view prefixes);
+    void addLineCommandPrefix(char c) { setClass(c, kPrefix, true); }
+    void addTagBracket(char open, char close);
+    void addLineComment(std::string marker);
+    void addBlockComment(std::string open, std::string close);
+
+    const char* start_ = nullptr;
+    const char* cursor_ = nullptr;
+    const char* end_ = nullptr;
+    int line_ = 1;
+    // Line breaks consumed since the last other byte; above 0 means the cursor is at a line start.
+    int lineStart_ = 1;
+    int charset_ = 0;
+    bool lineTags_ = true;
+    char escape_ = '\\';
+
+    // Leading spaces of the text handed to onText that stood plain (unescaped) in the source.
+    size_t plainLeadingSpaces_ = 0;
+
+private:
+    enum : uint8_t {
+        kClickMark = 1,
+        kBracket = 2,
+        kPrefix = 4,
+        kCommentStart = 8,  // first byte of a line or block comment marker
+    };
+    void setClass(char c, uint8_t bit, bool on);
+    bool has(char c, uint8_t bit) const { return (class_[static_cast<unsigned char>(c)] & bit) != 0; }
+    // At a tab, carriage return or comment marker, or a space or line break when asked.
+    bool isBlankStart(char c, bool spaces, bool lineBreaks) const;
+    void scan(const char* delimiters, std::string& out, bool stopAtBlanks);
+
+    std::array<uint8_t, 256> class_{};
+    std::array<uint8_t, 256> trail_{};
+    std::map<char, char> brackets_;
+    std::vector<std::string> lineComments_;
+    std::vector<std::pair<std::string, std::string>> blockComments_;
+};
+
+}  // namespace velorin

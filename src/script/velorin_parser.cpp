@@ -1,0 +1,345 @@
+#include "script/velorin_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/pack_file.h"
+#include "platform/charset.h"
+
+namespace velorin {
+namespace {
+
+const char kGoto[] = "\vgoto";
+const char kIndex[] = "\vindex";
+const char kLuaEnd[] = "[/lua]";
+
+enum Message {
+    kLineTagWithoutSettings,
+    kLineTagWithoutEntry,
+    kElseifWithoutIf,
+    kElseifAfterElse,
+    kElseWithoutIf,
+    kElseAfterElse,
+    kEndifWithoutIf,
+    kEndloopWithoutLoop,
+    kIfNotClosed,
+    kLoopNotClosed,
+    kScpsupportMode,
+    kUnknownDirectiveHead,
+    kUnknownDirectiveTail,
+    kMessageCount
+};
+
+// The parser's messages in the game's character set, converted once per character set.
+const std::string& message(Message id) {
+    static const char* const kUtf8[kMessageCount] = {
+        "スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。",
+        "スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
+        "不足しているため、無視されます。",
+        "elseif に対応する if が見つかりません。",
+        "else の次に elseif がきています。",
+        "else に対応する if が見つかりません。",
+        "else の次に else がきています。",
+        "/if に対応する if が見つかりません。",
+        "/loop に対応する loop が見つかりません。",
+        "if に対応する /if が見つかりません。",
+        "loop に対応する /loop が見つかりません。",
+        "&scpsupport modeパラメータが不正です。",
+        "未知のプリプロセッサ ",
+        " が見つかりました。無視されます。",
+    };
+    static int charset = -1;
+    static std::array<std::string, kMessageCount> converted;
+    if (charset != platform::gameCharset()) {
+        charset = platform::gameCharset();
+        for (int i = 0; i < kMessageCount; ++i) converted[i] = platform::utf8ToGame(kUtf8[i]);
+    }
+    return converted[id];
+}
+
+// Leading blanks, an optional sign, digits up to the first other byte; no digits give 0.
+int32_t decimal(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX) value = INT32_MAX + int64_t{1};
+    }
+    value = negative ? -value : value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CVelorinParser::CVelorinParser() : tagSettings_(readTagSettings()) { init(); }
+
+CVelorinParser::CVelorinParser(std::shared_ptr<const CIni> tagSettings)
+    : tagSettings_(std::move(tagSettings)) {
+    init();
+}
+
+CVelorinParser::~CVelorinParser() = default;
+
+void CVelorinParser::init() {
+    addClickMark('@');
+    setLineCommandPrefixes("*");
+    addTagBracket('[', ']');
+    addLineComment("//");
+    addLineComment(";");
+    addBlockComment("/*", "*/");
+    lineTags_ = true;
+}
+
+std::shared_ptr<const CIni> CVelorinParser::readTagSettings() {
+    CVelorinPackFile file;
+    if (file.open("tag.ini")) return nullptr;
+    long size = file.getSize();
+    if (size < 0) return nullptr;
+    std::string text(static_cast<size_t>(size), '\0');
+    text.resize(file.read(text.data(), text.size()));
+    auto ini = std::make_shared<CIni>();
+    ini->setCharsetKind(0);
+    ini->parse(text);
+    return ini;
+}
+
+void CVelorinParser::parse() {
+    CScriptParser::parse();
+    if (!inserting_) closeOpenBlocks();
+}
+
+void CVelorinParser::parseInline(const std::string& text) {
+    if (inserting_) return;
+    // Our own copy: a directive inside the inserted text may replace the command being read.
+    const std::string inserted = text;
+    const char* start = start_;
+    const char* cursor = cursor_;
+    const char* end = end_;
+    const int lineStart = lineStart_;
+    const size_t leadingSpaces = plainLeadingSpaces_;
+    size_t nul = inserted.find('\0');
+    start_ = cursor_ = inserted.data();
+    end_ = start_ + (nul == std::string::npos ? inserted.size() : nul);
+    lineStart_ = 1;
+    inserting_ = true;
+    CScriptParser::parse();
+    inserting_ = false;
+    start_ = start;
+    cursor_ = cursor;
+    end_ = end;
+    lineStart_ = lineStart;
+    plainLeadingSpaces_ = leadingSpaces;
+}
+
+void CVelorinParser::addError(const std::string& text) { addErrorAt(line_, text); }
+
+void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
+    messages_.push_back("(" + std::to_string(line) + "): " + text);
+}
+
+void CVelorinParser::setTarget(int32_t block, int32_t target) {
+    blocks_[static_cast<size_t>(block)].setAttribute(kIndex, std::to_string(target));
+}
+
+void CVelorinParser::appendJump(int32_t target) {
+    blocks_.emplace_back(kGoto, 0);
+    if (target >= 0) setTarget(nextIndex() - 1, target);
+}
+
+void CVelorinParser::onClickMark(char) { blocks_.emplace_back("@", line_); }
+
+void CVelorinParser::onText(const std::string& text) {
+    // The leading spaces that stood plain in the source go; an escaped space keeps itself and all after it.
+    const size_t removed = std::min(plainLeadingSpaces_, text.size());
+    if (removed > 0 && removed == text.size()) return;
+    blocks_.emplace_back("print", "data", text.substr(removed), line_);
+}
+
+void CVelorinParser::onLine(char prefix, const std::string& name, const std::vector<std::string>& values) {
+    if (prefix == '*') {
+        labels_[name] = nextIndex();
+        return;
+    }
+    Attributes attributes;
+    if (!values.empty()) {
+        if (!tagSettings_) {
+            addError(message(kLineTagWithoutSettings));
+            return;
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string key = tagSettings_->getString(name, std::to_string(i));
+            if (key.empty()) {
+                addError(message(kLineTagWithoutEntry));
+                return;
+            }
+            attributes[key] = values[i];
+        }
+    }
+    onTag(0, 0, name, attributes);
+}
+
+void CVelorinParser::onTag(char, char, const std::string& name, const Attributes& attributes) {
+    if (name.empty()) return;
+    if (name[0] == '&') {
+        onDirective(name, attributes);
+        return;
+    }
+    if (name == "if") {
+        ifStack_.push_back(OpenIf{nextIndex(), line_, {}});
+    } else if (name == "elseif" || name == "else") {
+        const bool isElse = name == "else";
+        if (ifStack_.empty()) {
+            addError(message(isElse ? kElseWithoutIf : kElseifWithoutIf));
+            return;
+        }
+        OpenIf& open = ifStack_.back();
+        if (open.pending < 0) {
+            addError(message(isElse ? kElseAfterElse : kElseifAfterElse));
+            return;
+        }
+        // The branch before ends with a jump to the end of the whole "if".
+        open.jumps.push_back(nextIndex());
+        appendJump(-1);
+        // The failed condition before lands on this "elseif", or at the start of the else branch.
+        setTarget(open.pending, nextIndex());
+        if (isElse) {
+            open.pending = -1;
+            return;
+        }
+        open.pending = nextIndex();
+    } else if (name == "/if") {
+        if (ifStack_.empty()) {
+            addError(message(kEndifWithoutIf));
+            return;
+        }
+        OpenIf& open = ifStack_.back();
+        if (open.pending >= 0) setTarget(open.pending, nextIndex());
+        for (int32_t jump : open.jumps) setTarget(jump, nextIndex());
+        ifStack_.pop_back();
+        return;
+    } else if (name == "loop") {
+        loopStack_.push_back(nextIndex());
+    } else if (name == "/loop") {
+        if (loopStack_.empty()) {
+            addError(message(kEndloopWithoutLoop));
+            return;
+        }
+        const int32_t loop = loopStack_.back();
+        loopStack_.pop_back();
+        appendJump(loop);
+        setTarget(loop, nextIndex());
+        return;
+    } else if (name == "lua") {
+        Attributes withCode = attributes;
+        readLua(withCode);
+        blocks_.emplace_back(name, line_).getAttributes() = std::move(withCode);
+        return;
+    }
+    blocks_.emplace_back(name, line_).getAttributes() = attributes;
+}
+
+void CVelorinParser::readLua(Attributes& attributes) {
+    // The code is taken as it stands: no comments, escapes or blanks are interpreted in it.
+    const size_t markLength = std::strlen(kLuaEnd);
+    const char* code = cursor_;
+    while (cursor_ < end_) {
+        if (*cursor_ == '[' && startsWith(kLuaEnd)) {
+            attributes["script"].assign(code, cursor_);
+            // Passed over without advance(): when "[/lua]" starts a line, the line start stays.
+            cursor_ += markLength;
+            return;
+        }
+        consumeChar();
+    }
+}
+
+void CVelorinParser::closeOpenBlocks() {
+    // A control tag never closed jumps to the end of the file instead of having no target.
+    const int32_t end = nextIndex();
+    for (const OpenIf& open : ifStack_) {
+        addErrorAt(open.line, message(kIfNotClosed));
+        if (open.pending >= 0) setTarget(open.pending, end);
+        for (int32_t jump : open.jumps) setTarget(jump, end);
+    }
+    for (int32_t loop : loopStack_) {
+        addErrorAt(blocks_[static_cast<size_t>(loop)].getLine(), message(kLoopNotClosed));
+        setTarget(loop, end);
+    }
+    ifStack_.clear();
+    loopStack_.clear();
+}
+
+void CVelorinParser::onLineHead() {
+    if (!lineHeadCommand_.empty()) parseInline(lineHeadCommand_);
+}
+
+void CVelorinParser::onLineEnd(const std::string& lastChar) {
+    auto it = lineEndTable_.find(lastChar);
+    if (it == lineEndTable_.end()) it = lineEndTable_.find(std::string());
+    if (it != lineEndTable_.end()) parseInline(it->second);
+    if (!lineEndCommand_.empty()) parseInline(lineEndCommand_);
+}
+
+void CVelorinParser::onBlankLine() {
+    if (!blankLineCommand_.empty()) parseInline(blankLineCommand_);
+}
+
+void CVelorinParser::onDirective(const std::string& name, const Attributes& attributes) {
+    auto get = [&](const char* key) -> const std::string* {
+        auto it = attributes.find(key);
+        return it == attributes.end() ? nullptr : &it->second;
+    };
+    if (name == "&linetag") {
+        const std::string* allow = get("allow");
+        const std::string* prefix = get("prefix");
+        if (allow && decimal(*allow) != 0) {
+            if (prefix && !prefix->empty()) {
+                // Only lines with the prefix are line tags from here on.
+                addLineCommandPrefix((*prefix)[0]);
+                lineTags_ = false;
+            } else {
+                setLineCommandPrefixes("*");
+                lineTags_ = true;
+            }
+        } else {
+            setLineCommandPrefixes("*");
+            lineTags_ = false;
+        }
+    } else if (name == "&scpsupport") {
+        const std::string* mode = get("mode");
+        if (attributes.empty() || (mode && *mode == "init")) {
+            lineEndTable_.clear();
+        } else if (mode && (*mode == "add" || *mode == "addsp")) {
+            const std::string* command = get("command");
+            const std::string* character = get("char");
+            std::string inserted;
+            if (command && !command->empty() && (*command)[0] == '@')
+                inserted = "@";
+            else
+                inserted = "[" + (command ? *command : std::string()) + "]";
+            lineEndTable_[character ? *character : std::string()] += inserted;
+        } else {
+            addError(message(kScpsupportMode));
+        }
+    } else if (name == "&autoinsert") {
+        const std::string* target = get("target");
+        const std::string* command = get("command");
+        std::string text = command ? *command : std::string();
+        if (!target) return;
+        if (*target == "blankline")
+            blankLineCommand_ = std::move(text);
+        else if (*target == "linehead")
+            lineHeadCommand_ = std::move(text);
+        else if (*target == "lineend")
+            lineEndCommand_ = std::move(text);
+    } else {
+        addError(message(kUnknownDirectiveHead) + name + message(kUnknownDirectiveTail));
+    }
+}
+
+}  // namespace velorin

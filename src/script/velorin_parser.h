@@ -1,0 +1,93 @@
+#pragma once
+// CVelorinParser: turns a script text into script blocks, the label table and a list of messages.
+//
+// It sets the engine's character classes on the scanner ('@' click marks, '[' ']' tags, "//" and ";"
+// line comments, "/*" "*/" block comments, '*' labels, line tags on) and builds blocks from the
+// callbacks: message text becomes "print" blocks, "@" click waits, lines "*name" labels, line tags are
+// named through "tag.ini", "[lua]" cuts its code out raw, and the control tags if/elseif/else//if and
+// loop//loop are compiled into "\vgoto" jumps whose targets are block indices in "\vindex".
+// One parser serves one file: directives and open control tags do not outlive it.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ini.h"
+#include "script/script_block.h"
+#include "script/script_parser.h"
+
+namespace velorin {
+
+class CVelorinParser : public CScriptParser {
+public:
+    using Labels = std::map<std::string, int32_t>;
+
+    // Reads "tag.ini" through the pack file class (disk first, then the packs).
+    CVelorinParser();
+    // Uses the given line-tag settings instead of reading "tag.ini"; null means none.
+    explicit CVelorinParser(std::shared_ptr<const CIni> tagSettings);
+    ~CVelorinParser() override;
+
+    // Parses the whole text. Control tags still open at its end are reported and their blocks made
+    // to jump to the end of the file.
+    void parse() override;
+
+    // Parses `text` at the current place as if it started a line (commands that "&autoinsert" and
+    // "&scpsupport" insert). Does nothing while an inserted text is being parsed.
+    void parseInline(const std::string& text);
+
+    std::vector<CScriptBlock>& getBlocks() { return blocks_; }
+    const std::vector<CScriptBlock>& getBlocks() const { return blocks_; }
+    const Labels& getLabels() const { return labels_; }
+    Labels& getLabels() { return labels_; }
+    // Each "(" line "): " message, in the game's character set.
+    const std::vector<std::string>& getMessages() const { return messages_; }
+
+    // Appends "(" current line "): " message.
+    void addError(const std::string& message);
+
+    // Reads the line-tag settings file "tag.ini" (null when it does not open).
+    static std::shared_ptr<const CIni> readTagSettings();
+
+protected:
+    void onClickMark(char mark) override;
+    void onLine(char prefix, const std::string& name, const std::vector<std::string>& values) override;
+    void onTag(char open, char close, const std::string& name, const Attributes& attributes) override;
+    void onLineHead() override;
+    void onText(const std::string& text) override;
+    void onLineEnd(const std::string& lastChar) override;
+    void onBlankLine() override;
+    // The "&" directives.
+    virtual void onDirective(const std::string& name, const Attributes& attributes);
+
+private:
+    // One open "if": the block that jumps when its condition fails (-1 once "else" came), the line of
+    // the "if" for the report when it is never closed, and the jumps that must reach its end.
+    struct OpenIf {
+        int32_t pending;
+        int32_t line;
+        std::vector<int32_t> jumps;
+    };
+
+    void init();
+    int32_t nextIndex() const { return static_cast<int32_t>(blocks_.size()); }
+    void setTarget(int32_t block, int32_t target);
+    void appendJump(int32_t target);
+    void readLua(Attributes& attributes);
+    void closeOpenBlocks();
+    void addErrorAt(int32_t line, const std::string& message);
+
+    std::vector<CScriptBlock> blocks_;
+    Labels labels_;
+    std::vector<std::string> messages_;
+    std::string blankLineCommand_;
+    std::string lineHeadCommand_;
+    std::string lineEndCommand_;
+    std::map<std::string, std::string> lineEndTable_;
+    std::shared_ptr<const CIni> tagSettings_;
+    std::vector<OpenIf> ifStack_;
+    std::vector<int32_t> loopStack_;
+    bool inserting_ = false;
+};
+
+}  // namespace velorin
