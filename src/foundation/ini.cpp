@@ -35,6 +35,9 @@ int CIni::getCharsetKind() const { return kind_; }
 void CIni::parse(const std::string& input) {
     sections_.clear();
     const char* text = input.c_str();
+    // Editors on other systems save INI files with a UTF-8 byte-order mark; left in place it
+    // would swallow the first section header into a key.
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
     const size_t end = std::strlen(text);
 
     State state = State::LineStart;

@@ -72,13 +72,15 @@ TEST(CIniTest, KeysBeforeAnySectionBelongToTheEmptySection) {
     EXPECT_EQ(ini.getString("WINDOWS", "B"), "2") << "a last line without a line break counts";
 }
 
-TEST(CIniTest, ByteOrderMarkBecomesPartOfTheFirstKey) {
+TEST(CIniTest, LeadingByteOrderMarkIsSkipped) {
     for (int kind : {0, 2}) {
         const CIni ini = parsed("\xEF\xBB\xBF[WINDOWS]\nWIDTH=1024\nHEIGHT=768\n", kind);
-        EXPECT_EQ(ini.getString("WINDOWS", "WIDTH"), "") << kind;
-        EXPECT_EQ(ini.getString("", "\xEF\xBB\xBF[WINDOWS]\nWIDTH"), "1024") << kind;
-        EXPECT_EQ(ini.getString("", "HEIGHT"), "768") << kind;
+        EXPECT_EQ(ini.getString("WINDOWS", "WIDTH"), "1024") << kind;
+        EXPECT_EQ(ini.getString("WINDOWS", "HEIGHT"), "768") << kind;
     }
+    // Only a mark at the very start is one; elsewhere those bytes are ordinary text.
+    const CIni ini = parsed("[W]\n\xEF\xBB\xBFK=1\n", 2);
+    EXPECT_EQ(ini.getString("W", "\xEF\xBB\xBFK"), "1");
 }
 
 TEST(CIniTest, CommentsBlanksAndLineEndings) {
