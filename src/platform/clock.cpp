@@ -1,19 +1,13 @@
 #include "platform/clock.h"
 
-#include <time.h>
+#include "platform/backend.h"
 
 namespace velorin::platform {
 
-uint32_t timeGetTime() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
-}
+// The running backend owns the clock: the sdl one reads CLOCK_MONOTONIC, the headless one runs
+// its virtual clock.
+uint32_t timeGetTime() { return detail::clockNow(); }
 
-void sleepMs(uint32_t ms) {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
+void sleepMs(uint32_t ms) { detail::clockSleep(ms); }
 
 }  // namespace velorin::platform

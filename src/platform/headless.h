@@ -14,11 +14,13 @@
 namespace velorin::platform::headless {
 
 // ---- virtual clock ----------------------------------------------------------------------------
-// The clock starts at kClockStart when the backend starts. When a main-loop turn passes without the
-// clock moving (no sleepMs), the idle peekMessage of the next turn advances it by one frame at
-// 60 frames per second (16 or 17 ms, 1000 ms per 60 turns). With VELORIN_REALTIME=1 it is the real
-// monotonic clock and sleepMs sleeps.
+// The clock starts at kClockStart when the backend starts and never sleeps: sleepMs advances it.
+// When a main-loop turn passes without the clock moving (nothing slept, as while skipping), the
+// turn's idle peekMessage advances it by one frame, kFrameMs (a little under 1/60 s, so that a
+// frame pacer at 60 frames per second is never late because of it). With VELORIN_REALTIME=1 it is
+// the real monotonic clock and sleepMs sleeps.
 constexpr uint32_t kClockStart = 10000;
+constexpr uint32_t kFrameMs = 16;
 void advanceTime(uint32_t ms);
 void setTime(uint32_t ms);
 bool isRealtime();
@@ -51,7 +53,9 @@ struct ScriptEvent {
     enum class When { Ms, Frame };
     enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Wheel, Text, SysCommand, Resize };
     When when = When::Ms;
-    uint64_t at = 0;  // ms after the clock's start, or a turn count
+    // ms after the clock's start or a turn count; with `relative`, after the previous event fired.
+    uint64_t at = 0;
+    bool relative = false;
     Kind kind = Kind::KeyDown;
     int a = 0;  // VK code, button, notches, SC_* command, or x / width
     int b = 0;  // y / height

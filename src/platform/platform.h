@@ -16,9 +16,10 @@ void startup();
 bool startup(Backend backend);
 // The running backend (starting the default one when none runs).
 Backend currentBackend();
-// Destroys every window (sending WM_DESTROY), forgets classes, the queue and the key state, writes
-// the headless screenshot (VELORIN_SCREENSHOT) and stops the backend. The next platform call starts
-// a fresh one. Also runs at process exit when the program never called it.
+// Writes the headless screenshot (VELORIN_SCREENSHOT), drops every remaining window without sending
+// messages (their owners may be gone already), forgets classes, the queue and the key state, and
+// stops the backend. The next platform call starts a fresh one. Also runs at process exit when the
+// program never called it.
 void shutdown();
 
 }  // namespace velorin::platform

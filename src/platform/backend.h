@@ -1,0 +1,112 @@
+#pragma once
+// Internal to the platform layer: the window records that the window system keeps, the interface
+// a backend implements, and the entry points through which backends report what the user did.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+namespace velorin::platform::detail {
+
+struct Window {
+    HWND handle = nullptr;
+    std::string className;
+    WNDPROC proc = nullptr;
+    std::string title;  // game charset
+    DWORD style = 0;    // WS_VISIBLE, WS_MINIMIZE and WS_MAXIMIZE carry the show state
+    DWORD exStyle = 0;  // WS_EX_TOPMOST
+    HWND parent = nullptr;
+    RECT frame;         // top-level: screen coordinates; child: relative to the parent's client
+    RECT restoreFrame;  // the frame to return to from minimised or maximised
+    bool maximizedBeforeMinimize = false;
+    std::map<std::string, void*> props;
+    bool destroying = false;
+    bool touch = false;
+    void* native = nullptr;  // the backend's own record
+};
+
+// What a backend does: native windows, metrics, events, frames, message boxes, its clock.
+class BackendImpl {
+public:
+    virtual ~BackendImpl() = default;
+    virtual Backend kind() const = 0;
+    virtual void desktopSize(int& width, int& height) = 0;
+    // True on failure.
+    virtual bool createNative(Window& window) = 0;
+    virtual void destroyNative(Window& window) = 0;
+    // Makes the native window match the record (style, frame, show state, topmost, title).
+    virtual void syncNative(Window& window) = 0;
+    // Turns pending native events (and due scripted input) into messages.
+    virtual void pump() = 0;
+    // Blocks until input may have arrived; false when none ever will.
+    virtual bool wait() = 0;
+    // The main loop found the queue empty (one turn of the loop).
+    virtual void idleTurn() {}
+    virtual void present(Window& window, const uint32_t* bgra, int width, int height, int pitchBytes) = 0;
+    // Texts in UTF-8.
+    virtual int messageBox(Window* owner, const std::string& text, const std::string& caption,
+                           UINT flags) = 0;
+    virtual void cursorVisible(bool) {}
+    // The live cursor position (screen); false when the tracked position is the truth.
+    virtual bool queryCursor(POINT&) { return false; }
+    virtual void warpCursor(int, int) {}
+    virtual uint32_t now() = 0;
+    virtual void sleep(uint32_t ms) = 0;
+    // Called by shutdown() before the windows are dropped.
+    virtual void stop() {}
+};
+
+// The running backend, starting the default one when none runs.
+BackendImpl& backend();
+// The running backend or nullptr, without starting one.
+BackendImpl* runningBackend();
+
+// Window records.
+Window* findWindow(HWND hwnd);
+// Screen position of the client area's top-left corner.
+POINT clientOrigin(const Window& window);
+// Client size from the frame and style (0 x 0 while minimised).
+void clientSize(const Window& window, int& width, int& height);
+// Insets of the frame around the client area for a style (left, top, right, bottom).
+RECT frameInsets(DWORD style);
+// Calls `fn` for every window (in creation order).
+void forEachWindow(const std::function<void(Window&)>& fn);
+
+// What the user did, as the backends and the headless injection report it. Each updates the key
+// and cursor state and queues the messages a Win32 window would receive.
+void userKey(int vk, bool down, bool textSeparate);
+void userText(const std::string& utf8);
+void userMouseMove(HWND target, int clientX, int clientY);
+void userMouseButton(HWND target, int button, bool down);
+void userWheel(HWND target, int delta);
+void userSysCommand(HWND target, WPARAM command);
+void userSizing(HWND target, WPARAM edge, RECT frame);
+// The native window moved or was resized by the system (not by the user dragging an edge).
+void nativeMoved(HWND target, int clientScreenX, int clientScreenY);
+void nativeResized(HWND target, int clientWidth, int clientHeight);
+void userFocus(HWND target, bool gained);
+void userTouch(HWND target, const TOUCHINPUT* contacts, size_t count);
+// Forgets all key, button and toggle state.
+void resetInputState();
+
+// Window-system state reset by shutdown.
+void resetWindowSystem();
+
+// Diagnostics that are not the engine log: "velorin: " + text + "\n" on stderr.
+void diagnostic(const std::string& text);
+
+// The backends.
+std::unique_ptr<BackendImpl> makeHeadlessBackend(bool realtime);
+// nullptr when SDL video cannot start.
+std::unique_ptr<BackendImpl> makeSdlBackend();
+
+// The clock that timeGetTime and sleepMs use.
+uint32_t clockNow();
+void clockSleep(uint32_t ms);
+uint32_t monotonicMs();
+void monotonicSleep(uint32_t ms);
+
+}  // namespace velorin::platform::detail

@@ -1,0 +1,51 @@
+// Frames as PNG files, for the headless screenshot.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace velorin::platform::headless {
+
+bool writePng(const Frame& frame, const std::string& path) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
+        return true;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return true;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // The back buffer's fourth byte carries no meaning: the picture is opaque RGB.
+    std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
+    bool failed = !png || !info;
+    if (!failed) {
+        if (setjmp(png_jmpbuf(png))) {
+            failed = true;
+        } else {
+            png_init_io(png, file);
+            png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
+                         static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_write_info(png, info);
+            for (int y = 0; y < frame.height; ++y) {
+                const uint32_t* src = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+                for (int x = 0; x < frame.width; ++x) {
+                    const auto* bgra = reinterpret_cast<const uint8_t*>(src + x);
+                    row[x * 3] = bgra[2];
+                    row[x * 3 + 1] = bgra[1];
+                    row[x * 3 + 2] = bgra[0];
+                }
+                png_write_row(png, row.data());
+            }
+            png_write_end(png, nullptr);
+        }
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (std::fclose(file) != 0) failed = true;
+    if (failed) std::remove(path.c_str());
+    return failed;
+}
+
+}  // namespace velorin::platform::headless

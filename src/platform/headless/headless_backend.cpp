@@ -1,0 +1,327 @@
+// The headless backend: a virtual desktop and clock, scripted and injected input, and frames kept
+// in memory. It is how tests and CI run whole games without a display.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "platform/window_system.h"
+
+namespace velorin::platform {
+namespace detail {
+namespace {
+
+constexpr int kDefaultDesktopWidth = 1920;
+constexpr int kDefaultDesktopHeight = 1080;
+
+class HeadlessBackend final : public BackendImpl {
+public:
+    explicit HeadlessBackend(bool realtime) : realtime_(realtime) {
+        readDesktopSize();
+        realStart_ = monotonicMs();
+        lastIdleNow_ = now() - 1;
+        if (const char* path = std::getenv("VELORIN_INPUT"); path && *path) loadScript(path);
+        if (const char* path = std::getenv("VELORIN_SCREENSHOT"); path && *path) screenshotPath_ = path;
+    }
+
+    Backend kind() const override { return Backend::Headless; }
+
+    void desktopSize(int& width, int& height) override {
+        width = desktopWidth_;
+        height = desktopHeight_;
+    }
+
+    bool createNative(Window&) override { return false; }
+    void destroyNative(Window&) override {}
+    void syncNative(Window&) override {}
+
+    void pump() override {
+        while (!script_.empty() && isDue(script_.front())) {
+            headless::ScriptEvent event = std::move(script_.front());
+            script_.pop_front();
+            lastFiredMs_ = now();
+            lastFiredTurn_ = turns_;
+            deliver(event);
+        }
+    }
+
+    bool wait() override {
+        if (script_.empty()) return false;
+        // Nothing else can happen while the program waits: let time pass up to the next event.
+        if (realtime_) {
+            monotonicSleep(1);
+        } else {
+            virtualNow_ += headless::kFrameMs;
+            ++turns_;
+        }
+        return true;
+    }
+
+    void idleTurn() override {
+        ++turns_;
+        if (!realtime_) {
+            if (virtualNow_ == lastIdleNow_) virtualNow_ += headless::kFrameMs;
+            lastIdleNow_ = virtualNow_;
+        }
+    }
+
+    void present(Window& window, const uint32_t* bgra, int width, int height, int pitchBytes) override {
+        frame_.hwnd = window.handle;
+        frame_.width = width;
+        frame_.height = height;
+        frame_.pixels.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(bgra) +
+                                                                static_cast<size_t>(y) * pitchBytes);
+            std::copy(row, row + width, frame_.pixels.begin() + static_cast<size_t>(y) * width);
+        }
+        ++presented_;
+    }
+
+    int messageBox(Window*, const std::string& text, const std::string& caption, UINT flags) override {
+        if (caption.empty()) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        }
+        std::fflush(stderr);
+        // Nobody can answer: take the affirmative button.
+        switch (flags & MB_TYPEMASK) {
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                return IDYES;
+            case MB_RETRYCANCEL:
+                return IDRETRY;
+            case MB_ABORTRETRYIGNORE:
+                return IDIGNORE;
+            default:
+                return IDOK;
+        }
+    }
+
+    void warpCursor(int x, int y) override {
+        // Moving the cursor reaches the window under it as a mouse move, as on Win32.
+        chooseForeground();
+        HWND target = windowSystem().foreground;
+        POINT p{x, y};
+        if (target && !screenToClient(target, p)) userMouseMove(target, p.x, p.y);
+    }
+
+    uint32_t now() override {
+        return realtime_ ? monotonicMs() - realStart_ + headless::kClockStart : virtualNow_;
+    }
+
+    void sleep(uint32_t ms) override {
+        if (realtime_) {
+            monotonicSleep(ms);
+        } else {
+            virtualNow_ += ms;
+        }
+    }
+
+    void stop() override {
+        if (screenshotPath_.empty()) return;
+        if (presented_ == 0) {
+            diagnostic("no frame was presented; no screenshot written to " + screenshotPath_);
+        } else if (headless::writePng(frame_, screenshotPath_)) {
+            diagnostic("cannot write the screenshot " + screenshotPath_);
+        }
+    }
+
+    // Control API.
+    void advance(uint32_t ms) {
+        if (!realtime_) virtualNow_ += ms;
+    }
+    void set(uint32_t ms) {
+        if (!realtime_) virtualNow_ = ms;
+    }
+    bool realtime() const { return realtime_; }
+    uint64_t turns() const { return turns_; }
+    void setScript(std::vector<headless::ScriptEvent> events) {
+        script_.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+        lastFiredMs_ = now();
+        lastFiredTurn_ = turns_;
+    }
+    size_t pending() const { return script_.size(); }
+    const headless::Frame* frame() const { return presented_ ? &frame_ : nullptr; }
+    uint64_t presented() const { return presented_; }
+
+private:
+    void readDesktopSize() {
+        desktopWidth_ = kDefaultDesktopWidth;
+        desktopHeight_ = kDefaultDesktopHeight;
+        const char* value = std::getenv("VELORIN_DESKTOP");
+        if (!value || !*value) return;
+        int width = 0;
+        int height = 0;
+        char tail = 0;
+        if (std::sscanf(value, "%dx%d%c", &width, &height, &tail) == 2 && width > 0 && height > 0 &&
+            width <= 65535 && height <= 65535) {
+            desktopWidth_ = width;
+            desktopHeight_ = height;
+        } else {
+            diagnostic(std::string("VELORIN_DESKTOP=") + value + " is not WIDTHxHEIGHT; using 1920x1080");
+        }
+    }
+
+    void loadScript(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            diagnostic("cannot read the input script " + path);
+            return;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<headless::ScriptEvent> events;
+        std::string error;
+        if (headless::parseInputScript(text.str(), events, error)) {
+            diagnostic("input script " + path + ": " + error + "; no scripted input");
+            return;
+        }
+        setScript(std::move(events));
+    }
+
+    bool isDue(const headless::ScriptEvent& e) {
+        using When = headless::ScriptEvent::When;
+        if (e.when == When::Frame) return turns_ >= (e.relative ? lastFiredTurn_ : 0) + e.at;
+        uint32_t base = e.relative ? lastFiredMs_ : headless::kClockStart;
+        return static_cast<uint32_t>(now() - base) >= e.at;
+    }
+
+    void deliver(const headless::ScriptEvent& e) {
+        using Kind = headless::ScriptEvent::Kind;
+        switch (e.kind) {
+            case Kind::KeyDown:
+            case Kind::KeyUp:
+                headless::injectKey(e.a, e.kind == Kind::KeyDown);
+                break;
+            case Kind::MouseMove:
+                headless::injectMouseMove(e.a, e.b);
+                break;
+            case Kind::MouseDown:
+            case Kind::MouseUp:
+                headless::injectMouseButton(e.a, e.kind == Kind::MouseDown);
+                break;
+            case Kind::Wheel:
+                headless::injectWheel(e.a);
+                break;
+            case Kind::Text:
+                headless::injectText(e.text);
+                break;
+            case Kind::SysCommand:
+                headless::injectSysCommand(static_cast<WPARAM>(e.a));
+                break;
+            case Kind::Resize: {
+                chooseForeground();
+                HWND target = windowSystem().foreground;
+                RECT frame;
+                Window* w = findWindow(target);
+                if (!w || getWindowRect(target, frame)) break;
+                RECT insets = frameInsets(w->style);
+                frame.right = frame.left + e.a + insets.left + insets.right;
+                frame.bottom = frame.top + e.b + insets.top + insets.bottom;
+                headless::injectSizing(target, WMSZ_BOTTOMRIGHT, frame);
+                break;
+            }
+        }
+    }
+
+    bool realtime_;
+    int desktopWidth_ = kDefaultDesktopWidth;
+    int desktopHeight_ = kDefaultDesktopHeight;
+    uint32_t realStart_ = 0;
+    uint32_t virtualNow_ = headless::kClockStart;
+    uint32_t lastIdleNow_ = 0;
+    uint64_t turns_ = 0;
+    std::deque<headless::ScriptEvent> script_;
+    uint32_t lastFiredMs_ = 0;
+    uint64_t lastFiredTurn_ = 0;
+    headless::Frame frame_;
+    uint64_t presented_ = 0;
+    std::string screenshotPath_;
+};
+
+// The headless backend, starting the default backend first; nullptr when another one runs.
+HeadlessBackend* headlessBackend() {
+    backend();
+    return dynamic_cast<HeadlessBackend*>(runningBackend());
+}
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> makeHeadlessBackend(bool realtime) {
+    return std::make_unique<HeadlessBackend>(realtime);
+}
+
+}  // namespace detail
+
+namespace headless {
+
+using detail::headlessBackend;
+
+void advanceTime(uint32_t ms) {
+    if (auto* b = headlessBackend()) b->advance(ms);
+}
+
+void setTime(uint32_t ms) {
+    if (auto* b = headlessBackend()) b->set(ms);
+}
+
+bool isRealtime() {
+    auto* b = headlessBackend();
+    return !b || b->realtime();
+}
+
+uint64_t turnCount() {
+    auto* b = headlessBackend();
+    return b ? b->turns() : 0;
+}
+
+void injectKey(int vk, bool down) { detail::userKey(vk, down, false); }
+
+void injectText(const std::string& utf8) { detail::userText(utf8); }
+
+void injectMouseMove(int x, int y) { detail::userMouseMove(nullptr, x, y); }
+
+void injectMouseButton(int button, bool down) { detail::userMouseButton(nullptr, button, down); }
+
+void injectWheel(int notches) {
+    int step = notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) detail::userWheel(nullptr, step);
+}
+
+void injectSysCommand(WPARAM command) { detail::userSysCommand(nullptr, command); }
+
+void injectSizing(HWND hwnd, WPARAM edge, const RECT& frame) { detail::userSizing(hwnd, edge, frame); }
+
+void injectTouch(const std::vector<TOUCHINPUT>& contacts) {
+    detail::userTouch(nullptr, contacts.data(), contacts.size());
+}
+
+void setInputScript(std::vector<ScriptEvent> events) {
+    if (auto* b = headlessBackend()) b->setScript(std::move(events));
+}
+
+size_t pendingScriptEvents() {
+    auto* b = headlessBackend();
+    return b ? b->pending() : 0;
+}
+
+bool lastFrame(Frame& frame) {
+    auto* b = headlessBackend();
+    const Frame* last = b ? b->frame() : nullptr;
+    if (!last) return false;
+    frame = *last;
+    return true;
+}
+
+uint64_t presentedFrameCount() {
+    auto* b = headlessBackend();
+    return b ? b->presented() : 0;
+}
+
+}  // namespace headless
+}  // namespace velorin::platform

@@ -1,0 +1,386 @@
+// Keyboard, mouse and touch: the key state that getAsyncKeyState reports, the cursor, and the
+// messages that user input turns into. The backends report input through the user* functions.
+#include <array>
+#include <map>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/charset.h"
+#include "platform/window.h"
+#include "platform/window_system.h"
+
+namespace velorin::platform {
+namespace detail {
+namespace {
+
+constexpr size_t kMaxTouchBatches = 256;
+
+struct InputState {
+    std::array<bool, 256> down{};
+    std::array<bool, 256> toggled{};
+    POINT cursor;
+    int cursorCounter = 0;
+    std::map<LPARAM, std::vector<TOUCHINPUT>> touchBatches;
+    LPARAM nextTouchHandle = 1;
+};
+
+InputState& input() {
+    static InputState* state = new InputState;  // outlives static destruction (exit hook)
+    return *state;
+}
+
+// The left-hand key stands for a generic modifier, as a keyboard always reports one side.
+int sidedKey(int vk) {
+    switch (vk) {
+        case VK_SHIFT:
+            return VK_LSHIFT;
+        case VK_CONTROL:
+            return VK_LCONTROL;
+        case VK_MENU:
+            return VK_LMENU;
+        default:
+            return vk;
+    }
+}
+
+int genericKey(int vk) {
+    switch (vk) {
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+            return VK_SHIFT;
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+            return VK_CONTROL;
+        case VK_LMENU:
+        case VK_RMENU:
+            return VK_MENU;
+        default:
+            return vk;
+    }
+}
+
+WPARAM mouseKeyFlags() {
+    const InputState& s = input();
+    WPARAM flags = 0;
+    if (s.down[VK_LBUTTON]) flags |= MK_LBUTTON;
+    if (s.down[VK_RBUTTON]) flags |= MK_RBUTTON;
+    if (s.down[VK_MBUTTON]) flags |= MK_MBUTTON;
+    if (s.down[VK_SHIFT]) flags |= MK_SHIFT;
+    if (s.down[VK_CONTROL]) flags |= MK_CONTROL;
+    return flags;
+}
+
+HWND targetOrForeground(HWND target) {
+    if (findWindow(target)) return target;
+    chooseForeground();
+    return windowSystem().foreground;
+}
+
+POINT clientPointOfCursor(HWND hwnd) {
+    POINT p = input().cursor;
+    screenToClient(hwnd, p);
+    return p;
+}
+
+// The character of a key on a US keyboard, or -1.
+int printableChar(int vk, bool shift, bool caps) {
+    if (vk >= 'A' && vk <= 'Z') return (shift != caps) ? vk : vk - 'A' + 'a';
+    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
+    struct Pair {
+        int vk;
+        char plain;
+        char shifted;
+    };
+    static constexpr Pair kKeys[] = {
+        {VK_SPACE, ' ', ' '},     {VK_MULTIPLY, '*', '*'},   {VK_ADD, '+', '+'},
+        {VK_SUBTRACT, '-', '-'},  {VK_DECIMAL, '.', '.'},    {VK_DIVIDE, '/', '/'},
+        {VK_OEM_1, ';', ':'},     {VK_OEM_PLUS, '=', '+'},   {VK_OEM_COMMA, ',', '<'},
+        {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
+        {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},      {VK_OEM_5, '\\', '|'},
+        {VK_OEM_6, ']', '}'},     {VK_OEM_7, '\'', '"'},
+    };
+    for (const Pair& p : kKeys) {
+        if (p.vk == vk) return shift ? p.shifted : p.plain;
+    }
+    return -1;
+}
+
+}  // namespace
+
+POINT trackedCursor() { return input().cursor; }
+
+void resetInputState() {
+    InputState& s = input();
+    s.down.fill(false);
+    s.toggled.fill(false);
+    s.cursor = POINT{};
+    s.cursorCounter = 0;
+    s.touchBatches.clear();
+}
+
+void userKey(int vk, bool down, bool textSeparate) {
+    if (vk <= 0 || vk > 255) return;
+    InputState& s = input();
+    int sided = sidedKey(vk);
+    int generic = genericKey(sided);
+    bool wasDown = s.down[sided];
+    s.down[sided] = down;
+    if (sided != generic) {
+        int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+        s.down[generic] = s.down[left] || s.down[left + 1];
+    }
+    if (down && !wasDown && (generic == VK_CAPITAL || generic == VK_NUMLOCK || generic == VK_SCROLL)) {
+        s.toggled[generic] = !s.toggled[generic];
+    }
+    HWND target = targetOrForeground(nullptr);
+    if (!target) return;
+    bool alt = s.down[VK_MENU];
+    bool ctrl = s.down[VK_CONTROL];
+    // Alt combinations, Alt itself and F10 are system keys; with Ctrl (AltGr) they are not.
+    bool sys = !ctrl && (alt || generic == VK_MENU || generic == VK_F10);
+    LPARAM data = 1;
+    if (alt) data |= KEYDATA_ALTDOWN;
+    if (down) {
+        if (wasDown) data |= KEYDATA_REPEAT;
+    } else {
+        data |= KEYDATA_REPEAT | KEYDATA_UP;
+    }
+    if (textSeparate) data |= KEYDATA_TEXT_SEPARATE;
+    UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    postMessage(target, message, static_cast<WPARAM>(generic), data);
+}
+
+void userText(const std::string& utf8) {
+    HWND target = targetOrForeground(nullptr);
+    if (!target) return;
+    for (unsigned char byte : utf8ToGame(utf8)) postMessage(target, WM_CHAR, byte, 1);
+}
+
+void userMouseMove(HWND target, int clientX, int clientY) {
+    target = targetOrForeground(target);
+    Window* w = findWindow(target);
+    if (!w) return;
+    POINT origin = clientOrigin(*w);
+    input().cursor = POINT{origin.x + clientX, origin.y + clientY};
+    // Moves coalesce as on Win32: only the latest position waits in the queue.
+    auto& queue = windowSystem().queue;
+    if (!queue.empty() && queue.back().message == WM_MOUSEMOVE && queue.back().hwnd == target) {
+        queue.pop_back();
+    }
+    postMessage(target, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(clientX, clientY));
+}
+
+void userMouseButton(HWND target, int button, bool down) {
+    static constexpr int kKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    if (button < 0 || button > 2) return;
+    input().down[kKeys[button]] = down;
+    target = targetOrForeground(target);
+    if (!target) return;
+    POINT p = clientPointOfCursor(target);
+    postMessage(target, down ? kDown[button] : kUp[button], mouseKeyFlags(), makeLParam(p.x, p.y));
+}
+
+void userWheel(HWND target, int delta) {
+    target = targetOrForeground(target);
+    if (!target) return;
+    POINT p = input().cursor;
+    postMessage(target, WM_MOUSEWHEEL, makeWParam(static_cast<int>(mouseKeyFlags()), delta),
+                makeLParam(p.x, p.y));
+}
+
+void userSysCommand(HWND target, WPARAM command) {
+    target = targetOrForeground(target);
+    if (target) postMessage(target, WM_SYSCOMMAND, command, 0);
+}
+
+void userSizing(HWND target, WPARAM edge, RECT frame) {
+    Window* w = findWindow(target);
+    if (!w || w->parent || (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+    sendMessage(target, WM_SIZING, edge, reinterpret_cast<LPARAM>(&frame));
+    if (!findWindow(target)) return;
+    setWindowPos(target, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void nativeMoved(HWND target, int clientScreenX, int clientScreenY) {
+    Window* w = findWindow(target);
+    if (!w || w->parent || (w->style & WS_MINIMIZE)) return;
+    POINT origin = clientOrigin(*w);
+    int dx = clientScreenX - origin.x;
+    int dy = clientScreenY - origin.y;
+    w->frame = RECT{w->frame.left + dx, w->frame.top + dy, w->frame.right + dx, w->frame.bottom + dy};
+    if (!(w->style & WS_MAXIMIZE)) w->restoreFrame = w->frame;
+}
+
+void nativeResized(HWND target, int clientWidth, int clientHeight) {
+    Window* w = findWindow(target);
+    if (!w || (w->style & WS_MINIMIZE)) return;
+    int width = 0;
+    int height = 0;
+    clientSize(*w, width, height);
+    if (width == clientWidth && height == clientHeight) return;
+    RECT insets = frameInsets(w->style);
+    w->frame.right = w->frame.left + clientWidth + insets.left + insets.right;
+    w->frame.bottom = w->frame.top + clientHeight + insets.top + insets.bottom;
+    if (!(w->style & WS_MAXIMIZE)) w->restoreFrame = w->frame;
+    WPARAM kind = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    sendMessage(target, WM_SIZE, kind, makeLParam(clientWidth, clientHeight));
+}
+
+void userFocus(HWND target, bool gained) {
+    WindowSystem& ws = windowSystem();
+    Window* w = findWindow(target);
+    if (!w) return;
+    if (gained) {
+        ws.foreground = target;
+    } else if (ws.foreground == target) {
+        ws.foreground = nullptr;
+    }
+}
+
+void userTouch(HWND target, const TOUCHINPUT* contacts, size_t count) {
+    target = targetOrForeground(target);
+    Window* w = findWindow(target);
+    if (!w || !w->touch || count == 0) return;
+    InputState& s = input();
+    LPARAM handle = s.nextTouchHandle++;
+    s.touchBatches[handle].assign(contacts, contacts + count);
+    while (s.touchBatches.size() > kMaxTouchBatches) s.touchBatches.erase(s.touchBatches.begin());
+    postMessage(target, WM_TOUCH, count, handle);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+bool translateMessage(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    const InputState& s = input();
+    int vk = static_cast<int>(msg.wParam);
+    bool shift = s.down[VK_SHIFT];
+    bool ctrl = s.down[VK_CONTROL];
+    bool alt = s.down[VK_MENU];
+    if (ctrl && alt) return false;
+    int ch = -1;
+    switch (vk) {
+        case VK_RETURN:
+            ch = '\r';
+            break;
+        case VK_BACK:
+            ch = 8;
+            break;
+        case VK_TAB:
+            ch = '\t';
+            break;
+        case VK_ESCAPE:
+            ch = 27;
+            break;
+        default:
+            if (ctrl) {
+                if (vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
+            } else if (!(msg.lParam & KEYDATA_TEXT_SEPARATE)) {
+                ch = printableChar(vk, shift, s.toggled[VK_CAPITAL]);
+            }
+            break;
+    }
+    if (ch < 0 || !findWindow(msg.hwnd)) return false;
+    UINT message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    return !postMessage(msg.hwnd, message, static_cast<WPARAM>(ch), msg.lParam & ~KEYDATA_TEXT_SEPARATE);
+}
+
+int showCursor(bool show) {
+    InputState& s = input();
+    bool wasShown = s.cursorCounter >= 0;
+    s.cursorCounter += show ? 1 : -1;
+    bool shown = s.cursorCounter >= 0;
+    if (shown != wasShown) backend().cursorVisible(shown);
+    return s.cursorCounter;
+}
+
+bool getCursorPos(POINT& point) {
+    POINT live;
+    if (backend().queryCursor(live)) input().cursor = live;
+    point = input().cursor;
+    return false;
+}
+
+bool setCursorPos(int x, int y) {
+    input().cursor = POINT{x, y};
+    backend().warpCursor(x, y);
+    return false;
+}
+
+SHORT getAsyncKeyState(int vk) {
+    if (vk < 0 || vk > 255) return 0;
+    return input().down[vk] ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT getKeyState(int vk) {
+    if (vk < 0 || vk > 255) return 0;
+    return static_cast<SHORT>(getAsyncKeyState(vk) | (input().toggled[vk] ? 1 : 0));
+}
+
+HWND getForegroundWindow() {
+    backend();
+    chooseForeground();
+    return windowSystem().foreground;
+}
+
+bool setForegroundWindow(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    while (w && w->parent) w = findWindow(w->parent);
+    if (!w) return true;
+    windowSystem().foreground = w->handle;
+    return false;
+}
+
+void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data) {
+    InputState& s = input();
+    if (flags & MOUSEEVENTF_MOVE) {
+        POINT p = s.cursor;
+        if (flags & MOUSEEVENTF_ABSOLUTE) {
+            int width = 0;
+            int height = 0;
+            backend().desktopSize(width, height);
+            p.x = static_cast<LONG>(static_cast<int64_t>(dx) * width / 65536);
+            p.y = static_cast<LONG>(static_cast<int64_t>(dy) * height / 65536);
+        } else {
+            p.x += dx;
+            p.y += dy;
+        }
+        setCursorPos(p.x, p.y);
+    }
+    static constexpr struct {
+        DWORD flag;
+        int button;
+        bool down;
+    } kButtons[] = {{MOUSEEVENTF_LEFTDOWN, 0, true},   {MOUSEEVENTF_LEFTUP, 0, false},
+                    {MOUSEEVENTF_RIGHTDOWN, 1, true},  {MOUSEEVENTF_RIGHTUP, 1, false},
+                    {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+    for (const auto& b : kButtons) {
+        if (flags & b.flag) userMouseButton(nullptr, b.button, b.down);
+    }
+    if (flags & MOUSEEVENTF_WHEEL) userWheel(nullptr, static_cast<int32_t>(data));
+}
+
+bool getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs) {
+    auto& batches = input().touchBatches;
+    auto it = batches.find(handle);
+    if (it == batches.end() || !inputs) return true;
+    for (UINT i = 0; i < count && i < it->second.size(); ++i) inputs[i] = it->second[i];
+    return false;
+}
+
+void closeTouchInputHandle(LPARAM handle) { input().touchBatches.erase(handle); }
+
+bool registerTouchWindow(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    w->touch = true;
+    return false;
+}
+
+}  // namespace velorin::platform

@@ -1,0 +1,459 @@
+// The sdl backend: real windows, their events as messages, software frames through a streaming
+// texture, and message boxes. Child windows exist only in the window system (SDL has no child
+// windows); their owners draw into the top-level window.
+//
+// A later GL renderer gets its context from the native window; the software presenter below is
+// created lazily on the first presented frame so the two can be chosen per window.
+#include <SDL.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/charset.h"
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_probe.h"
+#include "platform/window_system.h"
+
+namespace velorin::platform::detail {
+namespace {
+
+struct NativeWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    std::string title;  // UTF-8, as last set
+};
+
+NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.native); }
+
+class SdlBackend final : public BackendImpl {
+public:
+    SdlBackend() {
+        SDL_StartTextInput();
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    // shutdown() destroyed the native windows before.
+    ~SdlBackend() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    Backend kind() const override { return Backend::Sdl; }
+
+    void desktopSize(int& width, int& height) override {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            width = mode.w;
+            height = mode.h;
+        } else {
+            width = 1920;
+            height = 1080;
+        }
+    }
+
+    bool createNative(Window& w) override {
+        if (w.parent) return false;  // lives inside its top-level window
+        int width = 0;
+        int height = 0;
+        clientSize(w, width, height);
+        POINT origin = clientOrigin(w);
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+        auto* native = new NativeWindow;
+        native->title = gameToUtf8(w.title);
+        native->window = SDL_CreateWindow(native->title.c_str(), origin.x, origin.y, std::max(1, width),
+                                          std::max(1, height), flags);
+        if (!native->window) {
+            diagnostic(std::string("cannot create a window: ") + SDL_GetError());
+            delete native;
+            return true;
+        }
+        w.native = native;
+        windowsById_[SDL_GetWindowID(native->window)] = w.handle;
+        return false;
+    }
+
+    void destroyNative(Window& w) override {
+        NativeWindow* native = nativeOf(w);
+        if (!native) return;
+        windowsById_.erase(SDL_GetWindowID(native->window));
+        if (native->texture) SDL_DestroyTexture(native->texture);
+        if (native->renderer) SDL_DestroyRenderer(native->renderer);
+        SDL_DestroyWindow(native->window);
+        delete native;
+        w.native = nullptr;
+    }
+
+    void syncNative(Window& w) override {
+        NativeWindow* native = nativeOf(w);
+        if (!native) return;
+        SDL_Window* sw = native->window;
+        std::string title = gameToUtf8(w.title);
+        if (title != native->title) {
+            native->title = title;
+            SDL_SetWindowTitle(sw, title.c_str());
+        }
+        int width = 0;
+        int height = 0;
+        clientSize(w, width, height);
+        POINT origin = clientOrigin(w);
+        int desktopWidth = 0;
+        int desktopHeight = 0;
+        desktopSize(desktopWidth, desktopHeight);
+        Uint32 flags = SDL_GetWindowFlags(sw);
+        bool framed = (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_THICKFRAME);
+        // A frameless window that covers the desktop is how the shell asks for full screen.
+        bool fullscreen = !framed && !(w.style & WS_MINIMIZE) && origin.x == 0 && origin.y == 0 &&
+                          width == desktopWidth && height == desktopHeight;
+        if (fullscreen) {
+            if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP))
+                SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(sw, 0);
+            SDL_SetWindowBordered(sw, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowResizable(sw, (w.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+            if (w.style & WS_MAXIMIZE) {
+                if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sw);
+            } else if (w.style & WS_MINIMIZE) {
+                if (!(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sw);
+            } else {
+                if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(sw);
+                int nativeWidth = 0;
+                int nativeHeight = 0;
+                SDL_GetWindowSize(sw, &nativeWidth, &nativeHeight);
+                if (nativeWidth != width || nativeHeight != height) {
+                    SDL_SetWindowSize(sw, std::max(1, width), std::max(1, height));
+                }
+                int x = 0;
+                int y = 0;
+                SDL_GetWindowPosition(sw, &x, &y);
+                if (x != origin.x || y != origin.y) SDL_SetWindowPosition(sw, origin.x, origin.y);
+            }
+        }
+        SDL_SetWindowAlwaysOnTop(sw, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+        bool shown = (flags & SDL_WINDOW_SHOWN) != 0;
+        if ((w.style & WS_VISIBLE) && !shown) SDL_ShowWindow(sw);
+        if (!(w.style & WS_VISIBLE) && shown) SDL_HideWindow(sw);
+    }
+
+    void pump() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    bool wait() override {
+        SDL_WaitEventTimeout(nullptr, 50);
+        return true;
+    }
+
+    void present(Window& w, const uint32_t* bgra, int width, int height, int pitchBytes) override {
+        Window* top = &w;
+        while (top->parent) top = findWindow(top->parent);
+        NativeWindow* native = top ? nativeOf(*top) : nullptr;
+        if (!native) return;
+        if (!native->renderer) {
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+            native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+            if (!native->renderer) {
+                diagnostic(std::string("cannot present frames: ") + SDL_GetError());
+                return;
+            }
+        }
+        if (!native->texture || native->textureWidth != width || native->textureHeight != height) {
+            if (native->texture) SDL_DestroyTexture(native->texture);
+            // ARGB8888 is stored as the bytes B, G, R, A on little-endian machines.
+            native->texture = SDL_CreateTexture(native->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!native->texture) return;
+            SDL_SetTextureBlendMode(native->texture, SDL_BLENDMODE_NONE);
+            native->textureWidth = width;
+            native->textureHeight = height;
+        }
+        SDL_UpdateTexture(native->texture, nullptr, bgra, pitchBytes);
+        redraw(*native);
+    }
+
+    int messageBox(Window* owner, const std::string& text, const std::string& caption, UINT flags) override {
+        struct Buttons {
+            int count;
+            SDL_MessageBoxButtonData data[3];
+        };
+        static const Buttons kOk{
+            1,
+            {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+              "OK"}}};
+        static const Buttons kOkCancel{2,
+                                       {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
+                                        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
+        static const Buttons kYesNo{2,
+                                    {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+                                     {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}}};
+        static const Buttons kYesNoCancel{3,
+                                          {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+                                           {0, IDNO, "No"},
+                                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
+        static const Buttons kRetryCancel{2,
+                                          {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
+                                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
+        static const Buttons kAbortRetryIgnore{
+            3,
+            {{0, IDABORT, "Abort"},
+             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
+             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDIGNORE, "Ignore"}}};
+        const Buttons* buttons = &kOk;
+        switch (flags & MB_TYPEMASK) {
+            case MB_OKCANCEL:
+                buttons = &kOkCancel;
+                break;
+            case MB_YESNO:
+                buttons = &kYesNo;
+                break;
+            case MB_YESNOCANCEL:
+                buttons = &kYesNoCancel;
+                break;
+            case MB_RETRYCANCEL:
+                buttons = &kRetryCancel;
+                break;
+            case MB_ABORTRETRYIGNORE:
+                buttons = &kAbortRetryIgnore;
+                break;
+            default:
+                break;
+        }
+        SDL_MessageBoxData box{};
+        switch (flags & MB_ICONMASK) {
+            case MB_ICONERROR:
+                box.flags = SDL_MESSAGEBOX_ERROR;
+                break;
+            case MB_ICONWARNING:
+                box.flags = SDL_MESSAGEBOX_WARNING;
+                break;
+            default:
+                box.flags = SDL_MESSAGEBOX_INFORMATION;
+                break;
+        }
+        Window* top = owner;
+        while (top && top->parent) top = findWindow(top->parent);
+        box.window = top && nativeOf(*top) ? nativeOf(*top)->window : nullptr;
+        box.title = caption.c_str();
+        box.message = text.c_str();
+        box.numbuttons = buttons->count;
+        box.buttons = buttons->data;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+            // No dialog could be shown (or it was dismissed): the text must still reach a person.
+            std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+            return buttons->data[0].buttonid;
+        }
+        return pressed;
+    }
+
+    void cursorVisible(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+    bool queryCursor(POINT& point) override {
+        // Live, as the system cursor is, and in the window system's coordinates even when the
+        // window manager placed the window elsewhere than asked.
+        Window* w = findWindow(windowSystem().foreground);
+        NativeWindow* native = w ? nativeOf(*w) : nullptr;
+        if (!native) return false;
+        int gx = 0;
+        int gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        int wx = 0;
+        int wy = 0;
+        SDL_GetWindowPosition(native->window, &wx, &wy);
+        POINT origin = clientOrigin(*w);
+        point = POINT{origin.x + gx - wx, origin.y + gy - wy};
+        return true;
+    }
+
+    void warpCursor(int x, int y) override {
+        Window* w = findWindow(windowSystem().foreground);
+        NativeWindow* native = w ? nativeOf(*w) : nullptr;
+        if (!native) return;
+        POINT origin = clientOrigin(*w);
+        SDL_WarpMouseInWindow(native->window, x - origin.x, y - origin.y);
+    }
+
+    uint32_t now() override { return monotonicMs(); }
+    void sleep(uint32_t ms) override { monotonicSleep(ms); }
+
+private:
+    HWND hwndOf(Uint32 windowId) const {
+        auto it = windowsById_.find(windowId);
+        return it == windowsById_.end() ? nullptr : it->second;
+    }
+
+    static void redraw(NativeWindow& native) {
+        if (!native.renderer || !native.texture) return;
+        SDL_RenderClear(native.renderer);
+        SDL_RenderCopy(native.renderer, native.texture, nullptr, nullptr);
+        SDL_RenderPresent(native.renderer);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (int vk = virtualKeyFromSdl(e.key.keysym)) {
+                    userKey(vk, e.type == SDL_KEYDOWN, SDL_IsTextInputActive() == SDL_TRUE);
+                }
+                break;
+            case SDL_TEXTINPUT: {
+                // Alt combinations are commands, not text.
+                SDL_Keymod mod = SDL_GetModState();
+                if ((mod & KMOD_ALT) && !(mod & KMOD_CTRL)) break;
+                userText(e.text.text);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                userMouseMove(hwndOf(e.motion.windowID), e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                             : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                             : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                    : -1;
+                HWND target = hwndOf(e.button.windowID);
+                POINT p = trackedCursor();
+                if (target && !screenToClient(target, p) && (p.x != e.button.x || p.y != e.button.y)) {
+                    userMouseMove(target, e.button.x, e.button.y);
+                }
+                userMouseButton(target, button, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int notches = e.wheel.y;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                int step = notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
+                for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+                    userWheel(hwndOf(e.wheel.windowID), step);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int width = 0;
+                int height = 0;
+                desktopSize(width, height);
+                TOUCHINPUT contact;
+                contact.x = static_cast<LONG>(e.tfinger.x * width * 100.0f);
+                contact.y = static_cast<LONG>(e.tfinger.y * height * 100.0f);
+                contact.id = static_cast<DWORD>(e.tfinger.fingerId);
+                contact.flags = e.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
+                                : e.type == SDL_FINGERUP ? TOUCHEVENTF_UP
+                                                         : TOUCHEVENTF_MOVE;
+                contact.time = e.tfinger.timestamp;
+                userTouch(nullptr, &contact, 1);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                handleWindowEvent(e.window);
+                break;
+            case SDL_QUIT:
+                // Only a signal (Ctrl+C, SIGTERM) gets here: close as the user would, so the
+                // program ends through its own path.
+                userSysCommand(nullptr, SC_CLOSE);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void handleWindowEvent(const SDL_WindowEvent& e) {
+        HWND hwnd = hwndOf(e.windowID);
+        Window* w = findWindow(hwnd);
+        if (!w) return;
+        NativeWindow* native = nativeOf(*w);
+        switch (e.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                userSysCommand(hwnd, SC_CLOSE);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                userFocus(hwnd, true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                userFocus(hwnd, false);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN))
+                    nativeMoved(hwnd, e.data1, e.data2);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                int width = 0;
+                int height = 0;
+                clientSize(*w, width, height);
+                if (width == e.data1 && height == e.data2) break;
+                Uint32 flags = SDL_GetWindowFlags(native->window);
+                if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
+                    // The MAXIMIZED event turns this into the window button; a window the program
+                    // maximised or made full screen just takes the size it got.
+                    if (w->style & WS_MAXIMIZE) nativeResized(hwnd, e.data1, e.data2);
+                    break;
+                }
+                if ((flags & SDL_WINDOW_FULLSCREEN) || !(w->style & WS_THICKFRAME)) {
+                    nativeResized(hwnd, e.data1, e.data2);
+                    break;
+                }
+                // The user dragged the frame: SDL tells only the result, so offer it as a drag of
+                // the edges that changed, and let the program edit it before it applies.
+                RECT frame;
+                getWindowRect(hwnd, frame);
+                bool wider = e.data1 != width;
+                bool higher = e.data2 != height;
+                WPARAM edge = wider && higher ? WMSZ_BOTTOMRIGHT : wider ? WMSZ_RIGHT : WMSZ_BOTTOM;
+                frame.right += e.data1 - width;
+                frame.bottom += e.data2 - height;
+                userSizing(hwnd, edge, frame);
+                break;
+            }
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (w->style & WS_MAXIMIZE) break;
+                // The maximise button asks the program first (a script may take it over), so undo
+                // the system's maximising; the default processing maximises again.
+                SDL_RestoreWindow(native->window);
+                userSysCommand(hwnd, SC_MAXIMIZE);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!(w->style & WS_MINIMIZE)) userSysCommand(hwnd, SC_MINIMIZE);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) userSysCommand(hwnd, SC_RESTORE);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                redraw(*native);
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::map<Uint32, HWND> windowsById_;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> makeSdlBackend() {
+    // Close requests of the last window are ours to handle, not a reason to quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>();
+}
+
+bool sdlClientSize(HWND hwnd, int& width, int& height) {
+    Window* w = findWindow(hwnd);
+    auto* b = dynamic_cast<SdlBackend*>(runningBackend());
+    if (!w || !b || !nativeOf(*w)) return true;
+    SDL_GetWindowSize(nativeOf(*w)->window, &width, &height);
+    return false;
+}
+
+}  // namespace velorin::platform::detail

@@ -1,0 +1,543 @@
+// Window classes, window records, geometry and show state.
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/charset.h"
+#include "platform/window_system.h"
+
+namespace velorin::platform {
+namespace detail {
+namespace {
+
+// Frame metrics of adjustWindowRect, fixed so that layouts are the same on every desktop.
+constexpr int kCaptionHeight = 23;
+constexpr int kSizingBorder = 8;
+constexpr int kFixedFrame = 3;
+constexpr int kThinBorder = 1;
+constexpr int kMenuHeight = 20;
+
+std::string classKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+int rectWidth(const RECT& r) { return r.right - r.left; }
+int rectHeight(const RECT& r) { return r.bottom - r.top; }
+
+WPARAM sizeKind(const Window& w) {
+    if (w.style & WS_MINIMIZE) return SIZE_MINIMIZED;
+    if (w.style & WS_MAXIMIZE) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+// The frame a maximised window takes: the client area fills the width and the height below the
+// caption; the side and bottom borders lie outside the desktop, as on Win32.
+RECT maximizedFrame(const Window& w) {
+    int areaWidth = 0;
+    int areaHeight = 0;
+    if (w.parent) {
+        if (Window* parent = findWindow(w.parent)) clientSize(*parent, areaWidth, areaHeight);
+    } else {
+        backend().desktopSize(areaWidth, areaHeight);
+    }
+    RECT insets = frameInsets(w.style);
+    int border = insets.left;
+    return RECT{-border, -border, areaWidth + insets.right, areaHeight + insets.bottom};
+}
+
+void sendSize(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    int width = 0;
+    int height = 0;
+    clientSize(*w, width, height);
+    sendMessage(hwnd, WM_SIZE, sizeKind(*w), makeLParam(width, height));
+}
+
+bool isAncestor(HWND ancestor, HWND hwnd) {
+    for (Window* w = findWindow(hwnd); w; w = findWindow(w->parent)) {
+        if (w->handle == ancestor) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+WindowSystem& windowSystem() {
+    static WindowSystem* state = new WindowSystem;  // outlives static destruction (exit hook)
+    return *state;
+}
+
+Window* findWindow(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    auto& windows = windowSystem().windows;
+    auto it = windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+void forEachWindow(const std::function<void(Window&)>& fn) {
+    for (auto& [id, w] : windowSystem().windows) fn(*w);
+}
+
+RECT frameInsets(DWORD style) {
+    RECT r{0, 0, 0, 0};
+    adjustWindowRect(r, style, false);
+    return RECT{-r.left, -r.top, r.right, r.bottom};
+}
+
+void clientSize(const Window& w, int& width, int& height) {
+    if (w.style & WS_MINIMIZE) {
+        width = height = 0;
+        return;
+    }
+    RECT insets = frameInsets(w.style);
+    width = std::max(0, rectWidth(w.frame) - insets.left - insets.right);
+    height = std::max(0, rectHeight(w.frame) - insets.top - insets.bottom);
+}
+
+POINT clientOrigin(const Window& w) {
+    RECT insets = frameInsets(w.style);
+    POINT p{w.frame.left + insets.left, w.frame.top + insets.top};
+    if (Window* parent = findWindow(w.parent)) {
+        POINT base = clientOrigin(*parent);
+        p.x += base.x;
+        p.y += base.y;
+    }
+    return p;
+}
+
+void chooseForeground() {
+    WindowSystem& ws = windowSystem();
+    if (findWindow(ws.foreground)) return;
+    ws.foreground = nullptr;
+    for (auto it = ws.windows.rbegin(); it != ws.windows.rend(); ++it) {
+        Window& w = *it->second;
+        if (!w.parent && !w.destroying && (w.style & WS_VISIBLE) && !(w.style & WS_MINIMIZE)) {
+            ws.foreground = w.handle;
+            return;
+        }
+    }
+}
+
+void resetWindowSystem() {
+    WindowSystem& ws = windowSystem();
+    ws.classes.clear();
+    ws.windows.clear();
+    ws.queue.clear();
+    ws.quitPending = false;
+    ws.quitCode = 0;
+    ws.foreground = nullptr;
+    // nextHandle keeps counting, so handles from before stay invalid.
+}
+
+bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (hwnd && !isAncestor(hwnd, msg.hwnd)) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+bool registerClass(const WindowClass& windowClass) {
+    backend();
+    if (windowClass.name.empty() || !windowClass.proc) return true;
+    auto& classes = windowSystem().classes;
+    return !classes.emplace(classKey(windowClass.name), windowClass).second;
+}
+
+bool unregisterClass(const std::string& name) {
+    auto& classes = windowSystem().classes;
+    auto it = classes.find(classKey(name));
+    if (it == classes.end()) return true;
+    for (auto& [id, w] : windowSystem().windows) {
+        if (classKey(w->className) == it->first) return true;
+    }
+    classes.erase(it);
+    return false;
+}
+
+HWND createWindow(const std::string& className, const std::string& title, DWORD style, int x, int y,
+                  int width, int height, HWND parent, void* param) {
+    BackendImpl& b = backend();
+    WindowSystem& ws = windowSystem();
+    auto cls = ws.classes.find(classKey(className));
+    if (cls == ws.classes.end()) return nullptr;
+    if (parent && !findWindow(parent)) return nullptr;
+    if ((style & WS_CHILD) && !parent) return nullptr;
+
+    auto record = std::make_unique<Window>();
+    Window& w = *record;
+    uintptr_t id = ws.nextHandle;
+    ws.nextHandle += 4;
+    w.handle = reinterpret_cast<HWND>(id);
+    w.className = cls->second.name;
+    w.proc = cls->second.proc;
+    w.title = title;
+    // The show state comes with showWindow below, as Win32 applies WS_VISIBLE after WM_CREATE.
+    w.style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    w.parent = parent;
+    w.frame = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    w.restoreFrame = w.frame;
+    ws.windows.emplace(id, std::move(record));
+    if (b.createNative(w)) {
+        ws.windows.erase(id);
+        return nullptr;
+    }
+
+    HWND hwnd = w.handle;
+    CREATESTRUCT cs;
+    cs.createParams = param;
+    cs.parent = parent;
+    cs.x = x;
+    cs.y = y;
+    cs.width = width;
+    cs.height = height;
+    cs.style = style;
+    cs.name = title.c_str();
+    cs.className = className.c_str();
+    if (sendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        destroyWindow(hwnd);
+        return nullptr;
+    }
+    if (!findWindow(hwnd)) return nullptr;
+    if (style & WS_VISIBLE) {
+        showWindow(hwnd, (style & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
+                         : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                 : SW_SHOW);
+    }
+    return hwnd;
+}
+
+bool destroyWindow(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    if (!w || w->destroying) return true;
+    WindowSystem& ws = windowSystem();
+    w->destroying = true;
+    if (ws.foreground == hwnd) ws.foreground = nullptr;
+    sendMessage(hwnd, WM_DESTROY, 0, 0);
+
+    std::vector<HWND> children;
+    for (auto& [id, other] : ws.windows) {
+        if (other->parent == hwnd) children.push_back(other->handle);
+    }
+    for (HWND child : children) destroyWindow(child);
+
+    if ((w = findWindow(hwnd))) {
+        if (BackendImpl* b = runningBackend()) b->destroyNative(*w);
+        ws.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+    }
+    std::erase_if(ws.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
+    chooseForeground();
+    return false;
+}
+
+bool isWindow(HWND hwnd) { return findWindow(hwnd) != nullptr; }
+
+HWND getParent(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    return w ? w->parent : nullptr;
+}
+
+bool setProp(HWND hwnd, const std::string& name, void* data) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    w->props[name] = data;
+    return false;
+}
+
+void* getProp(HWND hwnd, const std::string& name) {
+    Window* w = findWindow(hwnd);
+    if (!w) return nullptr;
+    auto it = w->props.find(name);
+    return it == w->props.end() ? nullptr : it->second;
+}
+
+void* removeProp(HWND hwnd, const std::string& name) {
+    Window* w = findWindow(hwnd);
+    if (!w) return nullptr;
+    auto it = w->props.find(name);
+    if (it == w->props.end()) return nullptr;
+    void* data = it->second;
+    w->props.erase(it);
+    return data;
+}
+
+bool showWindow(HWND hwnd, int command) {
+    Window* w = findWindow(hwnd);
+    if (!w) return false;
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    WPARAM before = sizeKind(*w);
+    bool activate = false;
+
+    auto restore = [&] {
+        if (w->style & WS_MINIMIZE) {
+            w->style &= ~WS_MINIMIZE;
+            if (w->maximizedBeforeMinimize) {
+                w->style |= WS_MAXIMIZE;
+                w->frame = maximizedFrame(*w);
+            } else {
+                w->frame = w->restoreFrame;
+            }
+        } else if (w->style & WS_MAXIMIZE) {
+            w->style &= ~WS_MAXIMIZE;
+            w->frame = w->restoreFrame;
+        }
+    };
+    switch (command) {
+        case SW_HIDE:
+            w->style &= ~WS_VISIBLE;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOWDEFAULT:
+            w->style |= WS_VISIBLE;
+            restore();
+            activate = true;
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            w->style |= WS_VISIBLE;
+            if (!(w->style & WS_MINIMIZE)) {
+                w->maximizedBeforeMinimize = (w->style & WS_MAXIMIZE) != 0;
+                if (!w->maximizedBeforeMinimize) w->restoreFrame = w->frame;
+                w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+            }
+            break;
+        case SW_SHOWMAXIMIZED:
+            w->style |= WS_VISIBLE;
+            if (!(w->style & WS_MAXIMIZE)) {
+                if (!(w->style & WS_MINIMIZE)) w->restoreFrame = w->frame;
+                w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+                w->frame = maximizedFrame(*w);
+            }
+            activate = true;
+            break;
+        case SW_SHOW:
+            w->style |= WS_VISIBLE;
+            activate = true;
+            break;
+        case SW_SHOWNOACTIVATE:
+        case SW_SHOWNA:
+            w->style |= WS_VISIBLE;
+            break;
+        default:
+            return wasVisible;
+    }
+    WindowSystem& ws = windowSystem();
+    if (activate && !w->parent) ws.foreground = hwnd;
+    if (ws.foreground == hwnd && (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))) {
+        ws.foreground = nullptr;
+    }
+    chooseForeground();
+    backend().syncNative(*w);
+    if (sizeKind(*w) != before) sendSize(hwnd);
+    return wasVisible;
+}
+
+bool isWindowVisible(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    return w && (w->style & WS_VISIBLE);
+}
+
+bool isIconic(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    return w && (w->style & WS_MINIMIZE);
+}
+
+bool isZoomed(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    return w && (w->style & WS_MAXIMIZE);
+}
+
+bool getWindowRect(HWND hwnd, RECT& rect) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    rect = w->frame;
+    if (Window* parent = findWindow(w->parent)) {
+        POINT base = clientOrigin(*parent);
+        rect.left += base.x;
+        rect.right += base.x;
+        rect.top += base.y;
+        rect.bottom += base.y;
+    }
+    return false;
+}
+
+bool getClientRect(HWND hwnd, RECT& rect) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    int width = 0;
+    int height = 0;
+    clientSize(*w, width, height);
+    rect = RECT{0, 0, width, height};
+    return false;
+}
+
+bool clientToScreen(HWND hwnd, POINT& point) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    POINT origin = clientOrigin(*w);
+    point.x += origin.x;
+    point.y += origin.y;
+    return false;
+}
+
+bool screenToClient(HWND hwnd, POINT& point) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    POINT origin = clientOrigin(*w);
+    point.x -= origin.x;
+    point.y -= origin.y;
+    return false;
+}
+
+LONG getWindowLong(HWND hwnd, int index) {
+    Window* w = findWindow(hwnd);
+    if (!w) return 0;
+    if (index == GWL_STYLE) return static_cast<LONG>(w->style);
+    if (index == GWL_EXSTYLE) return static_cast<LONG>(w->exStyle);
+    return 0;
+}
+
+LONG setWindowLong(HWND hwnd, int index, LONG value) {
+    Window* w = findWindow(hwnd);
+    if (!w) return 0;
+    DWORD* field = index == GWL_STYLE ? &w->style : index == GWL_EXSTYLE ? &w->exStyle : nullptr;
+    if (!field) return 0;
+    LONG previous = static_cast<LONG>(*field);
+    *field = static_cast<DWORD>(value);
+    return previous;
+}
+
+bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    int oldWidth = 0;
+    int oldHeight = 0;
+    clientSize(*w, oldWidth, oldHeight);
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+        if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    }
+    if (!(flags & SWP_NOMOVE)) {
+        w->frame = RECT{x, y, x + rectWidth(w->frame), y + rectHeight(w->frame)};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        w->frame.right = w->frame.left + std::max(0, width);
+        w->frame.bottom = w->frame.top + std::max(0, height);
+    }
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restoreFrame = w->frame;
+    WindowSystem& ws = windowSystem();
+    if (flags & SWP_HIDEWINDOW) {
+        w->style &= ~WS_VISIBLE;
+        if (ws.foreground == hwnd) ws.foreground = nullptr;
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        w->style |= WS_VISIBLE;
+        if (!(flags & SWP_NOACTIVATE) && !w->parent) ws.foreground = hwnd;
+    }
+    chooseForeground();
+    backend().syncNative(*w);
+    int newWidth = 0;
+    int newHeight = 0;
+    clientSize(*w, newWidth, newHeight);
+    if (newWidth != oldWidth || newHeight != oldHeight) sendSize(hwnd);
+    return false;
+}
+
+bool setWindowText(HWND hwnd, const std::string& text) {
+    Window* w = findWindow(hwnd);
+    if (!w) return true;
+    w->title = text;
+    backend().syncNative(*w);
+    return false;
+}
+
+std::string getWindowText(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    return w ? w->title : std::string();
+}
+
+bool adjustWindowRect(RECT& rect, DWORD style, bool menu) {
+    int border = 0;
+    if (style & WS_THICKFRAME) {
+        border = kSizingBorder;
+    } else if (style & WS_DLGFRAME) {
+        border = kFixedFrame;
+    } else if (style & WS_BORDER) {
+        border = kThinBorder;
+    }
+    rect.left -= border;
+    rect.top -= border;
+    rect.right += border;
+    rect.bottom += border;
+    if ((style & WS_CAPTION) == WS_CAPTION) rect.top -= kCaptionHeight;
+    if (menu) rect.top -= kMenuHeight;
+    return false;
+}
+
+int getDeviceCaps(int index) {
+    int width = 0;
+    int height = 0;
+    switch (index) {
+        case HORZRES:
+            backend().desktopSize(width, height);
+            return width;
+        case VERTRES:
+            backend().desktopSize(width, height);
+            return height;
+        case BITSPIXEL:
+            return 32;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return 96;
+        default:
+            return 0;
+    }
+}
+
+int getSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXSCREEN:
+            return getDeviceCaps(HORZRES);
+        case SM_CYSCREEN:
+            return getDeviceCaps(VERTRES);
+        case SM_CYCAPTION:
+            return kCaptionHeight;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return kThinBorder;
+        case SM_CXFIXEDFRAME:
+        case SM_CYFIXEDFRAME:
+            return kFixedFrame;
+        case SM_CXSIZEFRAME:
+        case SM_CYSIZEFRAME:
+            return kSizingBorder;
+        case SM_CYMENU:
+            return kMenuHeight;
+        default:
+            return 0;  // SM_SWAPBUTTON: the buttons are never swapped
+    }
+}
+
+int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+    return backend().messageBox(findWindow(owner), gameToUtf8(text), gameToUtf8(caption), flags);
+}
+
+void presentFrame(HWND hwnd, const uint32_t* bgra, int width, int height, int pitchBytes) {
+    Window* w = findWindow(hwnd);
+    if (!w || !bgra || width <= 0 || height <= 0 || pitchBytes < width * 4) return;
+    backend().present(*w, bgra, width, height, pitchBytes);
+}
+
+}  // namespace velorin::platform

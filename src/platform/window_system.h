@@ -1,0 +1,33 @@
+#pragma once
+// Internal to the platform layer: the state the window system keeps between calls.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/window.h"
+
+namespace velorin::platform::detail {
+
+struct WindowSystem {
+    std::map<std::string, WindowClass> classes;  // by lower-case name
+    // By handle value; handles grow, so this is also creation order.
+    std::map<uintptr_t, std::unique_ptr<Window>> windows;
+    uintptr_t nextHandle = 0x10000;
+    std::deque<MSG> queue;
+    bool quitPending = false;
+    int quitCode = 0;
+    HWND foreground = nullptr;
+};
+
+WindowSystem& windowSystem();
+// Makes the most recent visible, not minimised top-level window the foreground one when the
+// foreground window is gone.
+void chooseForeground();
+bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// The cursor position that messages carry (screen).
+POINT trackedCursor();
+
+}  // namespace velorin::platform::detail
