@@ -1,0 +1,181 @@
+#include "app/win_main.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "app/system_ini.h"
+#include "foundation/dynamic_variables.h"
+#include "foundation/file.h"
+#include "foundation/file_name.h"
+#include "foundation/os_functions.h"
+#include "foundation/pack_file.h"
+#include "foundation/timer.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace velorin {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+const char kMainWindowClass[] = "Velorin";
+constexpr int kIconResource = 1;
+
+// True when a plain disk file (never the pack lookup) can open the path.
+bool diskFileOpens(const std::string& path) {
+    CFile probe;
+    if (probe.open(path)) return false;
+    probe.close();
+    return true;
+}
+
+// Shows a start-up failure to the person and also writes it to stderr, where scripts and
+// terminals see it. The headless backend already prints its message boxes there.
+void showStartupError(HWND owner, const std::string& text) {
+    messageBox(owner, text, utf8ToGame("起動エラー"), MB_OK | MB_ICONERROR);
+    if (currentBackend() != Backend::Headless) {
+        std::fprintf(stderr, "velorin: %s\n", gameToUtf8(text).c_str());
+    }
+}
+
+void chooseRootPack(const std::string& applicationPath, const std::string& gameDataPath) {
+    rootPackPath = applicationPath;
+    const std::string besideExecutable = CFileName(applicationPath).getPathWithoutExtension() + ".pfs";
+    if (diskFileOpens(besideExecutable)) {
+        rootPackPath = besideExecutable;
+    } else if (diskFileOpens(gameDataPath + "\\root.pfs")) {
+        rootPackPath = gameDataPath + "\\root.pfs";
+    }
+}
+
+// True when the screen-saver switches end the program before any window exists.
+bool screenSaverEndsAtOnce(const CDynamicVariables& settings) {
+    if (!settings.getBool("ini.ScreenSaver")) return false;
+    const auto arguments = settings.getMap("ApplicationArguments");
+    if (arguments.count("p") || arguments.count("P")) return true;
+    if (arguments.count("s") || arguments.count("S")) return false;
+    messageBox(nullptr, settings.getString("ini.ScreenSaverTitle"), "", MB_OK);
+    return true;
+}
+
+std::string workOutSaveDirectory(const CDynamicVariables& settings) {
+    const std::string gameDataPath = settings.getString("GameDataPath");
+    const std::string savePath = settings.getString("ini.SavePath");
+    if (savePath.empty()) return gameDataPath;
+    const int csidl = settings.getInt("ini.SavePathCSIDL");
+    const std::string directory = (csidl < 0 ? gameDataPath : getSpecialFolderPath(csidl)) + "\\" + savePath;
+    // Not reported here: the writers of save files report their own failures.
+    createDirectories(directory);
+    return directory;
+}
+
+DWORD windowStyle(const CDynamicVariables& settings) {
+    if (settings.getBool("ini.Frameless")) return WS_POPUP;
+    if (settings.getBool("ini.Resizable")) return WS_OVERLAPPEDWINDOW;
+    return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+}
+
+}  // namespace
+
+std::string makeStartupReport() {
+    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+    std::string report = utf8ToGame("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ");
+    report += rootPackPath;
+    report += diskFileOpens(rootPackPath) ? " <OK>" : " <NG>";
+    report += utf8ToGame("\nパッチファイル状況: ");
+    for (int i = 0; i <= 999; ++i) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", i);
+        if (diskFileOpens(rootPackPath + suffix)) report += std::to_string(i) + " ";
+    }
+    report += utf8ToGame("\nホームディレクトリ: ") + settings.getString("GameDataPath");
+    report += utf8ToGame("\nセーブディレクトリ: ") + settings.getString("SaveDataPath");
+    report += utf8ToGame("\n起動スクリプトパス: ") + settings.getString("ini.Boot");
+    report += "\n";
+    return report;
+}
+
+int winMain(const std::string& applicationPath, const std::string& commandLine, int showCommand) {
+    CDynamicVariables& settings = CDynamicVariables::getInstance();
+
+    std::map<std::string, std::string> arguments;
+    parseCommandLine(commandLine, arguments);
+    settings.set("ApplicationArguments", arguments);
+    settings.set("ApplicationPath", applicationPath);
+
+    const std::string gameDataPath = CFileName(applicationPath).getDirectory();
+    velorin::setCurrentDirectory(gameDataPath);
+    settings.set("GameDataPath", gameDataPath);
+
+    chooseRootPack(applicationPath, gameDataPath);
+    loadSystemIni();
+
+    if (screenSaverEndsAtOnce(settings)) {
+        CDynamicVariables::releaseInstance();
+        return 0;
+    }
+
+    settings.set("SaveDataPath", workOutSaveDirectory(settings));
+
+    int exitCode = 0;
+    auto window = std::make_unique<CMainWindow>();
+    const DWORD style = windowStyle(settings);
+    if (!window->create(CWindow::CENTERED, CWindow::CENTERED, settings.getInt("ini.Width"),
+                        settings.getInt("ini.Height"), kIconResource, kMainWindowClass, "", style,
+                        showCommand, nullptr)) {
+        window->run();
+    } else if (!window->getHandle()) {
+        showStartupError(nullptr, utf8ToGame("ウィンドウの生成に失敗しました。\n"
+                                             "デスクトップ解像度が低すぎることが原因の可能性があります。"));
+        exitCode = kExitFailure;
+    } else {
+        showStartupError(nullptr, makeStartupReport());
+        exitCode = kExitFailure;
+    }
+
+    window.reset();
+    CDynamicVariables::releaseInstance();
+    freeNativeModules();
+    CTimer::releaseInstance();
+    return exitCode;
+}
+
+int runMain(const std::vector<std::string>& arguments) {
+    std::size_t first = 0;
+    std::string applicationPath;
+    if (arguments.size() >= 2 && arguments[0] == "--game") {
+        const std::string given = arguments[1];
+        first = 2;
+        std::string path = toEnginePath(given);
+        if (path.empty() || path[0] != '\\') path = getCurrentDirectory() + "\\" + path;
+        if (!fileExists(path)) {
+            std::fprintf(stderr, "velorin: the game path does not exist: %s\n", given.c_str());
+            return kExitFailure;
+        }
+        applicationPath = isDirectory(path) ? path + "\\velorin" : path;
+    } else if (!arguments.empty() && arguments[0] == "--game") {
+        std::fprintf(stderr, "velorin: --game needs a game folder or executable\n");
+        return kExitFailure;
+    } else {
+        applicationPath = getExecutablePath();
+    }
+
+    std::string commandLine;
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        if (i > first) commandLine += ' ';
+        commandLine += arguments[i];
+    }
+
+    const int exitCode = winMain(applicationPath, commandLine, SW_SHOWNORMAL);
+    shutdown();
+    return exitCode;
+}
+
+}  // namespace velorin

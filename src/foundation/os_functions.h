@@ -1,0 +1,56 @@
+#pragma once
+// What the engine needs from the operating system beyond windows and files: the OS version,
+// opening a document or URL, native plug-ins, special folders, installed fonts, file times, the
+// current directory and creating a file together with its missing directories. Paths are engine
+// paths (game charset, '\' separators); failures are reported only through the results.
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace velorin {
+
+// CSIDL numbers of the special folders that games ask for.
+constexpr int CSIDL_DESKTOP = 0x0000;
+constexpr int CSIDL_PROGRAMS = 0x0002;
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
+constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_WINDOWS = 0x0024;
+constexpr int CSIDL_SYSTEM = 0x0025;
+
+// Always false: there is no Windows 9x here.
+bool isWin9x();
+// The OS's major and minor version. True on failure.
+bool getWindowsVersion(int& major, int& minor);
+// Opens a document or URL with its associated program. Returns a value above 32 on success and
+// 32 or less on failure, as the original's shell call did.
+int shellOpen(const std::string& target);
+// Calls `function` (a C function from text to text) of the native plug-in `library`, loaded once
+// per name, and frees the result through the plug-in's "Delete". The empty text when the library
+// or function is missing, the function returns null, or the plug-in has no "Delete".
+std::string callNativeFunction(const std::string& library, const std::string& function,
+                               const std::string& argument);
+// Unloads every plug-in library (at shutdown).
+void freeNativeModules();
+// The path of a special folder by CSIDL number; the empty text when there is none.
+std::string getSpecialFolderPath(int csidl);
+// Appends the installed font families' names that pass the filters, each name once.
+void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool trueTypeOnly, bool fixedPitchOnly,
+                    bool shiftJisOnly);
+// The last-write time of a regular file as mktime of its local broken-down time (day of the year
+// and daylight-saving flag 0), and that record when `record` is given; 0 when the file is missing.
+std::time_t getFileTime(const std::string& path, std::tm* record = nullptr);
+// Makes the path the current directory; failures are ignored.
+void setCurrentDirectory(const std::string& path);
+// Creates every missing directory above the file, then creates (truncates) the file. With
+// `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
+// the trail byte of a multibyte character in the game's charset does not end a level.
+bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
+// Creates every missing level of a directory path, the last one included. True when the
+// directory does not exist afterwards.
+bool createDirectories(const std::string& path);
+
+}  // namespace velorin
