@@ -1,0 +1,79 @@
+// Expressions evaluated per second by the variable store, against the peer of reading and
+// computing the same values directly through the store's table operations (the floor that
+// any evaluator of these texts pays for its lookups).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "script/velorin_variables.h"
+
+namespace velorin {
+namespace {
+
+void fill(CVelorinVariables& vars) {
+    vars.addQuoteChar('\'');
+    vars.setInt("i", 3);
+    vars.setInt("f.x", 120);
+    vars.setInt("f.y", 40);
+    for (int k = 0; k < 10; ++k) vars.setInt("arr." + std::to_string(k), k * 10);
+    vars.setString("name", "player");
+}
+
+void BM_EvaluateLiterals(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("(1 + 2) * 3 - 10 / 2 % 3"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EvaluateLiterals);
+
+void BM_EvaluateCondition(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("f.x + f.y * 2 >= 200 && i != 0"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EvaluateCondition);
+
+void BM_PeerCondition(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) {
+        const bool r = vars.getInt("f.x") + vars.getInt("f.y") * 2 >= 200 && vars.getInt("i") != 0;
+        benchmark::DoNotOptimize(std::to_string(r));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerCondition);
+
+void BM_EvaluateComputedName(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("arr.(i + 1) + arr.(i)"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EvaluateComputedName);
+
+void BM_PeerComputedName(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) {
+        const int32_t i = vars.getInt("i");
+        const int32_t r =
+            vars.getInt("arr." + std::to_string(i + 1)) + vars.getInt("arr." + std::to_string(i));
+        benchmark::DoNotOptimize(std::to_string(r));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerComputedName);
+
+void BM_EvaluateText(benchmark::State& state) {
+    CVelorinVariables vars;
+    fill(vars);
+    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("'Hello, ' + name + '! Score: ' + f.x"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EvaluateText);
+
+}  // namespace
+}  // namespace velorin
