@@ -1,0 +1,82 @@
+#include "script/script_loader.h"
+
+#include "foundation/pack_file.h"
+#include "platform/charset.h"
+#include "script/compiled_script.h"
+#include "script/velorin_parser.h"
+
+namespace velorin {
+
+CScriptLoader::CScriptLoader(std::shared_ptr<CFileFactory> files)
+    : files_(files ? std::move(files) : std::make_shared<CVelorinPackFileFactory>()) {}
+
+const CScriptFile* CScriptLoader::find(const std::string& name) const {
+    auto it = scripts_.find(name);
+    return it == scripts_.end() ? nullptr : &it->second;
+}
+
+void CScriptLoader::log(int level, const std::string& text) const {
+    if (log_) log_(level, text);
+}
+
+bool CScriptLoader::readFile(const std::string& name, std::string& bytes) {
+    std::shared_ptr<CFile> file = files_->create();
+    if (!file || file->open(name)) return true;
+    long size = file->getSize();
+    if (size < 0) return true;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    return false;
+}
+
+bool CScriptLoader::readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
+                               CScriptFile& out, std::vector<std::string>& messages) {
+    if (isCompiledScript(bytes)) return readCompiledScript(bytes, out.blocks, out.labels);
+    CVelorinParser parser(std::move(tagSettings));
+    parser.setText(bytes, charset);
+    parser.parse();
+    out.blocks = std::move(parser.getBlocks());
+    out.labels = std::move(parser.getLabels());
+    messages = parser.getMessages();
+    return false;
+}
+
+bool CScriptLoader::loadScript(std::string& name) {
+    const std::string withExtension = name + ".iet";
+    if (scripts_.count(name)) return false;
+    if (scripts_.count(withExtension)) {
+        name = withExtension;
+        return false;
+    }
+    std::string key = name;
+    std::string bytes;
+    if (readFile(key, bytes)) {
+        key = withExtension;
+        if (readFile(key, bytes)) return true;
+    }
+
+    CScriptFile script;
+    std::vector<std::string> messages;
+    // "tag.ini" is read afresh for every text file, so edits to it reach the next load.
+    auto settings = isCompiledScript(bytes) ? nullptr : CVelorinParser::readTagSettings();
+    if (readScript(bytes, charset_, std::move(settings), script, messages)) {
+        log(1, key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
+        return true;
+    }
+
+    // The code of a file runs before its blocks are filed; the block keeps its place, not its code.
+    for (CScriptBlock& block : script.blocks) {
+        if (block.getName() != "lua") continue;
+        std::string error;
+        if (lua_ && lua_->runLua(block.getAttribute("script"), error))
+            log(1, key + "(" + std::to_string(block.getLine()) + "): [Lua] " + error);
+        block.setAttribute("script", std::string());
+    }
+
+    scripts_.emplace(key, std::move(script));
+    for (const std::string& message : messages) log(1, key + message);
+    name = key;
+    return false;
+}
+
+}  // namespace velorin

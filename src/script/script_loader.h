@@ -1,0 +1,77 @@
+#pragma once
+// CScriptLoader: the loading half of the engine's loadScript. It opens a script by its name, then by
+// the name with ".iet", through the pack file class; reads a compiled file or parses the text; runs
+// the code of every "lua" block at once through an ILuaRunner; and files the blocks and labels under
+// the name that opened. A name is filed once: later loads find it and read nothing.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/file_factory.h"
+#include "foundation/ini.h"
+#include "script/script_block.h"
+
+namespace velorin {
+
+// What the loader needs of the Lua bridge: running the code of a "lua" block.
+class ILuaRunner {
+public:
+    virtual ~ILuaRunner() = default;
+    // Runs `code` as Lua source. True on failure, with the error text in `error`.
+    virtual bool runLua(const std::string& code, std::string& error) = 0;
+};
+
+// One loaded file: its blocks in order (a block's position is its block index) and its labels,
+// each the index of the block that follows the label.
+struct CScriptFile {
+    std::vector<CScriptBlock> blocks;
+    std::map<std::string, int32_t> labels;
+};
+
+class CScriptLoader {
+public:
+    // Receives each log line (without indentation or "\n") with its level.
+    using LogCallback = std::function<void(int level, const std::string& text)>;
+
+    // Opens scripts through `files`; null means the pack file class (disk first, then the packs).
+    explicit CScriptLoader(std::shared_ptr<CFileFactory> files = nullptr);
+
+    // The character-set kind scripts are parsed in: 0 Shift_JIS or 2 UTF-8.
+    void setCharset(int kind) { charset_ = kind; }
+    int getCharset() const { return charset_; }
+    // Null leaves the code of "lua" blocks unrun (it is still dropped from the blocks).
+    void setLuaRunner(ILuaRunner* runner) { lua_ = runner; }
+    void setLogger(LogCallback log) { log_ = std::move(log); }
+
+    // Loads the script `name` unless it is filed already. On success `name` holds the key it is filed
+    // under: the name itself, or the name followed by ".iet" when only that opened (or is filed).
+    // True on failure: neither name opens, or a compiled file is damaged; nothing is filed then.
+    bool loadScript(std::string& name);
+
+    // The file filed under `name`, or null.
+    const CScriptFile* find(const std::string& name) const;
+    const std::map<std::string, CScriptFile>& getScripts() const { return scripts_; }
+    // Forgets every loaded file (the debug reload).
+    void clear() { scripts_.clear(); }
+
+    // One file's bytes as blocks and labels, without running Lua: compiled or parsed in `charset`
+    // with the given line-tag settings. Parser messages go to `messages`, each "(" line "): " text.
+    // True when a compiled file is damaged.
+    static bool readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
+                           CScriptFile& out, std::vector<std::string>& messages);
+
+private:
+    bool readFile(const std::string& name, std::string& bytes);
+    void log(int level, const std::string& text) const;
+
+    std::shared_ptr<CFileFactory> files_;
+    int charset_ = 0;
+    ILuaRunner* lua_ = nullptr;
+    LogCallback log_;
+    std::map<std::string, CScriptFile> scripts_;
+};
+
+}  // namespace velorin

@@ -1,0 +1,195 @@
+#include "script/script_loader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/pack_file.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "script/vsb_writer.h"
+
+using namespace velorin;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+struct LogLine {
+    int level;
+    std::string text;
+};
+
+// Records the code it is given; code that contains "error" fails with the message "boom".
+class RecordingLua : public ILuaRunner {
+public:
+    explicit RecordingLua(CScriptLoader& loader) : loader_(loader) {}
+    bool runLua(const std::string& code, std::string& error) override {
+        runs.push_back(code);
+        filedWhileRunning = !loader_.getScripts().empty();
+        if (code.find("error") == std::string::npos) return false;
+        error = "boom";
+        return true;
+    }
+    std::vector<std::string> runs;
+    bool filedWhileRunning = false;
+
+private:
+    CScriptLoader& loader_;
+};
+
+// Each test runs in a fresh game folder of its own, as the current directory.
+class ScriptLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setGameCharset(0);
+        previous_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velorin-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ASSERT_FALSE(platform::setCurrentDirectory(platform::toEnginePath(dir_.string())));
+        clearPackCaches();
+        loader_.setLogger([this](int level, const std::string& text) {
+            log_.push_back({level, platform::convertCharsetLenient(text, "CP932", "UTF-8", "?")});
+        });
+        loader_.setLuaRunner(&lua_);
+    }
+    void TearDown() override {
+        platform::setCurrentDirectory(platform::toEnginePath(previous_.string()));
+        std::filesystem::remove_all(dir_);
+        clearPackCaches();
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> out;
+        for (const LogLine& line : log_) out.push_back(std::to_string(line.level) + " " + line.text);
+        return out;
+    }
+
+    std::filesystem::path previous_;
+    std::filesystem::path dir_;
+    CScriptLoader loader_;
+    RecordingLua lua_{loader_};
+    std::vector<LogLine> log_;
+};
+
+}  // namespace
+
+TEST_F(ScriptLoaderTest, OpensTheNameWithIetAndFilesItUnderThatName) {
+    write("main.iet", "*start\n[a]\n");
+    std::string name = "main";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(name, "main.iet");
+    const CScriptFile* file = loader_.find("main.iet");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->blocks.size(), 1u);
+    EXPECT_TRUE(file->blocks[0] == CScriptBlock("a", 2));
+    EXPECT_THAT(file->labels, UnorderedElementsAre(Pair("start", 0)));
+
+    // Filed once: later loads read nothing, even when the file changed or went.
+    std::filesystem::remove(dir_ / "main.iet");
+    name = "main";
+    EXPECT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(name, "main.iet");
+    name = "main.iet";
+    EXPECT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(loader_.getScripts().size(), 1u);
+}
+
+TEST_F(ScriptLoaderTest, TheGivenNameWinsOverTheNameWithIet) {
+    write("a", "[plain]");
+    write("a.iet", "[with_extension]");
+    std::string name = "a";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(loader_.find("a")->blocks.at(0).getName(), "plain");
+}
+
+TEST_F(ScriptLoaderTest, MissingAndEmptyFiles) {
+    std::string name = "nothing";
+    EXPECT_TRUE(loader_.loadScript(name));
+    EXPECT_EQ(name, "nothing");
+    EXPECT_TRUE(loader_.getScripts().empty());
+
+    write("empty.iet", "");
+    name = "empty.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_TRUE(loader_.find("empty.iet")->blocks.empty());
+    EXPECT_TRUE(loader_.find("empty.iet")->labels.empty());
+}
+
+TEST_F(ScriptLoaderTest, RunsLuaBlocksAndKeepsThemWithoutTheirCode) {
+    write("s.iet", "[t]\n[lua]\nok()\n[/lua]\n[lua]error()[/lua]\n[else]\n");
+    std::string name = "s.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_THAT(lua_.runs, ElementsAre("\nok()\n", "error()"));
+    EXPECT_FALSE(lua_.filedWhileRunning);
+    const auto& blocks = loader_.find("s.iet")->blocks;
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_TRUE(blocks[1] == CScriptBlock("lua", "script", "", 4));
+    EXPECT_TRUE(blocks[2] == CScriptBlock("lua", "script", "", 5));
+    // The Lua errors come first, then the parser's messages, each behind the file name.
+    EXPECT_THAT(logTexts(),
+                ElementsAre("1 s.iet(5): [Lua] boom", "1 s.iet(6): else に対応する if が見つかりません。"));
+}
+
+TEST_F(ScriptLoaderTest, LineTagsReadTagIniFromTheGameFolder) {
+    write("s.iet", "face alice,24\n");
+    std::string name = "s.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_TRUE(loader_.find("s.iet")->blocks.empty());
+    EXPECT_THAT(
+        logTexts(),
+        ElementsAre(
+            "1 s.iet(2): スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、"
+            "無視されます。"));
+
+    // "tag.ini" is read again for every file.
+    write("tag.ini", "[face]\r\n0=name\r\n1=size\r\n");
+    write("t.iet", "face alice,24\n");
+    name = "t.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    const auto& blocks = loader_.find("t.iet")->blocks;
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].getAttribute("name"), "alice");
+    EXPECT_EQ(blocks[0].getAttribute("size"), "24");
+}
+
+TEST_F(ScriptLoaderTest, CompiledFiles) {
+    const std::string vsb = VsbWriter(2, '\x09').block("lua", 2, {{"script", "error()"}}).label("L").bytes();
+    write("c.iet", vsb);
+    std::string name = "c";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_THAT(lua_.runs, ElementsAre("error()"));
+    const CScriptFile* file = loader_.find("c.iet");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->blocks.size(), 1u);
+    EXPECT_TRUE(file->blocks[0] == CScriptBlock("lua", "script", "", 2));
+    EXPECT_THAT(file->labels, UnorderedElementsAre(Pair("L", 1)));
+    EXPECT_THAT(logTexts(), ElementsAre("1 c.iet(2): [Lua] boom"));
+
+    // A damaged compiled file is not filed.
+    log_.clear();
+    write("d.iet", vsb.substr(0, vsb.size() - 3));
+    name = "d.iet";
+    EXPECT_TRUE(loader_.loadScript(name));
+    EXPECT_EQ(loader_.find("d.iet"), nullptr);
+    EXPECT_THAT(logTexts(),
+                ElementsAre("1 d.iet: コンパイル済みスクリプトが壊れているため、読み込めません。"));
+
+    // A fifth byte other than 0 makes it script text.
+    write("e.iet", "VSB1x\n");
+    name = "e.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(loader_.find("e.iet")->blocks.at(0).getName(), "VSB1x");
+}
