@@ -16,8 +16,12 @@ namespace {
 constexpr size_t kMaxTouchBatches = 256;
 
 struct InputState {
+    // As the devices report it (getAsyncKeyState) ...
     std::array<bool, 256> down{};
     std::array<bool, 256> toggled{};
+    // ... and as the messages retrieved so far tell it (getKeyState, translateMessage).
+    std::array<bool, 256> syncDown{};
+    std::array<bool, 256> syncToggled{};
     POINT cursor;
     int cursorCounter = 0;
     std::map<LPARAM, std::vector<TOUCHINPUT>> touchBatches;
@@ -40,6 +44,57 @@ int sidedKey(int vk) {
             return VK_LMENU;
         default:
             return vk;
+    }
+}
+
+int genericKey(int vk);
+
+// Modifiers carry their side in the scan code and the extended-key bit, as on a PC keyboard.
+LPARAM sideData(int sided) {
+    switch (sided) {
+        case VK_LSHIFT:
+            return LPARAM(0x2A) << 16;
+        case VK_RSHIFT:
+            return LPARAM(0x36) << 16;
+        case VK_LCONTROL:
+            return LPARAM(0x1D) << 16;
+        case VK_RCONTROL:
+            return (LPARAM(0x1D) << 16) | KEYDATA_EXTENDED;
+        case VK_LMENU:
+            return LPARAM(0x38) << 16;
+        case VK_RMENU:
+            return (LPARAM(0x38) << 16) | KEYDATA_EXTENDED;
+        default:
+            return 0;
+    }
+}
+
+int sidedFromMessage(int generic, LPARAM data) {
+    bool right = generic == VK_SHIFT ? ((data >> 16) & 0xFF) == 0x36 : (data & KEYDATA_EXTENDED) != 0;
+    switch (generic) {
+        case VK_SHIFT:
+            return right ? VK_RSHIFT : VK_LSHIFT;
+        case VK_CONTROL:
+            return right ? VK_RCONTROL : VK_LCONTROL;
+        case VK_MENU:
+            return right ? VK_RMENU : VK_LMENU;
+        default:
+            return generic;
+    }
+}
+
+// Sets a key down or up in a state table, keeping the generic modifier as the OR of its sides and
+// flipping the lock keys on their press.
+void setKey(std::array<bool, 256>& down, std::array<bool, 256>& toggled, int sided, bool isDown) {
+    int generic = genericKey(sided);
+    bool wasDown = down[sided];
+    down[sided] = isDown;
+    if (sided != generic) {
+        int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+        down[generic] = down[left] || down[left + 1];
+    }
+    if (isDown && !wasDown && (generic == VK_CAPITAL || generic == VK_NUMLOCK || generic == VK_SCROLL)) {
+        toggled[generic] = !toggled[generic];
     }
 }
 
@@ -110,10 +165,42 @@ int printableChar(int vk, bool shift, bool caps) {
 
 POINT trackedCursor() { return input().cursor; }
 
+void noteRetrieved(const MSG& msg) {
+    InputState& s = input();
+    switch (msg.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            if (msg.wParam == 0 || msg.wParam > 255) break;
+            bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+            setKey(s.syncDown, s.syncToggled, sidedFromMessage(static_cast<int>(msg.wParam), msg.lParam),
+                   down);
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            s.syncDown[VK_LBUTTON] = msg.message == WM_LBUTTONDOWN;
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+            s.syncDown[VK_RBUTTON] = msg.message == WM_RBUTTONDOWN;
+            break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            s.syncDown[VK_MBUTTON] = msg.message == WM_MBUTTONDOWN;
+            break;
+        default:
+            break;
+    }
+}
+
 void resetInputState() {
     InputState& s = input();
     s.down.fill(false);
     s.toggled.fill(false);
+    s.syncDown.fill(false);
+    s.syncToggled.fill(false);
     s.cursor = POINT{};
     s.cursorCounter = 0;
     s.touchBatches.clear();
@@ -125,21 +212,14 @@ void userKey(int vk, bool down, bool textSeparate) {
     int sided = sidedKey(vk);
     int generic = genericKey(sided);
     bool wasDown = s.down[sided];
-    s.down[sided] = down;
-    if (sided != generic) {
-        int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
-        s.down[generic] = s.down[left] || s.down[left + 1];
-    }
-    if (down && !wasDown && (generic == VK_CAPITAL || generic == VK_NUMLOCK || generic == VK_SCROLL)) {
-        s.toggled[generic] = !s.toggled[generic];
-    }
+    setKey(s.down, s.toggled, sided, down);
     HWND target = targetOrForeground(nullptr);
     if (!target) return;
     bool alt = s.down[VK_MENU];
     bool ctrl = s.down[VK_CONTROL];
     // Alt combinations, Alt itself and F10 are system keys; with Ctrl (AltGr) they are not.
     bool sys = !ctrl && (alt || generic == VK_MENU || generic == VK_F10);
-    LPARAM data = 1;
+    LPARAM data = 1 | sideData(sided);
     if (alt) data |= KEYDATA_ALTDOWN;
     if (down) {
         if (wasDown) data |= KEYDATA_REPEAT;
@@ -193,6 +273,13 @@ void userWheel(HWND target, int delta) {
 
 void userSysCommand(HWND target, WPARAM command) {
     target = targetOrForeground(target);
+    if (!target) {
+        // A minimised window has no focus but still has its buttons (as on a taskbar).
+        auto& windows = windowSystem().windows;
+        for (auto it = windows.rbegin(); it != windows.rend() && !target; ++it) {
+            if (!it->second->parent && !it->second->destroying) target = it->second->handle;
+        }
+    }
     if (target) postMessage(target, WM_SYSCOMMAND, command, 0);
 }
 
@@ -260,9 +347,9 @@ bool translateMessage(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     const InputState& s = input();
     int vk = static_cast<int>(msg.wParam);
-    bool shift = s.down[VK_SHIFT];
-    bool ctrl = s.down[VK_CONTROL];
-    bool alt = s.down[VK_MENU];
+    bool shift = s.syncDown[VK_SHIFT];
+    bool ctrl = s.syncDown[VK_CONTROL];
+    bool alt = s.syncDown[VK_MENU];
     if (ctrl && alt) return false;
     int ch = -1;
     switch (vk) {
@@ -282,13 +369,18 @@ bool translateMessage(const MSG& msg) {
             if (ctrl) {
                 if (vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
             } else if (!(msg.lParam & KEYDATA_TEXT_SEPARATE)) {
-                ch = printableChar(vk, shift, s.toggled[VK_CAPITAL]);
+                ch = printableChar(vk, shift, s.syncToggled[VK_CAPITAL]);
             }
             break;
     }
     if (ch < 0 || !findWindow(msg.hwnd)) return false;
-    UINT message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    return !postMessage(msg.hwnd, message, static_cast<WPARAM>(ch), msg.lParam & ~KEYDATA_TEXT_SEPARATE);
+    // The character is retrieved next, before input queued after its key.
+    MSG character = msg;
+    character.message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    character.wParam = static_cast<WPARAM>(ch);
+    character.lParam = msg.lParam & ~KEYDATA_TEXT_SEPARATE;
+    windowSystem().queue.push_front(character);
+    return true;
 }
 
 int showCursor(bool show) {
@@ -320,7 +412,8 @@ SHORT getAsyncKeyState(int vk) {
 
 SHORT getKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
-    return static_cast<SHORT>(getAsyncKeyState(vk) | (input().toggled[vk] ? 1 : 0));
+    const InputState& s = input();
+    return static_cast<SHORT>((s.syncDown[vk] ? 0x8000 : 0) | (s.syncToggled[vk] ? 1 : 0));
 }
 
 HWND getForegroundWindow() {

@@ -19,7 +19,10 @@ bool takeMessage(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remov
         }
         if (matchesFilter(*it, hwnd, filterMin, filterMax)) {
             msg = *it;
-            if (remove) ws.queue.erase(it);
+            if (remove) {
+                ws.queue.erase(it);
+                noteRetrieved(msg);
+            }
             return true;
         }
         ++it;

@@ -567,10 +567,11 @@ int showCursor(bool show);
 bool getCursorPos(POINT& point);  // screen coordinates; true on failure (never fails)
 bool setCursorPos(int x, int y);  // moves the cursor (no message is sent); true on failure
 // High bit (0x8000 as SHORT) set while the key is down, for keys and mouse buttons (VK_LBUTTON...).
-// The generic VK_SHIFT/VK_CONTROL/VK_MENU are down while either side is. Key state is what the
-// messages pumped so far reported.
+// The generic VK_SHIFT/VK_CONTROL/VK_MENU are down while either side is. This is the state the
+// input pumped so far reported.
 SHORT getAsyncKeyState(int vk);
-// As getAsyncKeyState, plus the low bit: the toggle state (Caps Lock, Num Lock, Scroll Lock).
+// The key state as the messages retrieved so far tell it (high bit: down), plus the low bit: the
+// toggle state (Caps Lock, Num Lock, Scroll Lock). translateMessage reads Shift from it.
 SHORT getKeyState(int vk);
 // The active top-level window (the one keyboard input goes to), or nullptr.
 HWND getForegroundWindow();

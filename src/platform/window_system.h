@@ -29,5 +29,7 @@ void chooseForeground();
 bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);
 // The cursor position that messages carry (screen).
 POINT trackedCursor();
+// A message was retrieved: the key state that getKeyState reports follows it.
+void noteRetrieved(const MSG& msg);
 
 }  // namespace velorin::platform::detail

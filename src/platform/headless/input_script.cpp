@@ -119,6 +119,7 @@ bool parseAction(const std::vector<std::string>& w, ScriptEvent first, std::vect
         e.at = 1;
         e.kind = kind;
         e.a = a;
+        e.b = 0;
         return e;
     };
     auto immediately = [&](Kind kind, int a, int b) {

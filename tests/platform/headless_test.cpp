@@ -1,0 +1,364 @@
+// The headless backend: virtual clock, input script and replay, frames and the screenshot.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "headless_fixture.h"
+#include "platform/clock.h"
+
+using namespace velorin::platform;
+using velorin::platform::testing::HeadlessTest;
+using Kind = headless::ScriptEvent::Kind;
+using When = headless::ScriptEvent::When;
+
+namespace {
+
+std::filesystem::path tempPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("velorin_platform_" + std::to_string(getpid()) + "_" + name);
+}
+
+// Reads an 8-bit RGB PNG; false when it is not one.
+bool readRgbPng(const std::filesystem::path& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        width = static_cast<int>(png_get_image_width(png, info));
+        height = static_cast<int>(png_get_image_height(png, info));
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
+            rgb.resize(static_cast<size_t>(width) * height * 3);
+            for (int y = 0; y < height; ++y)
+                png_read_row(png, rgb.data() + static_cast<size_t>(y) * width * 3, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+using Headless = HeadlessTest;
+
+TEST_F(Headless, VirtualClockMovesBySleepsAndByStalledTurns) {
+    EXPECT_FALSE(headless::isRealtime());
+    const uint32_t start = headless::kClockStart;
+    EXPECT_EQ(timeGetTime(), start);
+    sleepMs(5);
+    EXPECT_EQ(timeGetTime(), start + 5);
+
+    MSG msg;
+    uint64_t turns = headless::turnCount();
+    EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));  // the clock moved: no extra step
+    EXPECT_EQ(timeGetTime(), start + 5);
+    EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));  // a turn without sleeping
+    EXPECT_EQ(timeGetTime(), start + 5 + headless::kFrameMs);
+    sleepMs(3);
+    EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(timeGetTime(), start + 8 + headless::kFrameMs);
+    EXPECT_EQ(headless::turnCount(), turns + 3);
+
+    // Filtered peeks are no main-loop turns.
+    EXPECT_FALSE(peekMessage(msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
+    EXPECT_EQ(headless::turnCount(), turns + 3);
+
+    headless::advanceTime(100);
+    EXPECT_EQ(timeGetTime(), start + 108 + headless::kFrameMs);
+    headless::setTime(0xFFFFFFF0u);
+    sleepMs(0x20);
+    EXPECT_EQ(timeGetTime(), 0x10u);  // wraps at 2^32
+}
+
+TEST_F(Headless, FramePacingAtSixtyFramesIsNeverLateOnTheVirtualClock) {
+    // The shell's pacer: it sleeps whatever remains of a 1/60 s frame (in 1/1024 ms).
+    const uint32_t period = 1024000 / 60;
+    uint32_t frameStart = 0;
+    int32_t carry = 0;
+    int late = 0;
+    runLoop(120, [&] {
+        uint32_t now = timeGetTime() << 10;
+        if (frameStart == 0) {
+            frameStart = now;
+            return;
+        }
+        int32_t rest = static_cast<int32_t>(period) + carry - static_cast<int32_t>(now - frameStart);
+        if (rest < 0) {
+            carry += period;
+            ++late;
+            return;
+        }
+        if (rest < 1024) {
+            frameStart = now;
+            carry = rest;
+            return;
+        }
+        sleepMs(static_cast<uint32_t>(rest >> 10));
+        uint32_t after = timeGetTime() << 10;
+        frameStart = after;
+        carry = rest - static_cast<int32_t>(after - now);
+    });
+    EXPECT_EQ(late, 0);
+    // Two seconds of frames took about two seconds of virtual time.
+    EXPECT_NEAR(static_cast<double>(timeGetTime() - headless::kClockStart), 2000.0, 40.0);
+}
+
+TEST_F(Headless, RealTimeOnRequest) {
+    setenv("VELORIN_REALTIME", "1", 1);
+    shutdown();
+    ASSERT_FALSE(startup(Backend::Headless));
+    EXPECT_TRUE(headless::isRealtime());
+    uint32_t before = timeGetTime();
+    sleepMs(20);
+    EXPECT_GE(timeGetTime() - before, 20u);
+}
+
+TEST(InputScript, ParsesEveryAction) {
+    const std::string text =
+        "# a comment, then a blank line\n"
+        "\n"
+        "0f key press VK_RETURN\n"
+        "500ms key down a   # trailing comment\n"
+        "+2f key up 0x41\n"
+        "+100ms mouse move 10 -20\n"
+        "30f mouse click right 5 6\n"
+        "31f mouse down\n"
+        "32f mouse up middle\n"
+        "40f wheel -3\n"
+        "41f text \"say \\\"hi\\\"\"\r\n"
+        "42f close\n"
+        "43f maximize\n"
+        "44f resize 800 600\n";
+    std::vector<headless::ScriptEvent> events;
+    std::string error;
+    ASSERT_FALSE(headless::parseInputScript(text, events, error)) << error;
+    struct Expected {
+        Kind kind;
+        When when;
+        uint64_t at;
+        bool relative;
+        int a;
+        int b;
+    };
+    const Expected expected[] = {
+        {Kind::KeyDown, When::Frame, 0, false, VK_RETURN, 0},
+        {Kind::KeyUp, When::Frame, 1, true, VK_RETURN, 0},  // a press spans one frame
+        {Kind::KeyDown, When::Ms, 500, false, 'A', 0},
+        {Kind::KeyUp, When::Frame, 2, true, 'A', 0},
+        {Kind::MouseMove, When::Ms, 100, true, 10, -20},
+        {Kind::MouseMove, When::Frame, 30, false, 5, 6},
+        {Kind::MouseDown, When::Ms, 0, true, 1, 0},
+        {Kind::MouseUp, When::Frame, 1, true, 1, 0},
+        {Kind::MouseDown, When::Frame, 31, false, 0, 0},
+        {Kind::MouseUp, When::Frame, 32, false, 2, 0},
+        {Kind::Wheel, When::Frame, 40, false, -3, 0},
+        {Kind::Text, When::Frame, 41, false, 0, 0},
+        {Kind::SysCommand, When::Frame, 42, false, static_cast<int>(SC_CLOSE), 0},
+        {Kind::SysCommand, When::Frame, 43, false, static_cast<int>(SC_MAXIMIZE), 0},
+        {Kind::Resize, When::Frame, 44, false, 800, 600},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(events[i].when, expected[i].when) << i;
+        EXPECT_EQ(events[i].at, expected[i].at) << i;
+        EXPECT_EQ(events[i].relative, expected[i].relative) << i;
+        EXPECT_EQ(events[i].a, expected[i].a) << i;
+        EXPECT_EQ(events[i].b, expected[i].b) << i;
+    }
+    EXPECT_EQ(events[11].text, "say \"hi\"");
+    EXPECT_EQ(events[11].line, 11);
+}
+
+TEST(InputScript, ReportsTheLineOfAnError) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"10 key down A", "line 1: \"10\" is not a time"},
+        {"\n-5ms key down A", "line 2: \"-5ms\" is not a time"},
+        {"5ms", "line 1: no action"},
+        {"5ms key down NOSUCHKEY", "line 1: unknown key \"NOSUCHKEY\""},
+        {"5ms key hold A", "line 1: key needs down, up or press"},
+        {"5ms mouse move 1", "line 1: mouse move needs X and Y"},
+        {"5ms mouse click left 1 2 3", "line 1: mouse click takes"},
+        {"5ms mouse move 99999 0", "line 1: mouse move needs X and Y"},
+        {"5ms wheel 0", "line 1: wheel needs"},
+        {"5ms text hi", "line 1: text needs"},
+        {"5ms text \"open", "line 1: unterminated quotation"},
+        {"5ms close now", "line 1: close takes nothing more"},
+        {"5ms resize 0 10", "line 1: resize needs"},
+        {"5ms jump", "line 1: unknown action \"jump\""},
+        {"99999999999ms close", "line 1: \"99999999999ms\" is not a time"},
+    };
+    for (const Case& c : cases) {
+        std::vector<headless::ScriptEvent> events;
+        std::string error;
+        EXPECT_TRUE(headless::parseInputScript(c.text, events, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+    }
+}
+
+TEST(InputScript, KeyNames) {
+    struct Case {
+        const char* name;
+        int vk;
+    };
+    const Case cases[] = {{"A", 'A'},
+                          {"z", 'Z'},
+                          {"7", '7'},
+                          {"VK_F12", VK_F12},
+                          {"f1", VK_F1},
+                          {"F24", VK_F24},
+                          {"ALT", VK_MENU},
+                          {"ctrl", VK_CONTROL},
+                          {"ENTER", VK_RETURN},
+                          {"PAGEDOWN", VK_NEXT},
+                          {"NUMPAD3", VK_NUMPAD3},
+                          {"0x1B", VK_ESCAPE},
+                          {"65", 'A'},
+                          {"OEM_PLUS", VK_OEM_PLUS},
+                          {"F25", -1},
+                          {"0x100", -1},
+                          {"256", -1},
+                          {"", -1},
+                          {"VK_", -1}};
+    for (const Case& c : cases) EXPECT_EQ(headless::keyCodeFromName(c.name), c.vk) << c.name;
+}
+
+TEST_F(Headless, ScriptReplaysInOrderAndAPressSpansOneFrame) {
+    HWND hwnd = makeWindow();
+    std::vector<headless::ScriptEvent> events;
+    std::string error;
+    ASSERT_FALSE(
+        headless::parseInputScript("0f key press A\n"
+                                   "+2f mouse click right 5 6\n"
+                                   "200ms wheel -1\n"
+                                   "+1f text \"hi\"\n"
+                                   "300ms close\n",
+                                   events, error))
+        << error;
+    headless::setInputScript(events);
+    EXPECT_EQ(headless::pendingScriptEvents(), 8u);
+
+    std::vector<std::pair<UINT, uint64_t>> seen;  // message and the turn it arrived in
+    recorder.handler = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_DESTROY && message != WM_SIZE) seen.emplace_back(message, headless::turnCount());
+        if (message == WM_DESTROY) postQuitMessage(h == hwnd ? 3 : 4);
+        return false;
+    };
+    std::vector<bool> aDownInFrame;
+    std::vector<bool> rightDownInFrame;
+    int code = runLoop(100, [&] {
+        aDownInFrame.push_back(getAsyncKeyState('A') & 0x8000);
+        rightDownInFrame.push_back(getAsyncKeyState(VK_RBUTTON) & 0x8000);
+    });
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(isWindow(hwnd));
+    EXPECT_EQ(headless::pendingScriptEvents(), 0u);
+
+    EXPECT_EQ(std::count(aDownInFrame.begin(), aDownInFrame.end(), true), 1);
+    EXPECT_TRUE(aDownInFrame[0]);
+    EXPECT_EQ(std::count(rightDownInFrame.begin(), rightDownInFrame.end(), true), 1);
+    EXPECT_TRUE(rightDownInFrame[3]);
+
+    std::vector<std::pair<UINT, uint64_t>> expected{
+        {WM_KEYDOWN, 0},   {WM_CHAR, 0},        {WM_KEYUP, 1},
+        {WM_MOUSEMOVE, 3}, {WM_RBUTTONDOWN, 3}, {WM_RBUTTONUP, 4},
+    };
+    ASSERT_EQ(seen.size(), expected.size() + 5);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << i;
+    // The wheel waits for 200 ms of virtual time: 16 ms a turn from the second turn on.
+    EXPECT_EQ(seen[6].first, WM_MOUSEWHEEL);
+    EXPECT_EQ(seen[6].second, 14u);
+    EXPECT_EQ(seen[7], (std::pair<UINT, uint64_t>{WM_CHAR, 15}));
+    EXPECT_EQ(seen[8], (std::pair<UINT, uint64_t>{WM_CHAR, 15}));
+    EXPECT_EQ(seen[9].first, WM_SYSCOMMAND);
+    EXPECT_EQ(seen[9].second, 20u);
+    EXPECT_EQ(seen[10].first, WM_CLOSE);
+}
+
+TEST_F(Headless, InputScriptFileFromTheEnvironment) {
+    auto good = tempPath("input_good.txt");
+    auto bad = tempPath("input_bad.txt");
+    std::ofstream(good) << "10f key press SPACE\n20f close\n";
+    std::ofstream(bad) << "10f key press SPACE\n20f explode\n";
+
+    setenv("VELORIN_INPUT", good.c_str(), 1);
+    shutdown();
+    ASSERT_FALSE(startup(Backend::Headless));
+    EXPECT_EQ(headless::pendingScriptEvents(), 3u);
+
+    setenv("VELORIN_INPUT", bad.c_str(), 1);
+    shutdown();
+    ::testing::internal::CaptureStderr();
+    ASSERT_FALSE(startup(Backend::Headless));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(headless::pendingScriptEvents(), 0u);
+    EXPECT_NE(err.find("velorin: input script "), std::string::npos);
+    EXPECT_NE(err.find("line 2: unknown action \"explode\""), std::string::npos);
+
+    setenv("VELORIN_INPUT", tempPath("missing.txt").c_str(), 1);
+    shutdown();
+    ::testing::internal::CaptureStderr();
+    ASSERT_FALSE(startup(Backend::Headless));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot read the input script"),
+              std::string::npos);
+    std::filesystem::remove(good);
+    std::filesystem::remove(bad);
+}
+
+TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
+    auto shot = tempPath("shot.png");
+    std::filesystem::remove(shot);
+    setenv("VELORIN_SCREENSHOT", shot.c_str(), 1);
+    restart();
+    HWND hwnd = makeWindow(3, 2);
+
+    headless::Frame frame;
+    EXPECT_FALSE(headless::lastFrame(frame));
+    // 3 x 2 pixels in rows of 4 (the fourth pixel is padding that must not show).
+    const uint32_t rows[8] = {0xFF0000FF, 0x0000FF00, 0x12FF0000, 0xDEADBEEF,
+                              0x00102030, 0xFFFFFFFF, 0x00000000, 0xDEADBEEF};
+    presentFrame(hwnd, rows, 3, 2, 16);
+    presentFrame(hwnd, rows, 3, 2, 8);  // a pitch below the width is refused
+    presentFrame(nullptr, rows, 3, 2, 16);
+    EXPECT_EQ(headless::presentedFrameCount(), 1u);
+    ASSERT_TRUE(headless::lastFrame(frame));
+    EXPECT_EQ(frame.hwnd, hwnd);
+    EXPECT_EQ(frame.width, 3);
+    EXPECT_EQ(frame.height, 2);
+    EXPECT_EQ(frame.pixels,
+              (std::vector<uint32_t>{0xFF0000FF, 0x0000FF00, 0x12FF0000, 0x00102030, 0xFFFFFFFF, 0}));
+
+    shutdown();
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readRgbPng(shot, width, height, rgb));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    // B, G, R, A in memory (little-endian 0xAARRGGBB) become R, G, B.
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0x10, 0x20, 0x30, 0xFF, 0xFF,
+                                         0xFF, 0, 0, 0}));
+    std::filesystem::remove(shot);
+
+    // Without a frame nothing is written, and the run says why.
+    ASSERT_FALSE(startup(Backend::Headless));
+    ::testing::internal::CaptureStderr();
+    shutdown();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no frame was presented"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
