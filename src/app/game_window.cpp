@@ -17,6 +17,7 @@ bool CGameWindow::create(int x, int y, int width, int height, int icon, const st
                                                static_cast<double>(static_cast<unsigned>(height)));
     const int availableWidth = getScreenWidth() - getFrameWidth();
     const int availableHeight = getScreenHeight() - getFrameHeight();
+    if (availableWidth <= 0 || availableHeight <= 0) return true;
     const float available = static_cast<float>(availableWidth) / static_cast<float>(availableHeight);
     int fitWidth;
     int fitHeight;

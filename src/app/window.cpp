@@ -46,6 +46,7 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
     screenWidth_ = getDeviceCaps(HORZRES);
     screenHeight_ = getDeviceCaps(VERTRES);
 
+    if (width < 0 || height < 0) return true;
     const bool desktopSized = width == 0 || height == 0;
     int framedWidth = screenWidth_;
     int framedHeight = screenHeight_;
