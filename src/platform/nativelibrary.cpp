@@ -1,0 +1,101 @@
+#include "platform/nativelibrary.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+
+namespace velorin::platform {
+namespace {
+
+std::vector<void*>& loaded() {
+    static auto* list = new std::vector<void*>;
+    return *list;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
+    size_t n = std::char_traits<char>::length(suffix);
+    return text.size() > n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+std::vector<std::string> candidateFiles(const std::string& name) {
+    if (endsWithIgnoringCase(name, ".so")) return {name};
+    std::string base = endsWithIgnoringCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
+    return {base + ".so", "lib" + base + ".so"};
+}
+
+// The entry of `folder` named `file`, exactly or else without regard to ASCII case.
+std::string findInFolder(const std::string& folder, const std::string& file) {
+    struct stat st {};
+    if (::stat((folder + "/" + file).c_str(), &st) == 0) return folder + "/" + file;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, file.c_str()) == 0) {
+            found = folder + "/" + entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string realPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
+    std::string utf8;
+    if (name.empty() || convertCharset(name, charsetName(gameCharset()), "UTF-8", utf8)) return nullptr;
+    // A script names a plug-in; it must not reach a library elsewhere on the system.
+    if (utf8.find_first_of("/\\:") != std::string::npos || utf8.find("..") != std::string::npos) {
+        detail::diagnostic("refused to load the plug-in \"" + utf8 +
+                           "\": only files of the game folder load");
+        return nullptr;
+    }
+    std::string folder = realPath(toOsPath(gameFolder));
+    if (folder.empty()) return nullptr;
+    for (const std::string& file : candidateFiles(utf8)) {
+        std::string path = findInFolder(folder, file);
+        if (path.empty()) continue;
+        std::string resolved = realPath(path);
+        if (resolved.rfind(folder + "/", 0) != 0) {
+            detail::diagnostic("refused to load " + path + ": it leads out of the game folder");
+            continue;
+        }
+        void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            detail::diagnostic("cannot load the plug-in " + resolved + ": " + (why ? why : "unknown error"));
+            continue;
+        }
+        loaded().push_back(handle);
+        return handle;
+    }
+    return nullptr;
+}
+
+void* findNativeSymbol(void* library, const std::string& symbol) {
+    if (!library || symbol.empty()) return nullptr;
+    return dlsym(library, symbol.c_str());
+}
+
+void unloadNativeLibraries() {
+    for (void* handle : loaded()) dlclose(handle);
+    loaded().clear();
+}
+
+}  // namespace velorin::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Native plug-in libraries: shared objects loaded from inside the game folder only.
+#include <string>
+
+namespace velorin::platform {
+
+// Loads the plug-in `name` from `gameFolder` (both in engine form). The name must be a plain file
+// name: one holding "/", "\", ":" or "..", or an empty one, is refused. A Windows name "x.dll"
+// looks for "x.so", then "libx.so" (any other name for name + ".so", then "lib" + name + ".so"; a
+// name ending ".so" for itself), each matched without regard to ASCII case, and the file must
+// resolve to a place inside the game folder. Returns an opaque handle, or nullptr (a library that
+// exists but cannot load is reported on stderr). Loading the same file twice gives the same handle.
+void* loadNativeLibrary(const std::string& gameFolder, const std::string& name);
+// The address of an exported symbol, or nullptr.
+void* findNativeSymbol(void* library, const std::string& symbol);
+// Unloads every library loadNativeLibrary loaded.
+void unloadNativeLibraries();
+
+}  // namespace velorin::platform

@@ -1,0 +1,21 @@
+#include "platform/osversion.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+
+namespace velorin::platform {
+
+bool getOsVersion(int& major, int& minor) {
+    utsname name{};
+    if (uname(&name) != 0) return true;
+    int a = 0;
+    int b = 0;
+    int n = std::sscanf(name.release, "%d.%d", &a, &b);
+    if (n < 1 || a < 0 || b < 0) return true;
+    major = a;
+    minor = n == 2 ? b : 0;
+    return false;
+}
+
+}  // namespace velorin::platform

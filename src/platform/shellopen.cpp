@@ -1,0 +1,74 @@
+#include "platform/shellopen.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+
+extern char** environ;
+
+namespace velorin::platform {
+namespace {
+
+// "scheme:" with a scheme of RFC 3986 characters, at least two long so that a drive letter
+// ("C:\...") stays a path.
+bool isUrl(const std::string& text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (size_t i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+// Opened programs are not waited for; their exit is collected later so none lingers as a zombie.
+std::vector<pid_t>& children() {
+    static auto* list = new std::vector<pid_t>;
+    return *list;
+}
+
+void reapFinished() {
+    auto& list = children();
+    std::erase_if(list, [](pid_t pid) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
+}  // namespace
+
+bool shellOpen(const std::string& target) {
+    reapFinished();
+    if (target.empty()) return true;
+    std::string argument = isUrl(target) ? gameToUtf8(target) : toOsPath(target);
+    // An argument that looks like an option would be read as one.
+    if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The opener inherits none of the engine's files or sockets.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    int error = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        detail::diagnostic("cannot start xdg-open to open " + argument);
+        return true;
+    }
+    children().push_back(pid);
+    return false;
+}
+
+}  // namespace velorin::platform

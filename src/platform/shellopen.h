@@ -1,0 +1,12 @@
+#pragma once
+// Opening a document or URL with the program the desktop associates with it.
+#include <string>
+
+namespace velorin::platform {
+
+// Starts `xdg-open` with the target as its one argument (never through a shell) and does not
+// wait for it. The target is in the game's charset: a URL ("scheme:...") is passed as it is, a
+// path is turned into its OS form first. True when the program could not be started.
+bool shellOpen(const std::string& target);
+
+}  // namespace velorin::platform

@@ -1,0 +1,106 @@
+#include "platform/specialfolder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace velorin::platform {
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return withoutTrailingSlash(home);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+        return withoutTrailingSlash(pw->pw_dir);
+    }
+    return "";
+}
+
+// An XDG base directory: the variable when it holds an absolute path (relative ones are invalid),
+// else the default below the home directory.
+std::string baseDirectory(const char* variable, const std::string& home, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+        return withoutTrailingSlash(value);
+    return home + "/" + fallback;
+}
+
+// XDG_<NAME>_DIR from the environment or from user-dirs.dirs, whose lines read
+// XDG_DESKTOP_DIR="$HOME/Desktop" or hold an absolute path.
+std::string userDirectory(const std::string& name, const std::string& home, const char* fallback) {
+    const std::string key = "XDG_" + name + "_DIR";
+    if (const char* value = std::getenv(key.c_str()); value && value[0] == '/')
+        return withoutTrailingSlash(value);
+    std::ifstream in(baseDirectory("XDG_CONFIG_HOME", home, ".config") + "/user-dirs.dirs");
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=\"", 0) != 0) continue;
+        std::string value;
+        for (size_t i = key.size() + 2; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value += line[i];
+        }
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            found = home + value.substr(5);
+        } else if (!value.empty() && value[0] == '/') {
+            found = value;
+        }
+    }
+    return found.empty() ? home + "/" + fallback : withoutTrailingSlash(found);
+}
+
+std::string osFolder(int csidl) {
+    const std::string home = homeDirectory();
+    if (home.empty()) return "";
+    switch (csidl) {
+        case CSIDL_DESKTOP:
+        case CSIDL_DESKTOPDIRECTORY:
+        case CSIDL_COMMON_DESKTOPDIRECTORY:
+            return userDirectory("DESKTOP", home, "Desktop");
+        case CSIDL_PERSONAL:
+        case CSIDL_COMMON_DOCUMENTS:
+            return userDirectory("DOCUMENTS", home, "Documents");
+        case CSIDL_MYMUSIC:
+        case CSIDL_COMMON_MUSIC:
+            return userDirectory("MUSIC", home, "Music");
+        case CSIDL_MYVIDEO:
+        case CSIDL_COMMON_VIDEO:
+            return userDirectory("VIDEOS", home, "Videos");
+        case CSIDL_MYPICTURES:
+        case CSIDL_COMMON_PICTURES:
+            return userDirectory("PICTURES", home, "Pictures");
+        case CSIDL_TEMPLATES:
+        case CSIDL_COMMON_TEMPLATES:
+            return userDirectory("TEMPLATES", home, "Templates");
+        case CSIDL_APPDATA:
+        case CSIDL_LOCAL_APPDATA:
+        case CSIDL_COMMON_APPDATA:
+            return baseDirectory("XDG_DATA_HOME", home, ".local/share");
+        case CSIDL_INTERNET_CACHE:
+            return baseDirectory("XDG_CACHE_HOME", home, ".cache");
+        case CSIDL_FONTS:
+            return baseDirectory("XDG_DATA_HOME", home, ".local/share") + "/fonts";
+        case CSIDL_PROFILE:
+            return home;
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+std::string getSpecialFolderPath(int csidl) {
+    std::string path = osFolder(csidl);
+    return path.empty() ? path : toEnginePath(path);
+}
+
+}  // namespace velorin::platform

@@ -1,0 +1,271 @@
+// Special folders, opening with the associated program, native plug-ins, fonts, the OS version.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "platform/charset.h"
+#include "platform/fonts.h"
+#include "platform/fs.h"
+#include "platform/nativelibrary.h"
+#include "platform/osversion.h"
+#include "platform/shellopen.h"
+#include "platform/specialfolder.h"
+
+using namespace velorin::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    ~EnvGuard() {
+        for (auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    void set(const std::string& name, const std::string* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    void set(const std::string& name, const std::string& value) { set(name, &value); }
+    void unset(const std::string& name) { set(name, nullptr); }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& name)
+        : path_(fs::temp_directory_path() / ("velorin_os_" + std::to_string(getpid()) + "_" + name)) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string enginePath(const fs::path& p) { return toEnginePath(p.string()); }
+
+}  // namespace
+
+TEST(SpecialFolders, MapToXdgDirectories) {
+    setGameCharset(0);
+    TempDir home("home");
+    EnvGuard env;
+    env.set("HOME", home.path().string());
+    env.set("XDG_CONFIG_HOME", (home.path() / "cfg").string());
+    env.set("XDG_DATA_HOME", "relative/ignored");  // not absolute: the default applies
+    env.set("XDG_CACHE_HOME", "/var/cache/someone");
+    env.set("XDG_MUSIC_DIR", "/srv/music");
+    for (const char* name : {"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR",
+                             "XDG_TEMPLATES_DIR"}) {
+        env.unset(name);
+    }
+    fs::create_directories(home.path() / "cfg");
+    std::ofstream(home.path() / "cfg" / "user-dirs.dirs") << "# written by a test\n"
+                                                             "XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\n"
+                                                             "XDG_DESKTOP_DIR=\"/somewhere/desk\"\n"
+                                                             "XDG_PICTURES_DIR=\"relative\"\n";
+    const std::string h = home.path().string();
+    struct Case {
+        int csidl;
+        std::string os;  // expected OS path, "" for none
+    };
+    const Case cases[] = {
+        {CSIDL_DESKTOP, "/somewhere/desk"},
+        {CSIDL_DESKTOPDIRECTORY, "/somewhere/desk"},
+        {CSIDL_PERSONAL, h + "/My Docs"},
+        {CSIDL_COMMON_DOCUMENTS, h + "/My Docs"},
+        {CSIDL_MYMUSIC, "/srv/music"},
+        {CSIDL_MYPICTURES, h + "/Pictures"},  // a relative entry is ignored
+        {CSIDL_MYVIDEO, h + "/Videos"},
+        {CSIDL_APPDATA, h + "/.local/share"},
+        {CSIDL_LOCAL_APPDATA, h + "/.local/share"},
+        {CSIDL_COMMON_APPDATA, h + "/.local/share"},
+        {CSIDL_INTERNET_CACHE, "/var/cache/someone"},
+        {CSIDL_FONTS, h + "/.local/share/fonts"},
+        {CSIDL_PROFILE, h},
+        {CSIDL_WINDOWS, ""},
+        {CSIDL_SYSTEM, ""},
+        {0x1234, ""},
+        {-1, ""},
+        {CSIDL_APPDATA | 0x8000, ""},  // flag bits make no folder number
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.os;
+        std::replace(expected.begin(), expected.end(), '/', '\\');
+        EXPECT_EQ(getSpecialFolderPath(c.csidl), expected) << std::hex << c.csidl;
+    }
+}
+
+TEST(SpecialFolders, PathsComeInTheGameCharset) {
+    TempDir base("charset");
+    EnvGuard env;
+    env.set("HOME",
+            (base.path() / "\xe3\x83\x9b\xe3\x83\xbc\xe3\x83\xa0/").string());  // ホーム, trailing '/'
+    env.unset("XDG_DATA_HOME");
+    setGameCharset(0);
+    std::string expected = enginePath(base.path()) + "\\\x83\x7a\x81\x5b\x83\x80";  // ホーム in CP932
+    EXPECT_EQ(getSpecialFolderPath(CSIDL_PROFILE), expected);
+    EXPECT_EQ(getSpecialFolderPath(CSIDL_APPDATA), expected + "\\.local\\share");
+}
+
+TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
+    TempDir dir("open");
+    fs::path log = dir.path() / "args.txt";
+    fs::path opener = dir.path() / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '"
+                          << log.string() << ".tmp' '" << log.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    EnvGuard env;
+    env.set("PATH", dir.path().string() + ":/usr/bin:/bin");
+
+    auto runAndRead = [&](const std::string& target) {
+        fs::remove(log);
+        EXPECT_FALSE(shellOpen(target)) << target;
+        for (int i = 0; i < 500 && !fs::exists(log); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // Shell syntax stays text: no second command runs.
+    EXPECT_EQ(runAndRead("https://example.com/a b;touch $(echo pwned)"),
+              "1\nhttps://example.com/a b;touch $(echo pwned)\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+    // A target that looks like an option is made a path.
+    EXPECT_EQ(runAndRead("--help"), "1\n./--help\n");
+    // A path goes in its OS form.
+    setGameCharset(0);
+    EXPECT_EQ(runAndRead("docs\\read me.txt"), "1\ndocs/read me.txt\n");
+
+    env.set("PATH", dir.path().string() + "/nothing-here");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(shellOpen("https://example.com/"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("velorin: cannot start xdg-open"),
+              std::string::npos);
+    EXPECT_TRUE(shellOpen(""));
+}
+
+TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
+    setGameCharset(0);
+    TempDir root("plugins");
+    fs::path game = root.path() / "game";
+    fs::create_directories(game / "sub");
+    fs::copy_file(VELORIN_TEST_PLUGIN, game / "MyPlug.so");
+    fs::copy_file(VELORIN_TEST_PLUGIN, game / "libother.so");
+    fs::copy_file(VELORIN_TEST_PLUGIN, game / "sub" / "deep.so");
+    fs::copy_file(VELORIN_TEST_PLUGIN, root.path() / "outside.so");
+    fs::create_symlink(root.path() / "outside.so", game / "link.so");
+    const std::string folder = enginePath(game);
+
+    // A Windows name finds the .so without regard to case, and "lib" + name after it.
+    void* plug = loadNativeLibrary(folder, "myplug.DLL");
+    ASSERT_NE(plug, nullptr);
+    EXPECT_EQ(loadNativeLibrary(folder, "MyPlug.so"), plug);
+    EXPECT_NE(loadNativeLibrary(folder, "other.dll"), nullptr);
+    EXPECT_NE(loadNativeLibrary(folder, "other"), nullptr);
+
+    using Echo = const char* (*)(const char*);
+    using Delete = void (*)(const char*);
+    auto echo = reinterpret_cast<Echo>(findNativeSymbol(plug, "echo"));
+    auto del = reinterpret_cast<Delete>(findNativeSymbol(plug, "Delete"));
+    ASSERT_NE(echo, nullptr);
+    ASSERT_NE(del, nullptr);
+    const char* reply = echo("ping");
+    EXPECT_STREQ(reply, "ping");
+    del(reply);
+    EXPECT_EQ(findNativeSymbol(plug, "missing"), nullptr);
+    EXPECT_EQ(findNativeSymbol(nullptr, "echo"), nullptr);
+
+    ::testing::internal::CaptureStderr();
+    for (const char* name : {"../outside.dll", "..", "sub/deep.dll", "sub\\deep.dll", "/tmp/outside.so",
+                             "C:outside.dll", "", "link.dll", "missing.dll"}) {
+        EXPECT_EQ(loadNativeLibrary(folder, name), nullptr) << name;
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("only files of the game folder load"), std::string::npos);
+    EXPECT_NE(err.find("leads out of the game folder"), std::string::npos);
+
+    // A file that is no library is reported, not loaded.
+    std::ofstream(game / "broken.so") << "not an ELF file";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(loadNativeLibrary(folder, "broken.dll"), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot load the plug-in"), std::string::npos);
+
+    unloadNativeLibraries();
+}
+
+TEST(Fonts, ListsFamiliesWithTheirKinds) {
+    setGameCharset(0);
+    std::vector<FontFamily> families = enumerateFontFamilies();
+    ASSERT_FALSE(families.empty());
+    for (size_t i = 1; i < families.size(); ++i) EXPECT_LT(families[i - 1].name, families[i].name);
+    auto find = [&](const std::string& name) -> const FontFamily* {
+        for (const FontFamily& f : families) {
+            if (f.name == name) return &f;
+        }
+        return nullptr;
+    };
+    const FontFamily* gothic = find("IPAGothic");
+    if (!gothic) GTEST_SKIP() << "the IPA Gothic font is not installed";
+    EXPECT_TRUE(gothic->scalable);
+    EXPECT_TRUE(gothic->fixedPitch);  // dual-width, as Japanese fixed fonts are
+    EXPECT_TRUE(gothic->japanese);
+    const FontFamily* proportional = find("IPAPGothic");
+    ASSERT_NE(proportional, nullptr);
+    EXPECT_FALSE(proportional->fixedPitch);
+    // The Japanese name of the same family, in the game's charset (IPAゴシック).
+    const FontFamily* localized = find("IPA\x83\x53\x83\x56\x83\x62\x83\x4e");
+    ASSERT_NE(localized, nullptr);
+    EXPECT_TRUE(localized->japanese);
+    if (const FontFamily* latin = find("DejaVu Sans")) {
+        EXPECT_FALSE(latin->japanese);
+    }
+
+    std::vector<uint8_t> bytes;
+    int index = -1;
+    ASSERT_FALSE(loadFontFile("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, bytes, index));
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_TRUE((bytes[0] == 0 && bytes[1] == 1) || std::equal(bytes.begin(), bytes.begin() + 4, "ttcf") ||
+                std::equal(bytes.begin(), bytes.begin() + 4, "OTTO"));
+    EXPECT_GE(index, 0);
+    EXPECT_TRUE(loadFontFile("No Such Family Anywhere", false, false, bytes, index));
+    EXPECT_TRUE(loadFontFile("", false, false, bytes, index));
+}
+
+TEST(OsVersion, ComesFromTheKernelRelease) {
+    int major = -1;
+    int minor = -1;
+    ASSERT_FALSE(getOsVersion(major, minor));
+    utsname name{};
+    uname(&name);
+    EXPECT_EQ(
+        std::to_string(major) + "." + std::to_string(minor),
+        std::string(name.release).substr(0, std::to_string(major).size() + 1 + std::to_string(minor).size()));
+}
