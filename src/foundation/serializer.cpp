@@ -56,6 +56,16 @@ void CSerializer::CScope::set(int32_t tag, int32_t position) {
     }
 }
 
+void CSerializer::CScope::setRead(std::vector<std::pair<int32_t, int32_t>> tags) {
+    // Of a tag recorded twice the first stays, as when the pairs are inserted one by one.
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    tags.erase(std::unique(tags.begin(), tags.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               tags.end());
+    m_tags = std::move(tags);
+}
+
 // ---- construction ----
 
 CSerializer::CSerializer(int32_t minimumChunkSize)
@@ -192,12 +202,7 @@ bool CSerializer::beginReadTableAtEnd(const CMemory& buffer) {
             tag = static_cast<int32_t>(rawTag);
             position = static_cast<int32_t>(rawPosition);
         }
-        // Of a tag recorded twice the first stays.
-        std::stable_sort(tags.begin(), tags.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
-            scope.set(it->first, it->second);
-        }
+        scope.setRead(std::move(tags));
     }
     // The table must fill the space up to the table position exactly; anything else is damage.
     if (reader.remaining() != 0) {
@@ -247,11 +252,10 @@ bool CSerializer::readTagTable(CScope& scope, uint32_t base, uint32_t tagCount, 
             return true;
         }
     }
-    std::stable_sort(tags.begin(), tags.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
-        scope.set(it->first, static_cast<int32_t>(base + static_cast<uint32_t>(it->second)));
+    for (auto& entry : tags) {
+        entry.second = static_cast<int32_t>(base + static_cast<uint32_t>(entry.second));
     }
+    scope.setRead(std::move(tags));
     return false;
 }
 

@@ -158,6 +158,8 @@ public:
         const int32_t* find(int32_t tag) const;
         // Records the tag; a tag written twice keeps the later position.
         void set(int32_t tag, int32_t position);
+        // Replaces the tags by pairs read from a stream, in stream order.
+        void setRead(std::vector<std::pair<int32_t, int32_t>> tags);
         // The (tag, position) pairs in ascending tag order.
         const std::vector<std::pair<int32_t, int32_t>>& getTags() const { return m_tags; }
 

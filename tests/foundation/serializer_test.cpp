@@ -625,6 +625,16 @@ TEST(SerializerRoundTripTest, MapsAndSetsKeepTheFirstOfEqualKeys) {
     EXPECT_FALSE(r.failed());
 }
 
+TEST(SerializerRoundTripTest, TagRecordedTwiceInATableKeepsTheFirst) {
+    CBytes data;
+    data.i32(1).i32(2).u32(1).u32(0).u32(2).i32(1).i32(0).i32(1).i32(4).u32(8);
+    CSerializer r;
+    ASSERT_FALSE(r.setBuffer(data.memory()));
+    int32_t v = 0;
+    EXPECT_FALSE(r.load(v, 1));
+    EXPECT_EQ(v, 1);
+}
+
 // ---- the inline-table form ----
 
 TEST(SerializerInlineTablesTest, ObjectEndIsWhereReadingContinues) {
