@@ -456,4 +456,10 @@ bool sdlClientSize(HWND hwnd, int& width, int& height) {
     return false;
 }
 
+uint32_t sdlWindowId(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    if (!w || !dynamic_cast<SdlBackend*>(runningBackend()) || !nativeOf(*w)) return 0;
+    return SDL_GetWindowID(nativeOf(*w)->window);
+}
+
 }  // namespace velorin::platform::detail

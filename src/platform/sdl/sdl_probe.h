@@ -1,10 +1,14 @@
 #pragma once
 // Internal to the platform layer and its tests: what the native SDL window looks like.
+#include <cstdint>
+
 #include "platform/window.h"
 
 namespace velorin::platform::detail {
 
 // The native window's client size; true on failure (not an sdl window).
 bool sdlClientSize(HWND hwnd, int& width, int& height);
+// The SDL window id of a window, so tests can push native events for it; 0 when it has none.
+uint32_t sdlWindowId(HWND hwnd);
 
 }  // namespace velorin::platform::detail

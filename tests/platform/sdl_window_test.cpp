@@ -1,0 +1,133 @@
+// The sdl backend on a real (or virtual) X display; skipped where no display can be opened.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "headless_fixture.h"
+#include "platform/sdl/sdl_probe.h"
+#include "platform/window.h"
+
+using namespace velorin::platform;
+using velorin::platform::testing::currentRecorder;
+using velorin::platform::testing::Recorder;
+using velorin::platform::testing::recordingProc;
+
+namespace {
+
+class SdlWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shutdown();
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!(display && *display) && !(wayland && *wayland)) GTEST_SKIP() << "no display";
+        ::testing::internal::CaptureStderr();
+        bool failed = startup(Backend::Sdl);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
+        currentRecorder() = &recorder;
+        WindowClass cls;
+        cls.name = "SdlTestWindow";
+        cls.proc = recordingProc;
+        ASSERT_FALSE(registerClass(cls));
+    }
+    void TearDown() override {
+        shutdown();
+        currentRecorder() = nullptr;
+    }
+
+    HWND makeWindow(int width, int height) {
+        RECT r{0, 0, width, height};
+        adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
+        HWND hwnd = createWindow("SdlTestWindow", "Velorin \x83\x65\x83\x58\x83\x67", WS_OVERLAPPEDWINDOW, 20,
+                                 20, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr);
+        showWindow(hwnd, SW_SHOW);
+        return hwnd;
+    }
+
+    void pumpFor(int rounds) {
+        MSG msg;
+        for (int i = 0; i < rounds; ++i) {
+            while (peekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
+                translateMessage(msg);
+                dispatchMessage(msg);
+            }
+            SDL_Delay(5);
+        }
+    }
+
+    Recorder recorder;
+};
+
+}  // namespace
+
+TEST_F(SdlWindow, OpensTheRequestedClientArea) {
+    HWND hwnd = makeWindow(640, 480);
+    pumpFor(10);
+    int width = 0;
+    int height = 0;
+    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    RECT client;
+    getClientRect(hwnd, client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    EXPECT_GT(getDeviceCaps(HORZRES), 0);
+
+    // A software frame goes through the streaming texture.
+    std::vector<uint32_t> frame(320 * 240, 0xFF336699);
+    presentFrame(hwnd, frame.data(), 320, 240, 320 * 4);
+
+    // The program's own resize reaches the native window without a sizing round trip.
+    RECT r{0, 0, 800, 600};
+    adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
+    setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    pumpFor(10);
+    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    getClientRect(hwnd, client);
+    EXPECT_EQ(client.right, 800);
+}
+
+TEST_F(SdlWindow, NativeEventsBecomeMessages) {
+    HWND hwnd = makeWindow(320, 200);
+    pumpFor(5);
+    uint32_t id = detail::sdlWindowId(hwnd);
+    ASSERT_NE(id, 0u);
+    recorder.messages.clear();
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_F5;
+    key.key.keysym.sym = SDLK_F5;
+    SDL_PushEvent(&key);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = id;
+    wheel.wheel.y = -2;
+    SDL_PushEvent(&wheel);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    pumpFor(3);
+
+    const auto* down = recorder.last(WM_KEYDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, static_cast<WPARAM>(VK_F5));
+    const auto* notch = recorder.last(WM_MOUSEWHEEL);
+    ASSERT_NE(notch, nullptr);
+    EXPECT_EQ(getWheelDeltaWParam(notch->wParam), -120);
+    ASSERT_NE(recorder.last(WM_SYSCOMMAND), nullptr);
+    EXPECT_EQ(recorder.last(WM_SYSCOMMAND)->wParam, SC_CLOSE);
+    EXPECT_NE(recorder.last(WM_DESTROY), nullptr);
+    EXPECT_FALSE(isWindow(hwnd));
+}
