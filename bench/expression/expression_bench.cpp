@@ -19,22 +19,18 @@ void fill(CVelorinVariables& vars) {
     vars.setString("name", "player");
 }
 
-void BM_EvaluateLiterals(benchmark::State& state) {
+void BM_Evaluate(benchmark::State& state, const char* expression) {
     CVelorinVariables vars;
     fill(vars);
-    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("(1 + 2) * 3 - 10 / 2 % 3"));
+    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate(expression));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EvaluateLiterals);
+BENCHMARK_CAPTURE(BM_Evaluate, literals, "(1 + 2) * 3 - 10 / 2 % 3");
+BENCHMARK_CAPTURE(BM_Evaluate, condition, "f.x + f.y * 2 >= 200 && i != 0");
+BENCHMARK_CAPTURE(BM_Evaluate, computed_name, "arr.(i + 1) + arr.(i)");
+BENCHMARK_CAPTURE(BM_Evaluate, text, "'Hello, ' + name + '! Score: ' + f.x");
 
-void BM_EvaluateCondition(benchmark::State& state) {
-    CVelorinVariables vars;
-    fill(vars);
-    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("f.x + f.y * 2 >= 200 && i != 0"));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EvaluateCondition);
-
+// Peers: the same values read and computed through the table operations.
 void BM_PeerCondition(benchmark::State& state) {
     CVelorinVariables vars;
     fill(vars);
@@ -45,14 +41,6 @@ void BM_PeerCondition(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PeerCondition);
-
-void BM_EvaluateComputedName(benchmark::State& state) {
-    CVelorinVariables vars;
-    fill(vars);
-    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("arr.(i + 1) + arr.(i)"));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EvaluateComputedName);
 
 void BM_PeerComputedName(benchmark::State& state) {
     CVelorinVariables vars;
@@ -66,14 +54,6 @@ void BM_PeerComputedName(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PeerComputedName);
-
-void BM_EvaluateText(benchmark::State& state) {
-    CVelorinVariables vars;
-    fill(vars);
-    for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate("'Hello, ' + name + '! Score: ' + f.x"));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EvaluateText);
 
 }  // namespace
 }  // namespace velorin
