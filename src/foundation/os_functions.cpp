@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
+#include "foundation/dynamic_variables.h"
 #include "foundation/text.h"
 #include "platform/charset.h"
+#include "platform/fonts.h"
 #include "platform/fs.h"
+#include "platform/nativelibrary.h"
+#include "platform/osversion.h"
+#include "platform/shellopen.h"
+#include "platform/specialfolder.h"
 
 namespace velorin {
 
@@ -31,7 +38,68 @@ std::string withBackslashes(std::string path) {
     return path;
 }
 
+// Plug-in libraries by the name the script gave, compared byte for byte.
+std::map<std::string, void*>& nativeModules() {
+    static std::map<std::string, void*> modules;
+    return modules;
+}
+
+// The shell call's convention: above 32 is success.
+constexpr int kShellOpenSucceeded = 33;
+constexpr int kShellOpenFailed = 2;
+
 }  // namespace
+
+bool isWin9x() { return false; }
+
+bool getWindowsVersion(int& major, int& minor) { return platform::getOsVersion(major, minor); }
+
+int shellOpen(const std::string& target) {
+    return platform::shellOpen(target) ? kShellOpenFailed : kShellOpenSucceeded;
+}
+
+std::string callNativeFunction(const std::string& library, const std::string& function,
+                               const std::string& argument) {
+    auto& modules = nativeModules();
+    auto it = modules.find(library);
+    if (it == modules.end()) {
+        void* handle =
+            platform::loadNativeLibrary(CDynamicVariables::getInstance().getString("GameDataPath"), library);
+        if (!handle) return "";
+        it = modules.emplace(library, handle).first;
+    }
+    using Function = const char* (*)(const char*);
+    using Delete = void (*)(const char*);
+    auto call = reinterpret_cast<Function>(platform::findNativeSymbol(it->second, function));
+    if (!call) return "";
+    const char* returned = call(argument.c_str());
+    if (!returned) return "";
+    auto release = reinterpret_cast<Delete>(platform::findNativeSymbol(it->second, "Delete"));
+    // Without "Delete" the text cannot be freed by its owner, so it is neither used nor freed.
+    if (!release) return "";
+    std::string copy = returned;
+    release(returned);
+    return copy;
+}
+
+void freeNativeModules() {
+    platform::unloadNativeLibraries();
+    nativeModules().clear();
+}
+
+std::string getSpecialFolderPath(int csidl) { return platform::getSpecialFolderPath(csidl); }
+
+void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool trueTypeOnly, bool fixedPitchOnly,
+                    bool shiftJisOnly) {
+    for (const platform::FontFamily& family : platform::enumerateFontFamilies()) {
+        if (skipVertical && !family.name.empty() && family.name[0] == '@') continue;
+        if (trueTypeOnly && !family.scalable) continue;
+        if (fixedPitchOnly && !family.fixedPitch) continue;
+        if (shiftJisOnly && !family.japanese) continue;
+        if (std::find(list.begin(), list.end(), family.name) != list.end()) continue;
+        list.push_back(family.name);
+    }
+}
 
 void setCurrentDirectory(const std::string& path) { platform::setCurrentDirectory(path); }
 

@@ -10,17 +10,6 @@
 
 namespace velorin {
 
-// CSIDL numbers of the special folders that games ask for.
-constexpr int CSIDL_DESKTOP = 0x0000;
-constexpr int CSIDL_PROGRAMS = 0x0002;
-constexpr int CSIDL_PERSONAL = 0x0005;
-constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
-constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
-constexpr int CSIDL_APPDATA = 0x001A;
-constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
-constexpr int CSIDL_WINDOWS = 0x0024;
-constexpr int CSIDL_SYSTEM = 0x0025;
-
 // Always false: there is no Windows 9x here.
 bool isWin9x();
 // The OS's major and minor version. True on failure.
@@ -35,7 +24,8 @@ std::string callNativeFunction(const std::string& library, const std::string& fu
                                const std::string& argument);
 // Unloads every plug-in library (at shutdown).
 void freeNativeModules();
-// The path of a special folder by CSIDL number; the empty text when there is none.
+// The path of a special folder by CSIDL number (numbers in platform/specialfolder.h), without a
+// trailing separator; the empty text when there is none.
 std::string getSpecialFolderPath(int csidl);
 // Appends the installed font families' names that pass the filters, each name once.
 void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool trueTypeOnly, bool fixedPitchOnly,

@@ -1,0 +1,207 @@
+// Runs the built program on small game folders with the headless backend and checks what a
+// person or a calling script sees: the exit code and stderr.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/temp_dir.h"
+
+namespace velorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string err;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    // The game folder as the engine names it: '\' separators.
+    std::string enginePath(const fs::path& path) const {
+        std::string s = path.string();
+        std::replace(s.begin(), s.end(), '/', '\\');
+        return s;
+    }
+    std::string gameDir() const { return enginePath(game_.path()); }
+
+    // Runs `velorin --game <target> <words>` headless; `input` is an input script (none when empty).
+    RunResult run(const std::string& words, const std::string& input = "", const std::string& env = "",
+                  const fs::path& target = {}) {
+        const fs::path errFile = work_.path() / "stderr.txt";
+        std::string command = "VELORIN_PLATFORM=headless VELORIN_DESKTOP=1280x1024 " + env + " ";
+        if (!input.empty()) command += "VELORIN_INPUT='" + work_.write("input.txt", input).string() + "' ";
+        // A run that does not end by itself is a failure, not a hang of the suite.
+        command += "timeout 60 '" VELORIN_BINARY "' --game '" +
+                   (target.empty() ? game_.path() : target).string() + "' " + words + " 2>'" +
+                   errFile.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        RunResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(errFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        result.err = text.str();
+        return result;
+    }
+
+    std::string report(const std::string& pack, const std::string& patches, const std::string& saveDir,
+                       const std::string& boot = "main.iet") const {
+        return "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + pack +
+               "\nパッチファイル状況: " + patches + "\nホームディレクトリ: " + gameDir() +
+               "\nセーブディレクトリ: " + saveDir + "\n起動スクリプトパス: " + boot + "\n";
+    }
+
+    testing::TempDir game_;
+    testing::TempDir work_;
+};
+
+const char kCloseSoon[] = "30f close\n";
+
+TEST_F(StartupTest, MissingBootScriptShowsTheStartupReport) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    const RunResult r = run("");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "起動エラー: " + report(gameDir() + "\\velorin <NG>", "", gameDir()) + "\n");
+}
+
+TEST_F(StartupTest, BootScriptRunsUntilTheWindowIsClosed) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    game_.write("main.iet", "*start\n[s]\n");
+    const RunResult r = run("", kCloseSoon);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
+    game_.write("system.ini", "[WINDOWS]\nBOOT=first\n");
+    game_.write("first.iet", "[s]\n");
+    EXPECT_EQ(run("", kCloseSoon).exitCode, 0);
+}
+
+TEST_F(StartupTest, RootPackChoice) {
+    // The program is the file "play" in the game folder; the report names the chosen root pack.
+    struct Case {
+        std::vector<std::string> files;
+        std::string pack;
+    };
+    const Case cases[] = {
+        {{"play.pfs", "root.pfs"}, "play.pfs <OK>"},
+        {{"root.pfs"}, "root.pfs <OK>"},
+        // The program itself may carry the pack; it always opens.
+        {{}, "play <OK>"},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        dir.write("play", "not really a program");
+        for (const std::string& f : c.files) dir.write(f, "not a pack");
+        const RunResult r = run("", "", "", dir.path() / "play");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("パックファイルパス: " + enginePath(dir.path()) + "\\" + c.pack + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(StartupTest, PatchVolumesAreListedByNumber) {
+    game_.write("root.pfs", "not a pack");
+    game_.write("root.pfs.003", "patch");
+    game_.write("root.pfs.012", "patch");
+    const RunResult r = run("");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(report(gameDir() + "\\root.pfs <OK>", "3 12 ", gameDir())), std::string::npos)
+        << r.err;
+}
+
+TEST_F(StartupTest, ScreenSaverSwitches) {
+    struct Case {
+        const char* words;
+        bool runs;  // else ends at once
+        bool showsTitle;
+    };
+    const Case cases[] = {
+        {"/p 1234", false, false}, {"/P", false, false}, {"", false, true},
+        {"/c", false, true},       {"/s", true, false},  {"/S", true, false},
+    };
+    game_.write("system.ini", "[WINDOWS]\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Saver title\n");
+    game_.write("main.iet", "[s]\n");
+    for (const Case& c : cases) {
+        // Without input a running saver never ends; the input closes it only if it runs.
+        const RunResult r = run(c.words, c.runs ? kCloseSoon : "");
+        EXPECT_EQ(r.exitCode, 0) << c.words;
+        EXPECT_EQ(r.err, c.showsTitle ? "Saver title\n" : "") << c.words;
+    }
+}
+
+TEST_F(StartupTest, ScreenSaverEndsOnAKey) {
+    game_.write("system.ini", "[WINDOWS]\nSCREEN_SAVER=1\n");
+    game_.write("main.iet", "[s]\n");
+    EXPECT_EQ(run("/s", "20f key press SPACE\n").exitCode, 0);
+}
+
+TEST_F(StartupTest, SaveDirectoryLevelsAreCreated) {
+    game_.write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\n");
+    const RunResult r = run("");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("セーブディレクトリ: " + gameDir() + "\\save\\slot\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(game_.path() / "save/slot"));
+    EXPECT_TRUE(fs::is_empty(game_.path() / "save/slot"));
+}
+
+TEST_F(StartupTest, SaveDirectoryInASpecialFolder) {
+    const fs::path data = work_.path() / "data";
+    game_.write("system.ini", "[WINDOWS]\nSAVEPATH=maker/game\nSAVEPATH_CSIDL=26\n");
+    const RunResult r = run("", "", "XDG_DATA_HOME='" + data.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("セーブディレクトリ: " + enginePath(data) + "\\maker/game\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(data / "maker/game"));
+}
+
+TEST_F(StartupTest, BadSettingsFallBackToDefaults) {
+    game_.write("main.iet", "[s]\n");
+    // A system.ini that cannot be read as a file, then a window size that is not a number.
+    fs::create_directory(game_.path() / "system.ini");
+    EXPECT_EQ(run("", kCloseSoon).exitCode, 0);
+    fs::remove(game_.path() / "system.ini");
+    game_.write("system.ini", "[WINDOWS]\nWIDTH=wide\nHEIGHT=\n");
+    EXPECT_EQ(run("", kCloseSoon).exitCode, 0);
+}
+
+TEST_F(StartupTest, WindowThatCannotBeCreated) {
+    game_.write("main.iet", "[s]\n");
+    const RunResult r = run("", "", "VELORIN_DESKTOP=4x4");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "起動エラー: ウィンドウの生成に失敗しました。\n"
+              "デスクトップ解像度が低すぎることが原因の可能性があります。\n");
+}
+
+TEST_F(StartupTest, SoftwareRendererRefusesAShrunkWindow) {
+    game_.write("system.ini", "[WINDOWS]\nWIDTH=1920\nHEIGHT=1080\n");
+    game_.write("main.iet", "[s]\n");
+    const RunResult r = run("-fsr");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("デスクトップ解像度が不足しているため起動できません。\n起動エラー: ", 0), 0u)
+        << r.err;
+    // Without the switch the window shrinks to fit and the game runs.
+    EXPECT_EQ(run("", kCloseSoon).exitCode, 0);
+}
+
+TEST_F(StartupTest, GamePathThatDoesNotExist) {
+    const RunResult r = run("", "", "", game_.path() / "missing");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace velorin
