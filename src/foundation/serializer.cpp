@@ -1,6 +1,7 @@
 #include "foundation/serializer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velorin {
 

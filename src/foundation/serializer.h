@@ -3,7 +3,6 @@
 #include <any>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -178,7 +177,7 @@ public:
     // integers and enums, float, text (std::string or anything convertible to std::string_view),
     // std::pair, std::map, std::unordered_map, std::set, std::unordered_set, std::vector,
     // std::deque, std::list (nested freely), ISerializable objects, shared_ptr and unique_ptr to
-    // them, and TSerializedByExtension types.
+    // them (an empty pointer writes an empty object), and TSerializedByExtension types.
     template <class T>
     void save(const T& value, int32_t tag = 0);
 
@@ -210,6 +209,9 @@ public:
     // Reads a value written by save under the same tag. Returns true when nothing was read: the
     // field is missing (the value keeps what it held) or the stream is damaged (failed() is then
     // set). Containers are cleared and refilled; of two equal map or set keys the first read stays.
+    // Object fields must be read in the order they were written (their scopes are matched by
+    // position); object fields the reader does not know are passed over. Loading a pointer makes a
+    // new object.
     template <class T>
     bool load(T& value, int32_t tag = 0);
 
