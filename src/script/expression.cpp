@@ -1,5 +1,7 @@
 #include "script/expression.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "foundation/text.h"
