@@ -64,7 +64,7 @@ bool readVersion0(Source& source, int64_t base, const std::string& packPath, Ind
     return false;
 }
 
-bool readSerialized(Source& source, int64_t base, int version, const std::string& packPath, Index& index) {
+bool readSerialized(Source& source, int64_t base, int version, Index& index) {
     uint32_t size;
     if (readU32(source, base + 3, size)) return true;
     int64_t first = base + 7;
@@ -73,7 +73,7 @@ bool readSerialized(Source& source, int64_t base, int version, const std::string
     if (size && source.readAt(first, bytes.data(), size)) return true;
     if (version == 3 || version == 5 || version == 7 || version == 9)
         xorWithKey(bytes.data(), size, packIndexKey(), 0);
-    if (readIndexStream(bytes.data(), size, version, packPath, index)) return true;
+    if (readIndexStream(bytes.data(), size, version, index)) return true;
     if (version == 4 || version == 5 || version == 8 || version == 9) {
         index.scrambled = true;
         index.digest = sha1Digest(bytes.data(), size);
@@ -109,22 +109,31 @@ std::shared_ptr<Index> readIndex(Source& source, const std::string& packPath) {
     auto index = std::make_shared<Index>();
     index->path = packPath;
     bool failed = version == 0 ? readVersion0(source, base, packPath, *index)
-                               : readSerialized(source, base, version, packPath, *index);
+                               : readSerialized(source, base, version, *index);
     if (failed) return nullptr;
-    // An entry that lies outside the file means a damaged or truncated pack.
+    // The stored names are not trusted: the bytes are in the file the index came from. An entry that
+    // lies outside the file means a damaged or truncated pack.
     const uint64_t fileSize = static_cast<uint64_t>(source.size());
-    for (const auto& [path, entry] : index->entries) {
+    for (auto& [path, entry] : index->entries) {
         if (static_cast<uint64_t>(entry.offset) + entry.size > fileSize) return nullptr;
+        entry.name = packPath;
     }
     return index;
 }
 
 void xorWithKey(uint8_t* data, size_t size, const std::array<uint8_t, 20>& key, uint64_t start) {
-    size_t k = static_cast<size_t>(start % 20);
-    for (size_t i = 0; i < size; ++i) {
-        data[i] ^= key[k];
-        if (++k == 20) k = 0;
+    // The key repeated over 160 bytes (a multiple of both 20 and common vector widths), plus one more
+    // key length so that a block can start at any key phase; the block loop then vectorises.
+    constexpr size_t kBlock = 160;
+    uint8_t repeated[kBlock + 20];
+    for (size_t i = 0; i < sizeof repeated; ++i) repeated[i] = key[i % 20];
+    const uint8_t* k = repeated + start % 20;
+    while (size >= kBlock) {
+        for (size_t i = 0; i < kBlock; ++i) data[i] ^= k[i];
+        data += kBlock;
+        size -= kBlock;
     }
+    for (size_t i = 0; i < size; ++i) data[i] ^= k[i];
 }
 
 std::array<uint8_t, 20> sha1Digest(const uint8_t* data, size_t size) {

@@ -52,15 +52,20 @@ private:
 
 using Index = CPackFile::CPackFileInfo;
 
+// The little-endian 32-bit value at p.
+inline uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
 // Reads the index of the pack in `source`; `packPath` becomes every entry's name. Null when the bytes
 // are not a readable pack: no "pf" and digit at the base, a count or length beyond the bytes that
 // remain, a damaged index stream, or an entry that lies outside the file.
 std::shared_ptr<Index> readIndex(Source& source, const std::string& packPath);
 
-// Decodes the serialized index of versions 1 to 9 (already unscrambled) into the entries, naming each
-// after `packPath`. True when the stream is damaged.
-bool readIndexStream(const uint8_t* data, size_t size, int version, const std::string& packPath,
-                     Index& index);
+// Decodes the serialized index of versions 1 to 9 (already unscrambled) into the entries; their
+// names are left as stored. True when the stream is damaged.
+bool readIndexStream(const uint8_t* data, size_t size, int version, Index& index);
 
 // XORs data[i] with key[(start + i) mod 20]; the same call scrambles and unscrambles.
 void xorWithKey(uint8_t* data, size_t size, const std::array<uint8_t, 20>& key, uint64_t start);

@@ -25,6 +25,13 @@ std::unordered_set<std::string>& missingPathCache() {
     return cache;
 }
 
+// An open file on every pack that served an entry, so that opening an entry costs no system call;
+// entries share its stream, each reading at its own position.
+std::unordered_map<std::string, std::shared_ptr<CPackFile>>& openPackCache() {
+    static std::unordered_map<std::string, std::shared_ptr<CPackFile>> cache;
+    return cache;
+}
+
 std::shared_ptr<CPackFile::CPackFileInfo> cachedPack(const std::string& path) {
     auto& cache = packInfoCache();
     auto it = cache.find(path);
@@ -54,6 +61,7 @@ std::vector<std::string> splitPath(const std::string& path) {
 void clearPackCaches() {
     packInfoCache().clear();
     missingPathCache().clear();
+    openPackCache().clear();
     platform::clearPathCache();
 }
 
@@ -83,14 +91,22 @@ std::string CPackFile::joinPath(const std::vector<std::string>& components, size
 }
 
 bool CPackFile::openEntry(const std::string& requestedPath, const CFileInfo& entry) {
-    std::shared_ptr<CPackFileInfo> pack = cachedPack(entry.name);
-    // The pack that holds the bytes must open, and the entry must start where a seek can reach.
-    if (CFile::open(entry.name.c_str()) || seekRaw(static_cast<long>(entry.offset))) {
-        close();
-        return true;
+    auto& files = openPackCache();
+    auto it = files.find(entry.name);
+    if (it == files.end()) {
+        auto file = std::make_shared<CPackFile>();
+        if (file->CFile::open(entry.name.c_str())) {
+            close();
+            return true;
+        }
+        it = files.emplace(entry.name, std::move(file)).first;
     }
+    it->second->copyStateTo(*this);
+    // The index was checked against the file's size, so the entry's bytes are there; the first read
+    // seeks to them.
+    position_ = static_cast<long>(entry.offset);
     entry_ = entry;
-    pack_ = std::move(pack);
+    pack_ = cachedPack(entry.name);
     path_ = requestedPath;
     return false;
 }

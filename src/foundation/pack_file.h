@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/file.h"
+#include "foundation/serializer.h"
 
 namespace velorin {
 
@@ -24,11 +25,20 @@ void clearPackCaches();
 class CPackFile : public CFile {
 public:
     // One entry: the pack file (or patch volume) that holds its bytes, and where they lie in it.
-    struct CFileInfo {
+    // Serialized as name, offset and size, untagged.
+    class CFileInfo : public ISerializable {
+    public:
         CFileInfo() = default;
         CFileInfo(uint32_t offset, uint32_t size) : offset(offset), size(size) {}
         CFileInfo(std::string name, uint32_t offset, uint32_t size)
             : name(std::move(name)), offset(offset), size(size) {}
+        CFileInfo(const CFileInfo&) = default;
+        CFileInfo& operator=(const CFileInfo&) = default;
+        CFileInfo(CFileInfo&&) = default;
+        CFileInfo& operator=(CFileInfo&&) = default;
+
+        void save(CSerializer& serializer) override;
+        void load(CSerializer& serializer) override;
 
         std::string name;
         uint32_t offset = 0;

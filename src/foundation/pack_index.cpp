@@ -1,5 +1,6 @@
 // The serialized index of pack versions 1 to 9, read through the engine's serializer so that a damaged
 // stream (a count or length beyond the bytes, a broken scope table) fails the pack.
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -8,23 +9,22 @@
 #include "foundation/pack_archive.h"
 #include "foundation/serializer.h"
 
-namespace velorin::pack {
-namespace {
+namespace velorin {
 
-// An entry as the index stores it: name, offset and size, untagged, in an object scope of its own.
-struct SerializedEntry : ISerializable {
-    CPackFile::CFileInfo info;
-    void save(CSerializer& s) override {
-        s.save(info.name);
-        s.save(info.offset);
-        s.save(info.size);
-    }
-    void load(CSerializer& s) override {
-        s.load(info.name);
-        s.load(info.offset);
-        s.load(info.size);
-    }
-};
+void CPackFile::CFileInfo::save(CSerializer& serializer) {
+    serializer.save(name);
+    serializer.save(offset);
+    serializer.save(size);
+}
+
+void CPackFile::CFileInfo::load(CSerializer& serializer) {
+    serializer.load(name);
+    serializer.load(offset);
+    serializer.load(size);
+}
+
+namespace pack {
+namespace {
 
 template <class Map>
 bool readMap(const uint8_t* data, size_t size, int version, Map& map) {
@@ -39,25 +39,21 @@ bool readMap(const uint8_t* data, size_t size, int version, Map& map) {
 
 }  // namespace
 
-bool readIndexStream(const uint8_t* data, size_t size, int version, const std::string& packPath,
-                     Index& index) {
+bool readIndexStream(const uint8_t* data, size_t size, int version, Index& index) {
     if (version == 1) {
         std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> map;
         if (readMap(data, size, version, map)) return true;
         index.entries.reserve(map.size());
         for (auto& [path, range] : map)
-            index.entries.emplace(path, CPackFile::CFileInfo(packPath, range.first, range.second));
+            index.entries.emplace(path, CPackFile::CFileInfo(range.first, range.second));
         return false;
     }
-    std::unordered_map<std::string, SerializedEntry> map;
-    if (readMap(data, size, version, map)) return true;
-    index.entries.reserve(map.size());
-    // The stored name is not trusted: the bytes are in the file the index came from.
-    for (auto& [path, entry] : map) {
-        entry.info.name = packPath;
-        index.entries.emplace(path, std::move(entry.info));
-    }
-    return false;
+    // Room for the announced entries up front (the map keeps its buckets when the reader clears it),
+    // but never more than the stream can hold: each entry takes at least 16 bytes.
+    const size_t countAt = version <= 5 ? 4 + 8 * static_cast<size_t>(size >= 4 ? le32(data) : 0) : 0;
+    if (countAt + 4 <= size) index.entries.reserve(std::min<size_t>(le32(data + countAt), size / 16));
+    return readMap(data, size, version, index.entries);
 }
 
-}  // namespace velorin::pack
+}  // namespace pack
+}  // namespace velorin

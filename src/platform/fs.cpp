@@ -50,9 +50,18 @@ const Listing& listingOf(const std::string& dir) {
 
 bool statPath(const std::string& osPath, struct stat& st) { return ::stat(osPath.c_str(), &st) != 0; }
 
+bool isAscii(const std::string& s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string toUtf8Path(const std::string& enginePath) {
     std::string utf8;
-    if (gameCharset() == 2) {
+    // ASCII is the same in every game charset (CP932 keeps 0x5C and 0x7E as ASCII), so the common
+    // case needs no converter.
+    if (gameCharset() == 2 || isAscii(enginePath)) {
         utf8 = enginePath;
     } else if (convertCharset(enginePath, charsetName(gameCharset()), "UTF-8", utf8)) {
         // A name that does not convert cannot exist on disk under a valid name; keep what converts so
@@ -110,23 +119,36 @@ std::string toOsPath(const std::string& enginePath) {
 }
 
 std::string toEnginePath(const std::string& osPath) {
-    std::string game = utf8ToGame(osPath);
+    std::string game = isAscii(osPath) ? osPath : utf8ToGame(osPath);
     std::replace(game.begin(), game.end(), '/', '\\');
     return game;
 }
 
 std::FILE* openFile(const std::string& enginePath, const char* mode) {
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
-    std::string osPath = toOsPath(enginePath);
-    if (osPath.empty()) return nullptr;
-    std::FILE* f = std::fopen(osPath.c_str(), mode);
+    std::FILE* f = nullptr;
+    if (writes) {
+        // A write must land on the file that exists under another case, not create a twin.
+        std::string osPath = toOsPath(enginePath);
+        if (osPath.empty()) return nullptr;
+        f = std::fopen(osPath.c_str(), mode);
+        forgetListings();
+    } else {
+        // Reads try the exact name first: one system call when it is there or plainly missing.
+        std::string osPath = toUtf8Path(enginePath);
+        if (osPath.empty()) return nullptr;
+        f = std::fopen(osPath.c_str(), mode);
+        if (!f && (errno == ENOENT || errno == ENOTDIR)) {
+            std::string resolved = resolveCase(osPath);
+            if (resolved != osPath) f = std::fopen(resolved.c_str(), mode);
+        }
+    }
     if (!f) return nullptr;
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fclose(f);
         return nullptr;
     }
-    if (writes) forgetListings();
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/file_name.h"
@@ -10,6 +11,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/pack_key.h"
 #include "foundation/pack_writer.h"
+#include "foundation/serializer.h"
 #include "foundation/temp_dir.h"
 
 namespace velorin {
@@ -106,6 +108,31 @@ TEST_F(PackTest, EveryVersionAndContainerReadsBackByteForByte) {
             EXPECT_EQ(list, expected);
         }
     }
+}
+
+// A version 6 index written by the engine's own serializer reads back through the pack reader.
+TEST_F(PackTest, IndexWrittenByTheSerializerReads) {
+    const std::string data = "0123456789";
+    std::unordered_map<std::string, CPackFile::CFileInfo> entries;
+    CSerializer writer;
+    // Offsets are absolute: header (7 bytes) + index; the index size does not depend on them.
+    for (int pass = 0; pass < 2; ++pass) {
+        uint32_t indexSize = 0;
+        if (pass == 1) indexSize = writer.finish()->getSize();
+        entries.clear();
+        entries["a\\one"] = CPackFile::CFileInfo("stored.pfs", 7 + indexSize, 4);
+        entries["two"] = CPackFile::CFileInfo("stored.pfs", 7 + indexSize + 4, 6);
+        writer.reset();
+        writer.save(entries);
+    }
+    auto index = writer.finish();
+    std::string bytes = "pf6";
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(index->getSize() >> (8 * i));
+    bytes.append(reinterpret_cast<const char*>(index->getData()), index->getSize());
+    bytes += data;
+    ASSERT_FALSE(writeBytes("root.pfs", bytes));
+    EXPECT_EQ(contents("a\\one"), "0123");
+    EXPECT_EQ(contents("two"), "456789");
 }
 
 TEST_F(PackTest, DiskComesFirstThenRootPackThenDirectoryPacks) {
@@ -290,7 +317,9 @@ TEST_F(PackTest, MissingPathsAreRememberedUntilTheCachesClear) {
 
 TEST_F(PackTest, AnEntryWhosePackCannotOpenFailsAndLeavesTheFileClosed) {
     write("root.pfs", {{"a", "aaa"}, {"b", "bbb"}});
-    EXPECT_EQ(contents("a"), "aaa");
+    // The index is loaded, but no entry has opened the pack yet.
+    std::vector<std::string> list;
+    ASSERT_FALSE(CVelorinPackFile().listFiles("root.pfs", list));
     std::filesystem::remove("root.pfs");
     CVelorinPackFile f;
     EXPECT_TRUE(f.open("b"));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size > 0) {
         pack::Index index;
-        pack::readIndexStream(data + 1, size - 1, 1 + data[0] % 9, "fuzz.pfs", index);
+        pack::readIndexStream(data + 1, size - 1, 1 + data[0] % 9, index);
     }
     return 0;
 }
