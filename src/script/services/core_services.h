@@ -1,0 +1,48 @@
+#pragma once
+// The parts the engine core is built from. The core's constructor makes each through these factories,
+// in its order of construction; the defaults are the minimal implementations until the real classes of
+// each subsystem replace them here. Tests replace single entries with fakes.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/file_factory.h"
+#include "script/services/input_services.h"
+#include "script/services/lua_services.h"
+#include "script/services/net_services.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
+#include "script/services/text_services.h"
+#include "script/services/ui_services.h"
+
+namespace velorin {
+
+class CMainWindow;
+class CVelorin;
+
+struct CCoreServices {
+    std::function<std::shared_ptr<IInput>(CMainWindow* window)> makeInput;
+    std::function<std::shared_ptr<ITouch>(CMainWindow* window)> makeTouch;
+    std::function<std::shared_ptr<IStage>(CMainWindow* window)> makeStage;
+    std::function<std::shared_ptr<IKeyConfig>(const std::shared_ptr<IInput>& input)> makeKeyConfig;
+    std::function<std::shared_ptr<IBacklog>(CVelorin& core)> makeBacklog;
+    std::function<std::shared_ptr<ISaveData>(CVelorin& core)> makeSaveData;
+    std::function<std::shared_ptr<ILuaBridge>(CVelorin& core)> makeLua;
+    std::function<std::shared_ptr<IDialog>()> makeDialog;
+    std::function<std::shared_ptr<IHttpRequest>(CVelorin& core)> makeHttp;
+    // A new sound set; the core makes two at construction and two new ones at every boot.
+    std::function<std::shared_ptr<ISoundSet>()> makeSoundSet;
+    std::function<std::shared_ptr<ITweenRegistry>()> makeTweenRegistry;
+    // Opens script files; null means the pack file class (disk first, then the packs).
+    std::shared_ptr<CFileFactory> scriptFiles;
+    // Writes one line of the debug-mode-1 log (game charset, ends with "\n"); empty means the
+    // process's standard output, converted to UTF-8.
+    std::function<void(const std::string& line)> console;
+};
+
+// The parts the engine is built from today: the minimal implementations of the subsystems that have
+// not landed yet.
+CCoreServices makeDefaultCoreServices();
+
+}  // namespace velorin

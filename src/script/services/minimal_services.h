@@ -1,0 +1,97 @@
+#pragma once
+// The minimal implementations of the subsystems that have not landed yet: silent sound sets, save
+// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, a dialog without
+// a window, and a small registry of linear tweens on the engine clock.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "script/services/lua_services.h"
+#include "script/services/net_services.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
+#include "script/services/text_services.h"
+#include "script/services/ui_services.h"
+
+namespace velorin {
+
+class CMinimalSoundSet : public ISoundSet {
+public:
+    void update() override {}
+    int isPlaying(int) override { return 0; }
+    uint32_t getStartTime(int) override { return 0; }
+    void setMute(bool) override {}
+};
+
+class CMinimalSaveData : public ISaveData {
+public:
+    bool load(const std::string&, bool) override { return true; }
+    void save(const std::string&, bool, bool) override {}
+    void takeSnapshot(CSerializer&, bool) override {}
+    void restoreSnapshot(CSerializer&) override {}
+    void clearRecords() override {}
+};
+
+// Lua is not available: chunks run nothing, and every function is missing.
+class CMinimalLua : public ILuaBridge {
+public:
+    bool doString(const std::string&) override { return false; }
+    bool call(const std::string& function) override;
+    bool callFunction(const std::string& function, const CScriptBlock::Attributes&) override {
+        return call(function);
+    }
+    bool filterTag(const CScriptBlock&, bool& consumed) override {
+        consumed = false;
+        return false;
+    }
+    const std::string& getLastError() const override { return lastError_; }
+
+private:
+    std::string lastError_;
+};
+
+class CMinimalHttp : public IHttpRequest {
+public:
+    bool update() override { return true; }
+    void cancel() override {}
+};
+
+class CMinimalBacklog : public IBacklog {
+public:
+    bool openLastPage(IMessageLayer*) override { return true; }
+    bool turnPage(bool, bool) override { return true; }
+    void close() override {}
+};
+
+class CMinimalDialog : public IDialog {
+public:
+    void destroy() override {}
+};
+
+class CMinimalTweenRegistry : public ITweenRegistry {
+public:
+    void updateTweens() override;
+    int registerTween(std::function<void(int)> setter, int from, int to, uint32_t duration,
+                      std::function<void()> onFinished) override;
+    void finishTween(int id) override;
+    void stopTween(int id) override;
+
+private:
+    struct CTween {
+        std::function<void(int)> setter;
+        int from = 0;
+        int to = 0;
+        uint32_t start = 0;
+        uint32_t duration = 0;
+        std::function<void()> onFinished;
+    };
+    // Sets the end value and runs the completion action of a tween already taken out of the list.
+    static void complete(CTween& tween);
+
+    std::map<int, CTween> tweens_;
+    int nextId_ = 1;
+};
+
+}  // namespace velorin

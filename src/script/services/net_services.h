@@ -1,0 +1,34 @@
+#pragma once
+// What the engine core asks of the network and debugging subsystem.
+#include <cstddef>
+
+namespace velorin {
+
+// The running HTTP request.
+class IHttpRequest {
+public:
+    virtual ~IHttpRequest() = default;
+    // Polls the request; true once it is over (its result is stored by then).
+    virtual bool update() = 0;
+    // Drops the running request.
+    virtual void cancel() = 0;
+};
+
+// The shared-memory channel to a debugger process.
+class IDebugChannel {
+public:
+    virtual ~IDebugChannel() = default;
+    // Sends one message. True when it was not sent.
+    virtual bool send(const void* bytes, size_t length) = 0;
+    // Polls the channel; once per frame.
+    virtual void update() = 0;
+};
+
+// The debug HTTP server.
+class IDebugServer {
+public:
+    virtual ~IDebugServer() = default;
+    virtual void update() = 0;
+};
+
+}  // namespace velorin

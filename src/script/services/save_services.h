@@ -1,0 +1,24 @@
+#pragma once
+// What the engine core asks of the save-data manager.
+#include <string>
+
+namespace velorin {
+
+class CSerializer;
+
+class ISaveData {
+public:
+    virtual ~ISaveData() = default;
+    // Reads a save file ("saveg.dat", "system.dat" or a scene save). True on failure.
+    virtual bool load(const std::string& file, bool saveGlobalFirst) = 0;
+    // With a file name, a scene save of that name; independently "saveg.dat" and "system.dat" when
+    // forced or when the global variables changed since they were last written.
+    virtual void save(const std::string& file, bool withBacklog, bool forceGlobal) = 0;
+    // The engine state into a serializer, and back (the end of a debug skip).
+    virtual void takeSnapshot(CSerializer& serializer, bool withBacklog) = 0;
+    virtual void restoreSnapshot(CSerializer& serializer) = 0;
+    // Forgets the records of tags that rebuild layers, message layers and sounds (every boot).
+    virtual void clearRecords() = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,20 @@
+#pragma once
+// What the engine core asks of a sound set (background music; effects and voice).
+#include <cstdint>
+
+namespace velorin {
+
+class ISoundSet {
+public:
+    virtual ~ISoundSet() = default;
+    // Advances every sound of the set; once per frame.
+    virtual void update() = 0;
+    // 0 not playing (or an id the set does not hold), 1 playing once, 2 playing in a loop.
+    virtual int isPlaying(int id) = 0;
+    // The engine-clock time the sound last started playing; 0 when it does not play.
+    virtual uint32_t getStartTime(int id) = 0;
+    // Silences every player of the set, or restores their volumes.
+    virtual void setMute(bool mute) = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,24 @@
+#pragma once
+// One entry of a message layer's text or window tween list: which property moves, by how much, how
+// long, and how the starts of the characters are staggered. The core keeps, per message layer, an
+// in, an out, a show and a hide list of these and hands them to the layer to run.
+#include <cstdint>
+#include <vector>
+
+namespace velorin {
+
+struct CTweenInfo {
+    int32_t param = 6;  // 0 x, 1 y, 2 alpha, 3 x scale, 4 y scale, 5 rotation; 6 none
+    bool entire = false;
+    int32_t ease = 31;  // 1 to 30 the named curves; 0 and 31 linear
+    int32_t diff = 0;
+    int32_t time = 0;
+    int32_t delay = 0;
+    bool randomdelay = false;
+    int32_t yoyo = 0;
+    bool out = false;
+};
+
+using CTweenList = std::vector<CTweenInfo>;
+
+}  // namespace velorin

@@ -1,0 +1,128 @@
+// CVelorin: construction, destruction, the tag table and the small members the main window calls.
+#include "script/velorin.h"
+
+#include <ctime>
+
+#include "app/main_window.h"
+#include "platform/charset.h"
+#include "platform/window.h"
+
+namespace velorin {
+
+// Hands the code of "lua" blocks to the Lua bridge while scripts load.
+class CVelorin::CLuaRunner : public ILuaRunner {
+public:
+    explicit CLuaRunner(CVelorin& core) : core_(core) {}
+    bool runLua(const std::string& code, std::string& error) override {
+        if (!core_.lua || !core_.lua->doString(code)) return false;
+        error = core_.lua->getLastError();
+        return true;
+    }
+
+private:
+    CVelorin& core_;
+};
+
+CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
+    : window(mainWindow), services(std::move(coreServices)), loader(services.scriptFiles) {
+    // The input first, so that it is the process-wide one; the stage chooses and starts the renderer.
+    input = services.makeInput(window);
+    touch = services.makeTouch(window);
+    stage = services.makeStage(window);
+    tweens = services.makeTweenRegistry();
+
+    keyConfig = services.makeKeyConfig(input);
+    variables = std::make_shared<CVelorinVariables>();
+    backlog = services.makeBacklog(*this);
+    saveData = services.makeSaveData(*this);
+    lua = services.makeLua(*this);
+    randomEngine.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+    dialog = services.makeDialog();
+    http = services.makeHttp(*this);
+
+    buildTagTable();
+
+    variables->addQuoteChar('\'');
+    bgmSet = services.makeSoundSet();
+    seSet = services.makeSoundSet();
+
+    luaRunner = std::make_unique<CLuaRunner>(*this);
+    loader.setLuaRunner(luaRunner.get());
+    loader.setLogger([this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
+    convertTexts();
+}
+
+CVelorin::~CVelorin() {
+    // The debugger process learns that the engine ends; the terminating zero is part of the message.
+    if (debugChannel) debugChannel->send("EXIT", 5);
+}
+
+void CVelorin::addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool)) {
+    tagTable[name] = [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); };
+}
+
+void CVelorin::buildTagTable() {
+    // Flow tags.
+    addTag("\vgoto", &CVelorin::tagGoto);
+    addTag("tag", &CVelorin::tagTag);
+    addTag("stop", &CVelorin::tagStop);
+    addTag("jump", &CVelorin::tagJump);
+    addTag("call", &CVelorin::tagCall);
+    addTag("return", &CVelorin::tagReturn);
+    addTag("exit", &CVelorin::tagExit);
+    addTag("lua", &CVelorin::tagLua);
+    addTag("@", &CVelorin::tagClickWait);
+    addTag("wait", &CVelorin::tagWait);
+    addTag("if", &CVelorin::tagIf);
+    addTag("elseif", &CVelorin::tagIf);
+    addTag("loop", &CVelorin::tagIf);
+    addTag("macroadd", &CVelorin::tagMacroadd);
+    addTag("macrodel", &CVelorin::tagMacrodel);
+    // The Lua bridge, boot and the variables.
+    addTag("calllua", &CVelorin::tagCalllua);
+    addTag("reset", &CVelorin::tagReset);
+    addTag("var", &CVelorin::tagVar);
+    // The tags of the display, text, sound, input, save and network subsystems join the table as
+    // their handlers land; until then their names reach the macro lookup.
+}
+
+void CVelorin::convertTexts() {
+    using platform::utf8ToGame;
+    texts.unknownTag = utf8ToGame("未知のタグ、または未定義のマクロです。");
+    texts.placeNotFound = utf8ToGame("指定された場所は見つかりません。");
+    texts.badParameter = utf8ToGame("パラメータが不正です。");
+    texts.bootFailed = utf8ToGame("起動スクリプトの読み込みに失敗しました。");
+    texts.startupErrorCaption = utf8ToGame("起動エラー");
+    texts.debugReload = utf8ToGame(
+        "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+        "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。");
+    texts.debugCaption = utf8ToGame("デバッグ");
+}
+
+bool CVelorin::start() { return boot(false); }
+
+void CVelorin::draw() { stage->draw(); }
+
+bool CVelorin::isSkipping() const {
+    return skipAllowed && (commandSkip || controlSkip || debugSkipTarget != 0);
+}
+
+void CVelorin::showCursorOnMove() {
+    if (lastMouseMove == 0) {
+        while (platform::showCursor(true) < 0) {
+        }
+    }
+    lastMouseMove = now;
+}
+
+void CVelorin::setWheel(bool up) { input->setWheel(up); }
+
+bool CVelorin::isSoftwareRenderer() const { return stage->isSoftwareRenderer(); }
+
+int CVelorin::random() { return randomDistribution(randomEngine); }
+
+void CVelorin::syncVolumes() {
+    // The sound sets of the sound subsystem take "s.bgmvol", "s.sevol" and the effect gains here.
+}
+
+}  // namespace velorin

@@ -1,0 +1,415 @@
+#pragma once
+// CVelorin: the engine core, one per main window. It owns the engine's parts, holds the script state
+// (loaded scripts, the current execution position and the call stack, the modes and their handler
+// blocks) and is the object every script tag runs on: each tag handler is a member, found by the
+// tag's name in one table that the constructor fills.
+//
+// The members are split by concern over several sources: construction and the tag table
+// (velorin.cpp), boot and reset (velorin_boot.cpp), the executor and the log (velorin_exec.cpp), the
+// status machine (velorin_status.cpp), the frame update (velorin_update.cpp), the caret, the call
+// stack and the flow tags (velorin_caret.cpp, velorin_flow.cpp), modes and handler blocks
+// (velorin_modes.cpp). The parts of subsystems that have not landed yet are reached through the
+// interfaces in script/services/.
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/engine_core.h"
+#include "foundation/point.h"
+#include "foundation/rect.h"
+#include "foundation/serializer.h"
+#include "script/script_block.h"
+#include "script/script_loader.h"
+#include "script/services/core_services.h"
+#include "script/velorin_variables.h"
+
+namespace velorin {
+
+class CMainWindow;
+
+class CVelorin : public IEngineCore {
+public:
+    // The script status kept in the current caret. 10 to 12 are set by nothing in the engine.
+    enum STATUS : int32_t {
+        STATUS_RUN = 0,
+        STATUS_CLICK_WAIT = 1,
+        STATUS_TRANSITION = 2,
+        STATUS_STOP = 3,
+        STATUS_WAIT = 4,
+        STATUS_HIDE = 5,
+        STATUS_BACKLOG = 6,
+        STATUS_VIDEO = 7,
+        STATUS_HTTP = 8,
+        STATUS_DIALOG = 9,
+        STATUS_RESTORE = 13,
+        STATUS_END = 14,
+    };
+
+    // A tag-table entry: the tag (its attributes already evaluated) and the replay flag, true only
+    // while the save data replays recorded tags or when the "tag" tag passes its own flag on.
+    using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
+
+    // An execution position: a script file, the index of the next block to run, what the script waits
+    // for, tags queued to run before the next block, and the script status.
+    class CCaret : public ISerializable {
+    public:
+        CCaret() = default;
+        CCaret(std::string file, int32_t blockIndex) : file(std::move(file)), blockIndex(blockIndex) {}
+
+        STATUS getStatus() const { return status; }
+        // The status becomes the previous status, then `s` the status (also when both are equal).
+        void setStatus(STATUS s) {
+            previousStatus = status;
+            status = s;
+        }
+        // The previous status comes back; the previous status stays as it was.
+        void restoreStatus() { status = previousStatus; }
+        // True when any of the five wait flags is set.
+        bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
+        // No deadline and no wait flag.
+        void clearWaits();
+
+        // A caret saved while it waits comes back running (the interrupted status as its previous
+        // one); a modal status comes back as the status below it. The wait flags, the deadline and
+        // the media layer are not saved.
+        void save(CSerializer& serializer) override;
+        void load(CSerializer& serializer) override;
+
+        std::string file;  // key of the script in the loaded scripts; empty: no script
+        int32_t blockIndex = 0;
+        uint32_t waitDeadline = 0;  // engine-clock ms; 0: none
+        bool timed = false;
+        bool textShown = false;
+        bool textCleared = false;
+        bool soundEffect = false;
+        int32_t soundId = 0;
+        bool media = false;
+        std::string mediaLayerId;
+        std::deque<CScriptBlock> queuedTags;
+        // For a caret on the call stack: a copy of the block at its position, taken when a game is
+        // saved, so that a restore can find the position again in a changed script.
+        CScriptBlock positionBlock;
+        STATUS status = STATUS_RUN;
+        STATUS previousStatus = STATUS_RUN;
+        // The caret a handler block with only "handler" runs in: its return leaves right-click mode
+        // and its depth alone.
+        bool handlerFrame = false;
+    };
+
+    // A layer shown with a mode (auto mode, the backlog) per message layer.
+    class CIconInfo : public ISerializable {
+    public:
+        void save(CSerializer& serializer) override;
+        void load(CSerializer& serializer) override;
+
+        bool shown = false;
+        std::string layer;
+    };
+
+    // The click-wait glyph settings of one message layer; the page glyph is used when a page clear
+    // ("rp") follows.
+    class CGlyphInfo : public ISerializable {
+    public:
+        void save(CSerializer& serializer) override;
+        void load(CSerializer& serializer) override;
+
+        bool homing = false;
+        bool hasGlyph = false;
+        bool hasPageGlyph = false;
+        std::string glyphLayer;
+        std::string pageGlyphLayer;
+        CPoint glyphPosition;
+        CPoint pageGlyphPosition;
+    };
+
+    // The twelve mode handler blocks, in this order.
+    enum HANDLER : int {
+        HANDLER_AUTOMODEIN,
+        HANDLER_AUTOMODEOUT,
+        HANDLER_COMMANDSKIPIN,
+        HANDLER_COMMANDSKIPOUT,
+        HANDLER_CONTROLSKIPIN,
+        HANDLER_CONTROLSKIPOUT,
+        HANDLER_HIDEIN,
+        HANDLER_HIDEOUT,
+        HANDLER_BACKLOGIN,
+        HANDLER_BACKLOGOUT,
+        HANDLER_WINDOWBUTTON,
+        HANDLER_DIRCHG,
+        HANDLER_COUNT
+    };
+
+    // The Lua event functions the engine calls by name.
+    enum LUA_EVENT : int {
+        LUA_ON_ENTER_FRAME,
+        LUA_ON_CLICK_WAIT_IN,
+        LUA_ON_CLICK_WAIT_OUT,
+        LUA_ON_SAVE,
+        LUA_ON_LOAD,
+        LUA_ON_DEBUG_SKIP_OUT,
+        LUA_EVENT_COUNT
+    };
+
+    // The engine's own messages, converted into the game's character set once the boot knows it.
+    struct CTexts {
+        std::string unknownTag;
+        std::string placeNotFound;
+        std::string badParameter;
+        std::string bootFailed;
+        std::string startupErrorCaption;
+        std::string debugReload;
+        std::string debugCaption;
+    };
+
+    // Builds the core for the main window (null in tests: nothing is then shown or presented).
+    // Nothing is loaded and no script runs before start.
+    explicit CVelorin(CMainWindow* window, CCoreServices services = makeDefaultCoreServices());
+    ~CVelorin() override;
+    CVelorin(const CVelorin&) = delete;
+    CVelorin& operator=(const CVelorin&) = delete;
+
+    // ---- the main window's calls (IEngineCore) ----
+    // The first boot. True on failure (the boot script cannot be loaded).
+    bool start() override;
+    void update(uint32_t now) override;
+    void draw() override;
+    int getStatus() const override { return currentCaret.getStatus(); }
+    // True when skip is allowed and command skip, control skip or a debug skip is on.
+    bool isSkipping() const override;
+    // True when the script's window-button handler ran; the window then does not act itself.
+    bool onWindowButton(int button) override;
+    void onScreenResized() override;
+    void onDisplayModeChanged() override;
+    void showCursorOnMove() override;
+    void saveAutosave() override;
+    void setWheel(bool up) override;
+    bool isSoftwareRenderer() const override;
+
+    // ---- boot ----
+    // Puts the core into the state of a freshly started game and loads the boot script. The first
+    // boot (reset false) also sets the volume defaults, reads the global and system data and writes
+    // the engine information variables. True when the boot script cannot be loaded.
+    bool boot(bool reset);
+    void setEngineInfoVariables();
+
+    // ---- executor and log ----
+    // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
+    void execTag(CScriptBlock tag, bool replay);
+    // Calls the tag as the label of that name in the macro files; logs it when none has it.
+    void execMacro(const CScriptBlock& tag, bool replay);
+    // One line of the engine log, formatted like printf, indented by the call depth.
+    void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void logV(int level, const char* format, va_list arguments);
+
+    // ---- status machine ----
+    void setStatus(STATUS status);
+    void restoreStatus();
+
+    // ---- scripts, positions and the call stack ----
+    // Loads a script unless it is filed already; `file` becomes the key it is filed under.
+    bool loadScript(std::string& file);
+    // The blocks of a loaded script, or null; never files anything.
+    const CScriptFile* findScript(const std::string& file) const { return loader.find(file); }
+    bool jump(std::string file, const std::string& label);
+    bool call(const std::string& file, const std::string& label);
+    // True when the call stack was empty (nothing changed).
+    bool returnFromCall();
+
+    // ---- modes and handler blocks ----
+    // False when the handler ran; true for an empty block or a failed jump or call.
+    bool runHandler(const CScriptBlock& handler);
+    void setAutomodeAllowed(bool allow);
+    void setAutomode(bool on, bool force);
+    void setSkipAllowed(bool allow);
+    void setCommandSkip(bool on, bool force);
+    void setControlSkip(bool on, bool force);
+    void showClickGlyph();
+    void hideClickGlyph();
+    void hideLayerFaded(const std::string& path);
+    void showLayerFaded(const std::string& path);
+    // Flips the stage and returns to the status before the transition; does nothing once the
+    // transition has ended, so the tween's completion and a click may both call it.
+    void finishTransition();
+    // Brings the sound sets' master volumes and the effect gains up to date from the variables.
+    void syncVolumes();
+
+    // One draw from the random generator: 0 to 65535.
+    int random();
+
+    // ---- tag handlers ----
+    void tagGoto(CScriptBlock& tag, bool replay);
+    void tagIf(CScriptBlock& tag, bool replay);
+    void tagTag(CScriptBlock& tag, bool replay);
+    void tagStop(CScriptBlock& tag, bool replay);
+    void tagJump(CScriptBlock& tag, bool replay);
+    void tagCall(CScriptBlock& tag, bool replay);
+    void tagReturn(CScriptBlock& tag, bool replay);
+    void tagExit(CScriptBlock& tag, bool replay);
+    void tagLua(CScriptBlock& tag, bool replay);
+    void tagClickWait(CScriptBlock& tag, bool replay);
+    void tagWait(CScriptBlock& tag, bool replay);
+    void tagMacroadd(CScriptBlock& tag, bool replay);
+    void tagMacrodel(CScriptBlock& tag, bool replay);
+    void tagCalllua(CScriptBlock& tag, bool replay);
+    void tagReset(CScriptBlock& tag, bool replay);
+    void tagVar(CScriptBlock& tag, bool replay);
+
+    // ---- accessors ----
+    CMainWindow* getWindow() const { return window; }
+    const CTexts& getTexts() const { return texts; }
+    const std::map<std::string, TagHandler>& getTagTable() const { return tagTable; }
+    CScriptLoader& getLoader() { return loader; }
+    // The frame update's clock sample.
+    uint32_t getNow() const { return now; }
+
+    // ---- state ----
+    // Read and written by the tag handlers of every subsystem and by the save data's snapshot, in
+    // the order of construction.
+    CMainWindow* window;
+    CCoreServices services;
+    std::shared_ptr<IInput> input;
+    std::shared_ptr<ITouch> touch;
+    std::shared_ptr<IStage> stage;
+    std::shared_ptr<ITweenRegistry> tweens;
+    bool clickHandledThisFrame = false;
+    bool rolloverHandledThisFrame = false;
+    bool automodeAllowed = false;
+    bool automode = false;
+    std::map<std::string, CIconInfo> automodeIndicators;
+    bool skipAllowed = true;
+    bool commandSkip = false;
+    bool controlSkip = false;
+    std::map<std::string, TagHandler> tagTable;
+    std::shared_ptr<IKeyConfig> keyConfig;
+    CRect textFieldRect;
+    std::shared_ptr<CVelorinVariables> variables;
+    std::shared_ptr<IBacklog> backlog;
+    std::shared_ptr<ISaveData> saveData;
+    std::shared_ptr<ILuaBridge> lua;
+    uint32_t now = 0;
+    std::vector<std::function<void()>> deferredCalls;
+    std::mt19937 randomEngine;
+    std::uniform_int_distribution<int> randomDistribution{0, 65535};
+    int charset = 0;
+    // The loaded scripts with their labels, by the name they are filed under.
+    CScriptLoader loader;
+    std::vector<std::string> macroFiles;
+    std::map<std::string, std::set<int32_t>> readMarks;
+    bool readTracking = true;
+    bool currentBlockRead = false;
+    CCaret currentCaret;
+    std::deque<CCaret> callStack;
+    std::deque<CScriptBlock> queuedHandlerBlocks;
+    bool rightClickRequest = false;
+    bool hideRequest = false;
+    bool backlogRequest = false;
+    bool rightClickAllowed = false;
+    std::string rightClickFile = "rclick.iet";
+    bool inRightClickMode = false;
+    int rightClickCallDepth = 0;
+    int autosaveMode = 0;
+    std::string pendingDebuggerText;
+    int32_t debugSkipTarget = 0;
+    int debugMode = 0;
+    int debugLevel = 0;
+    std::shared_ptr<IDialog> dialog;
+    std::string dialogResultVariable;
+    std::string dialogTextVariable;
+    int dialogTextFieldSize = 0;
+    bool automodeStopByClick = true;
+    bool automodeStopByStop = true;
+    std::vector<std::string> automodeVoiceIds;
+    bool skipUnread = false;
+    std::string avoidImage;
+    bool avoidScreenShown = false;
+    std::string currentMessageLayer;
+    std::deque<std::string> messageLayerStack;
+    // Text-in tweens started while skipping: always empty, so that skipped text starts nothing.
+    CTweenList skippedTextInTweens;
+    std::map<std::string, CTweenList> textInTweens;
+    std::map<std::string, CTweenList> textOutTweens;
+    std::map<std::string, CTweenList> showTweens;
+    std::map<std::string, CTweenList> hideTweens;
+    bool inRuby = false;
+    std::string rubyBaseText;
+    std::string rubyText;
+    bool hideAllowed = false;
+    std::set<std::string> hideModeLayers;
+    std::string backlogLayer = "backlog";
+    bool writeBacklog = true;
+    bool backlogIncludesFont = true;
+    bool backlogAllowed = false;
+    std::set<std::string> backlogModeLayers;
+    std::map<std::string, CIconInfo> backlogIndicators;
+    std::map<std::string, CGlyphInfo> clickWaitGlyphs;
+    std::string shownGlyphName;
+    int transitionTweenId = 0;
+    int screenDirection = 0;
+    int previousScreenDirection = 0;
+    int mouseAutoHideDelay = 0;
+    uint32_t lastMouseMove = 0;
+    std::map<int, CScriptBlock> pushHandlersWithRepeat;
+    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
+    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
+    std::shared_ptr<ISoundSet> bgmSet;
+    int musicId = 0;
+    int previousMusicId = 0;
+    std::shared_ptr<ISoundSet> seSet;
+    std::map<std::string, int> effectIds;
+    std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
+    std::shared_ptr<IHttpRequest> http;
+    std::shared_ptr<IDebugServer> debugServer;
+    std::unique_ptr<IImeLine> imeLine;
+    std::unique_ptr<ITextField> textField;
+    int videoSkipMode = 0;
+    std::shared_ptr<IDebugChannel> debugChannel;
+
+private:
+    class CLuaRunner;
+
+    void buildTagTable();
+    void addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool));
+    void convertTexts();
+
+    // The status loop of the frame update.
+    void runStatusLoop();
+    // One pass in status 0; false when the update is to end.
+    bool runOnePass(bool& done);
+    // The shared pass of statuses 1, 3 and 4; false when the update is to end.
+    bool runWaitingPass(bool& done);
+    // Mode keys before the status loop; true when they end the update.
+    bool handleModeKeys();
+    void endDebugSkip();
+    void reloadScripts();
+    // Entering and leaving hide mode and the backlog (keys, requests and window buttons).
+    void enterHideMode();
+    void leaveHideMode();
+    bool enterBacklog();
+    void leaveBacklog();
+    // "jump" and "call" to a file or label that does not exist.
+    void logPlaceNotFound(const CScriptBlock& tag);
+    // The text-in tweens "@", "stop" and "wait" start on the current message layer.
+    void startTextInTweens(bool skippedListWhileSkipping);
+    // Calls a Lua event function; a failure is logged once and the function forgotten.
+    void callLuaEvent(LUA_EVENT event, const char* label);
+    // Replaces "$..." by its value, evaluated once per leading "$".
+    std::string evaluateDollars(const std::string& value);
+    // The number of blocks of the current caret's file; -1 when it has none (no file, or never loaded).
+    int32_t currentBlockCount() const;
+    void writeConsole(const std::string& line);
+
+    std::unique_ptr<CLuaRunner> luaRunner;
+    CTexts texts;
+    // Formatting buffer of the log: one message is at most its size minus one bytes.
+    std::array<char, 10240> logBuffer{};
+};
+
+}  // namespace velorin

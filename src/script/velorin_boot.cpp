@@ -1,0 +1,207 @@
+// CVelorin: boot, reset and the engine information variables.
+#include <cstdio>
+#include <cstring>
+
+#include "app/main_window.h"
+#include "app/win_main.h"
+#include "foundation/dynamic_variables.h"
+#include "foundation/os_functions.h"
+#include "foundation/text.h"
+#include "platform/charset.h"
+#include "platform/window.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr int32_t kEngineVersion = 2075;
+constexpr int32_t kMinimumSupportVersion = 1103;
+constexpr int32_t kSaveDataVersion = 1002;
+constexpr int32_t kDefaultVolume = 1000;
+constexpr uint32_t kResetFadeMs = 1000;
+
+const char kCopyright[] =
+    "Velorin engine\n"
+    "Copyright (c) the Velorin authors\n"
+    "Uses zlib, libpng, libjpeg-turbo, libogg, libvorbis, FreeType, Lua and SDL.";
+
+// The build's time stamp in the C asctime form without the line end ("Mon Dec  7 06:15:53 2026"),
+// made from the compiler's __DATE__ ("Dec  7 2026") and __TIME__.
+std::string buildDate() {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* date = __DATE__;
+    int month = 0;
+    while (month < 12 && std::strncmp(date, kMonths[month], 3) != 0) ++month;
+    int day = 0;
+    int year = 0;
+    std::sscanf(date + 3, "%d %d", &day, &year);
+    // Day of the week by Sakamoto's method (0 Sunday).
+    static const int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int y = year - (month < 2 ? 1 : 0);
+    const int weekday = (y + y / 4 - y / 100 + y / 400 + kOffsets[month % 12] + day) % 7;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %s %d", kWeekdays[weekday], kMonths[month % 12], day,
+                  __TIME__, year);
+    return text;
+}
+
+}  // namespace
+
+bool CVelorin::boot(bool reset) {
+    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+    const std::string bootScript = settings.getString("ini.Boot");
+
+    if (toLowerCase(settings.getString("ini.Charset")) == "utf-8") {
+        charset = kCharsetUtf8;
+        variables->setCharset(kCharsetUtf8);
+    } else {
+        charset = kCharsetShiftJis;
+    }
+    stage->setCharset(charset);
+    loader.setCharset(charset);
+    platform::setGameCharset(charset);
+    // The engine's own texts follow the game's character set from now on.
+    convertTexts();
+
+    hideClickGlyph();
+    setAutomodeAllowed(false);
+    setSkipAllowed(true);
+
+    automodeIndicators.clear();
+    deferredCalls.clear();
+    macroFiles = {"macro.iet"};
+
+    readTracking = true;
+    currentBlockRead = false;
+
+    currentCaret = CCaret(bootScript, 0);
+    callStack.clear();
+    queuedHandlerBlocks.clear();
+
+    rightClickRequest = hideRequest = backlogRequest = false;
+    rightClickAllowed = false;
+    rightClickFile = "rclick.iet";
+    inRightClickMode = false;
+    rightClickCallDepth = 0;
+    autosaveMode = 0;
+    debugSkipTarget = 0;
+
+    debugMode = settings.getInt("ini.DebugMode");
+    debugLevel = settings.getInt("ini.DebugLevel");
+
+    automodeStopByClick = true;
+    automodeStopByStop = true;
+    automodeVoiceIds.clear();
+
+    avoidImage.clear();
+    currentMessageLayer.clear();
+    messageLayerStack.clear();
+
+    textInTweens.clear();
+    textOutTweens.clear();
+    showTweens.clear();
+    hideTweens.clear();
+    inRuby = false;
+    rubyBaseText.clear();
+    rubyText.clear();
+
+    hideAllowed = false;
+    hideModeLayers.clear();
+    backlogLayer = "backlog";
+    writeBacklog = true;
+    backlogIncludesFont = true;
+    backlogAllowed = false;
+    backlogModeLayers.clear();
+    backlogIndicators.clear();
+    clickWaitGlyphs.clear();
+
+    tweens->finishTween(transitionTweenId);
+    transitionTweenId = 0;
+
+    mouseAutoHideDelay = 0;
+    lastMouseMove = 0;
+
+    pushHandlersWithRepeat.clear();
+    pushHandlersWithoutRepeat.clear();
+    for (int i = 0; i < HANDLER_COUNT; ++i) {
+        // A window-button handler outlives a reset, so a game can always handle its close box.
+        if (i != HANDLER_WINDOWBUTTON) handlerBlocks[i].clear();
+    }
+
+    musicId = previousMusicId = 0;
+    effectIds.clear();
+    bgmSet = services.makeSoundSet();
+    seSet = services.makeSoundSet();
+
+    for (std::string& name : luaHandlerNames) name.clear();
+
+    stage->resetLayers();
+
+    if (!reset) {
+        for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
+            variables->setInt(name, kDefaultVolume);
+        // A missing file on the very first start is no error: the defaults stay.
+        saveData->load("saveg.dat", false);
+        saveData->load("system.dat", false);
+        setEngineInfoVariables();
+    }
+
+    saveData->clearRecords();
+
+    std::string file = bootScript;
+    if (loadScript(file)) return true;
+    // The caret runs the script under the name it was filed by ("main" may have opened as "main.iet").
+    currentCaret.file = file;
+    return false;
+}
+
+void CVelorin::setEngineInfoVariables() {
+    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+    variables->setInt("s.engineversion", kEngineVersion);
+    variables->setInt("s.minimumsupportversion", kMinimumSupportVersion);
+    variables->setInt("s.savedataversion", kSaveDataVersion);
+    variables->setString("s.datapath", settings.getString("GameDataPath"));
+    variables->setString("s.savepath", settings.getString("SaveDataPath"));
+    variables->setString("s.copyright", kCopyright);
+    variables->setInt("s.status.automode", 0);
+    variables->setInt("s.status.commandskip", 0);
+    variables->setInt("s.status.controlskip", 0);
+    variables->setInt("s.status.alreadyread", 0);
+    variables->setString("s.builddate", buildDate());
+    int major = 0;
+    int minor = 0;
+    getWindowsVersion(major, minor);
+    variables->setString("s.windowsversion", toString(major) + "." + toString(minor));
+    variables->setInt("s.windowstouch", touch->isAvailable() ? 1 : 0);
+    // The first frame reports no change of direction.
+    previousScreenDirection = screenDirection;
+}
+
+void CVelorin::tagReset(CScriptBlock& tag, bool) {
+    const std::string file = currentCaret.file;
+    saveData->save("", false, true);
+    if (boot(true)) {
+        // The game cannot go on without its boot script; the person learns why, and the script
+        // ends as soon as the fade has run.
+        log(1, "%s(%d): [%s] %s", file.c_str(), tag.getLine(), tag.getName().c_str(),
+            texts.bootFailed.c_str());
+        platform::messageBox(window ? window->getHandle() : nullptr, makeStartupReport(),
+                             texts.startupErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+    }
+    variables->eraseNonPersistent();
+
+    stage->setTransitionMode(1);
+    stage->setTransitionLayerAlpha(0);
+    std::weak_ptr<IStage> weakStage = stage;
+    transitionTweenId = tweens->registerTween(
+        [weakStage](int alpha) {
+            if (auto s = weakStage.lock()) s->setTransitionLayerAlpha(alpha);
+        },
+        0, 255, kResetFadeMs, [this] { finishTransition(); });
+    setStatus(STATUS_TRANSITION);
+}
+
+}  // namespace velorin

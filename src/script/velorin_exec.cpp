@@ -1,0 +1,135 @@
+// CVelorin: the tag executor, macro calls and the engine log.
+#include <cstdio>
+
+#include "platform/charset.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr int kLevelError = 1;
+constexpr int kLevelTrace = 3;
+constexpr char kParserByte = '\v';
+
+bool belongsToParser(const std::string& name) { return !name.empty() && name[0] == kParserByte; }
+
+}  // namespace
+
+std::string CVelorin::evaluateDollars(const std::string& value) {
+    size_t count = 0;
+    while (count < value.size() && value[count] == '$') ++count;
+    std::string text = value.substr(count);
+    for (size_t i = 0; i < count; ++i) text = variables->evaluate(text);
+    return text;
+}
+
+void CVelorin::execTag(CScriptBlock tag, bool replay) {
+    const std::string& name = tag.getName();
+    if (name.empty()) return;
+
+    CScriptBlock::Attributes& attributes = tag.getAttributes();
+    const bool tracing = debugMode != 0 && !replay && !belongsToParser(name);
+    if (tracing) {
+        // The text is only built when the log would keep it; the parser's own attributes are left
+        // out and, while tracing, not evaluated.
+        const bool written = (debugMode == 1 || debugMode == 2) && debugLevel >= kLevelTrace;
+        std::string text;
+        for (auto& [key, value] : attributes) {
+            if (belongsToParser(key)) continue;
+            const bool evaluated = !value.empty() && value[0] == '$';
+            if (written) {
+                text += ' ';
+                text += key;
+                text += "=\"";
+                text += value;
+                text += '"';
+            }
+            if (evaluated) {
+                value = evaluateDollars(value);
+                if (written) {
+                    text += '(';
+                    text += value;
+                    text += ')';
+                }
+            }
+        }
+        if (written) {
+            if (tag.getLine() < 1)
+                log(kLevelTrace, "%s%s", name.c_str(), text.c_str());
+            else
+                log(kLevelTrace, "%s(%d): %s%s", currentCaret.file.c_str(), tag.getLine(), name.c_str(),
+                    text.c_str());
+        }
+    } else {
+        for (auto& [key, value] : attributes) {
+            if (!value.empty() && value[0] == '$') value = evaluateDollars(value);
+        }
+    }
+
+    // Blocks built from Lua values never reach the filter, so a filter cannot swallow its own tags.
+    if (!replay && tag.getLine() != -1) {
+        bool consumed = false;
+        if (lua->filterTag(tag, consumed)) {
+            log(kLevelError, "[Lua] TagFilter %s: %s", name.c_str(), lua->getLastError().c_str());
+        } else if (consumed) {
+            return;
+        }
+    }
+
+    auto handler = tagTable.find(name);
+    if (handler != tagTable.end()) {
+        // The handler may change the caret, the call stack and the status; nothing of the core is
+        // read after it returns.
+        handler->second(tag, replay);
+    } else {
+        execMacro(tag, replay);
+    }
+}
+
+void CVelorin::execMacro(const CScriptBlock& tag, bool) {
+    for (const std::string& file : std::vector<std::string>(macroFiles)) {
+        if (call(file, tag.getName())) continue;
+        CVelorinVariables* scope = variables->topScope();
+        if (scope) {
+            for (const auto& [key, value] : tag.getAttributes()) scope->setString(key, value);
+        }
+        return;
+    }
+    log(kLevelError, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
+        texts.unknownTag.c_str());
+}
+
+void CVelorin::log(int level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    logV(level, format, arguments);
+    va_end(arguments);
+}
+
+void CVelorin::logV(int level, const char* format, va_list arguments) {
+    if (debugMode == 0 || level > debugLevel) return;
+    // A longer message is cut to what the buffer holds, its last byte being the terminator.
+    std::vsnprintf(logBuffer.data(), logBuffer.size(), format, arguments);
+    std::string line(callStack.size() * 2, ' ');
+    line += logBuffer.data();
+    line += '\n';
+    if (debugMode == 1) {
+        writeConsole(line);
+    } else if (debugMode == 2) {
+        pendingDebuggerText += line;
+    }
+}
+
+void CVelorin::writeConsole(const std::string& line) {
+    if (services.console) {
+        services.console(line);
+        return;
+    }
+    // The console is the process's standard output; a person reads it in UTF-8.
+    const std::string text = platform::gameToUtf8(line);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace velorin

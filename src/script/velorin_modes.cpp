@@ -1,0 +1,160 @@
+// CVelorin: handler blocks, the auto-mode and skip switches, the click-wait glyph, faded layers and
+// the end of a transition.
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr uint32_t kLayerFadeMs = 1000;
+
+// A tween of a layer's opacity; it stops changing anything once the layer is gone.
+std::function<void(int)> alphaSetter(const std::shared_ptr<IStageLayer>& layer) {
+    std::weak_ptr<IStageLayer> weak = layer;
+    return [weak](int alpha) {
+        if (auto target = weak.lock()) target->setAlpha(alpha);
+    };
+}
+
+}  // namespace
+
+bool CVelorin::runHandler(const CScriptBlock& handler) {
+    if (handler.getName().empty()) return true;
+    const bool hasHandlerTag = handler.hasAttribute("handler");
+    if (handler.hasAttribute("file") || handler.hasAttribute("label")) {
+        const std::string& file = handler.getAttribute("file");
+        const std::string& label = handler.getAttribute("label");
+        const bool asCall = handler.hasAttribute("call") && handler.getAttribute("call") != "0";
+        if (asCall ? call(file, label) : jump(file, label)) return true;
+    } else if (hasHandlerTag) {
+        // The interrupted position comes back when the handler's empty caret runs out. The handler
+        // gets a scope of its own, so the interrupted routine's locals survive its return.
+        callStack.push_back(currentCaret);
+        currentCaret = CCaret();
+        currentCaret.handlerFrame = true;
+        variables->pushScope();
+    }
+    if (hasHandlerTag) {
+        CScriptBlock tag(handler.getAttribute("handler"), 0);
+        tag.getAttributes() = handler.getAttributes();
+        currentCaret.queuedTags.push_back(std::move(tag));
+    }
+    return false;
+}
+
+void CVelorin::setAutomodeAllowed(bool allow) {
+    if (!allow) {
+        setAutomode(false, false);
+        touch->setLongPressEnabled(false);
+    }
+    automodeAllowed = allow;
+}
+
+void CVelorin::setAutomode(bool on, bool force) {
+    if (on && !force && !automodeAllowed) return;
+    if (on == automode) return;
+    automode = on;
+    const CIconInfo& indicator = automodeIndicators[currentMessageLayer];
+    if (on) {
+        if (indicator.shown && !indicator.layer.empty()) {
+            if (auto layer = stage->findLayer(indicator.layer)) layer->setVisible(true);
+        }
+        variables->setInt("s.status.automode", 1);
+        runHandler(handlerBlocks[HANDLER_AUTOMODEIN]);
+    } else {
+        if (!indicator.layer.empty()) {
+            if (auto layer = stage->findLayer(indicator.layer)) layer->setVisible(false);
+        }
+        variables->setInt("s.status.automode", 0);
+        // A pending auto-mode advance is dropped; a timed wait keeps its deadline.
+        if (!currentCaret.isWaiting()) currentCaret.waitDeadline = 0;
+        runHandler(handlerBlocks[HANDLER_AUTOMODEOUT]);
+    }
+}
+
+void CVelorin::setSkipAllowed(bool allow) {
+    if (!allow) {
+        setCommandSkip(false, false);
+        setControlSkip(false, false);
+    }
+    skipAllowed = allow;
+}
+
+void CVelorin::setCommandSkip(bool on, bool force) {
+    if (on && !force && !skipAllowed) return;
+    if (on == commandSkip) return;
+    commandSkip = on;
+    variables->setInt("s.status.commandskip", on ? 1 : 0);
+    runHandler(handlerBlocks[on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT]);
+}
+
+void CVelorin::setControlSkip(bool on, bool force) {
+    if (on && !force && !skipAllowed) return;
+    if (on == controlSkip) return;
+    controlSkip = on;
+    variables->setInt("s.status.controlskip", on ? 1 : 0);
+    runHandler(handlerBlocks[on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT]);
+}
+
+void CVelorin::showClickGlyph() {
+    if (!shownGlyphName.empty()) return;
+    const CGlyphInfo& glyph = clickWaitGlyphs[currentMessageLayer];
+    // A page clear next shows the page glyph.
+    const CScriptFile* script = findScript(currentCaret.file);
+    const int32_t index = currentCaret.blockIndex;
+    const bool page = script && index >= 0 && index < static_cast<int32_t>(script->blocks.size()) &&
+                      script->blocks[index].getName() == "rp";
+    const bool enabled = page ? glyph.hasPageGlyph : glyph.hasGlyph;
+    const std::string& name = page ? glyph.pageGlyphLayer : glyph.glyphLayer;
+    const CPoint& position = page ? glyph.pageGlyphPosition : glyph.glyphPosition;
+    if (!enabled || name.empty()) return;
+
+    // The name is kept only while a glyph is really up, so hiding always finds what it shows.
+    auto layer = stage->findLayer(name);
+    if (!layer) return;
+    if (glyph.homing) {
+        layer->setX(position.getX());
+        layer->setY(position.getY());
+        layer->setVisible(true);
+        if (!stage->attachWaitGlyph(name)) {
+            layer->setVisible(false);
+            return;
+        }
+    } else {
+        layer->setVisible(true);
+    }
+    shownGlyphName = name;
+}
+
+void CVelorin::hideClickGlyph() {
+    if (shownGlyphName.empty()) return;
+    const CGlyphInfo& glyph = clickWaitGlyphs[currentMessageLayer];
+    if (glyph.homing) stage->detachWaitGlyph(shownGlyphName);
+    if (auto layer = stage->findLayer(shownGlyphName)) layer->setVisible(false);
+    shownGlyphName.clear();
+}
+
+void CVelorin::hideLayerFaded(const std::string& path) {
+    auto layer = stage->findLayer(path);
+    if (!layer) return;
+    layer->finishTweens();
+    // The layer stays visible at opacity 0.
+    layer->addTween(tweens->registerTween(alphaSetter(layer), layer->getAlpha(), 0, kLayerFadeMs, {}));
+}
+
+void CVelorin::showLayerFaded(const std::string& path) {
+    auto layer = stage->findLayer(path);
+    if (!layer) return;
+    layer->finishTweens();
+    layer->setAlpha(0);
+    layer->setVisible(true);
+    layer->addTween(tweens->registerTween(alphaSetter(layer), 0, layer->getAlphaSetting(), kLayerFadeMs, {}));
+}
+
+void CVelorin::finishTransition() {
+    if (stage->getTransitionMode() == 0) return;
+    stage->flip();
+    restoreStatus();
+}
+
+}  // namespace velorin

@@ -1,0 +1,74 @@
+// CVelorin: the script status machine and the side effects of a status change.
+#include "script/velorin.h"
+
+namespace velorin {
+
+void CVelorin::setStatus(STATUS status) {
+    // While a loaded game is restored, the replayed tags cannot change the status.
+    if (currentCaret.getStatus() == STATUS_RESTORE) return;
+    const STATUS previous = currentCaret.getStatus();
+    currentCaret.setStatus(status);
+
+    switch (status) {
+        case STATUS_RUN:
+            currentCaret.clearWaits();
+            hideClickGlyph();
+            break;
+        case STATUS_CLICK_WAIT:
+        case STATUS_STOP:
+            if (!isSkipping()) saveData->save(autosaveMode == 2 ? "autosave.dat" : "", false, false);
+            break;
+        case STATUS_END:
+            saveData->save("", false, true);
+            break;
+        default:
+            break;
+    }
+
+    touch->setLongPressEnabled(automodeAllowed && status == STATUS_CLICK_WAIT);
+
+    switch (status) {
+        case STATUS_HIDE:
+            runHandler(handlerBlocks[HANDLER_HIDEIN]);
+            break;
+        case STATUS_BACKLOG:
+            runHandler(handlerBlocks[HANDLER_BACKLOGIN]);
+            break;
+        case STATUS_CLICK_WAIT:
+            callLuaEvent(LUA_ON_CLICK_WAIT_IN, "onClickWaitIn");
+            break;
+        case STATUS_RUN:
+            if (previous == STATUS_CLICK_WAIT) callLuaEvent(LUA_ON_CLICK_WAIT_OUT, "onClickWaitOut");
+            break;
+        default:
+            break;
+    }
+}
+
+void CVelorin::restoreStatus() {
+    const STATUS left = currentCaret.getStatus();
+    currentCaret.restoreStatus();
+    touch->setLongPressEnabled(automodeAllowed && currentCaret.getStatus() == STATUS_CLICK_WAIT);
+
+    // Layer events that arrived during the modal status run now, in order of arrival.
+    std::deque<CScriptBlock> queued;
+    queued.swap(queuedHandlerBlocks);
+    for (const CScriptBlock& handler : queued) runHandler(handler);
+
+    if (left == STATUS_HIDE) {
+        runHandler(handlerBlocks[HANDLER_HIDEOUT]);
+    } else if (left == STATUS_BACKLOG) {
+        runHandler(handlerBlocks[HANDLER_BACKLOGOUT]);
+    }
+}
+
+void CVelorin::callLuaEvent(LUA_EVENT event, const char* label) {
+    std::string& function = luaHandlerNames[event];
+    if (function.empty()) return;
+    if (lua->call(function)) {
+        log(1, "[Lua] %s %s: %s", label, function.c_str(), lua->getLastError().c_str());
+        function.clear();
+    }
+}
+
+}  // namespace velorin

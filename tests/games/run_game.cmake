@@ -1,0 +1,51 @@
+# Runs one end-to-end game: cmake -DBINARY=... -DGAME=<game folder> -DWORK=<scratch folder> -P run_game.cmake
+# The game runs on a fresh copy, so files it writes never reach the source tree.
+foreach(var BINARY GAME WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${GAME}/ DESTINATION ${WORK})
+
+set(environment VELORIN_PLATFORM=headless)
+if(EXISTS ${WORK}/input.txt)
+  list(APPEND environment VELORIN_INPUT=${WORK}/input.txt)
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
+          ${environment} ${BINARY} --game ${WORK}
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE exit_code
+  TIMEOUT 60)
+
+set(failed FALSE)
+file(READ ${GAME}/expected.txt expected)
+if(NOT output STREQUAL expected)
+  file(WRITE ${WORK}.actual.txt "${output}")
+  message(SEND_ERROR "standard output differs from ${GAME}/expected.txt (actual output in ${WORK}.actual.txt)\n"
+                     "---- expected ----\n${expected}---- actual ----\n${output}----")
+  set(failed TRUE)
+endif()
+
+set(expected_exit 0)
+if(EXISTS ${GAME}/expected_exit.txt)
+  file(STRINGS ${GAME}/expected_exit.txt expected_exit LIMIT_COUNT 1)
+endif()
+if(NOT exit_code STREQUAL expected_exit)
+  message(SEND_ERROR "exit code ${exit_code}, expected ${expected_exit}\nstandard error:\n${errors}")
+  set(failed TRUE)
+endif()
+
+if(EXISTS ${GAME}/expected_stderr.txt)
+  file(READ ${GAME}/expected_stderr.txt expected_errors)
+  string(FIND "${errors}" "${expected_errors}" position)
+  if(position EQUAL -1)
+    message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
+    set(failed TRUE)
+  endif()
+endif()
