@@ -1,7 +1,6 @@
 #include "script/script_parser.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "foundation/text.h"
 
@@ -30,9 +29,9 @@ void CScriptParser::setText(std::string_view text, int charset) {
 
 void CScriptParser::onClickMark(char) {}
 void CScriptParser::onLine(char, const std::string&, const std::vector<std::string>&) {}
-void CScriptParser::onTag(char, char, const std::string&, const Attributes&) {}
+void CScriptParser::onTag(char, char, const std::string&, Attributes&&) {}
 void CScriptParser::onLineHead() {}
-void CScriptParser::onText(const std::string&) {}
+void CScriptParser::onText(std::string&&) {}
 void CScriptParser::onLineEnd(const std::string&) {}
 void CScriptParser::onBlankLine() {}
 
@@ -110,6 +109,17 @@ bool CScriptParser::skipBlanks(bool spaces, bool lineBreaks) {
     return skipped;
 }
 
+namespace {
+
+// A hand loop: the delimiter sets are a few bytes, and this runs for every scanned character.
+bool isDelimiter(char c, const char* delimiters) {
+    for (; *delimiters != '\0'; ++delimiters)
+        if (*delimiters == c) return true;
+    return false;
+}
+
+}  // namespace
+
 void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBlanks) {
     const char* piece = cursor_;
     while (cursor_ < end_) {
@@ -121,7 +131,7 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
                 return;
             }
         }
-        if (c != '\0' && std::strchr(delimiters, c) != nullptr) {
+        if (isDelimiter(c, delimiters)) {
             out.append(piece, cursor_);
             return;
         }
@@ -185,7 +195,7 @@ void CScriptParser::parseText() {
     while (true) {
         if (cursor_ >= end_) {
             text.append(piece, cursor_);
-            onText(text);
+            onText(std::move(text));
             return;
         }
         char c = *cursor_;
@@ -199,12 +209,12 @@ void CScriptParser::parseText() {
         }
         if (has(c, kClickMark | kBracket)) {
             text.append(piece, cursor_);
-            onText(text);
+            onText(std::move(text));
             return;
         }
         if (c == '\n') {
             text.append(piece, cursor_);
-            onText(text);
+            onText(std::move(text));
             onLineEnd(last ? std::string(last, lastEnd) : std::string());
             advance();
             return;
@@ -271,7 +281,7 @@ void CScriptParser::parseTag(char open) {
     Attributes attributes;
     auto finish = [&] {
         advance();
-        if (!name.empty()) onTag(open, close, name, attributes);
+        if (!name.empty()) onTag(open, close, name, std::move(attributes));
     };
     if (cursor_ < end_ && *cursor_ == close) {
         finish();

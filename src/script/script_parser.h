@@ -38,13 +38,13 @@ public:
     int getCharset() const { return charset_; }
 
 protected:
-    // The callbacks, in the order the scanner may raise them. `values` of onLine is empty for a line
-    // without values; `lastChar` of onLineEnd is the last character gathered into the line's text.
+    // The callbacks. `values` of onLine is empty for a line without values; `lastChar` of onLineEnd is
+    // the last character gathered into the line's text. onTag and onText may take what they are given.
     virtual void onClickMark(char mark);
     virtual void onLine(char prefix, const std::string& name, const std::vector<std::string>& values);
-    virtual void onTag(char open, char close, const std::string& name, const Attributes& attributes);
+    virtual void onTag(char open, char close, const std::string& name, Attributes&& attributes);
     virtual void onLineHead();
-    virtual void onText(const std::string& text);
+    virtual void onText(std::string&& text);
     virtual void onLineEnd(const std::string& lastChar);
     virtual void onBlankLine();
 
@@ -83,7 +83,11 @@ protected:
     }
     bool atEnd() const { return cursor_ >= end_; }
     bool startsWith(std::string_view s) const {
-        return static_cast<size_t>(end_ - cursor_) >= s.size() && std::string_view(cursor_, s.size()) == s;
+        // A byte loop: the markers are a few bytes long, too short to pay for a memcmp call.
+        if (static_cast<size_t>(end_ - cursor_) < s.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (cursor_[i] != s[i]) return false;
+        return true;
     }
 
     // Character classes; the engine's parser fills them in its constructor.

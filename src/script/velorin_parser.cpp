@@ -74,6 +74,22 @@ int32_t decimal(const std::string& text) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The line breaks, '[' and '@' bytes of a text. Whole runs of a fixed length with a narrow counter
+// let the compiler vectorise the loop.
+size_t countBlockStarts(const char* text, size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    constexpr size_t kRun = 4096;
+    size_t total = 0;
+    size_t i = 0;
+    for (; i + kRun <= size; i += kRun) {
+        uint16_t count = 0;
+        for (size_t k = 0; k < kRun; ++k) count += (p[i + k] == '\n') | (p[i + k] == '[') | (p[i + k] == '@');
+        total += count;
+    }
+    for (; i < size; ++i) total += (p[i] == '\n') | (p[i] == '[') | (p[i] == '@');
+    return total;
+}
+
 }  // namespace
 
 CVelorinParser::CVelorinParser() : tagSettings_(readTagSettings()) { init(); }
@@ -109,6 +125,13 @@ std::shared_ptr<const CIni> CVelorinParser::readTagSettings() {
 }
 
 void CVelorinParser::parse() {
+    if (!inserting_) {
+        // Most blocks begin at a '[', an '@' or a line; reserving for that spares the moves of a
+        // growing list. Capped, so that a text dense in these bytes cannot reserve much more than
+        // it is long.
+        const size_t size = static_cast<size_t>(end_ - cursor_);
+        blocks_.reserve(blocks_.size() + std::min(countBlockStarts(cursor_, size) + 1, size / 16 + 16));
+    }
     CScriptParser::parse();
     if (!inserting_) closeOpenBlocks();
 }
@@ -139,7 +162,11 @@ void CVelorinParser::parseInline(const std::string& text) {
 void CVelorinParser::addError(const std::string& text) { addErrorAt(line_, text); }
 
 void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
-    messages_.push_back("(" + std::to_string(line) + "): " + text);
+    std::string entry = "(";
+    entry += std::to_string(line);
+    entry += "): ";
+    entry += text;
+    messages_.push_back(std::move(entry));
 }
 
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
@@ -153,11 +180,14 @@ void CVelorinParser::appendJump(int32_t target) {
 
 void CVelorinParser::onClickMark(char) { blocks_.emplace_back("@", line_); }
 
-void CVelorinParser::onText(const std::string& text) {
+void CVelorinParser::onText(std::string&& text) {
     // The leading spaces that stood plain in the source go; an escaped space keeps itself and all after it.
     const size_t removed = std::min(plainLeadingSpaces_, text.size());
-    if (removed > 0 && removed == text.size()) return;
-    blocks_.emplace_back("print", "data", text.substr(removed), line_);
+    if (removed > 0) {
+        if (removed == text.size()) return;
+        text.erase(0, removed);
+    }
+    blocks_.emplace_back("print", line_).getAttributes().emplace("data", std::move(text));
 }
 
 void CVelorinParser::onLine(char prefix, const std::string& name, const std::vector<std::string>& values) {
@@ -180,13 +210,19 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
             attributes[key] = values[i];
         }
     }
-    onTag(0, 0, name, attributes);
+    onTag(0, 0, name, std::move(attributes));
 }
 
-void CVelorinParser::onTag(char, char, const std::string& name, const Attributes& attributes) {
+void CVelorinParser::onTag(char, char, const std::string& name, Attributes&& attributes) {
     if (name.empty()) return;
     if (name[0] == '&') {
         onDirective(name, attributes);
+        return;
+    }
+    // Only names that begin like a control tag need the comparisons below.
+    const char first = name[0];
+    if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
+        blocks_.emplace_back(name, line_).getAttributes() = std::move(attributes);
         return;
     }
     if (name == "if") {
@@ -235,12 +271,9 @@ void CVelorinParser::onTag(char, char, const std::string& name, const Attributes
         setTarget(loop, nextIndex());
         return;
     } else if (name == "lua") {
-        Attributes withCode = attributes;
-        readLua(withCode);
-        blocks_.emplace_back(name, line_).getAttributes() = std::move(withCode);
-        return;
+        readLua(attributes);
     }
-    blocks_.emplace_back(name, line_).getAttributes() = attributes;
+    blocks_.emplace_back(name, line_).getAttributes() = std::move(attributes);
 }
 
 void CVelorinParser::readLua(Attributes& attributes) {

@@ -52,9 +52,9 @@ public:
 protected:
     void onClickMark(char mark) override;
     void onLine(char prefix, const std::string& name, const std::vector<std::string>& values) override;
-    void onTag(char open, char close, const std::string& name, const Attributes& attributes) override;
+    void onTag(char open, char close, const std::string& name, Attributes&& attributes) override;
     void onLineHead() override;
-    void onText(const std::string& text) override;
+    void onText(std::string&& text) override;
     void onLineEnd(const std::string& lastChar) override;
     void onBlankLine() override;
     // The "&" directives.
