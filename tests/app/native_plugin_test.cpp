@@ -47,7 +47,8 @@ TEST_F(NativePluginTest, FailuresGiveTheEmptyText) {
     const int deletes = std::stoi(before.substr(before.find('=') + 1));
     EXPECT_EQ(callNativeFunction("plug.dll", "stats", ""),
               "deletes=" + std::to_string(deletes + 1) + " stray=0");
-    EXPECT_EQ(callNativeFunction("bare.dll", "echo", "a"), "");
+    // Without "Delete" the result is not used.
+    EXPECT_EQ(callNativeFunction("bare.dll", "constant", "a"), "");
     EXPECT_EQ(callNativeFunction("absent.dll", "echo", "a"), "");
     EXPECT_EQ(callNativeFunction("..\\plug.dll", "echo", "a"), "");
 }

@@ -30,6 +30,9 @@ __attribute__((visibility("default"))) const char* stats(const char*) {
 
 __attribute__((visibility("default"))) const char* nothing(const char*) { return nullptr; }
 
+// A text the host must not free (the only kind a plug-in without "Delete" can return safely).
+__attribute__((visibility("default"))) const char* constant(const char*) { return "constant"; }
+
 #ifndef WITHOUT_DELETE
 __attribute__((visibility("default"))) void Delete(const char* text) {
     ++deletes;
