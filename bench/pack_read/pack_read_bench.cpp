@@ -25,16 +25,6 @@ struct Dataset {
     size_t largest = 0;
 };
 
-std::string fill(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 void writeOrDie(const std::string& path, const std::string& bytes) {
     if (testing::writeBytes(path, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -53,10 +43,11 @@ Dataset& dataset() {
         for (int i = 0; i < 24000; ++i) {
             size_t size = 512 + (static_cast<size_t>(i) * 7919u) % (12 * 1024 - 512);
             std::string dir = "d" + std::to_string(i % 64);
-            entries.push_back({dir + "\\f" + std::to_string(i) + ".bin", fill(size, i)});
+            entries.push_back({dir + "\\f" + std::to_string(i) + ".bin", testing::patternBytes(size, i)});
         }
         for (int i = 0; i < 4; ++i)
-            entries.push_back({"large\\big" + std::to_string(i) + ".bin", fill(12 << 20, 100000 + i)});
+            entries.push_back(
+                {"large\\big" + std::to_string(i) + ".bin", testing::patternBytes(12 << 20, 100000 + i)});
         for (const auto& e : entries) {
             std::string os = d.root + "/loose/" + e.path;
             std::replace(os.begin(), os.end(), '\\', '/');

@@ -69,11 +69,7 @@ CPackFile::CPackFile() = default;
 
 CPackFile::~CPackFile() = default;
 
-std::shared_ptr<CFile> CPackFile::clone(bool copyState) const {
-    auto copy = std::make_shared<CPackFile>();
-    if (copyState) copyPackStateTo(*copy);
-    return copy;
-}
+std::shared_ptr<CFile> CPackFile::clone(bool copyState) const { return cloneAs<CPackFile>(copyState); }
 
 void CPackFile::copyPackStateTo(CPackFile& other) const {
     copyStateTo(other);
@@ -188,7 +184,10 @@ int CPackFile::seek(long offset, int whence) {
         default:
             return 1;
     }
-    // A target outside the entry fails without moving (positions are 64-bit here: no overflow).
+    // A target outside the entry fails without moving. Entries are below 4 GiB, so an offset beyond
+    // that range misses whatever the base, and the sum cannot overflow.
+    const long limit = static_cast<long>(UINT32_MAX);
+    if (base < 0 || offset > limit || offset < -limit) return 1;
     long target = base + offset;
     if (target < 0 || target > static_cast<long>(entry_.size)) return 1;
     return seekRaw(static_cast<long>(entry_.offset) + target) ? 1 : 0;
@@ -243,9 +242,7 @@ std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::loadPackInfo(const std::str
 }
 
 std::shared_ptr<CFile> CVelorinPackFile::clone(bool copyState) const {
-    auto copy = std::make_shared<CVelorinPackFile>();
-    if (copyState) copyPackStateTo(*copy);
-    return copy;
+    return cloneAs<CVelorinPackFile>(copyState);
 }
 
 }  // namespace velorin

@@ -2,7 +2,7 @@
 // The file class through which game data is read. A path is looked up on disk first, then in the root
 // pack, then in packs named after its leading directories; an entry inside a pack then reads exactly
 // like a whole file. Pack indexes are loaded once and kept in a process-wide cache, together with the
-// paths that were found nowhere; clearPackCaches forgets both.
+// paths that were found nowhere and one open stream per pack; clearPackCaches forgets them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,8 +18,8 @@ namespace velorin {
 // The pack searched for every path: "root.pfs" until the start-up chooses one.
 extern std::string rootPackPath;
 
-// Forgets every loaded pack index, the paths known to be missing and the cached directory listings.
-// Files already open keep their own pack index.
+// Forgets every loaded pack index, the paths known to be missing, the streams kept open on packs and
+// the cached directory listings. Files already open keep their own pack index and stream.
 void clearPackCaches();
 
 class CPackFile : public CFile {
@@ -86,6 +86,13 @@ public:
     static std::string joinPath(const std::vector<std::string>& components, size_t start);
 
 protected:
+    // A new object of class T, closed, or with copyState sharing this object's stream and entry.
+    template <class T>
+    std::shared_ptr<CFile> cloneAs(bool copyState) const {
+        auto copy = std::make_shared<T>();
+        if (copyState) copyPackStateTo(*copy);
+        return copy;
+    }
     void copyPackStateTo(CPackFile& other) const;
 
 private:

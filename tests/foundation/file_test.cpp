@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +63,8 @@ TEST(CFileTest, ReadSeekTellAndSize) {
     EXPECT_EQ(f.read(buf, 1), 1u);
     EXPECT_EQ(buf[0], 90);
     EXPECT_NE(f.seek(-1, 0), 0);
+    EXPECT_NE(f.seek(LONG_MAX, 1), 0);
+    EXPECT_NE(f.seek(LONG_MIN, 2), 0);
     EXPECT_EQ(f.tell(), 91);
 
     EXPECT_EQ(f.close(), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -22,18 +23,9 @@ using testing::buildPack;
 using testing::ExeHeader;
 using testing::PackEntry;
 using testing::PackOptions;
+using testing::patternBytes;
 using testing::TempDir;
 using testing::writeBytes;
-
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
 
 // Reads an entry whole, then checks that nothing more comes.
 std::string readAll(CFile& f) {
@@ -71,10 +63,10 @@ protected:
 const std::vector<PackEntry>& sampleEntries() {
     static const std::vector<PackEntry> entries = {
         {"main.iet", "[lyc id=1 file=bg]\r\n"},
-        {"image\\bg.png", pattern(1000, 1)},
+        {"image\\bg.png", patternBytes(1000, 1)},
         {"empty.txt", ""},
-        {"sound\\bgm\\\x83\x5C.ogg", pattern(57, 2)},  // a Shift_JIS name whose second byte is 0x5C
-        {"big.bin", pattern(70000, 3)},
+        {"sound\\bgm\\\x83\x5C.ogg", patternBytes(57, 2)},  // a Shift_JIS name whose second byte is 0x5C
+        {"big.bin", patternBytes(70000, 3)},
     };
     return entries;
 }
@@ -218,7 +210,7 @@ TEST_F(PackTest, SeekTellAndReadStayInsideTheEntry) {
     for (int version : {0, 6, 9}) {
         SCOPED_TRACE(version);
         clearPackCaches();
-        std::string data = pattern(100, 7);
+        std::string data = patternBytes(100, 7);
         write("root.pfs", {{"before", "xxxxxxxx"}, {"e", data}, {"after", "yyyyyyyy"}}, {.version = version});
         CVelorinPackFile f;
         ASSERT_FALSE(f.open("e"));
@@ -240,7 +232,8 @@ TEST_F(PackTest, SeekTellAndReadStayInsideTheEntry) {
 
         // Targets outside the entry fail and leave the position alone, whatever the origin.
         ASSERT_EQ(f.seek(50, 0), 0);
-        const std::pair<long, int> outside[] = {{-1, 0}, {101, 0}, {-51, 1}, {51, 1}, {1, 2}, {-101, 2}};
+        const std::pair<long, int> outside[] = {{-1, 0}, {101, 0},  {-51, 1},      {51, 1},
+                                                {1, 2},  {-101, 2}, {LONG_MAX, 1}, {LONG_MIN, 2}};
         for (auto [offset, whence] : outside) {
             EXPECT_NE(f.seek(offset, whence), 0) << offset << " " << whence;
             EXPECT_EQ(f.tell(), 50);
@@ -263,7 +256,7 @@ TEST_F(PackTest, SeekTellAndReadStayInsideTheEntry) {
 }
 
 TEST_F(PackTest, ClonesReadTheirEntryIndependently) {
-    std::string data = pattern(64, 9);
+    std::string data = patternBytes(64, 9);
     write("root.pfs", {{"e", data}}, {.version = 8});
     auto f = std::make_shared<CVelorinPackFile>();
     ASSERT_FALSE(f->open("e"));
@@ -358,7 +351,7 @@ TEST(PackKeyTest, ParsesFortyHexDigits) {
 TEST(PackScrambleTest, KeyIndexFollowsTheStartPosition) {
     PackKey key;
     for (size_t i = 0; i < 20; ++i) key[i] = static_cast<uint8_t>(1u << (i % 8));
-    std::string data = pattern(100, 4);
+    std::string data = patternBytes(100, 4);
     std::string whole = data;
     pack::xorWithKey(reinterpret_cast<uint8_t*>(whole.data()), whole.size(), key, 0);
     std::string split = data;
@@ -378,7 +371,7 @@ TEST(PackScrambleTest, DigestIsStandardSha1) {
 // Cuts every pack at every length: the last entry then lies past the end, or a header, count or index is
 // short, so each cut fails to load; nothing reads past the input.
 TEST_F(PackTest, TruncatedPacksFailTheirOpen) {
-    const std::vector<PackEntry> entries = {{"a", pattern(40, 1)}, {"dir\\b", pattern(30, 2)}};
+    const std::vector<PackEntry> entries = {{"a", patternBytes(40, 1)}, {"dir\\b", patternBytes(30, 2)}};
     for (int version = 0; version <= 9; ++version) {
         for (ExeHeader exe : {ExeHeader::None, ExeHeader::Offset28}) {
             std::string bytes = buildPack(entries, {.version = version, .exe = exe});

@@ -145,6 +145,16 @@ std::string buildPack(const std::vector<PackEntry>& entries, const PackOptions& 
     return out;
 }
 
+std::string patternBytes(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
 bool writeBytes(const std::string& osPath, const std::string& bytes) {
     std::FILE* f = std::fopen(osPath.c_str(), "wb");
     if (!f) return true;

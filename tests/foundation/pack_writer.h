@@ -42,6 +42,9 @@ struct IndexRecord {
 std::string buildIndexStream(const std::vector<IndexRecord>& records, int version,
                              const std::string& storedName = "ignored.pfs");
 
+// n bytes of a repeatable pseudo-random pattern.
+std::string patternBytes(size_t n, uint32_t seed);
+
 // Writes bytes to an OS path; true on failure.
 bool writeBytes(const std::string& osPath, const std::string& bytes);
 
