@@ -1,0 +1,408 @@
+#include "graphics/blend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/blend_kernels.h"
+
+namespace velorin {
+
+namespace {
+
+using blend_detail::SimdLevel;
+
+// The region lies inside both surfaces, which both have four-byte pixels. Callers are meant to
+// pass only such regions; checking keeps a bad one from writing outside the pixels.
+bool regionFits(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    if (!r.valid || r.width <= 0 || r.height <= 0) return false;
+    if (dst.getBytesPerPixel() != 4 || src.getBytesPerPixel() != 4) return false;
+    if (r.offsetAX < 0 || r.offsetAY < 0 || r.offsetBX < 0 || r.offsetBY < 0) return false;
+    return int64_t(r.offsetAX) + r.width <= src.getWidth() &&
+           int64_t(r.offsetAY) + r.height <= src.getHeight() &&
+           int64_t(r.offsetBX) + r.width <= dst.getWidth() &&
+           int64_t(r.offsetBY) + r.height <= dst.getHeight();
+}
+
+// The frame every routine shares: lock destination then source, hand each row span to rowFn,
+// unlock in the same order.
+template <class RowFn>
+void forEachRow(ISurface& dst, ISurface& src, const CBlitRegion& r, RowFn rowFn) {
+    if (!regionFits(dst, src, r)) return;
+    dst.lock();
+    src.lock();
+    for (int y = 0; y < r.height; ++y) {
+        uint8_t* d = dst.getLine(r.offsetBY + y);
+        uint8_t* s = src.getLine(r.offsetAY + y);
+        if (!d || !s) break;
+        rowFn(d + size_t(r.offsetBX) * 4, s + size_t(r.offsetAX) * 4, r.width);
+    }
+    dst.unlock();
+    src.unlock();
+}
+
+inline int sat(int x) { return x < 256 ? x : 255; }
+inline int clampOpacity(int o) { return std::clamp(o, 0, 255); }
+inline bool isKey(const uint8_t* s, uint32_t key) {
+    return (uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16) == key;
+}
+
+enum class Mode { Normal, Add, Multiply, Screen, ColorKey };
+
+// ---- Rgb destinations: the fourth byte is left alone. ----
+
+// One colour byte onto an Rgb destination. Each mode first shapes the source term, then scales it
+// by the opacity and the source alpha (in that order), then combines it with d.
+template <Mode M, bool kOpacity, bool kAlpha>
+inline int toRgb(int d, int s, int sigma, int o) {
+    if constexpr (M == Mode::ColorKey && !kOpacity) {
+        return s;
+    } else {
+        int t;
+        if constexpr (M == Mode::Normal || M == Mode::ColorKey) {
+            t = s - d;
+        } else if constexpr (M == Mode::Multiply) {
+            t = 255 - s;
+        } else {
+            t = s;
+        }
+        if constexpr (kOpacity) t = (o * t) >> 8;
+        if constexpr (kAlpha) t = (t * sigma) >> 8;
+        if constexpr (M == Mode::Normal || M == Mode::ColorKey) {
+            return d + t;
+        } else if constexpr (M == Mode::Add) {
+            return sat(d + t);
+        } else if constexpr (M == Mode::Multiply) {
+            return (d * (255 - t)) >> 8;
+        } else {
+            return sat(d + t - ((t * d) >> 8));
+        }
+    }
+}
+
+template <Mode M, bool kOpacity, bool kAlpha>
+void rowToRgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key) {
+    for (int i = 0; i < count; ++i, d += 4, s += 4) {
+        const int sigma = s[3];
+        if constexpr (M == Mode::ColorKey) {
+            if (isKey(s, key)) continue;
+        } else if constexpr (kAlpha) {
+            if (sigma == 0) continue;
+        }
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t(toRgb<M, kOpacity, kAlpha>(d[c], s[c], sigma, o));
+    }
+}
+
+template <Mode M, bool kOpacity, bool kAlpha>
+void blendToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r, int o = 0, uint32_t key = 0) {
+    o = clampOpacity(o);
+    forEachRow(dst, src, r,
+               [o, key](uint8_t* d, uint8_t* s, int n) { rowToRgb<M, kOpacity, kAlpha>(d, s, n, o, key); });
+}
+
+// ---- Argb destinations, opaque forms from a source without alpha: alpha becomes 255. ----
+
+template <Mode M>
+void rowOpaqueToArgb(uint8_t* d, const uint8_t* s, int count, uint32_t key) {
+    for (int i = 0; i < count; ++i, d += 4, s += 4) {
+        if constexpr (M == Mode::ColorKey) {
+            if (isKey(s, key)) continue;
+        }
+        const int delta = d[3];
+        for (int c = 0; c < 3; ++c) {
+            const int dc = d[c];
+            const int sc = s[c];
+            int v;
+            if constexpr (M == Mode::Normal || M == Mode::ColorKey) {
+                v = sc;
+            } else if constexpr (M == Mode::Add) {
+                v = ((sat(dc + sc) * delta) >> 8) + ((sc * (255 - delta)) >> 8);
+            } else if constexpr (M == Mode::Multiply) {
+                v = ((((dc * delta) >> 8) * sc) >> 8) + ((sc * (255 - delta)) >> 8);
+            } else {
+                const int p = (dc * delta) >> 8;
+                v = sat(p + ((sc * (255 - p)) >> 8));
+            }
+            d[c] = uint8_t(v);
+        }
+        d[3] = 255;
+    }
+}
+
+template <Mode M>
+void blendOpaqueToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key = 0) {
+    forEachRow(dst, src, r, [key](uint8_t* d, uint8_t* s, int n) { rowOpaqueToArgb<M>(d, s, n, key); });
+}
+
+// ---- Argb destinations, compositing with straight alpha. ----
+
+// Where the effective source alpha comes from.
+enum class Alpha { Opacity, Sigma, SigmaOpacity };
+
+// The colour byte is the numerator divided by the new alpha as a float (A / 255), truncated.
+// quotientMagic turns that division into a multiplication proven equal for every numerator that
+// occurs; without the table (never expected) the division is done as written.
+template <Mode M, Alpha K, bool kMagic>
+void rowComposeArgbWith(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key, const uint32_t* magic) {
+    for (int i = 0; i < count; ++i, d += 4, s += 4) {
+        // Whole pixels in and out, so that the compiler need not order byte loads and stores that
+        // might alias.
+        uint32_t dst, src;
+        std::memcpy(&dst, d, 4);
+        std::memcpy(&src, s, 4);
+        int alpha;
+        if constexpr (K == Alpha::Opacity) {
+            alpha = o;
+        } else if constexpr (K == Alpha::Sigma) {
+            alpha = int(src >> 24);
+        } else {
+            alpha = (o * int(src >> 24)) >> 8;
+        }
+        if constexpr (M == Mode::ColorKey) {
+            if ((src & 0xFFFFFF) == key) continue;
+        }
+        const int delta = int(dst >> 24);
+        const int newAlpha = ((delta * (255 - alpha)) >> 8) + alpha;
+        if (newAlpha == 0) continue;
+        uint32_t m = 0;
+        float f = 0;
+        if constexpr (kMagic) {
+            m = magic[newAlpha];
+        } else {
+            f = float(newAlpha / 255.0);
+        }
+        uint32_t out = uint32_t(newAlpha) << 24;
+        for (int c = 0; c < 3; ++c) {
+            const int dc = int(dst >> (8 * c)) & 255;
+            const int sc = int(src >> (8 * c)) & 255;
+            const int dp = (dc * delta) >> 8;
+            const int sp = (alpha * sc) >> 8;
+            int n;
+            if constexpr (M == Mode::Normal || M == Mode::ColorKey) {
+                n = ((dp * (255 - alpha)) >> 8) + sp;
+            } else if constexpr (M == Mode::Add) {
+                n = ((alpha * ((sat(dc + sc) * delta) >> 8)) >> 8) + (((255 - alpha) * dp) >> 8) +
+                    ((sp * (255 - delta)) >> 8);
+            } else if constexpr (M == Mode::Multiply) {
+                n = ((dp * sp) >> 8) + ((dp * (255 - alpha)) >> 8) + ((sp * (255 - delta)) >> 8);
+            } else {
+                n = dp + ((sp * (255 - dp)) >> 8);
+            }
+            uint32_t q;
+            if constexpr (kMagic) {
+                q = ((uint32_t(n) * m) >> blend_detail::kQuotientShift) & 255;
+            } else {
+                q = uint32_t(int(double(n) / double(f))) & 255;
+            }
+            out |= q << (8 * c);
+        }
+        std::memcpy(d, &out, 4);
+    }
+}
+
+template <Mode M, Alpha K>
+void rowComposeArgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key) {
+    if (const uint32_t* magic = blend_detail::quotientMagic()) {
+        rowComposeArgbWith<M, K, true>(d, s, count, o, key, magic);
+    } else {
+        rowComposeArgbWith<M, K, false>(d, s, count, o, key, nullptr);
+    }
+}
+
+template <Mode M, Alpha K>
+void blendComposeArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, int o = 0, uint32_t key = 0) {
+    o = clampOpacity(o);
+    forEachRow(dst, src, r,
+               [o, key](uint8_t* d, uint8_t* s, int n) { rowComposeArgb<M, K>(d, s, n, o, key); });
+}
+
+// ---- Vector kernel selection. ----
+
+SimdLevel detectSimdLevel() {
+    if (!blend_detail::quotientMagic() || !__builtin_cpu_supports("avx2")) return SimdLevel::Scalar;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SimdLevel::Avx512;
+    return SimdLevel::Avx2;
+}
+
+SimdLevel& currentLevel() {
+    static SimdLevel level = detectSimdLevel();
+    return level;
+}
+
+void normalArgbToArgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
+    switch (currentLevel()) {
+        case SimdLevel::Avx512:
+            blend_detail::normalArgbToArgbRowAvx512(d, s, count, o);
+            break;
+        case SimdLevel::Avx2:
+            blend_detail::normalArgbToArgbRowAvx2(d, s, count, o);
+            break;
+        case SimdLevel::Scalar:
+            blend_detail::normalArgbToArgbRowScalar(d, s, count, o);
+            break;
+    }
+}
+
+}  // namespace
+
+namespace blend_detail {
+
+SimdLevel supportedSimdLevel() { return detectSimdLevel(); }
+SimdLevel simdLevel() { return currentLevel(); }
+void setSimdLevel(SimdLevel level) { currentLevel() = std::min(level, supportedSimdLevel()); }
+
+void normalArgbToArgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
+    rowComposeArgb<Mode::Normal, Alpha::SigmaOpacity>(d, s, count, o, 0);
+}
+
+const uint32_t* quotientMagic() {
+    // For each A, the multiplier M must put N x M / 2^shift in [q, q + 1) for every N, where
+    // q = trunc(N / F); the tightest lower bound over all N is a candidate, proven by trying every N.
+    static const uint32_t* table = [] {
+        static uint32_t magic[256];
+        constexpr int64_t one = int64_t(1) << kQuotientShift;
+        for (int a = 1; a < 256; ++a) {
+            const double f = float(a / 255.0);
+            int64_t m = 0;
+            for (int n = 1; n < 1024; ++n) {
+                const int64_t q = int64_t(double(n) / f);
+                if (q > 255) break;
+                m = std::max(m, (q * one + n - 1) / n);
+            }
+            for (int n = 0; n < 1024; ++n) {
+                const int64_t q = int64_t(double(n) / f);
+                if (q > 255) break;
+                if (((n * m) >> kQuotientShift) != q || n * m > int64_t(UINT32_MAX))
+                    return (const uint32_t*)nullptr;
+            }
+            magic[a] = uint32_t(m);
+        }
+        return (const uint32_t*)magic;
+    }();
+    return table;
+}
+
+}  // namespace blend_detail
+
+// ---- Rgb destinations ----
+
+void blendNormalRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    const bool opaque =
+        dst.getPixelBits() == ISurface::PIXEL_BITS_24 || src.getPixelBits() == ISurface::PIXEL_BITS_24;
+    forEachRow(dst, src, r, [opaque](uint8_t* d, uint8_t* s, int n) {
+        std::memmove(d, s, size_t(n) * 4);
+        if (opaque) {
+            for (int i = 0; i < n; ++i) d[i * 4 + 3] = 0xFF;
+        }
+    });
+}
+void blendNormalRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Normal, true, false>(dst, src, r, o);
+}
+void blendNormalArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Normal, false, true>(dst, src, r);
+}
+void blendNormalArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Normal, true, true>(dst, src, r, o);
+}
+void blendAddRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Add, false, false>(dst, src, r);
+}
+void blendAddRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Add, true, false>(dst, src, r, o);
+}
+void blendAddArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Add, false, true>(dst, src, r);
+}
+void blendAddArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Add, true, true>(dst, src, r, o);
+}
+void blendMultiplyRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Multiply, false, false>(dst, src, r);
+}
+void blendMultiplyRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Multiply, true, false>(dst, src, r, o);
+}
+void blendMultiplyArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Multiply, false, true>(dst, src, r);
+}
+void blendMultiplyArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Multiply, true, true>(dst, src, r, o);
+}
+void blendScreenRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Screen, false, false>(dst, src, r);
+}
+void blendScreenRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Screen, true, false>(dst, src, r, o);
+}
+void blendScreenArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendToRgb<Mode::Screen, false, true>(dst, src, r);
+}
+void blendScreenArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendToRgb<Mode::Screen, true, true>(dst, src, r, o);
+}
+void blendColorKeyToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
+    blendToRgb<Mode::ColorKey, false, false>(dst, src, r, 0, key);
+}
+void blendColorKeyToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
+    blendToRgb<Mode::ColorKey, true, false>(dst, src, r, o, key);
+}
+
+// ---- Argb destinations ----
+
+void blendNormalRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendOpaqueToArgb<Mode::Normal>(dst, src, r);
+}
+void blendNormalRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Normal, Alpha::Opacity>(dst, src, r, o);
+}
+void blendNormalArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    forEachRow(dst, src, r, [](uint8_t* d, uint8_t* s, int n) { normalArgbToArgbRow(d, s, n, 256); });
+}
+void blendNormalArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    o = clampOpacity(o);
+    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalArgbToArgbRow(d, s, n, o); });
+}
+void blendAddRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendOpaqueToArgb<Mode::Add>(dst, src, r);
+}
+void blendAddRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Add, Alpha::Opacity>(dst, src, r, o);
+}
+void blendAddArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendComposeArgb<Mode::Add, Alpha::Sigma>(dst, src, r);
+}
+void blendAddArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Add, Alpha::SigmaOpacity>(dst, src, r, o);
+}
+void blendMultiplyRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendOpaqueToArgb<Mode::Multiply>(dst, src, r);
+}
+void blendMultiplyRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Multiply, Alpha::Opacity>(dst, src, r, o);
+}
+void blendMultiplyArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendComposeArgb<Mode::Multiply, Alpha::Sigma>(dst, src, r);
+}
+void blendMultiplyArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Multiply, Alpha::SigmaOpacity>(dst, src, r, o);
+}
+void blendScreenRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendOpaqueToArgb<Mode::Screen>(dst, src, r);
+}
+void blendScreenRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Screen, Alpha::Opacity>(dst, src, r, o);
+}
+void blendScreenArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
+    blendComposeArgb<Mode::Screen, Alpha::Sigma>(dst, src, r);
+}
+void blendScreenArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
+    blendComposeArgb<Mode::Screen, Alpha::SigmaOpacity>(dst, src, r, o);
+}
+void blendColorKeyToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
+    blendOpaqueToArgb<Mode::ColorKey>(dst, src, r, key);
+}
+void blendColorKeyToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
+    blendComposeArgb<Mode::ColorKey, Alpha::Opacity>(dst, src, r, o, key);
+}
+
+}  // namespace velorin

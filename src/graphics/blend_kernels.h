@@ -1,0 +1,31 @@
+#pragma once
+// Inside the blend family: the row kernels that have vector versions, and the switch between
+// them. Every vector kernel gives the same bytes as its scalar kernel; tests run both on the same
+// pixels through setSimdLevel.
+#include <cstdint>
+
+namespace velorin::blend_detail {
+
+enum class SimdLevel { Scalar = 0, Avx2 = 1, Avx512 = 2 };
+
+// The best level this processor runs.
+SimdLevel supportedSimdLevel();
+SimdLevel simdLevel();
+// Chooses the kernels; a level above supportedSimdLevel() selects that one instead.
+void setSimdLevel(SimdLevel level);
+
+// Normal composition of a straight-alpha source over a straight-alpha destination, one row of
+// count pixels. opacity 256 gives the opaque routine, since (256 x sigma) >> 8 = sigma.
+void normalArgbToArgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
+void normalArgbToArgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
+// Needs AVX-512 F and BW (and AVX2 for its tail).
+void normalArgbToArgbRowAvx512(uint8_t* dst, const uint8_t* src, int count, int opacity);
+
+// Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
+// (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients
+// that occur). Entry 0 is 0. Null when some entry could not be proven at start-up, in which case
+// the scalar kernels divide as written and the vector kernels are never chosen.
+constexpr int kQuotientShift = 20;
+const uint32_t* quotientMagic();
+
+}  // namespace velorin::blend_detail

@@ -1,0 +1,58 @@
+#include "graphics/gdi_renderer.h"
+
+#include "foundation/blit_region.h"
+#include "graphics/blend.h"
+
+namespace velorin {
+
+bool CGdiRenderer::initialize(platform::HWND hwnd) {
+    // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind.
+    CSurface::create(0, 0, PIXEL_BITS_24, 0);
+    window = hwnd;
+    platform::RECT client;
+    if (platform::getClientRect(hwnd, client)) return true;
+    if (client.right < 1 || client.bottom < 1) {
+        if (!platform::isIconic(hwnd)) return true;
+        platform::showWindow(hwnd, platform::SW_RESTORE);
+        if (platform::getClientRect(hwnd, client) || client.right < 1 || client.bottom < 1) return true;
+    }
+    if (CSurface::create(client.right, client.bottom, PIXEL_BITS_24, 0)) return true;
+    CSurface::clear();
+    return false;
+}
+
+void CGdiRenderer::beginScene() { CSurface::clear(); }
+
+void CGdiRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
+    if (!surface) return;
+    const int width = getWidth();
+    const int height = getHeight();
+    if (surface->create(width, height, PIXEL_BITS_24, 0)) return;
+    const CRect all(0, 0, width, height);
+    blendNormalRgbToRgb(*surface, *this, CBlitRegion(all, all));
+}
+
+std::shared_ptr<CLayer> CGdiRenderer::createLayer() {
+    if (!layerFactory) return nullptr;
+    // A renderer that is not owned through a shared pointer cannot hand itself to a layer.
+    std::shared_ptr<CGdiRenderer> self = weak_from_this().lock();
+    if (!self) return nullptr;
+    return layerFactory(self);
+}
+
+void CGdiRenderer::present() {
+    uint8_t* pixels = getLine(0);
+    if (!window || !pixels) return;
+    platform::presentFrame(window, reinterpret_cast<const uint32_t*>(pixels), getWidth(), getHeight(),
+                           getPitch());
+}
+
+bool CGdiRenderer::presentRect(const IRect& windowRect, const IRect& bufferRect) {
+    const CRect all(0, 0, getWidth(), getHeight());
+    const CBlitRegion region(all, all, &bufferRect, &windowRect);
+    if (!region.valid) return true;
+    present();
+    return false;
+}
+
+}  // namespace velorin

@@ -1,0 +1,56 @@
+#pragma once
+// The software renderer: it composes every frame in a memory back buffer (itself, as a 24-bit
+// CSurface) with the pixel routines, and hands the buffer to the platform to show. It is the
+// reference the hardware renderer is compared with.
+#include <memory>
+
+#include "foundation/rect.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/surface.h"
+
+namespace velorin {
+
+class CGdiRenderer : public CSurface,
+                     public IGraphicsRenderer,
+                     public std::enable_shared_from_this<CGdiRenderer> {
+public:
+    CGdiRenderer() = default;
+    ~CGdiRenderer() override = default;
+
+    // The back buffer takes the client size seen here and keeps it: a later change of the window's
+    // size does not resize it. A minimised window is restored first. True on failure: no such
+    // window, an empty client area, or no memory for the buffer.
+    bool initialize(platform::HWND window) override;
+    // Clears the back buffer, so that no frame shows what the last one left.
+    void beginScene() override;
+    void endScene() override { present(); }
+    // Opaque black on the back buffer; the render target is not changed.
+    void clear() override { CSurface::clear(); }
+    int getWidth() const override { return CSurface::getWidth(); }
+    int getHeight() const override { return CSurface::getHeight(); }
+    ISurface* getRenderTarget() override { return renderTarget ? renderTarget : this; }
+    void setRenderTarget(ISurface* surface) override { renderTarget = surface; }
+    void captureScreen(const std::shared_ptr<ISurface>& surface) override;
+    int isSoftwareCompose() const override { return softwareCompose; }
+    void setSoftwareCompose(int state) override { softwareCompose = state; }
+    std::shared_ptr<CLayer> createLayer() override;
+    std::shared_ptr<CSurface> createSurface() override { return std::make_shared<CSurface>(); }
+
+    void setLayerFactory(LayerFactory factory) { layerFactory = std::move(factory); }
+    platform::HWND getWindow() const { return window; }
+
+    // Shows the whole back buffer at the window's top-left corner.
+    void present();
+    // Shows the part of the back buffer within bufferRect that also falls within windowRect (both
+    // in buffer coordinates, which map 1:1 onto the client area). True when they have nothing in
+    // common. The platform shows whole frames, so the rest of the buffer is shown along with it.
+    bool presentRect(const IRect& windowRect, const IRect& bufferRect);
+
+private:
+    platform::HWND window = nullptr;
+    ISurface* renderTarget = nullptr;  // null: the back buffer
+    int softwareCompose = 0;
+    LayerFactory layerFactory;
+};
+
+}  // namespace velorin

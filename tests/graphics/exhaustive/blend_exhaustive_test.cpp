@@ -1,0 +1,251 @@
+// Every destination colour and alpha against every source colour and alpha (2^32 combinations) for
+// the compositing routines onto straight-alpha destinations, checked against a reference computed
+// per (destination alpha, effective source alpha) pair. The routine, its opacity form and the
+// normal kernel of every vector level run on the same pixels and share that pair's reference, so
+// each is shown byte-identical to it and to each other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "graphics/blend.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/blend_reference.h"
+
+namespace velorin::test {
+namespace {
+
+// Three (d, s) colour pairs per pixel: pair k = 3 x pixel + channel, d = k >> 8, s = k & 255.
+constexpr int kPixels = (65536 + 2) / 3;
+
+int sat(int x) { return x < 256 ? x : 255; }
+int pairAt(int pixel, int channel) { return std::min(pixel * 3 + channel, 65535); }
+
+// The numerator of one colour byte, as the formulas of each mode write it.
+template <Mode M>
+inline int numerator(int d, int s, int dl, int a) {
+    const int dp = (d * dl) >> 8;
+    const int sp = (a * s) >> 8;
+    if constexpr (M == Mode::Normal || M == Mode::ColorKey) {
+        return ((dp * (255 - a)) >> 8) + sp;
+    } else if constexpr (M == Mode::Add) {
+        return ((a * ((sat(d + s) * dl) >> 8)) >> 8) + (((255 - a) * dp) >> 8) + ((sp * (255 - dl)) >> 8);
+    } else if constexpr (M == Mode::Multiply) {
+        return ((dp * sp) >> 8) + ((dp * (255 - a)) >> 8) + ((sp * (255 - dl)) >> 8);
+    } else {
+        return dp + ((sp * (255 - dp)) >> 8);
+    }
+}
+
+// Every numerator for destination alpha dl and effective source alpha a, indexed by d << 8 | s;
+// returns the largest.
+template <Mode M>
+int numerators(int dl, int a, std::vector<uint16_t>& out) {
+    int largest = 0;
+    for (int d = 0; d < 256; ++d) {
+        for (int s = 0; s < 256; ++s) {
+            const int n = numerator<M>(d, s, dl, a);
+            out[size_t(d) << 8 | size_t(s)] = uint16_t(n);
+            largest = std::max(largest, n);
+        }
+    }
+    return largest;
+}
+
+// The row the routines must leave for destination alpha dl and effective source alpha a: colour
+// bytes from the formulas, the division done in double precision as written. Returns false (after
+// reporting) if a quotient would not fit a byte.
+bool expectedRow(Mode mode, int dl, int a, const std::vector<uint8_t>& before, std::vector<uint16_t>& scratch,
+                 std::vector<uint8_t>& row) {
+    const int newAlpha = ((dl * (255 - a)) >> 8) + a;
+    if (newAlpha == 0) {
+        row = before;
+        return true;
+    }
+    int largest = 0;
+    switch (mode) {
+        case Mode::Normal:
+        case Mode::ColorKey:
+            largest = numerators<Mode::Normal>(dl, a, scratch);
+            break;
+        case Mode::Add:
+            largest = numerators<Mode::Add>(dl, a, scratch);
+            break;
+        case Mode::Multiply:
+            largest = numerators<Mode::Multiply>(dl, a, scratch);
+            break;
+        case Mode::Screen:
+            largest = numerators<Mode::Screen>(dl, a, scratch);
+            break;
+    }
+    const float f = float(double(newAlpha) / 255.0);
+    uint8_t quotient[1024];
+    for (int n = 0; n <= largest; ++n) {
+        const double q = std::trunc(double(n) / double(f));
+        // The quotient never leaves a byte; a numerator that could make it do is a fault in the
+        // formulas themselves.
+        if (q > 255 || n >= 1024) {
+            ADD_FAILURE() << "quotient " << q << " for numerator " << n << ", dl=" << dl << " a=" << a;
+            return false;
+        }
+        quotient[n] = uint8_t(q);
+    }
+    for (int k = 0; k < 65536; k += 3) {
+        uint8_t* p = &row[size_t(k / 3) * 4];
+        p[0] = quotient[scratch[k]];
+        p[1] = quotient[scratch[std::min(k + 1, 65535)]];
+        p[2] = quotient[scratch[std::min(k + 2, 65535)]];
+        p[3] = uint8_t(newAlpha);
+    }
+    return true;
+}
+
+// One way of composing a row with a given effective alpha.
+struct Variant {
+    std::string name;
+    // The source alpha bytes that give effective alpha a (none: the variant does not reach a).
+    std::function<std::vector<int>(int a)> sourceAlphas;
+    // Composes src over dst, both one row of kPixels, with effective alpha a.
+    std::function<void(CSurface& dst, CSurface& src, int a)> run;
+};
+
+const CBlitRegion& wholeRow() {
+    static const CRect row(0, 0, kPixels, 1);
+    static const CBlitRegion region(row, row);
+    return region;
+}
+
+// A routine whose effective alpha is the source alpha byte.
+Variant sigmaRoutine(const char* name) {
+    const Routine& r = routine(name);
+    return {name, [](int a) { return std::vector<int>{a}; },
+            [&r](CSurface& d, CSurface& s, int) { r.run(d, s, wholeRow(), 0x1000000, 0); }};
+}
+
+// Every source alpha byte sigma with (opacity x sigma) >> 8 = a.
+std::vector<int> sigmasFor(int opacity, int a) {
+    std::vector<int> out;
+    for (int sg = 0; sg < 256; ++sg) {
+        if (((opacity * sg) >> 8) == a) out.push_back(sg);
+    }
+    return out;
+}
+
+Variant sigmaOpacityRoutine(const char* name, int opacity) {
+    const Routine& r = routine(name);
+    return {std::string(name) + " opacity " + std::to_string(opacity),
+            [opacity](int a) { return sigmasFor(opacity, a); },
+            [&r, opacity](CSurface& d, CSurface& s, int) { r.run(d, s, wholeRow(), 0x1000000, opacity); }};
+}
+
+// The normal kernel of one level called directly, so that the scalar and vector kernels run side
+// by side whatever level the routines dispatch to.
+Variant normalKernel(blend_detail::SimdLevel level, int opacity) {
+    using blend_detail::SimdLevel;
+    auto kernel = level == SimdLevel::Avx512 ? blend_detail::normalArgbToArgbRowAvx512
+                  : level == SimdLevel::Avx2 ? blend_detail::normalArgbToArgbRowAvx2
+                                             : blend_detail::normalArgbToArgbRowScalar;
+    return {"level " + std::to_string(int(level)) + " normal kernel opacity " + std::to_string(opacity),
+            [opacity](int a) { return sigmasFor(opacity, a); },
+            [kernel, opacity](CSurface& d, CSurface& s, int) {
+                kernel(d.getLine(0), s.getLine(0), kPixels, opacity);
+            }};
+}
+
+// Runs every variant on every (destination alpha, effective alpha) pair; returns the first mismatch
+// or "".
+std::string runExhaustive(Mode mode, const std::vector<Variant>& variants) {
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failureLock;
+    std::string failure;
+    auto fail = [&](const std::string& text) {
+        std::lock_guard<std::mutex> g(failureLock);
+        if (failure.empty()) failure = text;
+        failed = true;
+    };
+    auto worker = [&] {
+        CSurface dst, src;
+        if (dst.create(kPixels, 1, ISurface::PIXEL_BITS_32, 0) ||
+            src.create(kPixels, 1, ISurface::PIXEL_BITS_32, 0)) {
+            fail("no memory");
+            return;
+        }
+        std::vector<uint8_t> before(size_t(kPixels) * 4), expected(size_t(kPixels) * 4);
+        std::vector<uint16_t> scratch(65536);
+        for (int i = 0; i < kPixels; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int k = pairAt(i, c);
+                before[size_t(i) * 4 + c] = uint8_t(k >> 8);
+                src.getLine(0)[size_t(i) * 4 + c] = uint8_t(k);
+            }
+        }
+        for (int pair = next++; pair < 65536 && !failed; pair = next++) {
+            const int dl = pair >> 8;
+            const int a = pair & 255;
+            for (int i = 0; i < kPixels; ++i) before[size_t(i) * 4 + 3] = uint8_t(dl);
+            if (!expectedRow(mode, dl, a, before, scratch, expected)) {
+                fail("quotient outside a byte");
+                return;
+            }
+            for (const Variant& v : variants) {
+                for (int sg : v.sourceAlphas(a)) {
+                    uint8_t* s = src.getLine(0);
+                    for (int i = 0; i < kPixels; ++i) s[size_t(i) * 4 + 3] = uint8_t(sg);
+                    std::memcpy(dst.getLine(0), before.data(), before.size());
+                    v.run(dst, src, a);
+                    const uint8_t* got = dst.getLine(0);
+                    if (std::memcmp(got, expected.data(), expected.size()) == 0) continue;
+                    for (size_t b = 0; b < expected.size(); ++b) {
+                        if (got[b] == expected[b]) continue;
+                        const int k = pairAt(int(b / 4), std::min(int(b % 4), 2));
+                        std::ostringstream os;
+                        os << v.name << ": d=" << (k >> 8) << " dl=" << dl << " s=" << (k & 255)
+                           << " sa=" << sg << " alpha=" << a << " byte " << b % 4 << " got " << int(got[b])
+                           << " want " << int(expected[b]);
+                        fail(os.str());
+                        return;
+                    }
+                }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    return failure;
+}
+
+TEST(BlendExhaustiveTest, Normal) {
+    std::vector<Variant> variants = {
+        sigmaRoutine("blendNormalArgbToArgb"),
+        sigmaOpacityRoutine("blendNormalArgbToArgbOpacity", 128),
+    };
+    for (int level = 0; level <= int(blend_detail::supportedSimdLevel()); ++level) {
+        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 256));
+        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 128));
+    }
+    EXPECT_EQ(runExhaustive(Mode::Normal, variants), "");
+}
+
+TEST(BlendExhaustiveTest, Add) {
+    EXPECT_EQ(runExhaustive(Mode::Add, {sigmaRoutine("blendAddArgbToArgb")}), "");
+}
+
+TEST(BlendExhaustiveTest, Multiply) {
+    EXPECT_EQ(runExhaustive(Mode::Multiply, {sigmaRoutine("blendMultiplyArgbToArgb")}), "");
+}
+
+TEST(BlendExhaustiveTest, Screen) {
+    EXPECT_EQ(runExhaustive(Mode::Screen, {sigmaRoutine("blendScreenArgbToArgb")}), "");
+}
+
+}  // namespace
+}  // namespace velorin::test
