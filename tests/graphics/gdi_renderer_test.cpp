@@ -1,0 +1,192 @@
+#include "graphics/gdi_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/point.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace velorin {
+
+// Image layers belong to the display module; a stand-in is enough to see the factory called.
+class CLayer {
+public:
+    explicit CLayer(std::shared_ptr<IGraphicsRenderer> renderer) : renderer(std::move(renderer)) {}
+    std::shared_ptr<IGraphicsRenderer> renderer;
+};
+
+namespace {
+
+namespace pf = velorin::platform;
+
+pf::LRESULT windowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+    return pf::defWindowProc(hwnd, message, wParam, lParam);
+}
+
+class GdiRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("VELORIN_SCREENSHOT");
+        pf::shutdown();
+        ASSERT_FALSE(pf::startup(pf::Backend::Headless));
+        pf::WindowClass cls;
+        cls.name = "RendererTest";
+        cls.proc = windowProc;
+        ASSERT_FALSE(pf::registerClass(cls));
+    }
+    void TearDown() override { pf::shutdown(); }
+
+    pf::HWND makeWindow(int clientWidth, int clientHeight) {
+        pf::RECT r{0, 0, clientWidth, clientHeight};
+        pf::adjustWindowRect(r, pf::WS_OVERLAPPEDWINDOW, false);
+        pf::HWND hwnd = pf::createWindow("RendererTest", "test", pf::WS_OVERLAPPEDWINDOW | pf::WS_VISIBLE, 10,
+                                         10, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr);
+        return hwnd;
+    }
+
+    std::shared_ptr<CGdiRenderer> renderer = std::make_shared<CGdiRenderer>();
+};
+
+TEST_F(GdiRendererTest, InitializeSizesTheBackBufferToTheClientArea) {
+    pf::HWND hwnd = makeWindow(64, 48);
+    ASSERT_FALSE(renderer->initialize(hwnd));
+    EXPECT_EQ(renderer->getWidth(), 64);
+    EXPECT_EQ(renderer->getHeight(), 48);
+    ISurface* target = renderer->getRenderTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getPixelBits(), ISurface::PIXEL_BITS_24);
+    EXPECT_EQ(target->getPitch(), 64 * 4);
+    // A fresh back buffer is opaque black.
+    EXPECT_EQ(target->getPixel(CPoint(63, 47)), 0xFF000000u);
+
+    // The buffer keeps its size when the window changes size, until the next initialisation.
+    ASSERT_FALSE(pf::setWindowPos(hwnd, nullptr, 0, 0, 300, 300, pf::SWP_NOMOVE | pf::SWP_NOZORDER));
+    EXPECT_EQ(renderer->getWidth(), 64);
+    ASSERT_FALSE(renderer->initialize(hwnd));
+    pf::RECT client;
+    ASSERT_FALSE(pf::getClientRect(hwnd, client));
+    EXPECT_EQ(renderer->getWidth(), client.right);
+    EXPECT_EQ(renderer->getHeight(), client.bottom);
+}
+
+TEST_F(GdiRendererTest, InitializeRestoresAMinimisedWindowAndFailsWithoutClientArea) {
+    pf::HWND hwnd = makeWindow(40, 30);
+    pf::showWindow(hwnd, pf::SW_MINIMIZE);
+    ASSERT_TRUE(pf::isIconic(hwnd));
+    ASSERT_FALSE(renderer->initialize(hwnd));
+    EXPECT_FALSE(pf::isIconic(hwnd));
+    EXPECT_EQ(renderer->getWidth(), 40);
+    EXPECT_EQ(renderer->getHeight(), 30);
+
+    // A window whose client area is empty, and a handle that is no window, fail and leave no
+    // stale buffer behind.
+    pf::HWND empty =
+        pf::createWindow("RendererTest", "", pf::WS_POPUP | pf::WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(renderer->initialize(empty));
+    EXPECT_EQ(renderer->getWidth(), 0);
+    EXPECT_TRUE(renderer->initialize(nullptr));
+    pf::destroyWindow(hwnd);
+    EXPECT_TRUE(renderer->initialize(hwnd));
+}
+
+TEST_F(GdiRendererTest, RenderTargetSwitchingAndClear) {
+    ASSERT_FALSE(renderer->initialize(makeWindow(8, 4)));
+    ISurface* backBuffer = renderer->getRenderTarget();
+    std::shared_ptr<CSurface> offscreen = renderer->createSurface();
+    ASSERT_FALSE(offscreen->create(8, 4, ISurface::PIXEL_BITS_32, ISurface::FLAG_RENDER_TARGET));
+    offscreen->fill(0x80402010);
+
+    renderer->setRenderTarget(offscreen.get());
+    EXPECT_EQ(renderer->getRenderTarget(), offscreen.get());
+    // clear works on the back buffer, never on the target.
+    backBuffer->fill(0xFF123456);
+    renderer->clear();
+    EXPECT_EQ(backBuffer->getPixel(CPoint(3, 2)), 0xFF000000u);
+    EXPECT_EQ(offscreen->getPixel(CPoint(3, 2)), 0x80402010u);
+
+    renderer->setRenderTarget(nullptr);
+    EXPECT_EQ(renderer->getRenderTarget(), backBuffer);
+
+    // Every frame starts from a cleared back buffer.
+    backBuffer->fill(0xFF654321);
+    renderer->beginScene();
+    EXPECT_EQ(backBuffer->getPixel(CPoint(0, 0)), 0xFF000000u);
+
+    renderer->setSoftwareCompose(1);
+    EXPECT_EQ(renderer->isSoftwareCompose(), 1);
+}
+
+TEST_F(GdiRendererTest, CaptureScreenReplacesTheSurfaceWithACopy) {
+    ASSERT_FALSE(renderer->initialize(makeWindow(5, 3)));
+    ISurface* backBuffer = renderer->getRenderTarget();
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            uint8_t* p = backBuffer->getLine(y) + x * 4;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 9;
+            p[3] = 0xFF;
+        }
+    }
+    auto shot = std::make_shared<CSurface>();
+    ASSERT_FALSE(shot->create(50, 50, ISurface::PIXEL_BITS_8, 0));
+    renderer->captureScreen(shot);
+    ASSERT_EQ(shot->getWidth(), 5);
+    ASSERT_EQ(shot->getHeight(), 3);
+    EXPECT_EQ(shot->getPixelBits(), ISurface::PIXEL_BITS_24);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(std::memcmp(shot->getLine(y), backBuffer->getLine(y), 5 * 4), 0);
+    renderer->captureScreen(nullptr);  // nothing to capture into
+}
+
+TEST_F(GdiRendererTest, EndScenePresentsTheBackBuffer) {
+    pf::HWND hwnd = makeWindow(6, 2);
+    ASSERT_FALSE(renderer->initialize(hwnd));
+    const uint64_t before = pf::headless::presentedFrameCount();
+    renderer->beginScene();
+    renderer->getRenderTarget()->getLine(1)[5 * 4 + 2] = 0xEE;  // red of the last pixel
+    renderer->endScene();
+    EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
+    pf::headless::Frame frame;
+    ASSERT_TRUE(pf::headless::lastFrame(frame));
+    EXPECT_EQ(frame.hwnd, hwnd);
+    ASSERT_EQ(frame.width, 6);
+    ASSERT_EQ(frame.height, 2);
+    EXPECT_EQ(frame.pixels[0], 0xFF000000u);
+    EXPECT_EQ(frame.pixels[11], 0xFFEE0000u);
+
+    // A part of the buffer: shown when it overlaps the window, refused when it does not.
+    EXPECT_FALSE(renderer->presentRect(CRect(0, 0, 6, 2), CRect(1, 0, 2, 2)));
+    EXPECT_EQ(pf::headless::presentedFrameCount(), before + 2);
+    EXPECT_TRUE(renderer->presentRect(CRect(0, 0, 6, 2), CRect(6, 0, 2, 2)));
+    EXPECT_EQ(pf::headless::presentedFrameCount(), before + 2);
+}
+
+TEST_F(GdiRendererTest, CreatesSurfacesAndLayers) {
+    std::shared_ptr<CSurface> s = renderer->createSurface();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getWidth(), 0);
+    EXPECT_EQ(s->getHeight(), 0);
+    EXPECT_EQ(s->getPixelBits(), ISurface::PIXEL_BITS_32);
+    EXPECT_EQ(s->getLine(0), nullptr);
+
+    EXPECT_EQ(renderer->createLayer(), nullptr);  // no layer factory yet
+    renderer->setLayerFactory(
+        [](const std::shared_ptr<IGraphicsRenderer>& r) { return std::make_shared<CLayer>(r); });
+    std::shared_ptr<CLayer> layer = renderer->createLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->renderer.get(), static_cast<IGraphicsRenderer*>(renderer.get()));
+
+    // A renderer not held by a shared pointer cannot hand itself out.
+    CGdiRenderer loose;
+    loose.setLayerFactory(
+        [](const std::shared_ptr<IGraphicsRenderer>& r) { return std::make_shared<CLayer>(r); });
+    EXPECT_EQ(loose.createLayer(), nullptr);
+}
+
+}  // namespace
+}  // namespace velorin
