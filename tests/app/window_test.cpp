@@ -22,6 +22,13 @@ constexpr int kFixedFrameHeight = 29;   // 23 + 3 + 3
 constexpr int kSizingFrameWidth = 16;   // 8 + 8
 constexpr int kSizingFrameHeight = 39;  // 23 + 8 + 8
 
+// Creates the window centred on the desktop, as the game creates its main window. True on failure.
+bool createCentred(CWindow& window, int width, int height, DWORD style = kFixedStyle,
+                   const std::string& className = "VelorinTest") {
+    return window.create(CWindow::CENTERED, CWindow::CENTERED, width, height, 1, className, "", style,
+                         SW_SHOWNORMAL, nullptr);
+}
+
 RECT windowRect(HWND hwnd) {
     RECT r;
     getWindowRect(hwnd, r);
@@ -57,8 +64,7 @@ protected:
 TEST_F(WindowTest, CentredOnTheDesktopWithTheFramedSize) {
     testing::startHeadless("1024x768");
     CWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600));
     const int framedWidth = 800 + kFixedFrameWidth;
     const int framedHeight = 600 + kFixedFrameHeight;
     EXPECT_EQ(window.getX(), (1024 - framedWidth) / 2);
@@ -90,8 +96,7 @@ TEST_F(WindowTest, ExplicitPositionIsKept) {
 TEST_F(WindowTest, ZeroSizeTakesTheWholeDesktopWithoutFrame) {
     testing::startHeadless("1280x1024");
     CWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 0, 0, 1, "VelorinTest", "", WS_POPUP,
-                               SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 0, 0, WS_POPUP));
     EXPECT_EQ(window.getX(), 0);
     EXPECT_EQ(window.getY(), 0);
     EXPECT_EQ(window.getFrameWidth(), 0);
@@ -102,8 +107,7 @@ TEST_F(WindowTest, ZeroSizeTakesTheWholeDesktopWithoutFrame) {
 TEST_F(WindowTest, WindowThatDoesNotFitFailsWithoutHandle) {
     testing::startHeadless("1280x1024");
     CWindow window;
-    EXPECT_TRUE(window.create(CWindow::CENTERED, CWindow::CENTERED, 1920, 1080, 1, "VelorinTest", "",
-                              kFixedStyle, SW_SHOWNORMAL, nullptr));
+    EXPECT_TRUE(createCentred(window, 1920, 1080));
     EXPECT_EQ(window.getHandle(), nullptr);
     EXPECT_EQ(CWindow::getMainWindow(), nullptr);
     // The client must fit with its frame: exactly the desktop less the frame still fits.
@@ -129,9 +133,7 @@ TEST_F(WindowTest, GameWindowRetriesWithTheLargestFittingSizeOfItsAspect) {
     };
     for (const Case& c : cases) {
         CGameWindow window;
-        ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, c.width, c.height, 1, "VelorinTest",
-                                   "", kFixedStyle, SW_SHOWNORMAL, nullptr))
-            << c.width << "x" << c.height;
+        ASSERT_FALSE(createCentred(window, c.width, c.height)) << c.width << "x" << c.height;
         EXPECT_EQ(window.getWidth(), c.fitWidth);
         EXPECT_EQ(window.getHeight(), c.fitHeight);
         EXPECT_EQ(window.getX(), c.x);
@@ -145,8 +147,7 @@ TEST_F(WindowTest, GameWindowRetriesWithTheLargestFittingSizeOfItsAspect) {
 TEST_F(WindowTest, GameWindowThatFitsIsNotChanged) {
     testing::startHeadless("1280x1024");
     CGameWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600));
     EXPECT_EQ(window.getWidth(), 800);
     EXPECT_EQ(window.getHeight(), 600);
 }
@@ -171,8 +172,7 @@ TEST_F(WindowTest, FixedAspectSizingForEachEdge) {
     testing::startHeadless("1920x1080");
     for (const Case& c : cases) {
         CGameWindow window;
-        ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                                   WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
+        ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
         window.setFixedAspectRatio(true);
         const HWND hwnd = window.getHandle();
         const RECT before = windowRect(hwnd);
@@ -205,8 +205,7 @@ TEST_F(WindowTest, FixedAspectSizingForEachEdge) {
 TEST_F(WindowTest, HeightDrivenStepStaysHeightDrivenWhileTheHeightChanges) {
     testing::startHeadless("1920x1080");
     CGameWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     window.setFixedAspectRatio(true);
     const HWND hwnd = window.getHandle();
     RECT r = windowRect(hwnd);
@@ -222,8 +221,7 @@ TEST_F(WindowTest, HeightDrivenStepStaysHeightDrivenWhileTheHeightChanges) {
 TEST_F(WindowTest, SizingIsFreeWithoutFixedAspect) {
     testing::startHeadless("1920x1080");
     CGameWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     const RECT r = windowRect(window.getHandle());
     headless::injectSizing(window.getHandle(), WMSZ_RIGHT, RECT{r.left, r.top, r.right + 100, r.bottom});
     EXPECT_EQ(clientRect(window.getHandle()).right, 900);
@@ -233,8 +231,7 @@ TEST_F(WindowTest, SizingIsFreeWithoutFixedAspect) {
 TEST_F(WindowTest, ToggleFullscreenAndBack) {
     testing::startHeadless("1280x1024");
     CGameWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600));
     const HWND hwnd = window.getHandle();
     const RECT windowed = windowRect(hwnd);
 
@@ -266,8 +263,7 @@ TEST_F(WindowTest, ToggleFullscreenAndBack) {
 TEST_F(WindowTest, ToggleFullscreenRestoresAMinimisedWindow) {
     testing::startHeadless("1280x1024");
     CGameWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600));
     showWindow(window.getHandle(), SW_MINIMIZE);
     window.toggleFullscreen();
     EXPECT_FALSE(isIconic(window.getHandle()));
@@ -277,8 +273,7 @@ TEST_F(WindowTest, ToggleFullscreenRestoresAMinimisedWindow) {
 TEST_F(WindowTest, MessagesReachOnMessageThenHooksInOwnerOrder) {
     testing::startHeadless();
     RecordingWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 320, 240, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 320, 240));
     // WM_CREATE reaches the object before createWindow returns.
     ASSERT_FALSE(window.seen.empty());
     EXPECT_EQ(window.seen.front(), WM_CREATE);
@@ -315,8 +310,7 @@ TEST_F(WindowTest, MessagesReachOnMessageThenHooksInOwnerOrder) {
 TEST_F(WindowTest, HooksMayChangeTheHooksWhileAMessageIsWalked) {
     testing::startHeadless();
     CWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 320, 240, 1, "VelorinTest", "",
-                               kFixedStyle, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 320, 240));
     std::vector<int> calls;
     window.addMessageHandler(1, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message != WM_USER) return true;
@@ -342,10 +336,8 @@ TEST_F(WindowTest, TopLevelListAndDestruction) {
     auto first = std::make_unique<CWindow>();
     CWindow second;
     CWindow child;
-    ASSERT_FALSE(first->create(CWindow::CENTERED, CWindow::CENTERED, 320, 240, 1, "VelorinA", "", kFixedStyle,
-                               SW_SHOWNORMAL, nullptr));
-    ASSERT_FALSE(second.create(CWindow::CENTERED, CWindow::CENTERED, 320, 240, 1, "VelorinB", "", kFixedStyle,
-                               SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(*first, 320, 240, kFixedStyle, "VelorinA"));
+    ASSERT_FALSE(createCentred(second, 320, 240, kFixedStyle, "VelorinB"));
     ASSERT_FALSE(
         child.create(0, 0, 100, 100, 1, "VelorinC", "", WS_CHILD, SW_SHOWNORMAL, second.getHandle()));
     EXPECT_EQ(CWindow::getMainWindow(), first.get());
@@ -359,15 +351,13 @@ TEST_F(WindowTest, TopLevelListAndDestruction) {
     second.destroy();
     EXPECT_EQ(second.getHandle(), nullptr);
     second.destroy();  // nothing left: harmless
-    EXPECT_FALSE(second.create(CWindow::CENTERED, CWindow::CENTERED, 320, 240, 1, "VelorinB", "", kFixedStyle,
-                               SW_SHOWNORMAL, nullptr));
+    EXPECT_FALSE(createCentred(second, 320, 240, kFixedStyle, "VelorinB"));
 }
 
 TEST_F(WindowTest, SetPlacementRestylesWithoutChangingTheStoredGeometry) {
     testing::startHeadless("1280x1024");
     CWindow window;
-    ASSERT_FALSE(window.create(CWindow::CENTERED, CWindow::CENTERED, 800, 600, 1, "VelorinTest", "",
-                               WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     const DWORD fixed = window.getStyle() & ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
     window.setPlacement(CWindow::CENTERED, CWindow::CENTERED, 800, 600, fixed);
     const HWND hwnd = window.getHandle();

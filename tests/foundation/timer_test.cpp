@@ -1,10 +1,10 @@
 #include "foundation/timer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <ctime>
 
+#include "app/headless_env.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -13,12 +13,7 @@ namespace {
 
 class TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::shutdown();
-        setenv("VELORIN_PLATFORM", "headless", 1);
-        unsetenv("VELORIN_REALTIME");
-        platform::startup(platform::Backend::Headless);
-    }
+    void SetUp() override { testing::startHeadless(); }
     void TearDown() override {
         CTimer::releaseInstance();
         platform::shutdown();
