@@ -8,6 +8,14 @@ namespace {
 // matrices (and the same composed pixels) everywhere.
 constexpr double kPi = 3.1415927f;
 
+// Stores a changed value and raises its bits; an equal value changes nothing.
+template <typename T>
+void change(T& field, T value, int& dirtyFlags, int bits) {
+    if (field == value) return;
+    field = value;
+    dirtyFlags |= bits;
+}
+
 }  // namespace
 
 std::shared_ptr<IDisplayObject> CDisplayObject::clone(bool deep) const {
@@ -22,62 +30,35 @@ void CDisplayObject::update(const CMatrix2D& parent, float parentAlpha) {
 
 void CDisplayObject::draw(const CMatrix2D& parent, float parentAlpha) { render(parent, parentAlpha, true); }
 
-void CDisplayObject::setX(int value) {
-    if (x_ == value) return;
-    x_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX;
-}
+void CDisplayObject::setX(int value) { change(x_, value, dirtyFlags_, DIRTY_MATRIX); }
 
-void CDisplayObject::setY(int value) {
-    if (y_ == value) return;
-    y_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX;
-}
+void CDisplayObject::setY(int value) { change(y_, value, dirtyFlags_, DIRTY_MATRIX); }
 
 // Opacity is combined at every pass, so a change needs no bit.
 void CDisplayObject::setAlpha(int value) { alpha_ = value; }
 
-void CDisplayObject::setAnchorX(int value) {
-    if (anchorX_ == value) return;
-    anchorX_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX;
-}
+void CDisplayObject::setAnchorX(int value) { change(anchorX_, value, dirtyFlags_, DIRTY_MATRIX); }
 
-void CDisplayObject::setAnchorY(int value) {
-    if (anchorY_ == value) return;
-    anchorY_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX;
-}
+void CDisplayObject::setAnchorY(int value) { change(anchorY_, value, dirtyFlags_, DIRTY_MATRIX); }
 
 void CDisplayObject::setXScale(int value) {
-    if (xScale_ == value) return;
-    xScale_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX | DIRTY_CONTENT;
+    change(xScale_, value, dirtyFlags_, DIRTY_MATRIX | DIRTY_CONTENT);
 }
 
 void CDisplayObject::setYScale(int value) {
-    if (yScale_ == value) return;
-    yScale_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX | DIRTY_CONTENT;
+    change(yScale_, value, dirtyFlags_, DIRTY_MATRIX | DIRTY_CONTENT);
 }
 
 void CDisplayObject::setRotate(int degrees) {
-    const int value = degrees % 360;
-    if (rotate_ == value) return;
-    rotate_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX | DIRTY_CONTENT;
+    change(rotate_, degrees % 360, dirtyFlags_, DIRTY_MATRIX | DIRTY_CONTENT);
 }
 
 void CDisplayObject::setReverseX(bool value) {
-    if (reverseX_ == value) return;
-    reverseX_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX | DIRTY_CONTENT;
+    change(reverseX_, value, dirtyFlags_, DIRTY_MATRIX | DIRTY_CONTENT);
 }
 
 void CDisplayObject::setReverseY(bool value) {
-    if (reverseY_ == value) return;
-    reverseY_ = value;
-    dirtyFlags_ |= DIRTY_MATRIX | DIRTY_CONTENT;
+    change(reverseY_, value, dirtyFlags_, DIRTY_MATRIX | DIRTY_CONTENT);
 }
 
 void CDisplayObject::setClip(const IRect& clip) {
