@@ -1,0 +1,351 @@
+// Execution positions, the call stack, the flow tags and the caret's saved form.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "script/core_fixture.h"
+
+using namespace velorin;
+using namespace velorin::testing;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+using CCaret = CVelorin::CCaret;
+
+class CoreFlowTest : public CoreTest {};
+
+TEST_F(CoreFlowTest, JumpWithoutFileAndLabelRestartsTheFileAndDropsQueuedTagsAndWaits) {
+    boot({{"main.iet", "[var name=a data=1]\n*here\n[var name=b data=1]\n"}});
+    core->currentCaret.blockIndex = 2;
+    core->currentCaret.queuedTags.push_back(CScriptBlock("var", 0));
+    core->currentCaret.timed = true;
+    core->currentCaret.waitDeadline = 99;
+    core->currentCaret.setStatus(CVelorin::STATUS_WAIT);
+    EXPECT_FALSE(core->jump("", ""));
+    const CCaret& caret = core->currentCaret;
+    EXPECT_EQ(caret.file, "main.iet");
+    EXPECT_EQ(caret.blockIndex, 0);
+    EXPECT_THAT(caret.queuedTags, IsEmpty());
+    EXPECT_FALSE(caret.isWaiting());
+    EXPECT_EQ(caret.waitDeadline, 0u);
+    EXPECT_EQ(caret.getStatus(), CVelorin::STATUS_RUN);
+    EXPECT_EQ(caret.previousStatus, CVelorin::STATUS_RUN);
+    // A label gives the index of the block after it; ".iet" is added when only that name opens.
+    EXPECT_FALSE(core->jump("main", "here"));
+    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->currentCaret.blockIndex, 1);
+}
+
+TEST_F(CoreFlowTest, AFailedCallLeavesTheCallStackAndTheScopesAsTheyWere) {
+    boot({{"main.iet", "*a\n"}, {"other.iet", "*x\n"}});
+    core->callStack.push_back(CCaret("main.iet", 0));
+    core->variables->pushScope();
+    const CCaret before = core->currentCaret;
+    for (auto [file, label] :
+         {std::pair{"missing.iet", ""}, std::pair{"other.iet", "nolabel"}, std::pair{"", "no"}}) {
+        EXPECT_TRUE(core->call(file, label)) << file << " " << label;
+        EXPECT_EQ(core->callStack.size(), 1u);
+        EXPECT_EQ(core->variables->getScopeCount(), 1u);
+        EXPECT_EQ(core->currentCaret.file, before.file);
+    }
+    // A lookup of a file that never loaded files nothing.
+    EXPECT_EQ(core->findScript("missing.iet"), nullptr);
+    EXPECT_EQ(core->loader.getScripts().count("missing.iet"), 0u);
+}
+
+TEST_F(CoreFlowTest, AReturnComesBackAfterTheCallWithTheQueuedTagsOfThatMoment) {
+    boot({{"main.iet", "[call file=sub.iet]\n[var name=after data=1]\n"}, {"sub.iet", "[return]\n"}});
+    core->currentCaret.queuedTags.push_back(CScriptBlock("var", "name", "queued", 0));
+    frame();
+    // The queued tag ran first, then the call, the return and the block after the call.
+    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(status(), CVelorin::STATUS_END);
+    EXPECT_THAT(calls, Contains("save '' forced"));
+}
+
+TEST_F(CoreFlowTest, ReturnAtTheOutermostLevelEndsTheScript) {
+    boot({{"main.iet", "[return]\n[var name=never data=1]\n"}});
+    frame();
+    EXPECT_EQ(status(), CVelorin::STATUS_END);
+    EXPECT_EQ(core->variables->find("never"), nullptr);
+}
+
+TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEndsIt) {
+    boot({{"main.iet", "*a\n"}, {"rclick.iet", "*sub\n[return]\n"}});
+    core->call("rclick.iet", "");
+    core->inRightClickMode = true;
+    core->rightClickCallDepth = 0;
+    core->call("rclick.iet", "sub");
+    EXPECT_EQ(core->rightClickCallDepth, 1);
+    calls.clear();
+    EXPECT_FALSE(core->returnFromCall());
+    EXPECT_TRUE(core->inRightClickMode);
+    EXPECT_EQ(core->rightClickCallDepth, 0);
+    EXPECT_THAT(calls, IsEmpty());
+    EXPECT_FALSE(core->returnFromCall());
+    EXPECT_FALSE(core->inRightClickMode);
+    EXPECT_THAT(calls, ElementsAre("save '' dirty"));
+}
+
+TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClickDepth) {
+    boot({{"main.iet", "[call file=rclick.iet]\n"},
+          {"rclick.iet", "[var name=t.local data=x]\n@\n[var name=resumed data=1]\n"},
+          {"macro.iet", "*h\n[var name=inHandler data=1]\n[return]\n"}});
+    frame();
+    core->inRightClickMode = true;
+    ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    core->variables->topScope()->setString("mine", "kept");
+    EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
+    frame();
+    EXPECT_EQ(core->variables->getInt("inHandler"), 1);
+    // Back at the click wait, in right-click mode, with the routine's locals.
+    EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_TRUE(core->inRightClickMode);
+    EXPECT_EQ(core->rightClickCallDepth, 0);
+    EXPECT_EQ(core->variables->getString("mine"), "kept");
+}
+
+TEST_F(CoreFlowTest, ControlTagsWithoutATargetEndTheFile) {
+    // A damaged compiled script may lack the jump target; running on from the file's start would
+    // loop for ever within one frame.
+    boot({{"main.iet", "[tag data=\"if,estimate,0\"]\n[var name=never data=1]\n"}});
+    frame();
+    EXPECT_EQ(status(), CVelorin::STATUS_END);
+    EXPECT_EQ(core->variables->find("never"), nullptr);
+}
+
+TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
+    boot({{"main.iet", ""}});
+    core->effectIds["voice"] = 7;
+    struct Case {
+        CScriptBlock::Attributes attributes;
+        bool skipping;
+        bool changes;
+        CVelorin::STATUS status;
+    };
+    const std::vector<Case> cases = {
+        {{{"input", "2"}, {"time", "100"}}, true, false, CVelorin::STATUS_RUN},
+        {{{"input", "0"}, {"time", "100"}}, true, true, CVelorin::STATUS_WAIT},
+        {{{"input", "1"}, {"time", "100"}}, false, true, CVelorin::STATUS_CLICK_WAIT},
+        {{{"se", "unknown"}}, false, false, CVelorin::STATUS_RUN},
+        {{{"se", "voice"}, {"time", "10"}}, false, false, CVelorin::STATUS_RUN},  // not playing
+        {{{"se", "voice"}}, false, true, CVelorin::STATUS_WAIT},
+        {{{"video", "movie"}}, false, true, CVelorin::STATUS_WAIT},
+        {{{"scenario", "1"}}, false, true, CVelorin::STATUS_WAIT},
+        {{{"scenario", "2"}}, false, true, CVelorin::STATUS_WAIT},
+    };
+    for (const Case& c : cases) {
+        core->currentCaret = CCaret("main.iet", 0);
+        core->commandSkip = c.skipping;
+        CScriptBlock tag("wait", 1);
+        tag.getAttributes() = c.attributes;
+        core->execTag(tag, false);
+        EXPECT_EQ(core->currentCaret.getStatus(), c.status) << tag.toString();
+        EXPECT_EQ(core->currentCaret.isWaiting(), c.changes) << tag.toString();
+    }
+    core->commandSkip = false;
+
+    core->currentCaret = CCaret("main.iet", 0);
+    effects().startTimes[7] = 5000;
+    core->execTag(CScriptBlock("wait", "se", "voice", 1), false);
+    EXPECT_TRUE(core->currentCaret.soundEffect);
+    EXPECT_EQ(core->currentCaret.soundId, 7);
+    CScriptBlock timed("wait", "se", "voice", 1);
+    timed.setAttribute("time", "300");
+    core->currentCaret = CCaret("main.iet", 0);
+    core->execTag(timed, false);
+    EXPECT_TRUE(core->currentCaret.timed);
+    EXPECT_EQ(core->currentCaret.waitDeadline, 5300u);
+}
+
+TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
+    boot({{"main.iet", "[wait time=100]\n[var name=done data=1]\n"}});
+    const uint32_t start = CTimer::getInstance()->getTime();
+    core->update(start);
+    ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
+    EXPECT_EQ(core->currentCaret.waitDeadline, start + 100);
+    core->update(start + 100);
+    EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
+    core->update(start + 101);
+    EXPECT_EQ(core->variables->getInt("done"), 1);
+
+    // "time" 0 waits for the next frame whose time is past the deadline.
+    boot({{"main.iet", "[wait time=0]\n[var name=done data=1]\n"}});
+    const uint32_t now = CTimer::getInstance()->getTime();
+    core->update(now);
+    EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
+    core->update(now + 1);
+    EXPECT_EQ(core->variables->getInt("done"), 1);
+}
+
+TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessageLayer) {
+    boot({{"main.iet", ""}});
+    core->textInTweens[""] = CTweenList(2);
+    core->execTag(CScriptBlock("@", 1), false);
+    EXPECT_THAT(calls, Contains("startTweens 2 new"));
+    calls.clear();
+    // While skipping the skipped list starts, which is empty.
+    core->currentCaret = CCaret("main.iet", 0);
+    core->commandSkip = true;
+    core->execTag(CScriptBlock("stop", 1), false);
+    EXPECT_THAT(calls, ElementsAre("filter stop", "startTweens 0 new"));
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+    // "wait" with scenario 1 starts the layer's own list even while skipping.
+    calls.clear();
+    core->currentCaret = CCaret("main.iet", 0);
+    core->execTag(CScriptBlock("wait", "scenario", "1", 1), false);
+    EXPECT_THAT(calls, ElementsAre("filter wait", "startTweens 2 new"));
+}
+
+TEST_F(CoreFlowTest, StopEndsAutoModeWhenStopByStopIsSet) {
+    boot({{"main.iet", ""}});
+    core->setAutomodeAllowed(true);
+    core->setAutomode(true, false);
+    core->automodeStopByStop = false;
+    core->execTag(CScriptBlock("stop", 1), false);
+    EXPECT_TRUE(core->automode);
+    core->automodeStopByStop = true;
+    core->execTag(CScriptBlock("stop", 1), false);
+    EXPECT_FALSE(core->automode);
+}
+
+TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {
+    boot({{"main.iet", ""}});
+    CScriptBlock seen;
+    bool seenReplay = false;
+    core->tagTable["t"] = [&](CScriptBlock& tag, bool replay) {
+        seen = tag;
+        seenReplay = replay;
+    };
+    core->execTag(CScriptBlock("tag", "data", "t,a,1,b,x\\,y", 4), true);
+    EXPECT_EQ(seen.getName(), "t");
+    EXPECT_EQ(seen.getLine(), 0);
+    EXPECT_EQ(seen.getAttributes(), (CScriptBlock::Attributes{{"a", "1"}, {"b", "x,y"}}));
+    EXPECT_TRUE(seenReplay);
+
+    takeLog();
+    core->execTag(CScriptBlock("tag", "data", "t,a", 4), false);
+    EXPECT_THAT(takeLog(),
+                ElementsAre("main.iet(4): tag data=\"t,a\"", "main.iet(4): パラメータが不正です。"));
+}
+
+TEST_F(CoreFlowTest, MacroFilesAreAddedOnceAndRemovedWhenPresent) {
+    boot({{"main.iet", ""}});
+    core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
+    core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
+    core->execTag(CScriptBlock("macrodel", "file", "missing.iet", 1), false);
+    EXPECT_THAT(core->macroFiles, ElementsAre("macro.iet", "a.iet"));
+    core->execTag(CScriptBlock("macrodel", "file", "macro.iet", 1), false);
+    EXPECT_THAT(core->macroFiles, ElementsAre("a.iet"));
+}
+
+TEST_F(CoreFlowTest, CallluaReportsAFailingFunctionWithTheScriptPosition) {
+    boot({{"main.iet", ""}});
+    lua->failing = {"broken"};
+    core->execTag(CScriptBlock("calllua", "function", "fine", 2), false);
+    core->execTag(CScriptBlock("calllua", "function", "broken", 3), false);
+    EXPECT_THAT(takeLog(),
+                ElementsAre("main.iet(2): calllua function=\"fine\"",
+                            "main.iet(3): calllua function=\"broken\"", "main.iet(3): [Lua] no broken"));
+}
+
+// ---- the caret's saved form ----
+
+CCaret roundTrip(const CCaret& caret, bool raw) {
+    CSerializer writer;
+    writer.setRaw(raw);
+    writer.save(caret);
+    CSerializer reader;
+    reader.setRaw(raw);
+    EXPECT_FALSE(reader.setBuffer(writer.finish()));
+    CCaret loaded;
+    EXPECT_FALSE(reader.load(loaded));
+    return loaded;
+}
+
+TEST(CoreCaretTest, ACaretComesBackWithItsPositionQueueAndStatusesAsSaved) {
+    CCaret caret("main.iet", 12);
+    caret.queuedTags.push_back(CScriptBlock("var", "name", "a", 0));
+    caret.queuedTags.push_back(CScriptBlock("print", "data", "x,y", 3));
+    caret.positionBlock = CScriptBlock("jump", "label", "l", 7);
+    caret.setStatus(CVelorin::STATUS_STOP);
+    for (bool raw : {false, true}) {
+        const CCaret loaded = roundTrip(caret, raw);
+        EXPECT_EQ(loaded.file, "main.iet");
+        EXPECT_EQ(loaded.blockIndex, 12);
+        ASSERT_EQ(loaded.queuedTags.size(), 2u);
+        EXPECT_TRUE(loaded.queuedTags[1] == caret.queuedTags[1]);
+        EXPECT_TRUE(loaded.positionBlock == caret.positionBlock);
+        EXPECT_EQ(loaded.status, CVelorin::STATUS_STOP);
+        EXPECT_EQ(loaded.previousStatus, CVelorin::STATUS_RUN);
+    }
+}
+
+TEST(CoreCaretTest, WaitsAreNotSavedAndModalStatusesComeBackAsTheStatusBelow) {
+    struct Case {
+        CVelorin::STATUS previous;
+        CVelorin::STATUS status;
+        bool waiting;
+        CVelorin::STATUS savedStatus;
+        CVelorin::STATUS savedPrevious;
+    };
+    const std::vector<Case> cases = {
+        {CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT, true, CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT},
+        {CVelorin::STATUS_CLICK_WAIT, CVelorin::STATUS_HIDE, false, CVelorin::STATUS_CLICK_WAIT,
+         CVelorin::STATUS_CLICK_WAIT},
+        {CVelorin::STATUS_STOP, CVelorin::STATUS_DIALOG, false, CVelorin::STATUS_STOP, CVelorin::STATUS_STOP},
+        {CVelorin::STATUS_RUN, CVelorin::STATUS_CLICK_WAIT, false, CVelorin::STATUS_CLICK_WAIT,
+         CVelorin::STATUS_RUN},
+    };
+    for (const Case& c : cases) {
+        CCaret caret("main.iet", 1);
+        caret.setStatus(c.previous);
+        caret.setStatus(c.status);
+        caret.timed = c.waiting;
+        caret.waitDeadline = 500;
+        caret.mediaLayerId = "movie";
+        const CCaret loaded = roundTrip(caret, false);
+        EXPECT_EQ(loaded.status, c.savedStatus) << c.status;
+        EXPECT_EQ(loaded.previousStatus, c.savedPrevious) << c.status;
+        EXPECT_FALSE(loaded.isWaiting());
+        EXPECT_EQ(loaded.waitDeadline, 0u);
+        EXPECT_EQ(loaded.mediaLayerId, "");
+    }
+}
+
+// The fields an older version wrote for a caret, among them its deadline under tag 5.
+class OldCaret : public ISerializable {
+public:
+    void save(CSerializer& serializer) override {
+        serializer.save(std::string("old.iet"), 3);
+        serializer.save(int32_t(4), 4);
+        serializer.save(uint32_t(777), 5);
+    }
+    void load(CSerializer&) override {}
+};
+
+TEST(CoreCaretTest, AnOlderStreamsDeadlineIsReadAndAPositionBeforeTheFirstBlockIsDamage) {
+    CSerializer writer;
+    OldCaret old;
+    writer.save(old);
+    CSerializer reader;
+    ASSERT_FALSE(reader.setBuffer(writer.finish()));
+    CCaret loaded;
+    EXPECT_FALSE(reader.load(loaded));
+    EXPECT_EQ(loaded.file, "old.iet");
+    EXPECT_EQ(loaded.waitDeadline, 777u);
+    EXPECT_EQ(loaded.blockIndex, 4);
+
+    CCaret bad("main.iet", -3);
+    CSerializer badWriter;
+    badWriter.save(bad);
+    CSerializer badReader;
+    ASSERT_FALSE(badReader.setBuffer(badWriter.finish()));
+    CCaret damaged;
+    EXPECT_TRUE(badReader.load(damaged));
+    EXPECT_TRUE(badReader.failed());
+}
+
+}  // namespace

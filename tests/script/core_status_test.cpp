@@ -1,0 +1,175 @@
+// The status machine's side effects: automatic saves, Lua click-wait events, handler blocks, queued
+// layer events and the touch long press.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "script/core_fixture.h"
+
+using namespace velorin;
+using namespace velorin::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class CoreStatusTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        boot({{"main.iet", ""},
+              {"handlers.iet",
+               "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n*queued\n[var name=x data=q]\n"}});
+    }
+    // A handler block that jumps to a label of handlers.iet; the jump is what the test sees.
+    static CScriptBlock jumpTo(const std::string& label) {
+        CScriptBlock block("seton", "file", "handlers.iet", 0);
+        block.setAttribute("label", label);
+        return block;
+    }
+    std::string label() const {
+        const CScriptFile* script = core->findScript(core->currentCaret.file);
+        for (const auto& [name, index] : script->labels)
+            if (index == core->currentCaret.blockIndex && core->currentCaret.file == "handlers.iet")
+                return name;
+        return "";
+    }
+};
+
+TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
+    struct Case {
+        CVelorin::STATUS status;
+        int autosaveMode;
+        bool skipping;
+        Calls expected;
+    };
+    const std::vector<Case> cases = {
+        {CVelorin::STATUS_CLICK_WAIT, 0, false, {"save '' dirty"}},
+        {CVelorin::STATUS_CLICK_WAIT, 1, false, {"save '' dirty"}},
+        {CVelorin::STATUS_CLICK_WAIT, 2, false, {"save 'autosave.dat' dirty"}},
+        {CVelorin::STATUS_STOP, 2, false, {"save 'autosave.dat' dirty"}},
+        {CVelorin::STATUS_CLICK_WAIT, 2, true, {}},
+        {CVelorin::STATUS_STOP, 0, true, {}},
+        {CVelorin::STATUS_WAIT, 2, false, {}},
+        {CVelorin::STATUS_END, 0, true, {"save '' forced"}},
+    };
+    for (const Case& c : cases) {
+        core->currentCaret = CVelorin::CCaret("main.iet", 0);
+        core->autosaveMode = c.autosaveMode;
+        core->controlSkip = c.skipping;
+        calls.clear();
+        core->setStatus(c.status);
+        EXPECT_EQ(calls, c.expected) << c.status << " mode " << c.autosaveMode << " skipping " << c.skipping;
+    }
+}
+
+TEST_F(CoreStatusTest, NothingChangesWhileALoadedGameIsRestored) {
+    core->currentCaret.setStatus(CVelorin::STATUS_CLICK_WAIT);
+    core->currentCaret.setStatus(CVelorin::STATUS_RESTORE);
+    core->setStatus(CVelorin::STATUS_END);
+    EXPECT_EQ(status(), CVelorin::STATUS_RESTORE);
+    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_THAT(calls, IsEmpty());
+}
+
+TEST_F(CoreStatusTest, RunningAgainClearsTheWaitsAndKeepsThePreviousStatus) {
+    core->currentCaret.timed = true;
+    core->currentCaret.media = true;
+    core->currentCaret.waitDeadline = 5;
+    core->setStatus(CVelorin::STATUS_RUN);
+    EXPECT_FALSE(core->currentCaret.isWaiting());
+    EXPECT_EQ(core->currentCaret.waitDeadline, 0u);
+    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_RUN);
+}
+
+TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDroppedAfterOneReport) {
+    core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_IN] = "waitIn";
+    core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_OUT] = "waitOut";
+    lua->failing = {"waitIn"};
+    core->setStatus(CVelorin::STATUS_CLICK_WAIT);
+    core->setStatus(CVelorin::STATUS_RUN);
+    core->setStatus(CVelorin::STATUS_CLICK_WAIT);
+    core->setStatus(CVelorin::STATUS_WAIT);
+    core->setStatus(CVelorin::STATUS_RUN);
+    Calls luaCalls;
+    for (const std::string& call : calls)
+        if (call.rfind("call ", 0) == 0) luaCalls.push_back(call);
+    // In once (then forgotten), out only from a click wait.
+    EXPECT_THAT(luaCalls, ElementsAre("call waitIn", "call waitOut"));
+    EXPECT_THAT(takeLog(), ElementsAre("[Lua] onClickWaitIn waitIn: no waitIn"));
+    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_IN], "");
+}
+
+TEST_F(CoreStatusTest, TheLongPressIsOnOnlyInAClickWaitWhileAutoModeIsAllowed) {
+    core->setStatus(CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_FALSE(touch->longPress);
+    core->automodeAllowed = true;
+    core->setStatus(CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_TRUE(touch->longPress);
+    core->setStatus(CVelorin::STATUS_HIDE);
+    EXPECT_FALSE(touch->longPress);
+    core->restoreStatus();
+    EXPECT_TRUE(touch->longPress);
+    core->setAutomodeAllowed(false);
+    EXPECT_FALSE(touch->longPress);
+}
+
+TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
+    core->handlerBlocks[CVelorin::HANDLER_HIDEIN] = jumpTo("in");
+    core->setStatus(CVelorin::STATUS_HIDE);
+    EXPECT_EQ(label(), "in");
+    // The jump of the handler made a fresh caret; give it the hide status again for the way out.
+    core->currentCaret.setStatus(CVelorin::STATUS_HIDE);
+    core->currentCaret.previousStatus = CVelorin::STATUS_HIDE;
+    core->handlerBlocks[CVelorin::HANDLER_HIDEOUT] = jumpTo("out");
+    core->restoreStatus();
+    EXPECT_EQ(label(), "out");
+
+    core->handlerBlocks[CVelorin::HANDLER_BACKLOGIN] = jumpTo("in");
+    core->handlerBlocks[CVelorin::HANDLER_BACKLOGOUT] = jumpTo("out");
+    core->currentCaret = CVelorin::CCaret("main.iet", 0);
+    core->setStatus(CVelorin::STATUS_BACKLOG);
+    EXPECT_EQ(label(), "in");
+}
+
+TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsBeforeTheHideoutHandler) {
+    core->setStatus(CVelorin::STATUS_HIDE);
+    core->queuedHandlerBlocks.push_back(jumpTo("queued"));
+    // The hideout handler takes only "handler", so the queued jump stays visible below it.
+    CScriptBlock hideout("seton", "handler", "var", 0);
+    hideout.setAttribute("name", "hideoutRan");
+    hideout.setAttribute("data", "1");
+    core->handlerBlocks[CVelorin::HANDLER_HIDEOUT] = hideout;
+    core->restoreStatus();
+    EXPECT_THAT(core->queuedHandlerBlocks, IsEmpty());
+    ASSERT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->callStack.back().file, "handlers.iet");
+    frame();
+    EXPECT_EQ(core->variables->getInt("hideoutRan"), 1);
+}
+
+TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
+    EXPECT_TRUE(core->runHandler(CScriptBlock()));
+    CScriptBlock missing = jumpTo("nowhere");
+    EXPECT_TRUE(core->runHandler(missing));
+
+    CScriptBlock asCall = jumpTo("in");
+    asCall.setAttribute("call", "1");
+    EXPECT_FALSE(core->runHandler(asCall));
+    EXPECT_EQ(core->callStack.size(), 1u);
+    CScriptBlock asJump = jumpTo("out");
+    asJump.setAttribute("call", "0");
+    EXPECT_FALSE(core->runHandler(asJump));
+    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(label(), "out");
+
+    // With a target and a tag, the tag runs first thing at the target.
+    CScriptBlock both = jumpTo("in");
+    both.setAttribute("handler", "var");
+    EXPECT_FALSE(core->runHandler(both));
+    EXPECT_EQ(label(), "in");
+    ASSERT_EQ(core->currentCaret.queuedTags.size(), 1u);
+    EXPECT_EQ(core->currentCaret.queuedTags[0].getName(), "var");
+    EXPECT_EQ(core->currentCaret.queuedTags[0].getAttribute("label"), "in");
+}
+
+}  // namespace
