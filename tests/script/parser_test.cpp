@@ -69,6 +69,14 @@ Parsed parse(const std::string& script, std::shared_ptr<const CIni> settings = n
     return out;
 }
 
+// Parses raw bytes as Shift_JIS, for texts that must reach the parser exactly as written.
+std::vector<CScriptBlock> parseBytes(const std::string& bytes) {
+    CVelorinParser parser(nullptr);
+    parser.setText(bytes, 0);
+    parser.parse();
+    return parser.getBlocks();
+}
+
 const char kNoSettings[] =
     "スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。";
 const char kNoEntry[] =
@@ -127,12 +135,10 @@ TEST(Parser, EscapesTakeTheNextCharacterLiterally) {
 TEST(Parser, ShiftJisTrailBytesAreNeverMarks) {
     // 表 ends in '\\', ァ in '@', ツ in '[' and ド in ']'.
     const std::string bytes = "[t v=\x95\x5c]\x83\x40\x95\x5c\x83\x5b\x83\x5d\n";
-    CVelorinParser parser(nullptr);
-    parser.setText(bytes, 0);
-    parser.parse();
-    ASSERT_EQ(parser.getBlocks().size(), 2u);
-    EXPECT_EQ(parser.getBlocks()[0].getAttribute("v"), "\x95\x5c");
-    EXPECT_EQ(parser.getBlocks()[1].getAttribute("data"), "\x83\x40\x95\x5c\x83\x5b\x83\x5d");
+    const auto blocks = parseBytes(bytes);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].getAttribute("v"), "\x95\x5c");
+    EXPECT_EQ(blocks[1].getAttribute("data"), "\x83\x40\x95\x5c\x83\x5b\x83\x5d");
 }
 
 TEST(Parser, Utf8TextIsScannedByUtf8Characters) {
@@ -204,12 +210,9 @@ TEST(Parser, TheLastLineWithoutLineBreakStillEndsInText) {
 }
 
 TEST(Parser, TextEndsAtTheFirstZeroByte) {
-    CVelorinParser parser(nullptr);
-    const std::string bytes("[a]\0[b]", 7);
-    parser.setText(bytes, 0);
-    parser.parse();
-    ASSERT_EQ(parser.getBlocks().size(), 1u);
-    EXPECT_EQ(parser.getBlocks()[0].getName(), "a");
+    const auto blocks = parseBytes(std::string("[a]\0[b]", 7));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].getName(), "a");
 }
 
 TEST(Parser, LineTagsWithoutSettings) {
@@ -303,13 +306,9 @@ TEST(Parser, LuaCodeIsCutOutRaw) {
 
     EXPECT_THAT(parse("[lua]code\n[t]").blocks, ElementsAre("2:lua"));
     // "[/lua]" counts only at a character start: here its '[' is the trail byte of a kanji.
-    platform::setGameCharset(0);
-    CVelorinParser parser(nullptr);
-    const std::string bytes = "[lua]x\x83[/lua][/lua]";
-    parser.setText(bytes, 0);
-    parser.parse();
-    ASSERT_EQ(parser.getBlocks().size(), 1u);
-    EXPECT_EQ(parser.getBlocks()[0].getAttribute("script"), "x\x83[/lua]");
+    const auto blocks = parseBytes("[lua]x\x83[/lua][/lua]");
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].getAttribute("script"), "x\x83[/lua]");
 }
 
 TEST(Parser, BlankLineCommandAfterLuaEndAtLineStart) {
