@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/fps.h"
+#include "app/startup_message.h"
 #include "foundation/dynamic_variables.h"
 #include "platform/charset.h"
 
@@ -28,8 +29,8 @@ bool CMainWindow::create(int x, int y, int width, int height, int icon, const st
         // The software renderer draws at the window's size, so a window that had to shrink to
         // fit the desktop cannot show the game.
         if (getWidth() != width || getHeight() != height) {
-            messageBox(getHandle(), utf8ToGame("デスクトップ解像度が不足しているため起動できません。"), "",
-                       MB_OK);
+            showStartupMessage(getHandle(),
+                               utf8ToGame("デスクトップ解像度が不足しているため起動できません。"), "", MB_OK);
             return true;
         }
         setPlacement(x, y, width, height, getStyle() & ~(WS_THICKFRAME | WS_MAXIMIZEBOX));

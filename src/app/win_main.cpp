@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/startup_message.h"
 #include "app/system_ini.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
@@ -36,13 +37,8 @@ bool diskFileOpens(const std::string& path) {
     return true;
 }
 
-// Shows a start-up failure to the person and also writes it to stderr, where scripts and
-// terminals see it. The headless backend already prints its message boxes there.
-void showStartupError(HWND owner, const std::string& text) {
-    messageBox(owner, text, utf8ToGame("起動エラー"), MB_OK | MB_ICONERROR);
-    if (currentBackend() != Backend::Headless) {
-        std::fprintf(stderr, "velorin: %s\n", gameToUtf8(text).c_str());
-    }
+void showStartupError(const std::string& text) {
+    showStartupMessage(nullptr, text, utf8ToGame("起動エラー"), MB_OK | MB_ICONERROR);
 }
 
 void chooseRootPack(const std::string& applicationPath, const std::string& gameDataPath) {
@@ -132,11 +128,12 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
                         showCommand, nullptr)) {
         window->run();
     } else if (!window->getHandle()) {
-        showStartupError(nullptr, utf8ToGame("ウィンドウの生成に失敗しました。\n"
-                                             "デスクトップ解像度が低すぎることが原因の可能性があります。"));
+        showStartupError(
+            utf8ToGame("ウィンドウの生成に失敗しました。\n"
+                       "デスクトップ解像度が低すぎることが原因の可能性があります。"));
         exitCode = kExitFailure;
     } else {
-        showStartupError(nullptr, makeStartupReport());
+        showStartupError(makeStartupReport());
         exitCode = kExitFailure;
     }
 
@@ -155,6 +152,8 @@ int runMain(const std::vector<std::string>& arguments) {
         first = 2;
         std::string path = toEnginePath(given);
         if (path.empty() || path[0] != '\\') path = getCurrentDirectory() + "\\" + path;
+        // "game/" names the folder "game"; the root "/" keeps its one separator.
+        while (path.size() > 1 && path.back() == '\\') path.pop_back();
         if (!fileExists(path)) {
             std::fprintf(stderr, "velorin: the game path does not exist: %s\n", given.c_str());
             return kExitFailure;

@@ -71,6 +71,8 @@ TEST_F(StartupTest, MissingBootScriptShowsTheStartupReport) {
     const RunResult r = run("");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "起動エラー: " + report(gameDir() + "\\velorin <NG>", "", gameDir()) + "\n");
+    // A folder named with a trailing separator is the same folder.
+    EXPECT_EQ(run("", "", "", game_.path().string() + "//").err, r.err);
 }
 
 TEST_F(StartupTest, BootScriptRunsUntilTheWindowIsClosed) {

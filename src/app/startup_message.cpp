@@ -1,0 +1,18 @@
+#include "app/startup_message.h"
+
+#include <cstdio>
+
+#include "platform/charset.h"
+#include "platform/platform.h"
+
+namespace velorin {
+
+void showStartupMessage(platform::HWND owner, const std::string& text, const std::string& caption,
+                        platform::UINT flags) {
+    platform::messageBox(owner, text, caption, flags);
+    if (platform::currentBackend() != platform::Backend::Headless) {
+        std::fprintf(stderr, "velorin: %s\n", platform::gameToUtf8(text).c_str());
+    }
+}
+
+}  // namespace velorin
