@@ -160,10 +160,11 @@ private:
         // A late frame within one play keeps the phase; a longer gap starts the play afresh.
         startTime_ = overshoot < uint32_t(duration_) ? now - overshoot : now;
         endTime_ = startTime_ + uint32_t(duration_);
+        // Negative counts are endless and never count down.
         if (loopCount_ != 0) {
-            if (loopCount_ != -1) --loopCount_;
+            if (loopCount_ > 0) --loopCount_;
         } else {
-            if (yoyoCount_ != -1) --yoyoCount_;
+            if (yoyoCount_ > 0) --yoyoCount_;
             std::swap(from_, to_);
             reversed_ = !reversed_;
         }
