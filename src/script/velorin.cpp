@@ -53,6 +53,8 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
 }
 
 CVelorin::~CVelorin() {
+    // The registry outlives the core; the reset fade must not finish into a core that is gone.
+    tweens->stopTween(transitionTweenId);
     // The debugger process learns that the engine ends; the terminating zero is part of the message.
     if (debugChannel) debugChannel->send("EXIT", 5);
 }

@@ -1,17 +1,14 @@
 #pragma once
 // The minimal implementations of the subsystems that have not landed yet: silent sound sets, save
-// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, a dialog without
-// a window, and a small registry of linear tweens on the engine clock.
+// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, and a dialog
+// without a window.
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 
 #include "script/services/lua_services.h"
 #include "script/services/net_services.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
 #include "script/services/text_services.h"
 #include "script/services/ui_services.h"
 
@@ -68,30 +65,6 @@ public:
 class CMinimalDialog : public IDialog {
 public:
     void destroy() override {}
-};
-
-class CMinimalTweenRegistry : public ITweenRegistry {
-public:
-    void updateTweens() override;
-    int registerTween(std::function<void(int)> setter, int from, int to, uint32_t duration,
-                      std::function<void()> onFinished) override;
-    void finishTween(int id) override;
-    void stopTween(int id) override;
-
-private:
-    struct CTween {
-        std::function<void(int)> setter;
-        int from = 0;
-        int to = 0;
-        uint32_t start = 0;
-        uint32_t duration = 0;
-        std::function<void()> onFinished;
-    };
-    // Sets the end value and runs the completion action of a tween already taken out of the list.
-    static void complete(CTween& tween);
-
-    std::map<int, CTween> tweens_;
-    int nextId_ = 1;
 };
 
 }  // namespace velorin

@@ -1,0 +1,28 @@
+#include "script/services/core_services.h"
+
+#include "script/services/minimal_input.h"
+#include "script/services/minimal_services.h"
+#include "script/services/minimal_stage.h"
+#include "script/services/registry_tweens.h"
+
+namespace velorin {
+
+CCoreServices makeDefaultCoreServices() {
+    CCoreServices services;
+    services.makeInput = [](CMainWindow*) { return std::make_shared<CMinimalInput>(); };
+    services.makeTouch = [](CMainWindow*) { return std::make_shared<CMinimalTouch>(); };
+    services.makeStage = [](CMainWindow* window) { return std::make_shared<CMinimalStage>(window); };
+    services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
+        return std::make_shared<CMinimalKeyConfig>(input);
+    };
+    services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
+    services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
+    services.makeLua = [](CVelorin&) { return std::make_shared<CMinimalLua>(); };
+    services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
+    services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
+    services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
+    services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
+    return services;
+}
+
+}  // namespace velorin
