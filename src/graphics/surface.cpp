@@ -11,7 +11,10 @@ bool CSurface::create(int newWidth, int newHeight, PIXEL_BITS newKind, int newFl
     height = 0;
     if (newKind != PIXEL_BITS_8 && newKind != PIXEL_BITS_24 && newKind != PIXEL_BITS_32) return true;
     if (newWidth <= 0 || newHeight <= 0) return true;
-    const int64_t bytes = int64_t(newWidth) * int64_t(newHeight) * (newKind == PIXEL_BITS_8 ? 1 : 4);
+    // Width x height fits 62 bits; checking it first keeps the byte count from overflowing.
+    const int64_t count = int64_t(newWidth) * int64_t(newHeight);
+    if (count > kMaxByteSize) return true;
+    const int64_t bytes = count * (newKind == PIXEL_BITS_8 ? 1 : 4);
     if (bytes > kMaxByteSize) return true;
     pixels.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
     if (!pixels) return true;

@@ -11,8 +11,9 @@ namespace velorin {
 
 class ISurface : public ISize {
 public:
-    // Values are stored in save data and compared by callers; keep them.
-    enum PIXEL_BITS {
+    // Values are stored in save data and compared by callers; keep them. The fixed underlying
+    // type lets any int arrive (create refuses unknown kinds).
+    enum PIXEL_BITS : int {
         PIXEL_BITS_8 = 0,   // one byte per pixel: masks, rule images, glyph coverage
         PIXEL_BITS_24 = 1,  // B, G, R, X; X is written 0xFF and read as alpha 255
         PIXEL_BITS_32 = 2,  // B, G, R, A with straight alpha
