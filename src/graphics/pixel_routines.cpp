@@ -79,8 +79,10 @@ void scaleSurfaceBilinear(float sx, float sy, float sw, float sh, float dx, floa
     const int stepY = truncToInt(sh * 65535.0f / float(dh));
     const int startX = truncToInt(float(stepX) * dx + sx * 65535.0f);
     const int startY = truncToInt(float(stepY) * dy + sy * 65535.0f);
-    const int firstColumn = truncToInt(dx);
-    const int firstRow = truncToInt(dy);
+    // Floored, not truncated: a rectangle starting at -0.5 begins in column -1, so that edges left
+    // of or above the surface move as steadily as those inside it.
+    const int firstColumn = truncToInt(std::floor(dx));
+    const int firstRow = truncToInt(std::floor(dy));
     // An Rgb destination's fourth byte always reads as opaque; keep it written that way.
     const bool opaqueFourth = dst.getPixelBits() == ISurface::PIXEL_BITS_24;
 

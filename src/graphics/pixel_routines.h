@@ -13,7 +13,8 @@ namespace velorin {
 void tileSurface(ISurface& dst, ISurface& src);
 
 // Resizes the source rectangle (sx, sy, sw, sh) into the destination rectangle (dx, dy, dw, dh),
-// bilinearly on every byte of the pixel. Reductions below one half first halve the source (into a
+// bilinearly on every byte of the pixel; the first destination column and row are dx and dy
+// rounded down. Reductions below one half first halve the source (into a
 // temporary surface) as often as needed, so that no source pixel is skipped. Positions outside the
 // source read its nearest edge pixel; destination pixels outside the destination surface are not
 // written. Nothing happens for an empty rectangle or surfaces of different pixel sizes.

@@ -92,6 +92,13 @@ TEST(ScaleSurfaceBilinearTest, DestinationOffsetAndClipping) {
     scaleSurfaceBilinear(0, 0, 2, 1, 1.7f, 0, 4, 1, src, dst);
     EXPECT_EQ(rowLevels(dst), (std::vector<int>{9, 40, 40}));
 
+    // A negative start is rounded down: from -1.5 the rectangle begins in column -2, so column 0
+    // gets the third sample (truncation would give it the second, 0).
+    fillRow(src, {0, 255});
+    dst.fill(0x09090909);
+    scaleSurfaceBilinear(0, 0, 2, 1, -1.5f, 0, 4, 1, src, dst);
+    EXPECT_EQ(rowLevels(dst), (std::vector<int>{63, 190, 9}));
+
     // Empty rectangles and mismatched pixel sizes do nothing.
     CSurface grey;
     ASSERT_FALSE(grey.create(3, 1, PB::PIXEL_BITS_8, 0));
