@@ -1,0 +1,36 @@
+#pragma once
+// CImageLoaders: turns a file name into pixels. It opens the file through its factory (so through
+// the pack archives) and lets its loaders try it: the loader that claims the name's extension
+// first, then every loader in turn, then the name with each known extension appended.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/file_factory.h"
+#include "graphics/image_loader.h"
+
+namespace velorin {
+
+class CImageLoaders : public IImageLoader {
+public:
+    explicit CImageLoaders(std::shared_ptr<CFileFactory> fileFactory);
+    ~CImageLoaders() override = default;
+
+    // Leaves the list as it is: the collection claims no extension of its own.
+    void getExtensions(std::vector<std::string>& extensions) override;
+    // Each loader in order tries the file; the first that succeeds ends the call with false.
+    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+
+    // Appends a loader. True only for an empty pointer; a loader already in the list is not added
+    // twice (and that is no failure).
+    bool addLoader(const std::shared_ptr<IImageLoader>& loader);
+    // Fills the surface from the named file. True when no loader could read it, under the name
+    // itself or with any loader's extension appended.
+    bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
+
+private:
+    std::shared_ptr<CFileFactory> fileFactory_;
+    std::vector<std::shared_ptr<IImageLoader>> loaders_;
+};
+
+}  // namespace velorin

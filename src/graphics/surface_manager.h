@@ -1,0 +1,72 @@
+#pragma once
+// CSurfaceManager: the surface cache. Layers that show one image file share one surface; a surface
+// no longer in use stays cached while the bytes held are within the limit, and the least recently
+// released ones are dropped first when a new image is loaded. Names compare exactly: "a/b.png",
+// "a\b.png" and "A/B.png" are three entries.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "graphics/graphics_renderer.h"
+#include "graphics/image_loaders.h"
+
+namespace velorin {
+
+class CSurfaceManager {
+public:
+    using SurfaceMap = std::unordered_map<std::string, std::shared_ptr<ISurface>>;
+
+    // limit: the bytes that may be held, in use and cached together ("ini.SurfaceCacheSize").
+    CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CImageLoaders> loaders,
+                    int32_t limit);
+    virtual ~CSurfaceManager() = default;
+    CSurfaceManager(const CSurfaceManager&) = delete;
+    CSurfaceManager& operator=(const CSurfaceManager&) = delete;
+
+    // The named image, shared with every other user of the name; empty when it cannot be loaded
+    // (nothing is remembered of the failure). Each non-empty result counts one reference that the
+    // caller gives back with releaseSurface.
+    virtual std::shared_ptr<ISurface> getSurface(const std::string& name);
+    // Gives one reference back. At the last one the surface is cached, or let go when the bytes held
+    // (its own included) exceed the limit. A surface the cache does not hold in use is ignored.
+    virtual void releaseSurface(ISurface* surface);
+    // Drops the name's cached surface, if any.
+    virtual void discardCached(const std::string& name);
+    // Drops every cached surface.
+    virtual void clearCache();
+    // The references of a surface in use; 0 for any other.
+    virtual int32_t getRefCount(ISurface* surface) const;
+    virtual const SurfaceMap& getActiveMap() const { return active_; }
+    virtual const SurfaceMap& getCacheMap() const { return cached_; }
+    // Drops cached surfaces, least recently released first, while more than the limit is held.
+    virtual void evict();
+
+    // The bytes of every surface held, in use or cached.
+    int64_t getByteCount() const { return byteCount_; }
+    int32_t getLimit() const { return limit_; }
+
+private:
+    // Subtracts a dropped cached surface's bytes and forgets it (its name stays in the order).
+    void dropCached(SurfaceMap::iterator entry);
+    // Subtracts the bytes counted for a surface when it was loaded and forgets them.
+    void uncount(ISurface* surface);
+
+    std::shared_ptr<IGraphicsRenderer> renderer_;
+    std::shared_ptr<CImageLoaders> loaders_;
+    int32_t limit_;
+    // 64 bits: a few large images must not wrap the count past the limit test.
+    int64_t byteCount_ = 0;
+    SurfaceMap active_;
+    std::unordered_map<ISurface*, std::string> names_;
+    std::unordered_map<ISurface*, int32_t> refCounts_;
+    // The bytes counted for each surface held, taken at its load, so that a holder that re-creates
+    // the surface cannot make the count drift.
+    std::unordered_map<ISurface*, int64_t> counted_;
+    SurfaceMap cached_;
+    // The cached names, least recently released first.
+    std::deque<std::string> order_;
+};
+
+}  // namespace velorin
