@@ -1,0 +1,22 @@
+#pragma once
+// A check of compiled Lua functions read from outside bytes, before Lua's own loader sees them.
+//
+// Lua's loader trusts the counts it reads: it allocates what a count asks before it reads the
+// elements, and it recurses once per nested function. This check walks the whole chunk first and
+// refuses anything this Lua would not have written: another header (version, format, byte order,
+// type sizes), a count that the remaining bytes cannot hold, nesting deeper than the compiler allows,
+// an unknown constant type, debug tables that do not match the code, or bytes after the end. Lua's
+// loader then runs its own code verifier over what passed.
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+namespace velorin {
+
+// Checks that `chunk` is exactly one compiled function as lua_dump writes it in this process.
+// `upvalues` receives the upvalue count of the main function. True when the chunk is refused, with the
+// reason in `error`.
+bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error);
+
+}  // namespace velorin

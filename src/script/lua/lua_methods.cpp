@@ -1,0 +1,493 @@
+// The methods of the class "CLua", as Lua calls them: self:method(...). Arguments are checked by
+// hand; a wrong one sets the object's last error to "<method>の引数が不正です" and the method returns
+// nil (or an empty table where it returns a table). No method raises a Lua error.
+#include <array>
+#include <cmath>
+#include <exception>
+#include <iterator>
+#include <lua.hpp>
+#include <memory>
+#include <utility>
+
+#include "foundation/file_factory.h"
+#include "foundation/timer.h"
+#include "script/lua/clua.h"
+#include "script/lua/lua_binding.h"
+#include "script/lua/lua_input.h"
+#include "script/lua/lua_values.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+// The first argument after self.
+constexpr int kArgument = 2;
+constexpr int kLastOneByteKey = 255;
+constexpr int kKeyCount = 320;
+
+void badArgument(CLua& self, const char* method) {
+    self.setLastErrorText((std::string(method) + "の引数が不正です").c_str());
+}
+
+bool isString(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING; }
+bool isNumber(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER; }
+
+std::string toText(lua_State* L, int index) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+// Reads a whole game file: disk first, then the packs (or the core's own script files in tests).
+bool readGameFile(const CVelorin* core, const std::string& name, std::string& bytes) {
+    std::shared_ptr<CFileFactory> factory = core ? core->services.scriptFiles : nullptr;
+    if (!factory) factory = std::make_shared<CVelorinPackFileFactory>();
+    std::shared_ptr<CFile> file = factory->create();
+    if (!file || file->open(name)) return true;
+    const long size = file->getSize();
+    if (size < 0) return true;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    return false;
+}
+
+// Takes the message of a failed load or run off the stack as the last error.
+void takeError(lua_State* L, CLua& self) {
+    size_t length = 0;
+    const char* message = lua_tolstring(L, -1, &length);
+    self.setLastError(message ? std::string(message, length) : std::string("(error object is not a string)"));
+    lua_pop(L, 1);
+}
+
+ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(core.input.get()); }
+ILuaTouchQueries* touchQueries(CVelorin& core) { return dynamic_cast<ILuaTouchQueries*>(core.touch.get()); }
+
+void pushPoint(lua_State* L, int x, int y) {
+    lua_createtable(L, 0, 2);
+    lua_pushinteger(L, x);
+    lua_setfield(L, -2, "x");
+    lua_pushinteger(L, y);
+    lua_setfield(L, -2, "y");
+}
+
+// ---- the methods, in their order ----
+
+int include(lua_State* L, CLua& self) {
+    if (!isString(L, kArgument)) {
+        badArgument(self, "include");
+        return 0;
+    }
+    if (!self.getState()) return 0;
+    const std::string path = toText(L, kArgument);
+    // Lua's own loader reads plain files; only a file it cannot read is looked for in the packs, so
+    // that a file with an error never runs twice.
+    const int loaded = luaL_loadfile(L, path.c_str());
+    if (loaded == 0) {
+        if (lua_pcall(L, 0, 0, 0) != 0) takeError(L, self);
+        return 0;
+    }
+    if (loaded != LUA_ERRFILE) {
+        takeError(L, self);
+        return 0;
+    }
+    lua_pop(L, 1);
+
+    std::string code;
+    if (readGameFile(self.getCore(), path, code)) {
+        self.setLastErrorText("includeで対象のファイルが見つかりません");
+        return 0;
+    }
+    if (luaL_loadbuffer(L, code.data(), code.size(), path.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        takeError(L, self);
+    }
+    return 0;
+}
+
+int debug(lua_State* L, CLua& self) {
+    if (!isString(L, kArgument)) {
+        badArgument(self, "debug");
+        return 0;
+    }
+    if (CVelorin* core = self.getCore()) core->log(0, "Lua: %s", toText(L, kArgument).c_str());
+    return 0;
+}
+
+int debugSkip(lua_State* L, CLua& self) {
+    if (!lua_istable(L, kArgument)) {
+        badArgument(self, "debugSkip");
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    const CScriptFile* script = core->findScript(core->currentCaret.file);
+    if (std::optional<double> index = numberField(L, kArgument, "index")) {
+        core->debugSkipTarget = luaNumberToInt(*index);
+        return 0;
+    }
+    if (std::optional<double> line = numberField(L, kArgument, "line"); line && script) {
+        for (size_t i = 0; i < script->blocks.size(); ++i) {
+            if (script->blocks[i].getLine() == *line) {
+                core->debugSkipTarget = static_cast<int32_t>(i);
+                return 0;
+            }
+        }
+    }
+    if (std::optional<std::string> label = stringField(L, kArgument, "label"); label && script) {
+        auto found = script->labels.find(*label);
+        if (found != script->labels.end()) {
+            core->debugSkipTarget = found->second;
+            return 0;
+        }
+    }
+    self.setLastErrorText(
+        "debugSkipのターゲットを見つけられませんでした。lineパラメータまたはlabelパラメータを確認してくださ"
+        "い");
+    return 0;
+}
+
+int now(lua_State* L, CLua&) {
+    lua_pushnumber(L, CTimer::getInstance()->getTime() & 0x7FFFFFFFu);
+    return 1;
+}
+
+int random(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    lua_pushinteger(L, core->random());
+    return 1;
+}
+
+int file(lua_State* L, CLua& self) {
+    if (!isString(L, kArgument)) {
+        badArgument(self, "file");
+        return 0;
+    }
+    if (!self.getState()) return 0;
+    std::string bytes;
+    if (readGameFile(self.getCore(), toText(L, kArgument), bytes)) {
+        self.setLastErrorText("指定されたファイルが見つかりません");
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    return 1;
+}
+
+int tag(lua_State* L, CLua& self) {
+    CScriptBlock block;
+    if (CLua::toScriptBlock(L, kArgument, block)) {
+        badArgument(self, "tag");
+        return 0;
+    }
+    if (CVelorin* core = self.getCore()) core->execTag(std::move(block), false);
+    return 0;
+}
+
+int enqueueTag(lua_State* L, CLua& self) {
+    CScriptBlock block;
+    if (CLua::toScriptBlock(L, kArgument, block)) {
+        badArgument(self, "tag");
+        return 0;
+    }
+    if (CVelorin* core = self.getCore()) core->currentCaret.queuedTags.push_back(std::move(block));
+    return 0;
+}
+
+int var(lua_State* L, CLua& self) {
+    if (!isString(L, kArgument)) {
+        badArgument(self, "var");
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    const std::string result = core->variables->evaluate(toText(L, kArgument));
+    lua_pushlstring(L, result.data(), result.size());
+    return 1;
+}
+
+int setTagFilter(lua_State* L, CLua& self) {
+    lua_settop(L, kArgument);
+    self.setTagFilter(L, kArgument);
+    return 0;
+}
+
+int getScriptStatus(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    lua_pushinteger(L, core->currentCaret.getStatus());
+    return 1;
+}
+
+int setScriptStatus(lua_State* L, CLua& self) {
+    if (!isNumber(L, kArgument)) {
+        badArgument(self, "setScriptStatus");
+        return 0;
+    }
+    // Only the caret changes: none of the side effects of the engine's own status changes.
+    if (CVelorin* core = self.getCore()) {
+        core->currentCaret.setStatus(
+            static_cast<CVelorin::STATUS>(luaNumberToInt(lua_tonumber(L, kArgument))));
+    }
+    return 0;
+}
+
+void pushCaret(lua_State* L, const CVelorin::CCaret& caret) {
+    lua_createtable(L, 0, 2);
+    lua_pushlstring(L, caret.file.data(), caret.file.size());
+    lua_setfield(L, -2, "file");
+    lua_pushinteger(L, caret.blockIndex);
+    lua_setfield(L, -2, "index");
+}
+
+int getScriptStack(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    lua_createtable(L, static_cast<int>(core->callStack.size()), 1);
+    int key = 0;
+    // Bottom of the call stack first, the current position last.
+    for (const CVelorin::CCaret& caret : core->callStack) {
+        pushCaret(L, caret);
+        lua_rawseti(L, -2, key++);
+    }
+    pushCaret(L, core->currentCaret);
+    lua_rawseti(L, -2, key);
+    return 1;
+}
+
+int setScriptStack(lua_State* L, CLua& self) {
+    if (!lua_istable(L, kArgument)) {
+        badArgument(self, "setScriptStack");
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    // Only the current position moves; the file is not loaded here, and a position outside the loaded
+    // scripts reads as the end of the routine.
+    if (std::optional<std::string> file = stringField(L, kArgument, "file")) core->currentCaret.file = *file;
+    if (std::optional<double> index = numberField(L, kArgument, "index")) {
+        core->currentCaret.blockIndex = luaNumberToInt(*index);
+    }
+    return 0;
+}
+
+int getScriptBlock(lua_State* L, CLua& self) {
+    if (!lua_istable(L, kArgument)) {
+        badArgument(self, "getScriptBlock");
+        lua_newtable(L);
+        return 1;
+    }
+    CVelorin* core = self.getCore();
+    const std::optional<std::string> file = stringField(L, kArgument, "file");
+    const std::optional<double> index = numberField(L, kArgument, "index");
+    const CScriptFile* script = core && file ? core->findScript(*file) : nullptr;
+    if (!script || !index || !(*index >= 0 && *index < static_cast<double>(script->blocks.size()))) {
+        self.setLastErrorText("getScriptBlockの引数が不正です。指定されたブロックは見つかりません");
+        lua_newtable(L);
+        return 1;
+    }
+    const CScriptBlock& block = script->blocks[static_cast<size_t>(*index)];
+    lua_createtable(L, 0, 3);
+    lua_pushlstring(L, block.getName().data(), block.getName().size());
+    lua_setfield(L, -2, "command");
+    lua_pushinteger(L, block.getLine());
+    lua_setfield(L, -2, "line");
+    pushAttributes(L, block.getAttributes());
+    lua_setfield(L, -2, "parameter");
+    return 1;
+}
+
+int setEventHandler(lua_State* L, CLua& self) {
+    if (!lua_istable(L, kArgument)) {
+        badArgument(self, "setEventHandler");
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    static const std::pair<const char*, CVelorin::LUA_EVENT> kEvents[] = {
+        {"onEnterFrame", CVelorin::LUA_ON_ENTER_FRAME},
+        {"onClickWait", CVelorin::LUA_ON_CLICK_WAIT_IN},
+        {"onClickWaitIn", CVelorin::LUA_ON_CLICK_WAIT_IN},
+        {"onClickWaitOut", CVelorin::LUA_ON_CLICK_WAIT_OUT},
+        {"onSave", CVelorin::LUA_ON_SAVE},
+        {"onLoad", CVelorin::LUA_ON_LOAD},
+        {"onDebugSkipOut", CVelorin::LUA_ON_DEBUG_SKIP_OUT},
+    };
+    lua_pushnil(L);
+    while (lua_next(L, kArgument) != 0) {
+        if (isString(L, -2) && isString(L, -1)) {
+            const std::string event = toText(L, -2);
+            for (const auto& [name, slot] : kEvents) {
+                if (event == name) core->luaHandlerNames[slot] = toText(L, -1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+// The five key queries share one shape: a number argument, a boolean answer.
+enum KEY_QUERY { QUERY_PUSH, QUERY_DOWN, QUERY_DOWN_EDGE, QUERY_UP_EDGE, QUERY_DECIDE };
+
+template <KEY_QUERY Q>
+int keyQuery(lua_State* L, CLua& self) {
+    static constexpr const char* kNames[] = {"isPush", "isDown", "isDownEdge", "isUpEdge", "isDecide"};
+    if (!isNumber(L, kArgument)) {
+        badArgument(self, kNames[Q]);
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    const int key = luaNumberToInt(lua_tonumber(L, kArgument));
+    bool answer = false;
+    if (key < 0 || key >= kKeyCount) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    IInput& input = *core->input;
+    if constexpr (Q == QUERY_PUSH) {
+        answer = input.isPush(key);
+    } else if constexpr (Q == QUERY_DOWN) {
+        answer = input.isDown(key);
+    } else if constexpr (Q == QUERY_DECIDE) {
+        answer = input.isDecide(key);
+    } else if (ILuaInputQueries* queries = inputQueries(*core)) {
+        answer = Q == QUERY_DOWN_EDGE ? queries->isDownEdge(key) : queries->isUpEdge(key);
+    }
+    lua_pushboolean(L, answer);
+    return 1;
+}
+
+int getMousePoint(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    ILuaInputQueries* queries = inputQueries(*core);
+    const CPoint point = queries ? queries->getMousePoint() : CPoint();
+    pushPoint(L, point.getX(), point.getY());
+    return 1;
+}
+
+int getTouchCount(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    ILuaTouchQueries* touches = touchQueries(*core);
+    lua_pushinteger(L, touches ? touches->getTouchCount() : 0);
+    return 1;
+}
+
+int getTouchPoint(lua_State* L, CLua& self) {
+    CVelorin* core = self.getCore();
+    if (!core) return 0;
+    lua_newtable(L);
+    ILuaTouchQueries* touches = touchQueries(*core);
+    ILuaInputQueries* input = inputQueries(*core);
+    if (!touches) return 1;
+    const float scale = input ? input->getScale() : 1.0f;
+    const float offsetX = input ? input->getOffsetX() : 0.0f;
+    const float offsetY = input ? input->getOffsetY() : 0.0f;
+    for (const auto& [id, point] : touches->getTouchPoints()) {
+        const float x = std::floor((static_cast<float>(point.getX()) - offsetX) * scale + 0.5f);
+        const float y = std::floor((static_cast<float>(point.getY()) - offsetY) * scale + 0.5f);
+        pushPoint(L, luaNumberToInt(x), luaNumberToInt(y));
+        lua_rawseti(L, -2, id);
+    }
+    return 1;
+}
+
+// The status as the override bits: bit 0 "present", bit n the answer of query n (1 isPush, 2 isDown,
+// 3 isDownEdge, 4 isUpEdge, 5 isDecide). Any other status is an override that answers false to all.
+int overrideBits(int status) {
+    if (status == -1) return -1;
+    if (status >= 1 && status <= 5) return 1 | (1 << status);
+    return 1;
+}
+
+int overrideKey(lua_State* L, CLua& self) {
+    if (!lua_istable(L, kArgument)) {
+        badArgument(self, "overrideKey");
+        return 0;
+    }
+    const int key = luaNumberToInt(numberField(L, kArgument, "key").value_or(-1));
+    const int status = luaNumberToInt(numberField(L, kArgument, "status").value_or(-1));
+    if (key != -1 && (key < 0 || key > kLastOneByteKey)) {
+        self.setLastErrorText("emulateKeyEventの引数が不正です");
+        return 0;
+    }
+    CVelorin* core = self.getCore();
+    ILuaInputQueries* input = core ? inputQueries(*core) : nullptr;
+    if (!input) return 0;
+    if (key == -1) {
+        input->overrideAllKeys(overrideBits(status));
+    } else {
+        input->overrideKey(key, overrideBits(status));
+    }
+    return 0;
+}
+
+// ---- the binding ----
+
+struct CMethod {
+    const char* name;
+    int (*body)(lua_State*, CLua&);
+};
+
+constexpr CMethod kMethods[] = {
+    {"include", include},
+    {"debug", debug},
+    {"debugSkip", debugSkip},
+    {"now", now},
+    {"random", random},
+    {"file", file},
+    {"tag", tag},
+    {"enqueueTag", enqueueTag},
+    {"var", var},
+    {"setTagFilter", setTagFilter},
+    {"getScriptStatus", getScriptStatus},
+    {"setScriptStatus", setScriptStatus},
+    {"getScriptStack", getScriptStack},
+    {"setScriptStack", setScriptStack},
+    {"getScriptBlock", getScriptBlock},
+    {"setEventHandler", setEventHandler},
+    {"isPush", keyQuery<QUERY_PUSH>},
+    {"isDown", keyQuery<QUERY_DOWN>},
+    {"isDownEdge", keyQuery<QUERY_DOWN_EDGE>},
+    {"isUpEdge", keyQuery<QUERY_UP_EDGE>},
+    {"isDecide", keyQuery<QUERY_DECIDE>},
+    {"getMousePoint", getMousePoint},
+    {"getTouchCount", getTouchCount},
+    {"getTouchPoint", getTouchPoint},
+    {"overrideKey", overrideKey},
+};
+
+// Finds the object, and keeps C++ exceptions on this side of Lua.
+template <size_t I>
+int dispatch(lua_State* L) {
+    CLua* self = toLuaObject(L, 1);
+    if (!self) {
+        // Called without an object (CLua.now() or a dot in place of the colon): the state's own object
+        // keeps the message.
+        if (CLua* owner = luaStateOwner(L)) badArgument(*owner, kMethods[I].name);
+        return 0;
+    }
+    try {
+        return kMethods[I].body(L, *self);
+    } catch (const std::exception& e) {
+        self->setLastError(e.what());
+    } catch (...) {
+        badArgument(*self, kMethods[I].name);
+    }
+    return 0;
+}
+
+template <size_t... I>
+constexpr std::array<luaL_Reg, sizeof...(I) + 1> makeMethodTable(std::index_sequence<I...>) {
+    return {{{kMethods[I].name, &dispatch<I>}..., {nullptr, nullptr}}};
+}
+
+constexpr auto kMethodTable = makeMethodTable(std::make_index_sequence<std::size(kMethods)>());
+
+}  // namespace
+
+const luaL_Reg* luaMethodTable() { return kMethodTable.data(); }
+
+}  // namespace velorin
