@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/startup_message.h"
 #include "app/system_ini.h"
+#include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
 #include "foundation/file_name.h"
@@ -141,6 +142,7 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
     CDynamicVariables::releaseInstance();
     freeNativeModules();
     CTimer::releaseInstance();
+    deleteAllTweens();
     return exitCode;
 }
 
