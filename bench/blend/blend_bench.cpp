@@ -1,5 +1,6 @@
 // blendNormalArgbToArgb and blendNormalArgbToArgbOpacity on a 1280 x 720 layer against pixman's OVER
-// (with a solid 50% mask for the opacity case) on the same bytes, in one process. Two pixel sets:
+// (with a solid 50% mask for the opacity case) on the same bytes, in one process; and the same for
+// blendNormalArgbToRgb onto a colour-only destination (pixman: x8r8g8b8). Two pixel sets:
 // "layer" is a sprite-like source (transparent surroundings, opaque body, soft edges) over an
 // opaque backdrop; "random" is every byte random in both images, the case with no shortcut.
 // The destination is restored before every iteration, outside the timed part. Items per second is
@@ -71,15 +72,21 @@ void copyInto(CSurface& surface, const std::vector<uint32_t>& pixels) {
 }
 
 // state.range(0): pixel set; state.range(1): opacity (255 = the opaque routine); state.range(2):
-// 1 to force the scalar kernel.
+// kernel level (0 scalar, 1 AVX2, 2 AVX-512); state.range(3): 1 for a colour-only (24-bit)
+// destination, the software renderer's back buffer.
 void BM_Velorin(benchmark::State& state) {
     const PixelSet& set = pixelSet(int(state.range(0)));
     const int opacity = int(state.range(1));
-    const auto level = blend_detail::supportedSimdLevel();
-    blend_detail::setSimdLevel(state.range(2) ? blend_detail::SimdLevel::Scalar : level);
+    const auto best = blend_detail::supportedSimdLevel();
+    if (state.range(2) > int(best)) {
+        state.SkipWithError("kernel level not supported by this processor");
+        return;
+    }
+    blend_detail::setSimdLevel(blend_detail::SimdLevel(state.range(2)));
+    const bool rgb = state.range(3) != 0;
     CSurface src, dst;
     src.create(kWidth, kHeight, ISurface::PIXEL_BITS_32, 0);
-    dst.create(kWidth, kHeight, ISurface::PIXEL_BITS_32, 0);
+    dst.create(kWidth, kHeight, rgb ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0);
     copyInto(src, set.src);
     const CRect all(0, 0, kWidth, kHeight);
     const CBlitRegion region(all, all);
@@ -87,7 +94,13 @@ void BM_Velorin(benchmark::State& state) {
         state.PauseTiming();
         copyInto(dst, set.dst);
         state.ResumeTiming();
-        if (opacity == 255) {
+        if (rgb) {
+            if (opacity == 255) {
+                blendNormalArgbToRgb(dst, src, region);
+            } else {
+                blendNormalArgbToRgbOpacity(dst, src, region, opacity);
+            }
+        } else if (opacity == 255) {
             blendNormalArgbToArgb(dst, src, region);
         } else {
             blendNormalArgbToArgbOpacity(dst, src, region, opacity);
@@ -95,19 +108,20 @@ void BM_Velorin(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.getLine(0));
         benchmark::ClobberMemory();
     }
-    blend_detail::setSimdLevel(level);
+    blend_detail::setSimdLevel(best);
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
+// The same arguments; a colour-only destination is pixman's x8r8g8b8.
 void BM_Pixman(benchmark::State& state) {
     const PixelSet& set = pixelSet(int(state.range(0)));
     const int opacity = int(state.range(1));
+    const pixman_format_code_t dstFormat = state.range(2) ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
     std::vector<uint32_t> srcBits = set.src;
     std::vector<uint32_t> dstBits(set.dst.size());
     pixman_image_t* src =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, srcBits.data(), kWidth * 4);
-    pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dstBits.data(), kWidth * 4);
+    pixman_image_t* dst = pixman_image_create_bits(dstFormat, kWidth, kHeight, dstBits.data(), kWidth * 4);
     pixman_image_t* mask = nullptr;
     if (opacity != 255) {
         const pixman_color_t level = {0, 0, 0, uint16_t(opacity * 257)};
@@ -127,10 +141,16 @@ void BM_Pixman(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
-// {pixel set: 0 layer, 1 random} x {opacity 255, 128}
-BENCHMARK(BM_Velorin)->ArgNames({"set", "opacity", "scalar"})->ArgsProduct({{0, 1}, {255, 128}, {0}});
-BENCHMARK(BM_Pixman)->ArgNames({"set", "opacity"})->ArgsProduct({{0, 1}, {255, 128}});
-BENCHMARK(BM_Velorin)->ArgNames({"set", "opacity", "scalar"})->ArgsProduct({{0, 1}, {255, 128}, {1}});
+// {pixel set: 0 layer, 1 random} x {opacity 255, 128}; the engine's routine at each kernel level.
+BENCHMARK(BM_Pixman)->ArgNames({"set", "opacity", "rgb"})->ArgsProduct({{0, 1}, {255, 128}, {0}});
+BENCHMARK(BM_Velorin)
+    ->ArgNames({"set", "opacity", "level", "rgb"})
+    ->ArgsProduct({{0, 1}, {255, 128}, {2, 1, 0}, {0}});
+// The software renderer's everyday case: a layer onto the colour-only back buffer.
+BENCHMARK(BM_Pixman)->ArgNames({"set", "opacity", "rgb"})->ArgsProduct({{0, 1}, {255, 128}, {1}});
+BENCHMARK(BM_Velorin)
+    ->ArgNames({"set", "opacity", "level", "rgb"})
+    ->ArgsProduct({{0, 1}, {255, 128}, {1, 0}, {1}});
 
 }  // namespace
 

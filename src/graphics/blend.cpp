@@ -242,6 +242,14 @@ void normalArgbToArgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
     }
 }
 
+void normalArgbToRgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
+    if (currentLevel() >= SimdLevel::Avx2) {
+        blend_detail::normalArgbToRgbRowAvx2(d, s, count, o);
+    } else {
+        blend_detail::normalArgbToRgbRowScalar(d, s, count, o);
+    }
+}
+
 }  // namespace
 
 namespace blend_detail {
@@ -252,6 +260,14 @@ void setSimdLevel(SimdLevel level) { currentLevel() = std::min(level, supportedS
 
 void normalArgbToArgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
     rowComposeArgb<Mode::Normal, Alpha::SigmaOpacity>(d, s, count, o, 0);
+}
+
+void normalArgbToRgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
+    if (o == 256) {
+        rowToRgb<Mode::Normal, false, true>(d, s, count, 0, 0);
+    } else {
+        rowToRgb<Mode::Normal, true, true>(d, s, count, o, 0);
+    }
 }
 
 const uint32_t* quotientMagic() {
@@ -299,10 +315,11 @@ void blendNormalRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion&
     blendToRgb<Mode::Normal, true, false>(dst, src, r, o);
 }
 void blendNormalArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Normal, false, true>(dst, src, r);
+    forEachRow(dst, src, r, [](uint8_t* d, uint8_t* s, int n) { normalArgbToRgbRow(d, s, n, 256); });
 }
 void blendNormalArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Normal, true, true>(dst, src, r, o);
+    o = clampOpacity(o);
+    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalArgbToRgbRow(d, s, n, o); });
 }
 void blendAddRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
     blendToRgb<Mode::Add, false, false>(dst, src, r);

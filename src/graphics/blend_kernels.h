@@ -21,6 +21,11 @@ void normalArgbToArgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int op
 // Needs AVX-512 F and BW (and AVX2 for its tail).
 void normalArgbToArgbRowAvx512(uint8_t* dst, const uint8_t* src, int count, int opacity);
 
+// Normal composition of a straight-alpha source onto a colour-only destination (whose fourth byte
+// is left alone), one row; opacity 256 gives the opaque routine.
+void normalArgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
+void normalArgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
+
 // Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
 // (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients
 // that occur). Entry 0 is 0. Null when some entry could not be proven at start-up, in which case

@@ -221,22 +221,29 @@ TEST(BlendTest, RgbDestinationsMatchReference) {
     ASSERT_FALSE(src.create(count, 1, PB::PIXEL_BITS_32, 0));
     const uint8_t sampledAlphas[] = {0, 1, 2, 64, 127, 128, 129, 200, 254, 255};
     const int sampledOpacities[] = {0, 1, 128, 254};
+    const blend_detail::SimdLevel best = blend_detail::supportedSimdLevel();
     for (const Routine& r : allRoutines()) {
         if (r.dst != Dst::Rgb || (r.mode == Mode::Normal && !r.argbSource && !r.opacity)) continue;
         SCOPED_TRACE(r.name);
-        if (r.argbSource && !r.opacity) {
-            // Every (d, s, source alpha).
-            for (int sa = 0; sa < 256; ++sa) checkAllColourPairs(r, 0x5A, uint8_t(sa), 0, dst, src);
-        } else if (r.argbSource) {
-            for (uint8_t sa : sampledAlphas) {
-                for (int o : sampledOpacities) checkAllColourPairs(r, 0x5A, sa, o, dst, src);
+        // The normal routines from an alpha source have vector kernels: check every level.
+        const int levels = r.mode == Mode::Normal && r.argbSource ? int(best) + 1 : 1;
+        for (int level = 0; level < levels; ++level) {
+            blend_detail::setSimdLevel(levels > 1 ? blend_detail::SimdLevel(level) : best);
+            if (r.argbSource && !r.opacity) {
+                // Every (d, s, source alpha).
+                for (int sa = 0; sa < 256; ++sa) checkAllColourPairs(r, 0x5A, uint8_t(sa), 0, dst, src);
+            } else if (r.argbSource) {
+                for (uint8_t sa : sampledAlphas) {
+                    for (int o : sampledOpacities) checkAllColourPairs(r, 0x5A, sa, o, dst, src);
+                }
+            } else {
+                // Sources without alpha ignore it: a zero alpha byte catches a wrong skip. Every (d,
+                // s, opacity) for the opacity forms.
+                for (int o = 0; o < (r.opacity ? 256 : 1); ++o) checkAllColourPairs(r, 0x5A, 0, o, dst, src);
             }
-        } else {
-            // Sources without alpha ignore it: a zero alpha byte catches a wrong skip. Every (d, s,
-            // opacity) for the opacity forms.
-            for (int o = 0; o < (r.opacity ? 256 : 1); ++o) checkAllColourPairs(r, 0x5A, 0, o, dst, src);
         }
     }
+    blend_detail::setSimdLevel(best);
 }
 
 // The complete check over every alpha pair is the exhaustive suite; this one covers each routine
@@ -268,6 +275,8 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
     const SimdLevel best = blend_detail::supportedSimdLevel();
     if (best == SimdLevel::Scalar) GTEST_SKIP() << "no vector kernel on this CPU";
     std::mt19937 rng(7);
+    const char* routines[] = {"blendNormalArgbToArgb", "blendNormalArgbToArgbOpacity", "blendNormalArgbToRgb",
+                              "blendNormalArgbToRgbOpacity"};
     // Up to three 32-pixel blocks plus every tail length; rows start one pixel (source) and two
     // pixels (destination) into their surfaces, so that vector loads are unaligned.
     for (int width = 1; width <= 100; ++width) {
@@ -285,34 +294,34 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
             for (auto& p : s) p[3] = 255;
         }
         const CBlitRegion region(CRect(-1, 0, width + 1, 2), CRect(-2, 0, width + 2, 2), nullptr, nullptr);
-        for (int opacity : {-1, 0, 128, 254}) {
-            std::vector<std::vector<Pixel>> results;
-            for (int level = 0; level <= int(best); ++level) {
-                blend_detail::setSimdLevel(SimdLevel(level));
-                std::vector<Pixel> dv(size_t(width + 2) * 2, Pixel{1, 2, 3, 4});
-                std::vector<Pixel> sv(size_t(width + 1) * 2, Pixel{0, 0, 0, 0});
-                for (int y = 0; y < 2; ++y) {
-                    for (int x = 0; x < width; ++x) {
-                        dv[size_t(y) * (width + 2) + x + 2] = d[size_t(y) * width + x];
-                        sv[size_t(y) * (width + 1) + x + 1] = s[size_t(y) * width + x];
+        for (const char* name : routines) {
+            const Routine& r = routine(name);
+            for (int opacity : {0, 128, 254}) {
+                std::vector<std::vector<Pixel>> results;
+                for (int level = 0; level <= int(best); ++level) {
+                    blend_detail::setSimdLevel(SimdLevel(level));
+                    std::vector<Pixel> dv(size_t(width + 2) * 2, Pixel{1, 2, 3, 4});
+                    std::vector<Pixel> sv(size_t(width + 1) * 2, Pixel{0, 0, 0, 0});
+                    for (int y = 0; y < 2; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            dv[size_t(y) * (width + 2) + x + 2] = d[size_t(y) * width + x];
+                            sv[size_t(y) * (width + 1) + x + 1] = s[size_t(y) * width + x];
+                        }
                     }
+                    auto dst = makeSurface(dstKind(r), width + 2, 2, dv);
+                    auto src = makeSurface(PB::PIXEL_BITS_32, width + 1, 2, sv);
+                    r.run(*dst, *src, region, 0, opacity);
+                    std::vector<Pixel> out;
+                    for (int y = 0; y < 2; ++y) {
+                        for (int x = 0; x < width + 2; ++x) out.push_back(pixelAt(*dst, x, y));
+                    }
+                    results.push_back(out);
                 }
-                auto dst = makeSurface(PB::PIXEL_BITS_32, width + 2, 2, dv);
-                auto src = makeSurface(PB::PIXEL_BITS_32, width + 1, 2, sv);
-                if (opacity < 0) {
-                    blendNormalArgbToArgb(*dst, *src, region);
-                } else {
-                    blendNormalArgbToArgbOpacity(*dst, *src, region, opacity);
+                for (size_t level = 1; level < results.size(); ++level) {
+                    ASSERT_EQ(results[level], results[0])
+                        << name << " width " << width << " opacity " << opacity << " level " << level;
                 }
-                std::vector<Pixel> out;
-                for (int y = 0; y < 2; ++y) {
-                    for (int x = 0; x < width + 2; ++x) out.push_back(pixelAt(*dst, x, y));
-                }
-                results.push_back(out);
-            }
-            for (size_t level = 1; level < results.size(); ++level) {
-                ASSERT_EQ(results[level], results[0])
-                    << "width " << width << " opacity " << opacity << " level " << level;
+                if (!r.opacity) break;
             }
         }
     }
