@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -13,8 +14,16 @@ namespace {
 
 constexpr std::streamoff kMaxFontFileBytes = 256 << 20;
 
+void releaseFontconfig() { FcFini(); }
+
+// fontconfig keeps its configuration until FcFini; release it at exit so that nothing of it
+// outlives the program's own memory (a later use would simply load it again).
 bool fontconfigReady() {
-    static const bool ready = FcInit() == FcTrue;
+    static const bool ready = [] {
+        if (FcInit() != FcTrue) return false;
+        std::atexit(releaseFontconfig);
+        return true;
+    }();
     return ready;
 }
 

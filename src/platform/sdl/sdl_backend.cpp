@@ -38,7 +38,11 @@ public:
     }
 
     // shutdown() destroyed the native windows before.
-    ~SdlBackend() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    ~SdlBackend() override {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // With nothing else of SDL running, release what SDL started on the side (its D-Bus link).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 
     Backend kind() const override { return Backend::Sdl; }
 
