@@ -1,0 +1,288 @@
+// The methods of the class "CLua" as Lua code calls them on the engine's object.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "script/lua_fixture.h"
+
+using namespace velorin;
+using namespace velorin::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class LuaMethodsTest : public LuaTest {
+protected:
+    // Runs one call whose result goes to the global R, with the last error cleared first.
+    void call(const std::string& expression) {
+        bridge().setLastError("");
+        run("R = " + expression);
+    }
+};
+
+TEST_F(LuaMethodsTest, AWrongArgumentSetsTheMethodsMessageAndReturnsNil) {
+    bootWithLua({{"main.iet", ""}});
+    struct Case {
+        const char* call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"engine:include(5)", "includeの引数が不正です"},
+        {"engine:debug({})", "debugの引数が不正です"},
+        {"engine:debugSkip('x')", "debugSkipの引数が不正です"},
+        {"engine:file(nil)", "fileの引数が不正です"},
+        {"engine:tag(5)", "tagの引数が不正です"},
+        {"engine:enqueueTag(true)", "tagの引数が不正です"},
+        {"engine:var({})", "varの引数が不正です"},
+        {"engine:setScriptStatus('1')", "setScriptStatusの引数が不正です"},
+        {"engine:setScriptStack(1)", "setScriptStackの引数が不正です"},
+        {"engine:setEventHandler('onEnterFrame')", "setEventHandlerの引数が不正です"},
+        {"engine:isPush('a')", "isPushの引数が不正です"},
+        {"engine:isDown()", "isDownの引数が不正です"},
+        {"engine:isDownEdge({})", "isDownEdgeの引数が不正です"},
+        {"engine:isUpEdge(true)", "isUpEdgeの引数が不正です"},
+        {"engine:isDecide('13')", "isDecideの引数が不正です"},
+        {"engine:overrideKey(1)", "overrideKeyの引数が不正です"},
+        // Without the object (a dot in place of the colon) the engine's object takes the message.
+        {"engine.isPush(13)", "isPushの引数が不正です"},
+        {"CLua.now()", "nowの引数が不正です"},
+    };
+    for (const Case& c : cases) {
+        call(c.call);
+        EXPECT_EQ(eval("R"), "nil") << c.call;
+        EXPECT_EQ(bridge().getLastError(), c.message) << c.call;
+    }
+    // getScriptBlock answers an empty table instead.
+    call("engine:getScriptBlock(1)");
+    EXPECT_EQ(eval("type(R) == 'table' and next(R) == nil"), "true");
+    EXPECT_EQ(bridge().getLastError(), "getScriptBlockの引数が不正です");
+}
+
+TEST_F(LuaMethodsTest, TagRunsAtOnceAndEnqueueTagBeforeTheNextBlock) {
+    bootWithLua({{"main.iet",
+                  "[lua]\n"
+                  "function early(self)\n"
+                  "  self:enqueueTag({ 'var', name = 'queued', data = '$order' })\n"
+                  "  self:tag({ 'var', name = 'order', data = 1 })\n"
+                  "end\n"
+                  "function leave(self) self:tag({ 'jump', file = 'other.iet', label = 'there' }) end\n"
+                  "[/lua]\n"
+                  "[calllua function=early]\n"
+                  "[var name=order data=2]\n"
+                  "[calllua function=leave]\n"
+                  "[var name=skipped data=1]\n"},
+                 {"other.iet", "*there\n[var name=arrived data=1]\n"}});
+    runUntil(CVelorin::STATUS_END);
+    EXPECT_EQ(core->variables->getString("queued"), "1");
+    EXPECT_EQ(core->variables->getInt("order"), 2);
+    EXPECT_EQ(core->variables->getInt("arrived"), 1);
+    EXPECT_EQ(core->variables->find("skipped"), nullptr);
+}
+
+TEST_F(LuaMethodsTest, VarEvaluatesExpressions) {
+    bootWithLua({{"main.iet", ""}});
+    core->variables->setInt("n", 16777217);
+    EXPECT_EQ(eval("engine:var('n + 1')"), "16777218");
+    EXPECT_EQ(eval("engine:var('(')"), "");
+    run("engine:tag({ 'var', name = 'big', data = 16777217 })");
+    EXPECT_EQ(core->variables->getString("big"), "16777217");
+}
+
+TEST_F(LuaMethodsTest, ScriptStackStatusAndBlocks) {
+    bootWithLua({{"main.iet", "[call file=sub.iet]\n[var name=back data=1]\n"}, {"sub.iet", "\n[stop]\n"}});
+    EXPECT_EQ(eval("#engine:getScriptStack() .. engine:getScriptStack()[0].file .. "
+                   "engine:getScriptStack()[0].index"),
+              "0main.iet0");
+    runUntil(CVelorin::STATUS_STOP);
+    run("S = engine:getScriptStack()");
+    EXPECT_EQ(eval("S[0].file .. S[0].index .. S[1].file .. S[1].index .. tostring(S[2])"),
+              "main.iet1sub.iet1nil");
+
+    EXPECT_EQ(eval("engine:getScriptStatus()"), "3");
+    // Only the caret changes: leaving the stop this way runs no status side effect.
+    run("engine:setScriptStatus(0)");
+    EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_RUN);
+    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_STOP);
+
+    run("B = engine:getScriptBlock({ file = 'sub.iet', index = 0 })");
+    EXPECT_EQ(eval("B.command .. B.line .. tostring(next(B.parameter))"), "stop2nil");
+    run("B = engine:getScriptBlock({ file = 'main.iet', index = 0 })");
+    EXPECT_EQ(eval("B.command .. B.parameter.file"), "callsub.iet");
+    for (const char* missing : {"{ file = 'sub.iet', index = -1 }", "{ file = 'sub.iet', index = 1 }",
+                                "{ file = 'never.iet', index = 0 }", "{ file = 'sub.iet' }", "{ index = 0 }",
+                                "{ file = 'sub.iet', index = 0/0 }"}) {
+        call(std::string("engine:getScriptBlock(") + missing + ")");
+        EXPECT_EQ(eval("next(R)"), "nil") << missing;
+        EXPECT_EQ(bridge().getLastError(),
+                  "getScriptBlockの引数が不正です。指定されたブロックは見つかりません")
+            << missing;
+    }
+
+    // Only the current position moves.
+    run("engine:setScriptStack({ file = 'main.iet', index = 1 })");
+    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->currentCaret.blockIndex, 1);
+    EXPECT_EQ(core->callStack.size(), 1u);
+    run("engine:setScriptStack({ index = 0 })");
+    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->currentCaret.blockIndex, 0);
+}
+
+TEST_F(LuaMethodsTest, DebugWritesTheLogAtLevelZero) {
+    bootWithLua({{"main.iet", ""}});
+    takeLog();
+    run("engine:debug('hello')");
+    EXPECT_THAT(takeLog(), ElementsAre("Lua: hello"));
+}
+
+TEST_F(LuaMethodsTest, DebugSkipFindsItsTargetByIndexLineOrLabel) {
+    bootWithLua({{"main.iet", "[var name=a data=1]\n\n*mark\n[var name=b data=1]\n[stop]\n"}});
+    struct Case {
+        const char* argument;
+        int target;
+    };
+    for (const Case& c :
+         {Case{"{ index = 1 }", 1}, Case{"{ line = 4 }", 1}, Case{"{ line = 99, label = 'mark' }", 1},
+          Case{"{ line = 5 }", 2}, Case{"{ index = 0, line = 4 }", 0}}) {
+        core->debugSkipTarget = 7;
+        call(std::string("engine:debugSkip(") + c.argument + ")");
+        EXPECT_EQ(core->debugSkipTarget, c.target) << c.argument;
+        EXPECT_EQ(bridge().getLastError(), "") << c.argument;
+    }
+    core->debugSkipTarget = 0;
+    call("engine:debugSkip({ line = 99, label = 'nowhere' })");
+    EXPECT_EQ(core->debugSkipTarget, 0);
+    EXPECT_EQ(bridge().getLastError(),
+              "debugSkipのターゲットを見つけられませんでした。lineパラメータまたはlabelパラメータを確認してく"
+              "ださい");
+}
+
+TEST_F(LuaMethodsTest, NowAndRandomStayInRange) {
+    bootWithLua({{"main.iet", ""}});
+    run(R"(
+        for i = 1, 2000 do
+            local r = engine:random()
+            assert(r >= 0 and r <= 65535 and r == math.floor(r))
+        end
+        local t = engine:now()
+        assert(t >= 0 and t <= 2147483647)
+    )");
+}
+
+TEST_F(LuaMethodsTest, FileReadsEveryByteAndIncludeRunsLuaFiles) {
+    bootWithLua({{"main.iet", ""}});
+    (*files)["data.bin"] = std::string("a\0b\xff", 4);
+    (*files)["lib.lua"] = "included = (included or 0) + 1";
+    (*files)["bad.lua"] = "x = = 1";
+    EXPECT_EQ(
+        eval("#engine:file('data.bin') .. (engine:file('data.bin') == 'a\\0b\\255' and 'same' or 'diff')"),
+        "4same");
+    call("engine:file('none.bin')");
+    EXPECT_EQ(eval("R"), "nil");
+    EXPECT_EQ(bridge().getLastError(), "指定されたファイルが見つかりません");
+
+    run("engine:include('lib.lua')");
+    EXPECT_EQ(eval("included"), "1");
+    call("engine:include('none.lua')");
+    EXPECT_EQ(bridge().getLastError(), "includeで対象のファイルが見つかりません");
+    call("engine:include('bad.lua')");
+    EXPECT_THAT(bridge().getLastError(), HasSubstr("bad.lua"));
+}
+
+TEST_F(LuaMethodsTest, IncludeRunsAFileOnDiskOnceEvenWhenItFails) {
+    bootWithLua({{"main.iet", ""}});
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "velorin_lua_include_test.lua";
+    std::ofstream(path) << "runs = (runs or 0) + 1\nerror('after the side effect')\n";
+    call("engine:include('" + path.string() + "')");
+    std::filesystem::remove(path);
+    EXPECT_EQ(eval("runs"), "1");
+    EXPECT_THAT(bridge().getLastError(), HasSubstr("after the side effect"));
+}
+
+TEST_F(LuaMethodsTest, KeyQueriesAskTheInput) {
+    bootWithLua({{"main.iet", ""}});
+    luaInput->decided = {13};
+    luaInput->down = {65};
+    luaInput->downEdges = {1};
+    luaInput->upEdges = {2};
+    EXPECT_EQ(eval("engine:isPush(13)"), "true");
+    EXPECT_EQ(eval("engine:isDecide(13.7)"), "true");
+    EXPECT_EQ(eval("engine:isPush(14)"), "false");
+    EXPECT_EQ(eval("engine:isDown(65)"), "true");
+    EXPECT_EQ(eval("engine:isDownEdge(1)"), "true");
+    EXPECT_EQ(eval("engine:isUpEdge(2)"), "true");
+    EXPECT_EQ(eval("engine:isUpEdge(1)"), "false");
+    EXPECT_EQ(eval("engine:isDown(-1)"), "false");
+    EXPECT_EQ(eval("engine:isDown(320)"), "false");
+}
+
+TEST_F(LuaMethodsTest, MouseAndTouchPointsAreLogical) {
+    bootWithLua({{"main.iet", ""}});
+    luaInput->mouse = CPoint(12, -3);
+    EXPECT_EQ(eval("engine:getMousePoint().x .. ',' .. engine:getMousePoint().y"), "12,-3");
+    luaInput->offsetX = 10;
+    luaInput->offsetY = 20;
+    luaInput->scale = 0.5f;
+    luaTouch->points = {{7, CPoint(15, 20)}, {9, CPoint(110, 121)}, {0, CPoint(0, 0)}};
+    EXPECT_EQ(eval("engine:getTouchCount()"), "3");
+    run("T = engine:getTouchPoint()");
+    // floor((p - offset) * scale + 0.5), keyed by touch id.
+    EXPECT_EQ(
+        eval("T[7].x .. ',' .. T[7].y .. ' ' .. T[9].x .. ',' .. T[9].y .. ' ' .. T[0].x .. ',' .. T[0].y"),
+        "3,0 50,51 -5,-10");
+}
+
+TEST_F(LuaMethodsTest, OverrideKeyTranslatesTheStatusIntoOverrideBits) {
+    bootWithLua({{"main.iet", ""}});
+    struct Case {
+        const char* argument;
+        std::pair<int, int> call;
+    };
+    const Case cases[] = {
+        {"{ key = 65, status = 1 }", {65, 0b11}},   {"{ key = 65, status = 2 }", {65, 0b101}},
+        {"{ key = 65, status = 3 }", {65, 0b1001}}, {"{ key = 65, status = 4 }", {65, 0b10001}},
+        {"{ key = 0, status = 5 }", {0, 0b100001}}, {"{ key = 255, status = 0 }", {255, 1}},
+        {"{ key = 65, status = 8 }", {65, 1}},      {"{ key = 65 }", {65, -1}},
+        {"{ key = 65, status = -1 }", {65, -1}},    {"{ status = 2 }", {-1, 0b101}},
+        {"{ key = -1, status = 1 }", {-1, 0b11}},   {"{ key = '65', status = 1 }", {-1, 0b11}},
+    };
+    for (const Case& c : cases) {
+        luaInput->overrides.clear();
+        call(std::string("engine:overrideKey(") + c.argument + ")");
+        EXPECT_THAT(luaInput->overrides, ElementsAre(c.call)) << c.argument;
+        EXPECT_EQ(bridge().getLastError(), "") << c.argument;
+    }
+    for (const char* refused : {"{ key = 300, status = 1 }", "{ key = 256 }", "{ key = -2, status = 1 }"}) {
+        luaInput->overrides.clear();
+        call(std::string("engine:overrideKey(") + refused + ")");
+        EXPECT_TRUE(luaInput->overrides.empty()) << refused;
+        EXPECT_EQ(bridge().getLastError(), "emulateKeyEventの引数が不正です") << refused;
+    }
+}
+
+TEST_F(LuaMethodsTest, ObjectsMadeInLuaReachNothingButTheirOwnChecks) {
+    bootWithLua({{"main.iet", "[var name=a data=1]\n"}});
+    run(R"(
+        local o = CLua()
+        assert(o:isPush("a") == nil and o:isPush(13) == nil)
+        assert(o:tag({ "var", name = "fromMade", data = 1 }) == nil)
+        assert(o:getScriptStack() == nil and o:random() == nil)
+        assert(type(o:now()) == "number")
+        o:setTagFilter({ var = function() return true end })
+        o:setEventHandler({ onEnterFrame = "x" })
+        o = nil
+        collectgarbage()
+    )");
+    EXPECT_EQ(bridge().getLastError(), "");
+    EXPECT_EQ(core->variables->find("fromMade"), nullptr);
+    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "");
+    runUntil(CVelorin::STATUS_END);
+    EXPECT_EQ(core->variables->getInt("a"), 1);
+}
+
+}  // namespace
