@@ -82,6 +82,8 @@ void userText(const std::string& utf8);
 void userMouseMove(HWND target, int clientX, int clientY);
 void userMouseButton(HWND target, int button, bool down);
 void userWheel(HWND target, int delta);
+// `notches` turns of the wheel, one WM_MOUSEWHEEL of +-WHEEL_DELTA each.
+void userWheelNotches(HWND target, int notches);
 void userSysCommand(HWND target, WPARAM command);
 void userSizing(HWND target, WPARAM edge, RECT frame);
 // The native window moved or was resized by the system (not by the user dragging an edge).

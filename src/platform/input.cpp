@@ -271,6 +271,11 @@ void userWheel(HWND target, int delta) {
                 makeLParam(p.x, p.y));
 }
 
+void userWheelNotches(HWND target, int notches) {
+    int step = notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) userWheel(target, step);
+}
+
 void userSysCommand(HWND target, WPARAM command) {
     target = targetOrForeground(target);
     if (!target) {

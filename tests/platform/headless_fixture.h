@@ -52,6 +52,15 @@ inline LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return defWindowProc(hwnd, message, wParam, lParam);
 }
 
+// Registers a class whose windows record into `recorder`; true on failure.
+inline bool registerRecordingClass(const std::string& name, Recorder& recorder) {
+    currentRecorder() = &recorder;
+    WindowClass cls;
+    cls.name = name;
+    cls.proc = recordingProc;
+    return registerClass(cls);
+}
+
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +68,6 @@ protected:
              {"VELORIN_INPUT", "VELORIN_SCREENSHOT", "VELORIN_DESKTOP", "VELORIN_REALTIME"}) {
             unsetenv(name);
         }
-        currentRecorder() = &recorder;
         restart();
     }
 
@@ -67,10 +75,7 @@ protected:
     void restart() {
         shutdown();
         ASSERT_FALSE(startup(Backend::Headless));
-        WindowClass cls;
-        cls.name = "TestWindow";
-        cls.proc = recordingProc;
-        ASSERT_FALSE(registerClass(cls));
+        ASSERT_FALSE(registerRecordingClass("TestWindow", recorder));
     }
     void TearDown() override {
         shutdown();

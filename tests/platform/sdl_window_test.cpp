@@ -12,7 +12,6 @@
 using namespace velorin::platform;
 using velorin::platform::testing::currentRecorder;
 using velorin::platform::testing::Recorder;
-using velorin::platform::testing::recordingProc;
 
 namespace {
 
@@ -27,11 +26,7 @@ protected:
         bool failed = startup(Backend::Sdl);
         std::string err = ::testing::internal::GetCapturedStderr();
         if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
-        currentRecorder() = &recorder;
-        WindowClass cls;
-        cls.name = "SdlTestWindow";
-        cls.proc = recordingProc;
-        ASSERT_FALSE(registerClass(cls));
+        ASSERT_FALSE(velorin::platform::testing::registerRecordingClass("SdlTestWindow", recorder));
     }
     void TearDown() override {
         shutdown();

@@ -288,10 +288,7 @@ void injectMouseMove(int x, int y) { detail::userMouseMove(nullptr, x, y); }
 
 void injectMouseButton(int button, bool down) { detail::userMouseButton(nullptr, button, down); }
 
-void injectWheel(int notches) {
-    int step = notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
-    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) detail::userWheel(nullptr, step);
-}
+void injectWheel(int notches) { detail::userWheelNotches(nullptr, notches); }
 
 void injectSysCommand(WPARAM command) { detail::userSysCommand(nullptr, command); }
 

@@ -186,31 +186,23 @@ bool parseAction(const std::vector<std::string>& w, ScriptEvent first, std::vect
             error = "mouse " + how + " takes an optional button (left, right, middle) and X Y";
             return true;
         }
+        // The button event takes the line's time, or follows the move at once.
+        auto buttonEvent = [&](Kind kind) {
+            if (moves) return immediately(kind, button, 0);
+            ScriptEvent e = first;
+            e.kind = kind;
+            e.a = button;
+            return e;
+        };
         if (moves) {
             first.kind = Kind::MouseMove;
             first.a = x;
             first.b = y;
             out.push_back(first);
         }
-        if (how == "click" || how == "down") {
-            if (moves) {
-                out.push_back(immediately(Kind::MouseDown, button, 0));
-            } else {
-                first.kind = Kind::MouseDown;
-                first.a = button;
-                out.push_back(first);
-            }
-        }
+        if (how == "click" || how == "down") out.push_back(buttonEvent(Kind::MouseDown));
         if (how == "click") out.push_back(nextTurn(Kind::MouseUp, button));
-        if (how == "up") {
-            if (moves) {
-                out.push_back(immediately(Kind::MouseUp, button, 0));
-            } else {
-                first.kind = Kind::MouseUp;
-                first.a = button;
-                out.push_back(first);
-            }
-        }
+        if (how == "up") out.push_back(buttonEvent(Kind::MouseUp));
         return false;
     }
     if (verb == "wheel") {

@@ -333,9 +333,7 @@ private:
             case SDL_MOUSEWHEEL: {
                 int notches = e.wheel.y;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                int step = notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
-                for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
-                    userWheel(hwndOf(e.wheel.windowID), step);
+                userWheelNotches(hwndOf(e.wheel.windowID), notches);
                 break;
             }
             case SDL_FINGERDOWN:
