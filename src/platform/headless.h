@@ -17,8 +17,10 @@ namespace velorin::platform::headless {
 // The clock starts at kClockStart when the backend starts and never sleeps: sleepMs advances it.
 // When a main-loop turn passes without the clock moving (nothing slept, as while skipping), the
 // turn's idle peekMessage advances it by one frame, kFrameMs (a little under 1/60 s, so that a
-// frame pacer at 60 frames per second is never late because of it). With VELORIN_REALTIME=1 it is
-// the real monotonic clock and sleepMs sleeps.
+// frame pacer at 60 frames per second is never late because of it). A thousand timeGetTime calls
+// in a row with nothing else moving the clock let one millisecond pass, so that a loop waiting for
+// time by reading the clock ends. With VELORIN_REALTIME=1 it is the real monotonic clock and
+// sleepMs sleeps.
 constexpr uint32_t kClockStart = 10000;
 constexpr uint32_t kFrameMs = 16;
 void advanceTime(uint32_t ms);

@@ -76,6 +76,15 @@ TEST_F(Headless, VirtualClockMovesBySleepsAndByStalledTurns) {
 
     headless::advanceTime(100);
     EXPECT_EQ(timeGetTime(), start + 108 + headless::kFrameMs);
+
+    // A loop that only reads the clock still sees time pass; the turn after it steps a full frame.
+    const uint32_t before = timeGetTime();
+    int reads = 0;
+    while (timeGetTime() - before < 3) ++reads;
+    EXPECT_GE(reads, 2000);
+    EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(timeGetTime(), before + 3 + headless::kFrameMs);
     headless::setTime(0xFFFFFFF0u);
     sleepMs(0x20);
     EXPECT_EQ(timeGetTime(), 0x10u);  // wraps at 2^32

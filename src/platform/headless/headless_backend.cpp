@@ -16,13 +16,13 @@ namespace {
 
 constexpr int kDefaultDesktopWidth = 1920;
 constexpr int kDefaultDesktopHeight = 1080;
+constexpr uint32_t kSpinReads = 1000;
 
 class HeadlessBackend final : public BackendImpl {
 public:
     explicit HeadlessBackend(bool realtime) : realtime_(realtime) {
         readDesktopSize();
         realStart_ = monotonicMs();
-        lastIdleNow_ = now() - 1;
         if (const char* path = std::getenv("VELORIN_INPUT"); path && *path) loadScript(path);
         if (const char* path = std::getenv("VELORIN_SCREENSHOT"); path && *path) screenshotPath_ = path;
     }
@@ -42,7 +42,7 @@ public:
         while (!script_.empty() && isDue(script_.front())) {
             headless::ScriptEvent event = std::move(script_.front());
             script_.pop_front();
-            lastFiredMs_ = now();
+            lastFiredMs_ = current();
             lastFiredTurn_ = turns_;
             deliver(event);
         }
@@ -54,7 +54,7 @@ public:
         if (realtime_) {
             monotonicSleep(1);
         } else {
-            virtualNow_ += headless::kFrameMs;
+            moveTo(virtualNow_ + headless::kFrameMs);
             ++turns_;
         }
         return true;
@@ -63,8 +63,8 @@ public:
     void idleTurn() override {
         ++turns_;
         if (!realtime_) {
-            if (virtualNow_ == lastIdleNow_) virtualNow_ += headless::kFrameMs;
-            lastIdleNow_ = virtualNow_;
+            if (!movedSinceIdle_) moveTo(virtualNow_ + headless::kFrameMs);
+            movedSinceIdle_ = false;
         }
     }
 
@@ -111,14 +111,20 @@ public:
     }
 
     uint32_t now() override {
-        return realtime_ ? monotonicMs() - realStart_ + headless::kClockStart : virtualNow_;
+        // A loop that waits for time to pass by reading the clock alone would never end on a
+        // clock that only sleeping moves: every kSpinReads reads in a row let a millisecond pass.
+        if (!realtime_ && ++readsSinceMove_ >= kSpinReads) {
+            ++virtualNow_;
+            readsSinceMove_ = 0;
+        }
+        return current();
     }
 
     void sleep(uint32_t ms) override {
         if (realtime_) {
             monotonicSleep(ms);
         } else {
-            virtualNow_ += ms;
+            moveTo(virtualNow_ + ms);
         }
     }
 
@@ -133,16 +139,16 @@ public:
 
     // Control API.
     void advance(uint32_t ms) {
-        if (!realtime_) virtualNow_ += ms;
+        if (!realtime_) moveTo(virtualNow_ + ms);
     }
     void set(uint32_t ms) {
-        if (!realtime_) virtualNow_ = ms;
+        if (!realtime_) moveTo(ms);
     }
     bool realtime() const { return realtime_; }
     uint64_t turns() const { return turns_; }
     void setScript(std::vector<headless::ScriptEvent> events) {
         script_.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-        lastFiredMs_ = now();
+        lastFiredMs_ = current();
         lastFiredTurn_ = turns_;
     }
     size_t pending() const { return script_.size(); }
@@ -150,6 +156,18 @@ public:
     uint64_t presented() const { return presented_; }
 
 private:
+    uint32_t current() const {
+        return realtime_ ? monotonicMs() - realStart_ + headless::kClockStart : virtualNow_;
+    }
+
+    // Sleeping and the control API move the clock; the spin guard in now() does not count as a
+    // move, so a turn that only read the clock still advances by a frame.
+    void moveTo(uint32_t ms) {
+        virtualNow_ = ms;
+        readsSinceMove_ = 0;
+        movedSinceIdle_ = true;
+    }
+
     void readDesktopSize() {
         desktopWidth_ = kDefaultDesktopWidth;
         desktopHeight_ = kDefaultDesktopHeight;
@@ -188,7 +206,7 @@ private:
         using When = headless::ScriptEvent::When;
         if (e.when == When::Frame) return turns_ >= (e.relative ? lastFiredTurn_ : 0) + e.at;
         uint32_t base = e.relative ? lastFiredMs_ : headless::kClockStart;
-        return static_cast<uint32_t>(now() - base) >= e.at;
+        return static_cast<uint32_t>(current() - base) >= e.at;
     }
 
     void deliver(const headless::ScriptEvent& e) {
@@ -234,7 +252,8 @@ private:
     int desktopHeight_ = kDefaultDesktopHeight;
     uint32_t realStart_ = 0;
     uint32_t virtualNow_ = headless::kClockStart;
-    uint32_t lastIdleNow_ = 0;
+    uint32_t readsSinceMove_ = 0;
+    bool movedSinceIdle_ = true;  // the first turn starts the count without a step
     uint64_t turns_ = 0;
     std::deque<headless::ScriptEvent> script_;
     uint32_t lastFiredMs_ = 0;
