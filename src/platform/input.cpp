@@ -47,7 +47,21 @@ int sidedKey(int vk) {
     }
 }
 
-int genericKey(int vk);
+int genericKey(int vk) {
+    switch (vk) {
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+            return VK_SHIFT;
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+            return VK_CONTROL;
+        case VK_LMENU:
+        case VK_RMENU:
+            return VK_MENU;
+        default:
+            return vk;
+    }
+}
 
 // Modifiers carry their side in the scan code and the extended-key bit, as on a PC keyboard.
 LPARAM sideData(int sided) {
@@ -95,22 +109,6 @@ void setKey(std::array<bool, 256>& down, std::array<bool, 256>& toggled, int sid
     }
     if (isDown && !wasDown && (generic == VK_CAPITAL || generic == VK_NUMLOCK || generic == VK_SCROLL)) {
         toggled[generic] = !toggled[generic];
-    }
-}
-
-int genericKey(int vk) {
-    switch (vk) {
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-            return VK_SHIFT;
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-            return VK_CONTROL;
-        case VK_LMENU:
-        case VK_RMENU:
-            return VK_MENU;
-        default:
-            return vk;
     }
 }
 
