@@ -104,6 +104,10 @@ public:
         bool handlerFrame = false;
     };
 
+    // The engine's input and key configuration (script/velorin_input.h).
+    class CVelorinInput;
+    class CVelorinKeyConfig;
+
     // A layer shown with a mode (auto mode, the backlog) per message layer.
     class CIconInfo : public ISerializable {
     public:
@@ -238,6 +242,11 @@ public:
     // Flips the stage and returns to the status before the transition; does nothing once the
     // transition has ended, so the tween's completion and a click may both call it.
     void finishTransition();
+    // The dialog's end: 1 for OK, 0 for Cancel, and the entered text.
+    void onDialogClosed(int result, const std::string& text);
+    // The text entered in the text field or the IME line, and their end.
+    void onInputText(const std::string& variable, const std::string& text);
+    void onInputClosed();
     // Brings the sound sets' master volumes and the effect gains up to date from the variables.
     void syncVolumes();
 
@@ -261,6 +270,14 @@ public:
     void tagCalllua(CScriptBlock& tag, bool replay);
     void tagReset(CScriptBlock& tag, bool replay);
     void tagVar(CScriptBlock& tag, bool replay);
+    // Modes and the key configuration.
+    void tagAutomode(CScriptBlock& tag, bool replay);
+    void tagSkip(CScriptBlock& tag, bool replay);
+    void tagHide(CScriptBlock& tag, bool replay);
+    void tagAlreadyread(CScriptBlock& tag, bool replay);
+    void tagRclick(CScriptBlock& tag, bool replay);
+    void tagExec(CScriptBlock& tag, bool replay);
+    void tagKeyconfig(CScriptBlock& tag, bool replay);
 
     // ---- accessors ----
     CMainWindow* getWindow() const { return window; }

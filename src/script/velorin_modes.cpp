@@ -1,5 +1,6 @@
 // CVelorin: handler blocks, the auto-mode and skip switches, the click-wait glyph, faded layers and
 // the end of a transition.
+#include "foundation/text.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -149,6 +150,27 @@ void CVelorin::showLayerFaded(const std::string& path) {
     layer->setAlpha(0);
     layer->setVisible(true);
     layer->addTween(tweens->registerTween(alphaSetter(layer), 0, layer->getAlphaSetting(), kLayerFadeMs, {}));
+}
+
+void CVelorin::onDialogClosed(int result, const std::string& text) {
+    if (!dialogResultVariable.empty()) variables->setInt(dialogResultVariable, result);
+    if (!dialogTextVariable.empty()) {
+        variables->setString(dialogTextVariable, dialogTextFieldSize != 0
+                                                     ? substringByChars(text, 0, dialogTextFieldSize, charset)
+                                                     : text);
+    }
+    restoreStatus();
+}
+
+void CVelorin::onInputText(const std::string& variable, const std::string& text) {
+    variables->setString(variable, text);
+}
+
+void CVelorin::onInputClosed() {
+    // The windows are released by the next frame, not inside their own callback.
+    deferredCalls.push_back([this] { textField.reset(); });
+    deferredCalls.push_back([this] { imeLine.reset(); });
+    restoreStatus();
 }
 
 void CVelorin::finishTransition() {

@@ -173,3 +173,33 @@ TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreStatusTest, TheDialogStoresItsResultAndTextCutToItsSizeInCharacters) {
+    core->setStatus(CVelorin::STATUS_DIALOG);
+    core->dialogResultVariable = "answer";
+    core->dialogTextVariable = "name";
+    core->dialogTextFieldSize = 5;
+    core->onDialogClosed(1, "あいうえおかき");
+    EXPECT_EQ(core->variables->getInt("answer"), 1);
+    EXPECT_EQ(core->variables->getString("name"), "あいうえお");
+    EXPECT_EQ(status(), CVelorin::STATUS_RUN);
+}
+
+TEST_F(CoreStatusTest, ClosedTextInputIsReleasedByTheNextFrame) {
+    struct Field : ITextField {
+        void show(int, int, int, int, const std::string&) override {}
+    };
+    core->textField = std::make_unique<Field>();
+    core->setStatus(CVelorin::STATUS_WAIT);
+    core->onInputText("typed", "abc");
+    core->onInputClosed();
+    EXPECT_EQ(core->variables->getString("typed"), "abc");
+    EXPECT_EQ(status(), CVelorin::STATUS_RUN);
+    EXPECT_NE(core->textField, nullptr);
+    frame();
+    EXPECT_EQ(core->textField, nullptr);
+}
+
+}  // namespace
