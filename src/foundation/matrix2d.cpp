@@ -82,25 +82,22 @@ void CMatrix2D::transformPoint(float x, float y, float& outX, float& outY) const
     outY = c * x + d * y + ty;
 }
 
+void CMatrix2D::transformCorners(const IRect& rect, float xs[4], float ys[4]) const {
+    const float left = float(rect.getX());
+    const float top = float(rect.getY());
+    const float right = float(rect.getRight());
+    const float bottom = float(rect.getBottom());
+    transformPoint(left, top, xs[0], ys[0]);
+    transformPoint(right, top, xs[1], ys[1]);
+    transformPoint(right, bottom, xs[2], ys[2]);
+    transformPoint(left, bottom, xs[3], ys[3]);
+}
+
 CFloatBox CMatrix2D::transformBounds(const IRect& rect) const {
-    const float xs[4] = {float(rect.getX()), float(rect.getRight()), float(rect.getRight()),
-                         float(rect.getX())};
-    const float ys[4] = {float(rect.getY()), float(rect.getY()), float(rect.getBottom()),
-                         float(rect.getBottom())};
-    CFloatBox box;
-    for (int i = 0; i < 4; ++i) {
-        float px, py;
-        transformPoint(xs[i], ys[i], px, py);
-        if (i == 0) {
-            box = {px, py, px, py};
-        } else {
-            box.minX = std::min(box.minX, px);
-            box.minY = std::min(box.minY, py);
-            box.maxX = std::max(box.maxX, px);
-            box.maxY = std::max(box.maxY, py);
-        }
-    }
-    return box;
+    float xs[4], ys[4];
+    transformCorners(rect, xs, ys);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
 }
 
 bool CMatrix2D::hasLinearTransform() const { return a != 1.0f || b != 0.0f || c != 0.0f || d != 1.0f; }

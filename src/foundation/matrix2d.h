@@ -39,8 +39,10 @@ public:
     void snapToZero();
 
     void transformPoint(float x, float y, float& outX, float& outY) const;
-    // The smallest box enclosing the rectangle's four corners (left, top) to (right, bottom), right
-    // and bottom inclusive as CRect keeps them, after mapping through this matrix.
+    // The rectangle's corners (left, top), (right, top), (right, bottom), (left, bottom), right and
+    // bottom inclusive as CRect keeps them, mapped through this matrix.
+    void transformCorners(const IRect& rect, float xs[4], float ys[4]) const;
+    // The smallest box enclosing the rectangle's four mapped corners (transformCorners).
     CFloatBox transformBounds(const IRect& rect) const;
 
     // True unless the linear part is exactly the identity.

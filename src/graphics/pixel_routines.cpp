@@ -121,17 +121,10 @@ void scaleSurfaceBilinear(float sx, float sy, float sw, float sh, float dx, floa
 }
 
 PolygonF makeTransformedRectPolygon(const IRect& rect, const CMatrix2D& m) {
-    const float xs[4] = {float(rect.getX()), float(rect.getRight()), float(rect.getRight()),
-                         float(rect.getX())};
-    const float ys[4] = {float(rect.getY()), float(rect.getY()), float(rect.getBottom()),
-                         float(rect.getBottom())};
+    float xs[4], ys[4];
+    m.transformCorners(rect, xs, ys);
     PolygonF polygon;
-    auto& ring = polygon.outer();
-    for (int i = 0; i < 5; ++i) {
-        float x, y;
-        m.transformPoint(xs[i % 4], ys[i % 4], x, y);
-        ring.emplace_back(x, y);
-    }
+    for (int i = 0; i < 5; ++i) polygon.outer().emplace_back(xs[i % 4], ys[i % 4]);
     return polygon;
 }
 

@@ -8,6 +8,7 @@
 
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_reference.h"
+#include "graphics/surface_fixtures.h"
 
 namespace velorin::test {
 namespace {
@@ -125,15 +126,7 @@ TEST(BlendTest, RegionOffsetsAndLockOrder) {
     ASSERT_FALSE(dst.create(5, 4, PB::PIXEL_BITS_32, 0));
     ASSERT_FALSE(src.create(4, 4, PB::PIXEL_BITS_32, 0));
     dst.fill(0xFF000000);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = src.getLine(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 7;
-            p[3] = 255;
-        }
-    }
+    paintCoordinates(src, 7, 255);
     // The source image placed at (2, 1) on the destination, cut to its top-left 2 x 2 by the clip
     // starting at (1, 2).
     const CRect placed(2 - 1, 1 - 2, 4, 4);

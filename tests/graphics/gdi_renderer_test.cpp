@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/point.h"
+#include "graphics/surface_fixtures.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -124,15 +125,7 @@ TEST_F(GdiRendererTest, RenderTargetSwitchingAndClear) {
 TEST_F(GdiRendererTest, CaptureScreenReplacesTheSurfaceWithACopy) {
     ASSERT_FALSE(renderer->initialize(makeWindow(5, 3)));
     ISurface* backBuffer = renderer->getRenderTarget();
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            uint8_t* p = backBuffer->getLine(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 9;
-            p[3] = 0xFF;
-        }
-    }
+    test::paintCoordinates(*backBuffer, 9, 0xFF);
     auto shot = std::make_shared<CSurface>();
     ASSERT_FALSE(shot->create(50, 50, ISurface::PIXEL_BITS_8, 0));
     renderer->captureScreen(shot);

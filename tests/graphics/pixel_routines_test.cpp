@@ -7,6 +7,8 @@
 #include <boost/geometry/geometries/box.hpp>
 #include <vector>
 
+#include "graphics/surface_fixtures.h"
+
 namespace velorin {
 namespace {
 
@@ -16,15 +18,7 @@ TEST(TileSurfaceTest, RepeatsRowsAndColumns) {
     CSurface src, dst;
     ASSERT_FALSE(src.create(3, 2, PB::PIXEL_BITS_32, 0));
     ASSERT_FALSE(dst.create(7, 5, PB::PIXEL_BITS_32, 0));
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            uint8_t* p = src.getLine(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 0x55;
-            p[3] = 0x66;
-        }
-    }
+    test::paintCoordinates(src, 0x55, 0x66);
     tileSurface(dst, src);
     const int columns[] = {0, 1, 2, 0, 1, 2, 0};
     const int rows[] = {0, 1, 0, 1, 0};
