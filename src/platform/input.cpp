@@ -125,8 +125,7 @@ WPARAM mouseKeyFlags() {
 
 HWND targetOrForeground(HWND target) {
     if (findWindow(target)) return target;
-    chooseForeground();
-    return windowSystem().foreground;
+    return currentForeground();
 }
 
 POINT clientPointOfCursor(HWND hwnd) {
@@ -421,8 +420,7 @@ SHORT getKeyState(int vk) {
 
 HWND getForegroundWindow() {
     backend();
-    chooseForeground();
-    return windowSystem().foreground;
+    return currentForeground();
 }
 
 bool setForegroundWindow(HWND hwnd) {

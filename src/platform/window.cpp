@@ -126,6 +126,11 @@ void chooseForeground() {
     }
 }
 
+HWND currentForeground() {
+    WindowSystem& ws = windowSystem();
+    return findWindow(ws.foreground) ? ws.foreground : nullptr;
+}
+
 void resetWindowSystem() {
     WindowSystem& ws = windowSystem();
     ws.classes.clear();

@@ -24,8 +24,11 @@ struct WindowSystem {
 
 WindowSystem& windowSystem();
 // Makes the most recent visible, not minimised top-level window the foreground one when the
-// foreground window is gone.
+// foreground window is gone (destroyed, hidden, minimised). A window that merely lost the focus to
+// another program leaves no foreground window.
 void chooseForeground();
+// The foreground window, or nullptr.
+HWND currentForeground();
 bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);
 // The cursor position that messages carry (screen).
 POINT trackedCursor();

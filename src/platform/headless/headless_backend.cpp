@@ -104,8 +104,7 @@ public:
 
     void warpCursor(int x, int y) override {
         // Moving the cursor reaches the window under it as a mouse move, as on Win32.
-        chooseForeground();
-        HWND target = windowSystem().foreground;
+        HWND target = currentForeground();
         POINT p{x, y};
         if (target && !screenToClient(target, p)) userMouseMove(target, p.x, p.y);
     }
@@ -233,8 +232,7 @@ private:
                 headless::injectSysCommand(static_cast<WPARAM>(e.a));
                 break;
             case Kind::Resize: {
-                chooseForeground();
-                HWND target = windowSystem().foreground;
+                HWND target = currentForeground();
                 RECT frame;
                 Window* w = findWindow(target);
                 if (!w || getWindowRect(target, frame)) break;

@@ -260,7 +260,7 @@ public:
     bool queryCursor(POINT& point) override {
         // Live, as the system cursor is, and in the window system's coordinates even when the
         // window manager placed the window elsewhere than asked.
-        Window* w = findWindow(windowSystem().foreground);
+        Window* w = referenceWindow();
         NativeWindow* native = w ? nativeOf(*w) : nullptr;
         if (!native) return false;
         int gx = 0;
@@ -275,7 +275,7 @@ public:
     }
 
     void warpCursor(int x, int y) override {
-        Window* w = findWindow(windowSystem().foreground);
+        Window* w = referenceWindow();
         NativeWindow* native = w ? nativeOf(*w) : nullptr;
         if (!native) return;
         POINT origin = clientOrigin(*w);
@@ -286,6 +286,16 @@ public:
     void sleep(uint32_t ms) override { monotonicSleep(ms); }
 
 private:
+    // The window whose native position ties SDL's desktop coordinates to ours: the foreground
+    // window, else any native one (the cursor still has a place while another program has focus).
+    Window* referenceWindow() const {
+        if (Window* w = findWindow(currentForeground()); w && nativeOf(*w)) return w;
+        for (const auto& [id, hwnd] : windowsById_) {
+            if (Window* w = findWindow(hwnd)) return w;
+        }
+        return nullptr;
+    }
+
     HWND hwndOf(Uint32 windowId) const {
         auto it = windowsById_.find(windowId);
         return it == windowsById_.end() ? nullptr : it->second;
