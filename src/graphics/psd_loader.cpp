@@ -382,7 +382,7 @@ bool CPsdLoader::loadLayers(std::vector<PsdLayer>& layers, int& width, int& heig
                 hasAlpha = hasAlpha || target == 3;
             }
             if (surface.getLine(0)) {
-                finishPixels(surface, ids.size() == 4, !hasAlpha);
+                finishPixels(surface, ids.size() == 4, hasAlpha);
                 surface.commitPixels();
             }
         }

@@ -1,5 +1,6 @@
 #include "graphics/image_fixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,54 @@ size_t jpegFrameSizeOffset(const Bytes& jpeg) {
         at += 2 + length;
     }
     throw std::runtime_error("no frame header");
+}
+
+void appendBe16(Bytes& out, uint16_t value) {
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+void appendBe32(Bytes& out, uint32_t value) {
+    appendBe16(out, uint16_t(value >> 16));
+    appendBe16(out, uint16_t(value));
+}
+
+Bytes psdDocument(int channels, uint32_t width, uint32_t height, int depth, int mode,
+                  const Bytes& layerSection, int compression, const Bytes& imageData) {
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    appendBe16(out, uint16_t(channels));
+    appendBe32(out, height);
+    appendBe32(out, width);
+    appendBe16(out, uint16_t(depth));
+    appendBe16(out, uint16_t(mode));
+    appendBe32(out, 0);  // colour mode data
+    appendBe32(out, 0);  // image resources
+    appendBe32(out, uint32_t(layerSection.size()));
+    out.insert(out.end(), layerSection.begin(), layerSection.end());
+    appendBe16(out, uint16_t(compression));
+    out.insert(out.end(), imageData.begin(), imageData.end());
+    return out;
+}
+
+Bytes packBitsLiteral(const Bytes& row) {
+    Bytes out;
+    for (size_t at = 0; at < row.size(); at += 128) {
+        const size_t n = std::min<size_t>(128, row.size() - at);
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), row.begin() + long(at), row.begin() + long(at + n));
+    }
+    return out;
+}
+
+Bytes packBitsImage(const std::vector<std::vector<Bytes>>& packedRowsPerChannel) {
+    Bytes out;
+    for (const auto& channel : packedRowsPerChannel) {
+        for (const Bytes& row : channel) appendBe16(out, uint16_t(row.size()));
+    }
+    for (const auto& channel : packedRowsPerChannel) {
+        for (const Bytes& row : channel) out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

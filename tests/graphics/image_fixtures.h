@@ -55,6 +55,18 @@ Bytes encodeJpeg(int width, int height, int components, int space, const Bytes& 
 // Offset of the first byte of the frame header's height field (after an SOFn marker and its length).
 size_t jpegFrameSizeOffset(const Bytes& jpeg);
 
+// Photoshop documents, big-endian throughout.
+void appendBe16(Bytes& out, uint16_t value);
+void appendBe32(Bytes& out, uint32_t value);
+// Header, empty colour mode data and image resources, the given layer and mask section (without
+// its length, which is prepended; empty for none), the compression and the composite data.
+Bytes psdDocument(int channels, uint32_t width, uint32_t height, int depth, int mode,
+                  const Bytes& layerSection, int compression, const Bytes& imageData);
+// PackBits of one row as literal runs only.
+Bytes packBitsLiteral(const Bytes& row);
+// Composite PackBits data: the row byte counts of every channel, then the rows.
+Bytes packBitsImage(const std::vector<std::vector<Bytes>>& packedRowsPerChannel);
+
 void writeFile(const std::string& path, const Bytes& bytes);
 
 }  // namespace velorin::testing

@@ -1,0 +1,237 @@
+#include "graphics/surface_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "foundation/file_factory.h"
+#include "foundation/temp_dir.h"
+#include "graphics/gdi_renderer.h"
+#include "graphics/image_fixtures.h"
+#include "platform/fs.h"
+
+namespace velorin {
+namespace {
+
+constexpr int64_t kMiB = 1 << 20;
+
+// Reads files that hold "<n>" and makes an n MiB surface (512 x 512n, 4 bytes per pixel); any
+// other content fails. Counts its loads by name.
+class SizedLoader : public IImageLoader {
+public:
+    void getExtensions(std::vector<std::string>& extensions) override { extensions.clear(); }
+    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override {
+        ++loads[file->getPath()];
+        char text[16] = {};
+        file->seek(0, 0);
+        file->read(text, sizeof text - 1);
+        int mebibytes = 0;
+        if (std::sscanf(text, "%d", &mebibytes) != 1) return true;
+        return surface->create(512, 512 * mebibytes, ISurface::PIXEL_BITS_32, 0);
+    }
+    std::map<std::string, int> loads;
+};
+
+// A surface that reports a gibibyte while holding a few pixels, to reach sizes a test cannot allocate.
+class GiantSurface : public CSurface {
+public:
+    size_t getByteSize() const override { return getWidth() ? size_t(1) << 30 : 0; }
+};
+
+class GiantRenderer : public CGdiRenderer {
+public:
+    std::shared_ptr<CSurface> createSurface() override { return std::make_shared<GiantSurface>(); }
+};
+
+class SurfaceManagerTest : public ::testing::Test {
+protected:
+    SurfaceManagerTest() {
+        for (const auto& [name, mebibytes] : std::map<std::string, int>{
+                 {"a", 3}, {"b", 3}, {"c", 1}, {"d", 1}, {"e", 1}, {"one", 1}, {"two", 2}, {"four", 4}}) {
+            testing::writeFile(name, testing::Bytes(1, uint8_t('0' + mebibytes)));
+        }
+        testing::writeFile("bad", testing::Bytes{'x'});
+        platform::clearPathCache();
+        loaders->addLoader(spy);
+    }
+
+    std::unique_ptr<CSurfaceManager> manager(
+        int32_t limit, std::shared_ptr<IGraphicsRenderer> renderer = std::make_shared<CGdiRenderer>()) {
+        return std::make_unique<CSurfaceManager>(std::move(renderer), loaders, limit);
+    }
+
+    velorin::testing::TempDir dir;
+    std::shared_ptr<SizedLoader> spy = std::make_shared<SizedLoader>();
+    std::shared_ptr<CImageLoaders> loaders =
+        std::make_shared<CImageLoaders>(std::make_shared<CFileFactory>());
+};
+
+TEST_F(SurfaceManagerTest, WithLimitZeroNothingIsCached) {
+    auto cache = manager(0);
+    std::shared_ptr<ISurface> surface = cache->getSurface("one");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(cache->getByteCount(), kMiB);
+    EXPECT_EQ(cache->getRefCount(surface.get()), 1);
+    cache->releaseSurface(surface.get());
+    // The released surface's own bytes made the count exceed 0: let go, not cached.
+    EXPECT_EQ(cache->getByteCount(), 0);
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_TRUE(cache->getActiveMap().empty());
+    EXPECT_EQ(surface->getWidth(), 512);  // the holder keeps it alive
+    ASSERT_TRUE(cache->getSurface("one"));
+    EXPECT_EQ(spy->loads["one"], 2);
+}
+
+TEST_F(SurfaceManagerTest, OneNameSharesOneSurfaceAndCountsReferences) {
+    auto cache = manager(0);
+    auto first = cache->getSurface("two");
+    auto second = cache->getSurface("two");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(spy->loads["two"], 1);
+    EXPECT_EQ(cache->getRefCount(first.get()), 2);
+    EXPECT_EQ(cache->getByteCount(), 2 * kMiB);
+
+    cache->releaseSurface(first.get());
+    EXPECT_EQ(cache->getRefCount(first.get()), 1);
+    EXPECT_EQ(cache->getActiveMap().count("two"), 1u);
+    cache->releaseSurface(first.get());
+    EXPECT_EQ(cache->getRefCount(first.get()), 0);
+    EXPECT_EQ(cache->getByteCount(), 0);
+
+    // Giving back what the cache does not hold in use does nothing.
+    cache->releaseSurface(first.get());
+    CSurface stranger;
+    cache->releaseSurface(&stranger);
+    cache->releaseSurface(nullptr);
+    EXPECT_EQ(cache->getByteCount(), 0);
+    EXPECT_EQ(cache->getRefCount(&stranger), 0);
+}
+
+TEST_F(SurfaceManagerTest, ReleasedSurfaceWithinTheLimitIsTakenBackWithoutLoading) {
+    auto cache = manager(int32_t(10 * kMiB));
+    auto surface = cache->getSurface("four");
+    cache->releaseSurface(surface.get());
+    EXPECT_EQ(cache->getByteCount(), 4 * kMiB);
+    EXPECT_EQ(cache->getCacheMap().count("four"), 1u);
+    EXPECT_TRUE(cache->getActiveMap().empty());
+    EXPECT_EQ(cache->getRefCount(surface.get()), 0);
+
+    EXPECT_EQ(cache->getSurface("four"), surface);
+    EXPECT_EQ(spy->loads["four"], 1);
+    EXPECT_EQ(cache->getByteCount(), 4 * kMiB);
+    EXPECT_EQ(cache->getRefCount(surface.get()), 1);
+    EXPECT_TRUE(cache->getCacheMap().empty());
+}
+
+TEST_F(SurfaceManagerTest, LoadsEvictLeastRecentlyReleasedFirst) {
+    auto cache = manager(int32_t(5 * kMiB));
+    cache->releaseSurface(cache->getSurface("a").get());
+    EXPECT_EQ(cache->getByteCount(), 3 * kMiB);
+    // 3 MiB were held before B: nothing is evicted, and 6 MiB are held after it.
+    auto b = cache->getSurface("b");
+    EXPECT_EQ(cache->getByteCount(), 6 * kMiB);
+    EXPECT_EQ(cache->getCacheMap().count("a"), 1u);
+    // The next miss first evicts A.
+    auto c = cache->getSurface("c");
+    EXPECT_EQ(cache->getCacheMap().count("a"), 0u);
+    EXPECT_EQ(cache->getByteCount(), 4 * kMiB);
+    cache->getSurface("a");
+    EXPECT_EQ(spy->loads["a"], 2);
+
+    // Order: with 3 MiB allowed, C, D and E in use; D then C released (both cached, 3 MiB held).
+    auto small = manager(int32_t(3 * kMiB));
+    auto sc = small->getSurface("c");
+    auto sd = small->getSurface("d");
+    auto se = small->getSurface("e");
+    small->releaseSurface(sd.get());
+    small->releaseSurface(sc.get());
+    EXPECT_EQ(small->getCacheMap().size(), 2u);
+    small->getSurface("one");  // 3 MiB held: nothing evicted; 4 after
+    EXPECT_EQ(small->getCacheMap().size(), 2u);
+    small->getSurface("two");  // 4 > 3: D, released first, goes; C stays
+    EXPECT_EQ(small->getCacheMap().count("d"), 0u);
+    EXPECT_EQ(small->getCacheMap().count("c"), 1u);
+    EXPECT_EQ(small->getByteCount(), 5 * kMiB);
+}
+
+TEST_F(SurfaceManagerTest, ReleaseOverTheLimitLetsTheSurfaceGo) {
+    auto cache = manager(int32_t(5 * kMiB));
+    auto a = cache->getSurface("a");
+    auto b = cache->getSurface("b");
+    cache->releaseSurface(a.get());
+    EXPECT_EQ(cache->getByteCount(), 3 * kMiB);
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_EQ(a->getWidth(), 512);
+}
+
+TEST_F(SurfaceManagerTest, FailedLoadRemembersNothingButEvictionHasRun) {
+    auto cache = manager(int32_t(5 * kMiB));
+    cache->releaseSurface(cache->getSurface("a").get());
+    auto b = cache->getSurface("b");
+    ASSERT_EQ(cache->getByteCount(), 6 * kMiB);
+    EXPECT_FALSE(cache->getSurface("bad"));
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_EQ(cache->getByteCount(), 3 * kMiB);
+    EXPECT_EQ(cache->getActiveMap().count("bad"), 0u);
+    EXPECT_FALSE(cache->getSurface("bad"));
+    EXPECT_EQ(spy->loads["bad"], 2);
+    EXPECT_FALSE(cache->getSurface("missing"));
+    EXPECT_EQ(cache->getByteCount(), 3 * kMiB);
+}
+
+TEST_F(SurfaceManagerTest, DiscardAndClearDropOnlyCachedSurfaces) {
+    auto cache = manager(int32_t(100 * kMiB));
+    for (const char* name : {"one", "two", "four"}) cache->releaseSurface(cache->getSurface(name).get());
+    auto inUse = cache->getSurface("c");
+    EXPECT_EQ(cache->getByteCount(), 8 * kMiB);
+
+    cache->discardCached("two");
+    EXPECT_EQ(cache->getByteCount(), 6 * kMiB);
+    cache->discardCached("two");
+    cache->discardCached("c");  // in use, not cached
+    EXPECT_EQ(cache->getByteCount(), 6 * kMiB);
+    EXPECT_EQ(cache->getActiveMap().count("c"), 1u);
+
+    cache->clearCache();
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_EQ(cache->getByteCount(), 1 * kMiB);
+    // The release order was emptied along with the map: eviction finds nothing stale.
+    cache->evict();
+    cache->releaseSurface(inUse.get());
+    EXPECT_EQ(cache->getCacheMap().count("c"), 1u);
+}
+
+TEST_F(SurfaceManagerTest, NamesCompareExactly) {
+    auto cache = manager(0);
+    // The platform finds "ONE" on disk as "one", but the cache keeps the names apart.
+    auto lower = cache->getSurface("one");
+    auto upper = cache->getSurface("ONE");
+    ASSERT_TRUE(lower && upper);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(cache->getByteCount(), 2 * kMiB);
+}
+
+TEST_F(SurfaceManagerTest, ByteCountDoesNotWrapAtTwoGibibytes) {
+    auto cache = manager(INT32_MAX, std::make_shared<GiantRenderer>());
+    auto a = cache->getSurface("one");
+    auto b = cache->getSurface("two");
+    auto c = cache->getSurface("four");
+    EXPECT_EQ(cache->getByteCount(), 3 * (int64_t(1) << 30));
+    // 3 GiB held is above the limit: the released surface is let go, not cached.
+    cache->releaseSurface(a.get());
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_EQ(cache->getByteCount(), 2 * (int64_t(1) << 30));
+}
+
+TEST_F(SurfaceManagerTest, SurfaceRecreatedByItsHolderKeepsTheCountExact) {
+    auto cache = manager(0);
+    auto surface = cache->getSurface("one");
+    ASSERT_FALSE(surface->create(1000, 1000, ISurface::PIXEL_BITS_32, 0));
+    cache->releaseSurface(surface.get());
+    EXPECT_EQ(cache->getByteCount(), 0);
+}
+
+}  // namespace
+}  // namespace velorin
