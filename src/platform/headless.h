@@ -41,8 +41,9 @@ void injectMouseMove(int x, int y);
 void injectMouseButton(int button, bool down);
 // The wheel turns by `notches` (positive: away from the user); one WM_MOUSEWHEEL of +-120 each.
 void injectWheel(int notches);
-// A window button of the foreground window: SC_CLOSE (the close box), SC_MAXIMIZE, SC_MINIMIZE,
-// SC_RESTORE, posted as WM_SYSCOMMAND.
+// A window button of the foreground window (else of the newest top-level window, which may be
+// minimised): SC_CLOSE (the close box), SC_MAXIMIZE, SC_MINIMIZE, SC_RESTORE, posted as
+// WM_SYSCOMMAND.
 void injectSysCommand(WPARAM command);
 // The user drags an edge (WMSZ_*) of `hwnd`'s frame to `frame` (screen coordinates): WM_SIZING is
 // sent with an editable copy, the edited rectangle is applied, and WM_SIZE follows.

@@ -565,7 +565,7 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
 // cursor shows while the counter is 0 or more. It starts at 0.
 int showCursor(bool show);
 bool getCursorPos(POINT& point);  // screen coordinates; true on failure (never fails)
-bool setCursorPos(int x, int y);  // moves the cursor (no message is sent); true on failure
+bool setCursorPos(int x, int y);  // the window under it gets WM_MOUSEMOVE; true on failure
 // High bit (0x8000 as SHORT) set while the key is down, for keys and mouse buttons (VK_LBUTTON...).
 // The generic VK_SHIFT/VK_CONTROL/VK_MENU are down while either side is. This is the state the
 // input pumped so far reported.
