@@ -371,7 +371,9 @@ bool CPsdLoader::loadLayers(std::vector<PsdLayer>& layers, int& width, int& heig
 
         std::vector<uint8_t> data;
         for (size_t i = 0; i < layers.size(); ++i) {
-            ISurface& surface = *layers[i].surface;
+            // Held here as well: a failure empties the list while the surface is still locked.
+            const std::shared_ptr<CSurface> held = layers[i].surface;
+            ISurface& surface = *held;
             SurfaceLock lock(surface);
             const std::vector<int>& ids = channelIds[i];
             bool hasAlpha = false;
