@@ -1,0 +1,166 @@
+#pragma once
+// CStage: the screen of one engine core. It owns the renderer and the chain that turns file names
+// into pictures (pack file factory, image loaders, surface cache), the root of the layer tree, the
+// message layers by name, the free-standing UI objects, the full-window movie and the last
+// screenshot. It maps the stage (the game's logical screen, "ini.Width" x "ini.Height") onto the
+// window's client area with one uniform scale, centred between bars or cut at the sides, and runs
+// the two per-frame passes: update from the engine's frame update, draw from the window's draw.
+//
+// The layer tags, the transition tags and the text tags work on the public fields directly.
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display/display_object.h"
+#include "display/layer.h"
+#include "display/velorin_layer.h"
+#include "foundation/file_factory.h"
+#include "foundation/matrix2d.h"
+#include "graphics/graphics_renderer.h"
+#include "graphics/image_loaders.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "platform/window.h"
+
+namespace velorin {
+
+class CStage;
+
+// The full-window movie as the stage sees it. The sound and video module supplies the real one.
+class IStageMovie {
+public:
+    virtual ~IStageMovie() = default;
+    virtual bool isPlaying() = 0;
+    virtual void stop() = 0;
+    // The window's client size changed: the picture follows it.
+    virtual void fitToWindow() = 0;
+};
+
+// What the stage reaches through modules built above it: message layers (text), the movie (video)
+// and the mouse mapping (input). Each may be left empty; the stage then uses a stand-in that shows
+// nothing, or maps nothing.
+struct CStageParts {
+    // A new, empty message layer reading its text in stage.charset, with fonts opened through the
+    // stage's file factory and image loaders.
+    std::function<std::shared_ptr<IDisplayObject>(CStage& stage)> makeMessageLayer;
+    std::function<std::shared_ptr<IStageMovie>(platform::HWND window)> makeMovie;
+    // How the input maps a client point back onto the stage: stage point = (client point - offset)
+    // x scale.
+    std::function<void(float scale, float offsetX, float offsetY)> mapInput;
+};
+
+class CStage {
+public:
+    enum TRANSITION_MODE : int {
+        TRANSITION_NONE = 0,
+        TRANSITION_CROSSFADE = 1,
+        TRANSITION_RULE = 2,
+    };
+
+    struct CMessageLayerEntry {
+        std::shared_ptr<IDisplayObject> layer;
+        // The layer hangs in the layer tree (which then updates and draws it) rather than above it.
+        bool inTree = false;
+    };
+
+    // Chooses and starts the renderer on the window (null: a renderer without a back buffer, for
+    // engines that run without a window), reads the stage size and the side settings, and makes
+    // the default message layer "".
+    explicit CStage(platform::HWND window, CStageParts parts = {});
+    // Stops the tweens started on message layers.
+    virtual ~CStage();
+    CStage(const CStage&) = delete;
+    CStage& operator=(const CStage&) = delete;
+
+    // The layer update pass; does nothing while a transition runs.
+    virtual void update();
+    // The draw pass; draws and presents nothing while a full-window movie plays.
+    virtual void draw();
+    // Ends a transition and makes the edited pages of the layer tree the shown ones.
+    virtual void flip();
+    // Recomputes the scale, the offsets, the bars and the input's mapping from the renderer's size
+    // and the stage size.
+    virtual void layout();
+    // The window's client size changed.
+    virtual void applyScreenSize();
+    // Selects the message layer of that name, making it when missing. mode > 0 puts it into the
+    // layer tree under its name, mode < 0 takes it out (the stage then draws it above the tree),
+    // 0 leaves its place.
+    virtual void createLayer(const std::string& name, int mode);
+    // Deletes the layer at the dotted path with everything under it; names (when given) receives
+    // the full dotted name of every layer removed, in no particular order.
+    virtual void deleteLayers(const std::string& path, std::vector<std::string>* names = nullptr);
+    // Keeps a copy of the back buffer (window size, bars included).
+    virtual void takeScreenshot();
+    // The last screenshot without the bars, scaled to width x height; empty when none was taken or
+    // the size is not positive.
+    virtual std::shared_ptr<CSurface> captureScreen(int width, int height);
+
+    std::shared_ptr<IGraphicsRenderer> getRenderer() const { return renderer; }
+    int getScreenWidth() const { return screenWidth; }
+    int getScreenHeight() const { return screenHeight; }
+    platform::HWND getWindow() const { return window; }
+    // False only when the hardware renderer was asked for; it is not built, so the software
+    // renderer draws in any case (isSoftwareRenderer).
+    bool isSoftwareRequested() const { return softwareRequested; }
+    bool isSoftwareRenderer() const { return softwareRenderer; }
+    // The registered message layer of that name, or empty.
+    std::shared_ptr<IDisplayObject> getMessageLayer(const std::string& name) const;
+
+    std::shared_ptr<CVelorinPackFileFactory> fileFactory;
+    std::shared_ptr<CImageLoaders> imageLoaders;
+    std::shared_ptr<CSurfaceManager> surfaceManager;
+    std::shared_ptr<CVelorinLayer> rootLayer;
+    // Shows the snapshot of the edited pages drawn during a transition.
+    std::shared_ptr<CLayer> transitionLayer;
+    std::shared_ptr<CSurface> ruleSurface;
+    int transitionMode = TRANSITION_NONE;
+    int ruleLevel = 0;
+    int ruleVague = 32;
+    bool snapshotNeeded = true;
+    // The character-set code given to new message layers (0 Shift_JIS, 2 UTF-8).
+    int charset = 0;
+    std::map<std::string, CMessageLayerEntry> messageLayers;
+    std::map<std::string, std::set<int>> messageLayerTweens;
+    std::shared_ptr<IDisplayObject> currentMessageLayer;
+    std::map<std::string, std::shared_ptr<IDisplayObject>> uiObjects;
+    std::shared_ptr<IDisplayObject> overlayLayer;
+    float screenScale = 1.0f;
+    float screenOffsetX = 0.0f;
+    float screenOffsetY = 0.0f;
+    std::shared_ptr<IStageMovie> movie;
+    // Identity: for drawing in window pixels (the bars) and into the snapshot.
+    const CMatrix2D windowMatrix;
+    // Stage to window: p x screenScale + (screenOffsetX, screenOffsetY).
+    CMatrix2D screenMatrix;
+    bool sideCut = false;
+    std::shared_ptr<CLayer> barLayerA;
+    std::shared_ptr<CLayer> barLayerB;
+    std::shared_ptr<CSurface> barSurface;
+    std::shared_ptr<CSurface> sidePicture;
+    std::shared_ptr<CSurface> screenshot;
+    int screenWidth = 0;
+    int screenHeight = 0;
+
+protected:
+    // Draws the edited pages into the transition layer's surface when they may have changed.
+    void drawSnapshot();
+    // Sizes the bar picture (opaque black, then the side picture tiled) and places the bars. False
+    // when there is no bar to show.
+    bool prepareBars(int barWidth, int barHeight, int barBX, int barBY);
+    void setBarsVisible(bool visible);
+    // Tells the input how window pixels map back onto the stage.
+    void mapInput(float scale, float offsetX, float offsetY) const;
+    std::shared_ptr<IDisplayObject> makeMessageLayer();
+
+    platform::HWND window;
+    CStageParts parts;
+    std::shared_ptr<IGraphicsRenderer> renderer;
+    bool softwareRequested = false;
+    bool softwareRenderer = false;
+};
+
+}  // namespace velorin
