@@ -1,10 +1,12 @@
 #include "graphics/jpeg_loader.h"
 
-// jpeglib.h uses FILE and size_t without including their headers.
-#include <jpeglib.h>
-
 #include <cstddef>
 #include <cstdio>
+
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <jpeglib.h>
+
+#include "graphics/surface_lock.h"
 
 namespace velorin {
 namespace {
@@ -76,17 +78,6 @@ public:
 
 private:
     jpeg_error_mgr errors_{};
-};
-
-class SurfaceLock {
-public:
-    explicit SurfaceLock(ISurface& surface) : surface_(surface) { surface_.lock(); }
-    ~SurfaceLock() { surface_.unlock(); }
-    SurfaceLock(const SurfaceLock&) = delete;
-    SurfaceLock& operator=(const SurfaceLock&) = delete;
-
-private:
-    ISurface& surface_;
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/surface_lock.h"
+
 namespace velorin {
 namespace {
 
@@ -167,17 +169,6 @@ void finishPixels(ISurface& surface, bool unmatte, bool hasAlpha) {
         }
     }
 }
-
-class SurfaceLock {
-public:
-    explicit SurfaceLock(ISurface& surface) : surface_(surface) { surface_.lock(); }
-    ~SurfaceLock() { surface_.unlock(); }
-    SurfaceLock(const SurfaceLock&) = delete;
-    SurfaceLock& operator=(const SurfaceLock&) = delete;
-
-private:
-    ISurface& surface_;
-};
 
 // Reads one layer channel (its compression, then raw or PackBits rows) into byte `target` of every
 // pixel; a channel with target -1 is read and dropped. False on an unknown compression or data cut

@@ -9,9 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/surface.h"
+
 namespace velorin::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// Counts create calls, to show that a refused header allocates nothing.
+class CountingSurface : public CSurface {
+public:
+    bool create(int width, int height, PIXEL_BITS kind, int flags) override {
+        ++creates;
+        return CSurface::create(width, height, kind, flags);
+    }
+    int creates = 0;
+};
 
 // A PNG as the file stores it: rows of packed samples (16-bit samples big-endian).
 struct PngImage {

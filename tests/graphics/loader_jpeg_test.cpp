@@ -19,15 +19,6 @@ namespace {
 using testing::Bytes;
 using PB = ISurface::PIXEL_BITS;
 
-class CountingSurface : public CSurface {
-public:
-    bool create(int width, int height, PIXEL_BITS kind, int flags) override {
-        ++creates;
-        return CSurface::create(width, height, kind, flags);
-    }
-    int creates = 0;
-};
-
 // Four flat 16 x 16 quadrants, which JPEG keeps almost exactly even with subsampled colour (a
 // colour block then spans 16 x 16 pixels): the colour of a pixel by quadrant.
 constexpr uint8_t kQuadrantRgb[4][3] = {{200, 30, 40}, {20, 180, 60}, {30, 40, 220}, {250, 250, 250}};
@@ -161,12 +152,12 @@ TEST(CJpgTest, RefusedInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto surface = std::make_shared<CountingSurface>();
+        auto surface = std::make_shared<testing::CountingSurface>();
         EXPECT_TRUE(CJpg().decodeMemory(surface, c.image.data(), c.image.size(),
                                         c.plane ? c.plane->data() : nullptr, c.plane ? c.plane->size() : 0));
     }
     // A header that promises more than the bytes can hold allocates nothing.
-    auto surface = std::make_shared<CountingSurface>();
+    auto surface = std::make_shared<testing::CountingSurface>();
     EXPECT_TRUE(CJpg().decodeMemory(surface, bomb.data(), bomb.size(), nullptr, 0));
     EXPECT_EQ(surface->creates, 0);
 

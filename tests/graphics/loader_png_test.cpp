@@ -16,16 +16,6 @@ using testing::MemoryFile;
 using testing::PngImage;
 using PB = ISurface::PIXEL_BITS;
 
-// Counts create calls, to show that a refused header allocates nothing.
-class CountingSurface : public CSurface {
-public:
-    bool create(int width, int height, PIXEL_BITS kind, int flags) override {
-        ++creates;
-        return CSurface::create(width, height, kind, flags);
-    }
-    int creates = 0;
-};
-
 // Every byte of the surface's rows, top to bottom.
 Bytes surfaceBytes(ISurface& surface) {
     Bytes out;
@@ -219,7 +209,7 @@ TEST(CPngLoadTest, HeaderPromisingMoreThanTheDataCanHoldAllocatesNothing) {
         bomb[at + 3] = 0x60;
     }
     testing::fixChunkCrc(bomb, 8);
-    auto surface = std::make_shared<CountingSurface>();
+    auto surface = std::make_shared<testing::CountingSurface>();
     EXPECT_TRUE(loadPng(bomb, surface));
     EXPECT_EQ(surface->creates, 0);
 }

@@ -19,15 +19,6 @@ using testing::packBitsLiteral;
 using testing::psdDocument;
 using PB = ISurface::PIXEL_BITS;
 
-class CountingSurface : public CSurface {
-public:
-    bool create(int width, int height, PIXEL_BITS kind, int flags) override {
-        ++creates;
-        return CSurface::create(width, height, kind, flags);
-    }
-    int creates = 0;
-};
-
 constexpr int kRgb = 3;
 
 bool loadPsd(const Bytes& bytes, const std::shared_ptr<ISurface>& surface) {
@@ -140,7 +131,7 @@ TEST(CPsdLoadTest, RefusedDocuments) {
         EXPECT_TRUE(loadPsd(c.bytes, std::make_shared<CSurface>()));
     }
     // A header that promises more than the data can hold allocates nothing.
-    auto surface = std::make_shared<CountingSurface>();
+    auto surface = std::make_shared<testing::CountingSurface>();
     EXPECT_TRUE(loadPsd(psdDocument(3, 30000, 30000, 8, kRgb, {}, 1, Bytes(600, 0)), surface));
     EXPECT_TRUE(loadPsd(psdDocument(4, 30000, 30000, 8, kRgb, {}, 0, Bytes(600, 0)), surface));
     EXPECT_EQ(surface->creates, 0);
