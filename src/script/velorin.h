@@ -413,6 +413,9 @@ private:
     void leaveBacklog();
     // "jump" and "call" to a file or label that does not exist.
     void logPlaceNotFound(const CScriptBlock& tag);
+    // The tween list kept for a message layer; an empty one when it has none.
+    static const CTweenList& tweenListOf(const std::map<std::string, CTweenList>& lists,
+                                         const std::string& layer);
     // The text-in tweens "@", "stop" and "wait" start on the current message layer.
     void startTextInTweens(bool skippedListWhileSkipping);
     // Calls a Lua event function; a failure is logged once and the function forgotten.

@@ -80,9 +80,14 @@ void CVelorin::startTextInTweens(bool skippedListWhileSkipping) {
         layer->startTweens(skippedTextInTweens, true);
         return;
     }
+    layer->startTweens(tweenListOf(textInTweens, currentMessageLayer), true);
+}
+
+const CTweenList& CVelorin::tweenListOf(const std::map<std::string, CTweenList>& lists,
+                                        const std::string& layer) {
     static const CTweenList kNone;
-    auto list = textInTweens.find(currentMessageLayer);
-    layer->startTweens(list == textInTweens.end() ? kNone : list->second, true);
+    auto found = lists.find(layer);
+    return found == lists.end() ? kNone : found->second;
 }
 
 void CVelorin::tagGoto(CScriptBlock& tag, bool) {

@@ -32,12 +32,6 @@ constexpr int kKeyDebugReload = 116;
 // on in the next frame).
 constexpr int kStalledPassesAllowed = 2;
 
-const CTweenList& tweenListOf(const std::map<std::string, CTweenList>& lists, const std::string& layer) {
-    static const CTweenList kNone;
-    auto found = lists.find(layer);
-    return found == lists.end() ? kNone : found->second;
-}
-
 }  // namespace
 
 void CVelorin::update(uint32_t time) {
