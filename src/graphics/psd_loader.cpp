@@ -32,7 +32,7 @@ public:
     bool read(void* out, uint64_t length) {
         if (failed_ || length > remaining() || file_.read(out, size_t(length)) != length) {
             failed_ = true;
-            std::memset(out, 0, size_t(std::min(length, uint64_t(4))));
+            std::memset(out, 0, size_t(length));
             return false;
         }
         position_ += length;
