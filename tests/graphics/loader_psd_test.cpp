@@ -138,7 +138,7 @@ TEST(CPsdLoadTest, RefusedDocuments) {
 }
 
 // One layer record and its channel data.
-struct LayerSpec {
+struct LayerRecord {
     int32_t top, left, bottom, right;
     std::string key;
     uint8_t opacity;
@@ -148,10 +148,10 @@ struct LayerSpec {
     std::vector<Bytes> channelData;  // compression and data, per channel
 };
 
-Bytes layerSection(const std::vector<LayerSpec>& layers, int16_t count) {
+Bytes layerSection(const std::vector<LayerRecord>& layers, int16_t count) {
     Bytes records;
     Bytes data;
-    for (const LayerSpec& layer : layers) {
+    for (const LayerRecord& layer : layers) {
         for (int32_t edge : {layer.top, layer.left, layer.bottom, layer.right})
             appendBe32(records, uint32_t(edge));
         appendBe16(records, uint16_t(layer.ids.size()));
@@ -196,7 +196,7 @@ Bytes packedRows(const std::vector<Bytes>& rows) {
     return out;
 }
 
-std::vector<LayerSpec> sampleLayers() {
+std::vector<LayerRecord> sampleLayers() {
     return {
         // 3 x 2 at (2, 1), raw, opaque RGB.
         {1,
@@ -279,9 +279,9 @@ TEST(CPsdLoadLayersTest, FailuresAndTheListTheyLeave) {
     EXPECT_EQ(layers.size(), 2u);
 
     // A user mask channel, an unknown compression or channel data cut short empty it.
-    std::vector<LayerSpec> masked = sampleLayers();
+    std::vector<LayerRecord> masked = sampleLayers();
     masked[0].ids[2] = -2;
-    std::vector<LayerSpec> badCompression = sampleLayers();
+    std::vector<LayerRecord> badCompression = sampleLayers();
     badCompression[2].channelData[1][1] = 2;
     const Bytes whole = psdDocument(3, 4, 4, 8, kRgb, layerSection(sampleLayers(), 3), 0, {});
     for (const Bytes& psd : {psdDocument(3, 4, 4, 8, kRgb, layerSection(masked, 3), 0, {}),
