@@ -359,10 +359,15 @@ void CLayer::compose(const CMatrix2D& m, int frameFlags, bool filter) {
     }
 
     const bool sourceRgb = surface_->getPixelBits() == ISurface::PIXEL_BITS_24;
-    // A masked copy carries alpha, and a turned or scaled copy of a picture without alpha needs it
-    // for the corners of its bounding box, which must stay transparent.
-    const ISurface::PIXEL_BITS kind =
-        (mask_ || (sourceRgb && linear)) ? ISurface::PIXEL_BITS_32 : surface_->getPixelBits();
+    const bool clipOutside =
+        clipped && (clip_.getLeft() < 0 || clip_.getTop() < 0 || clip_.getRight() >= surface_->getWidth() ||
+                    clip_.getBottom() >= surface_->getHeight());
+    // A masked copy carries alpha; a copy of a picture without alpha needs it too where part of the
+    // copy lies outside the picture (the corners of a turned picture's bounding box, a clip that
+    // reaches past it), which must stay transparent.
+    const ISurface::PIXEL_BITS kind = (mask_ || (sourceRgb && (linear || clipOutside)))
+                                          ? ISurface::PIXEL_BITS_32
+                                          : surface_->getPixelBits();
     auto copy = std::make_shared<CSurface>();
     if (copy->create(destRect_.getWidth(), destRect_.getHeight(), kind, 0)) {
         composed_.reset();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <string_view>
 
 #include "foundation/text.h"
 
@@ -512,8 +512,9 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
         renderer_->setRenderTarget(outerTarget);
         renderer_->setSoftwareCompose(outerCompose);
 
-        offscreenLayer_->setX(int(std::floor(left + 0.5f)));
-        offscreenLayer_->setY(int(std::floor(top + 0.5f)));
+        auto toPosition = [](float v) { return int(std::clamp(std::floor(double(v) + 0.5), -1.0e9, 1.0e9)); };
+        offscreenLayer_->setX(toPosition(left));
+        offscreenLayer_->setY(toPosition(top));
         // New pixels: a turned or scaled container must compose its picture again.
         offscreenLayer_->addDirtyFlags(DIRTY_CONTENT);
         offscreenEmpty_ = false;

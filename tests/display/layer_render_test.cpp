@@ -29,9 +29,14 @@ struct BlendCase {
     uint32_t expected;
 };
 
-std::shared_ptr<CSurface> blendSource(int bits) {
-    return bits == 24 ? makeFilled(2, 2, ISurface::PIXEL_BITS_24, 0xFF000000 | kSourceRgb)
-                      : makeFilled(2, 2, ISurface::PIXEL_BITS_32, 0x80000000 | kSourceRgb);
+// Draws the case's 2 x 2 source at (1, 1) into the renderer's current target.
+void drawBlendCase(const std::shared_ptr<CGdiRenderer>& renderer, const BlendCase& c) {
+    auto source = c.sourceBits == 24 ? makeFilled(2, 2, ISurface::PIXEL_BITS_24, 0xFF000000 | kSourceRgb)
+                                     : makeFilled(2, 2, ISurface::PIXEL_BITS_32, 0x80000000 | kSourceRgb);
+    auto layer = makeLayer(renderer, source, 1, 1);
+    layer->setLayerMode(c.mode);
+    layer->setAlpha(c.alpha);
+    layer->draw(kIdentity, 255.0f);
 }
 
 TEST(LayerRenderTest, EachModeAndSourceKindBlendsIntoABackBuffer) {
@@ -47,10 +52,7 @@ TEST(LayerRenderTest, EachModeAndSourceKindBlendsIntoABackBuffer) {
     };
     for (const BlendCase& c : cases) {
         auto renderer = makeRenderer(4, 4, kBackground);
-        auto layer = makeLayer(renderer, blendSource(c.sourceBits), 1, 1);
-        layer->setLayerMode(c.mode);
-        layer->setAlpha(c.alpha);
-        layer->draw(kIdentity, 255.0f);
+        drawBlendCase(renderer, c);
         EXPECT_EQ(bytesAt(*renderer, 1, 1), c.expected)
             << "mode " << c.mode << " source " << c.sourceBits << " alpha " << c.alpha;
         EXPECT_EQ(bytesAt(*renderer, 2, 2), c.expected);
@@ -73,10 +75,7 @@ TEST(LayerRenderTest, EachModeBlendsIntoASurfaceWithAlpha) {
         auto renderer = makeRenderer(4, 4);
         auto target = makeFilled(3, 3, ISurface::PIXEL_BITS_32, 0xC8A05028);
         renderer->setRenderTarget(target.get());
-        auto layer = makeLayer(renderer, blendSource(c.sourceBits), 1, 1);
-        layer->setLayerMode(c.mode);
-        layer->setAlpha(c.alpha);
-        layer->draw(kIdentity, 255.0f);
+        drawBlendCase(renderer, c);
         EXPECT_EQ(bytesAt(*target, 2, 2), c.expected)
             << "mode " << c.mode << " source " << c.sourceBits << " alpha " << c.alpha;
         EXPECT_EQ(bytesAt(*target, 0, 0), 0xC8A05028u);
@@ -303,11 +302,16 @@ TEST(LayerRenderTest, ClipShowsPartOfThePicture) {
               (std::vector<uint32_t>{0xFF000000, 0xFF000020, 0xFF000021, 0xFF000000}));
     EXPECT_EQ(bytesAt(*renderer, 5, 7), 0xFF000000u);
 
-    // A clip reaching past the picture shows nothing there instead of reading beyond it.
-    renderer->fill(0xFF000000);
-    layer->setClip(CRect(3, 0, 3, 1));
-    layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(rowAt(*renderer, 5, 5, 3), (std::vector<uint32_t>{0xFF000002, 0xFF000000, 0xFF000000}));
+    // A clip reaching past the picture shows nothing there instead of reading beyond it, also for a
+    // picture without alpha.
+    for (auto bits : {ISurface::PIXEL_BITS_32, ISurface::PIXEL_BITS_24}) {
+        renderer->fill(kBackground);
+        auto edge = makeLayer(renderer, makeFilled(4, 1, bits, 0xFF000003), 5, 5);
+        edge->setClip(CRect(3, 0, 3, 1));
+        edge->draw(kIdentity, 255.0f);
+        EXPECT_EQ(rowAt(*renderer, 5, 5, 3), (std::vector<uint32_t>{0xFF000003, kBackground, kBackground}))
+            << "kind " << bits;
+    }
 }
 
 TEST(LayerRenderTest, LayerOffTheTargetComposesAgainWhenItComesBack) {
