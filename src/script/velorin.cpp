@@ -84,6 +84,14 @@ void CVelorin::buildTagTable() {
     addTag("calllua", &CVelorin::tagCalllua);
     addTag("reset", &CVelorin::tagReset);
     addTag("var", &CVelorin::tagVar);
+    // Modes and the key configuration.
+    addTag("automode", &CVelorin::tagAutomode);
+    addTag("skip", &CVelorin::tagSkip);
+    addTag("hide", &CVelorin::tagHide);
+    addTag("alreadyread", &CVelorin::tagAlreadyread);
+    addTag("rclick", &CVelorin::tagRclick);
+    addTag("exec", &CVelorin::tagExec);
+    addTag("keyconfig", &CVelorin::tagKeyconfig);
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }

@@ -1,19 +1,23 @@
 #include "script/services/core_services.h"
 
+#include "app/main_window.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "script/services/minimal_stage.h"
 #include "script/services/registry_tweens.h"
+#include "script/velorin_input.h"
 
 namespace velorin {
 
 CCoreServices makeDefaultCoreServices() {
     CCoreServices services;
-    services.makeInput = [](CMainWindow*) { return std::make_shared<CMinimalInput>(); };
+    services.makeInput = [](CMainWindow* window) {
+        return std::make_shared<CVelorin::CVelorinInput>(window ? window->getHandle() : nullptr);
+    };
     services.makeTouch = [](CMainWindow*) { return std::make_shared<CMinimalTouch>(); };
     services.makeStage = [](CMainWindow* window) { return std::make_shared<CMinimalStage>(window); };
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
-        return std::make_shared<CMinimalKeyConfig>(input);
+        return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
     services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };

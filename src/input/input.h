@@ -1,0 +1,66 @@
+#pragma once
+// CInput: the input of a game window. Once per frame it samples the keyboard and the mouse buttons
+// through the platform's key state and the first joystick through the platform's joystick; the
+// mouse position is read at most once per frame, at the first query that needs it.
+//
+// Every query answers false while the window is not in the foreground, and a mouse button answers
+// false while the cursor is outside the client area.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "input/input_base.h"
+#include "platform/joystick.h"
+#include "platform/window.h"
+
+namespace velorin {
+
+class CInput : public CInputBase {
+public:
+    static constexpr int JOYSTICK_KEY_COUNT = KEY_COUNT - BASE_KEY_COUNT;
+    // An axis counts as a direction from this far out of its 1000.
+    static constexpr int32_t AXIS_THRESHOLD = 500;
+
+    // Opens the first joystick; none is not an error.
+    explicit CInput(platform::HWND window);
+
+    void update(uint32_t now) override;
+    void reset() override;
+    bool isPush(int key) override;
+    bool isDown(int key) override;
+    bool isDownEdge(int key) override;
+    bool isUpEdge(int key) override;
+    bool isDecide(int key) override;
+    bool isMouseInRect(const IRect& rect) override;
+    // The raw point lies in the client rectangle, its right and bottom edges included.
+    bool isMouseInClient() override;
+    CPoint getMousePoint() override;
+    CPoint getRawMousePoint() override;
+
+    // Moves the system cursor to a point in the game's coordinates.
+    void warpMouse(int x, int y);
+    bool isForeground();
+    bool hasJoystick() const { return joystick_ != nullptr; }
+    platform::HWND getWindow() const { return window_; }
+
+    // Whether joystick key 256..319 is down in a state the device reported: a button whose high bit is
+    // set, an axis 500 or more from the centre in the key's direction, a hat pointing the key's way.
+    static bool isJoystickKeyDown(const platform::JoystickState& state, int key);
+
+protected:
+    // Reads the cursor once per frame.
+    void refreshMousePoint();
+
+private:
+    // The rules every query shares: foreground, mouse buttons inside the client area, the key range.
+    bool ask(int key, unsigned mask, bool consumesWheel);
+
+    platform::HWND window_;
+    bool swappedButtons_;
+    bool mouseRead_ = false;
+    std::unique_ptr<platform::Joystick> joystick_;
+    std::array<int, JOYSTICK_KEY_COUNT> joystickStates_{};
+    std::array<uint32_t, JOYSTICK_KEY_COUNT> joystickPressTimes_{};
+};
+
+}  // namespace velorin

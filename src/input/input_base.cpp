@@ -1,0 +1,153 @@
+#include "input/input_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velorin {
+
+namespace {
+
+CInputBase* gInstance = nullptr;
+
+// floor(value + 0.5) in single precision, held inside the range of int.
+int roundToInt(float value) {
+    const double rounded = std::floor(static_cast<double>(value + 0.5f));
+    if (!(rounded > -2147483648.0)) return std::numeric_limits<int>::min();
+    if (rounded > 2147483647.0) return std::numeric_limits<int>::max();
+    return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+CInputBase::CInputBase() {
+    CInputBase::reset();
+    if (!gInstance) gInstance = this;
+}
+
+CInputBase::~CInputBase() {
+    if (gInstance == this) gInstance = nullptr;
+}
+
+CInputBase* CInputBase::getInstance() { return gInstance; }
+
+void CInputBase::update(uint32_t) { playEmulation(); }
+
+void CInputBase::reset() {
+    keyStates_.fill(KEY_UP);
+    pressTimes_.fill(0);
+}
+
+bool CInputBase::playEmulation() {
+    if (emulationCounter_ == 0) return false;
+    for (int key = 0; key < BASE_KEY_COUNT; ++key) {
+        std::deque<int>& queue = emulatedStates_[key];
+        if (queue.empty()) continue;
+        keyStates_[key] = queue.front();
+        queue.pop_front();
+    }
+    if (emulationCounter_ > 0) --emulationCounter_;
+    return true;
+}
+
+void CInputBase::advanceKey(int& state, uint32_t& pressTime, bool down, uint32_t now) const {
+    if (down) {
+        if (state == KEY_UP || state == KEY_RELEASED) {
+            state = KEY_PRESSED;
+            pressTime = now;
+        } else {
+            // Measured as elapsed time, so that a clock that wraps does not end the repeat.
+            const int64_t elapsed = static_cast<uint32_t>(now - pressTime);
+            state = elapsed > repeatDelay_ ? KEY_REPEATING : KEY_HELD;
+        }
+    } else {
+        state = (state == KEY_PRESSED || state == KEY_HELD || state == KEY_REPEATING) ? KEY_RELEASED : KEY_UP;
+    }
+}
+
+bool CInputBase::askBaseKey(int key, unsigned mask, bool consumesWheel) {
+    if (key < 0 || key >= BASE_KEY_COUNT) return false;
+    int& state = keyStates_[key];
+    const bool answer = inStates(state, mask);
+    if (answer && consumesWheel && (key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN)) state = KEY_UP;
+    return answer;
+}
+
+bool CInputBase::isPush(int key) { return askBaseKey(key, PUSH_STATES, true); }
+bool CInputBase::isDown(int key) { return askBaseKey(key, DOWN_STATES, true); }
+bool CInputBase::isDownEdge(int key) { return askBaseKey(key, DOWN_EDGE_STATES, true); }
+bool CInputBase::isUpEdge(int key) { return askBaseKey(key, UP_EDGE_STATES, false); }
+
+bool CInputBase::isMouseInRect(const IRect& rect) {
+    const CPoint point = getMousePoint();
+    return point.getX() >= rect.getX() && point.getX() <= rect.getRight() && point.getY() >= rect.getY() &&
+           point.getY() <= rect.getBottom();
+}
+
+bool CInputBase::isMouseInClient() { return false; }
+
+CPoint CInputBase::getMousePoint() { return mousePoint_; }
+CPoint CInputBase::getRawMousePoint() { return rawMousePoint_; }
+int CInputBase::getRepeatDelay() { return repeatDelay_; }
+float CInputBase::getScale() { return scale_; }
+float CInputBase::getOffsetX() { return offsetX_; }
+float CInputBase::getOffsetY() { return offsetY_; }
+void CInputBase::setRepeatDelay(int ms) { repeatDelay_ = ms; }
+void CInputBase::setScale(float scale) { scale_ = scale; }
+
+void CInputBase::setOffset(float x, float y) {
+    offsetX_ = x;
+    offsetY_ = y;
+}
+
+void CInputBase::beginEmulation() {
+    reset();
+    emulationCounter_ = -1;
+}
+
+void CInputBase::queueKey(int key, bool down) {
+    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    std::deque<int>& queue = emulatedStates_[key];
+    if (down) {
+        queue.push_back(KEY_PRESSED);
+        queue.push_back(KEY_HELD);
+    } else {
+        queue.push_back(KEY_RELEASED);
+        queue.push_back(KEY_UP);
+    }
+}
+
+void CInputBase::queueKeyClick(int key) {
+    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    std::deque<int>& queue = emulatedStates_[key];
+    queue.push_back(KEY_PRESSED);
+    queue.push_back(KEY_RELEASED);
+    queue.push_back(KEY_UP);
+}
+
+void CInputBase::queueKeyRelease(int key) {
+    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    emulatedStates_[key].clear();
+    emulatedStates_[key].push_back(KEY_UP);
+}
+
+void CInputBase::setMousePoint(const IPoint& point) {
+    rawMousePoint_ = CPoint(point.getX(), point.getY());
+    mousePoint_ = CPoint(roundToInt((static_cast<float>(point.getX()) - offsetX_) * scale_),
+                         roundToInt((static_cast<float>(point.getY()) - offsetY_) * scale_));
+}
+
+void CInputBase::endEmulation() {
+    size_t longest = 0;
+    for (const std::deque<int>& queue : emulatedStates_) longest = std::max(longest, queue.size());
+    emulationCounter_ =
+        std::max(static_cast<int>(std::min<size_t>(longest, 1u << 30)), emulationCounter_) + 1;
+}
+
+void CInputBase::setWheel(bool up) { keyStates_[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = KEY_PRESSED; }
+
+int CInputBase::getKeyState(int key) const {
+    return key >= 0 && key < BASE_KEY_COUNT ? keyStates_[key] : KEY_UP;
+}
+
+}  // namespace velorin
