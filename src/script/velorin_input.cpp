@@ -12,7 +12,13 @@ constexpr int kKeyAlt = 18;
 
 }  // namespace
 
-CVelorin::CVelorinInput::CVelorinInput(platform::HWND window) : CInput(window) {}
+CVelorin::CVelorinInput::CVelorinInput(platform::HWND window) : CInput(window) {
+    if (CInputBase::getInstance() == this) ILayerInput::setInstance(this);
+}
+
+CVelorin::CVelorinInput::~CVelorinInput() {
+    if (ILayerInput::getInstance() == this) ILayerInput::setInstance(nullptr);
+}
 
 void CVelorin::CVelorinInput::update(uint32_t now) {
     CInput::update(now);

@@ -1,11 +1,13 @@
 #pragma once
 // The engine core's input and key configuration: CVelorin::CVelorinInput, the window's input with
-// one-frame overrides that Lua sets per key, and CVelorin::CVelorinKeyConfig, the key roles with
-// their built-in bindings, the Alt+Enter rule and their saved form.
+// one-frame overrides that Lua sets per key, which is also what image layers ask for the mouse, and
+// CVelorin::CVelorinKeyConfig, the key roles with their built-in bindings, the Alt+Enter rule and their saved
+// form.
 #include <array>
 #include <cstdint>
 #include <memory>
 
+#include "display/layer_input.h"
 #include "foundation/serializer.h"
 #include "input/input.h"
 #include "input/key_config.h"
@@ -16,7 +18,7 @@
 
 namespace velorin {
 
-class CVelorin::CVelorinInput : public CInput, public IInput, public ILuaInputQueries {
+class CVelorin::CVelorinInput : public CInput, public IInput, public ILuaInputQueries, public ILayerInput {
 public:
     // Override bits: bit 0 marks an override, bits 1 to 5 are the answers of the five queries.
     static constexpr int OVERRIDE_PRESENT = 1 << 0;
@@ -27,7 +29,9 @@ public:
     static constexpr int OVERRIDE_DECIDE = 1 << 5;
     static constexpr int OVERRIDE_REMOVE = -1;
 
+    // The first one made is the process-wide input, for the layers too.
     explicit CVelorinInput(platform::HWND window);
+    ~CVelorinInput() override;
 
     // The frame's state; then every override ends.
     void update(uint32_t now) override;
@@ -39,6 +43,7 @@ public:
     bool isDecide(int key) override;
     void setWheel(bool up) override { CInputBase::setWheel(up); }
     CPoint getMousePoint() override { return CInput::getMousePoint(); }
+    CPoint getRawMousePoint() override { return CInput::getRawMousePoint(); }
     float getScale() override { return CInput::getScale(); }
     float getOffsetX() override { return CInput::getOffsetX(); }
     float getOffsetY() override { return CInput::getOffsetY(); }

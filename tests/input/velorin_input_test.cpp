@@ -64,6 +64,30 @@ TEST_F(EngineInput, OverridingEveryKeySilencesTheDevicesAndLeavesWheelNotchesPen
     EXPECT_TRUE(input.isDown('A'));
 }
 
+TEST_F(EngineInput, TheFirstEngineInputIsWhatLayersAsk) {
+    ASSERT_EQ(ILayerInput::getInstance(), nullptr);
+    {
+        CVelorinInput input(window);
+        ASSERT_EQ(ILayerInput::getInstance(), static_cast<ILayerInput*>(&input));
+        {
+            CVelorinInput second(window);
+            EXPECT_EQ(ILayerInput::getInstance(), static_cast<ILayerInput*>(&input));
+        }
+        EXPECT_EQ(ILayerInput::getInstance(), static_cast<ILayerInput*>(&input));
+        // Layers see the same answers as the engine, overrides included.
+        input.setScale(2.0f);
+        platform::headless::injectMouseMove(7, 9);
+        input.update(later());
+        input.overrideKey(CInputBase::KEY_LBUTTON, CVelorinInput::OVERRIDE_DECIDE);
+        ILayerInput& layers = *ILayerInput::getInstance();
+        EXPECT_EQ(layers.getRawMousePoint(), CPoint(7, 9));
+        EXPECT_EQ(layers.getMousePoint(), CPoint(14, 18));
+        EXPECT_TRUE(layers.isDecide(CInputBase::KEY_LBUTTON));
+        EXPECT_FALSE(layers.isDown(CInputBase::KEY_LBUTTON));
+    }
+    EXPECT_EQ(ILayerInput::getInstance(), nullptr);
+}
+
 // Keys held and decided as a test sets them; each query is recorded.
 class FakeKeys : public IInput {
 public:
