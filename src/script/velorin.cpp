@@ -92,6 +92,13 @@ void CVelorin::buildTagTable() {
     addTag("rclick", &CVelorin::tagRclick);
     addTag("exec", &CVelorin::tagExec);
     addTag("keyconfig", &CVelorin::tagKeyconfig);
+    // The layer tree.
+    addTag("lyc", &CVelorin::tagLyc);
+    addTag("lydel", &CVelorin::tagLydel);
+    addTag("animedel", &CVelorin::tagLydel);
+    addTag("lydrag", &CVelorin::tagLydrag);
+    addTag("flip", &CVelorin::tagFlip);
+    addTag("lyprop", &CVelorin::tagLyprop);
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }
@@ -107,6 +114,8 @@ void CVelorin::convertTexts() {
         "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
         "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。");
     texts.debugCaption = utf8ToGame("デバッグ");
+    texts.layerNotFound = utf8ToGame("指定されたレイヤーが見つかりません。");
+    texts.fileNotFound = utf8ToGame("指定されたファイルは見つからないか、非対応形式です。");
 }
 
 bool CVelorin::start() { return boot(false); }

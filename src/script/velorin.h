@@ -34,6 +34,7 @@
 namespace velorin {
 
 class CMainWindow;
+class CLayerTagRecords;
 
 class CVelorin : public IEngineCore {
 public:
@@ -171,6 +172,8 @@ public:
         std::string startupErrorCaption;
         std::string debugReload;
         std::string debugCaption;
+        std::string layerNotFound;
+        std::string fileNotFound;
     };
 
     // Builds the core for the main window (null in tests: nothing is then shown or presented).
@@ -278,6 +281,27 @@ public:
     void tagRclick(CScriptBlock& tag, bool replay);
     void tagExec(CScriptBlock& tag, bool replay);
     void tagKeyconfig(CScriptBlock& tag, bool replay);
+    // The layer tree (velorin_layer_tags.cpp).
+    void tagLyc(CScriptBlock& tag, bool replay);
+    void tagLydel(CScriptBlock& tag, bool replay);
+    void tagLydrag(CScriptBlock& tag, bool replay);
+    void tagFlip(CScriptBlock& tag, bool replay);
+    void tagLyprop(CScriptBlock& tag, bool replay);
+    // Tweens on layers (velorin_tween_tags.cpp).
+    void tagLytween(CScriptBlock& tag, bool replay);
+    void tagLytweendel(CScriptBlock& tag, bool replay);
+    void tagTweenset(CScriptBlock& tag, bool replay);
+    void tagEndTweenset(CScriptBlock& tag, bool replay);
+    // Layer events (velorin_event_tags.cpp).
+    void tagSeton(CScriptBlock& tag, bool replay);
+    void tagDelon(CScriptBlock& tag, bool replay);
+    void tagLyevent(CScriptBlock& tag, bool replay);
+    // The level-2 complaint about a missing layer, and the level-1 one about an image file that
+    // cannot be read (the attribute `key` names it).
+    void logLayerNotFound(const CScriptBlock& tag);
+    void logFileNotFound(const CScriptBlock& tag, const char* key);
+    // The save data's layer-tag records; null when the save data keeps none.
+    CLayerTagRecords* layerRecords() { return saveData ? saveData->getLayerTagRecords() : nullptr; }
 
     // ---- accessors ----
     CMainWindow* getWindow() const { return window; }

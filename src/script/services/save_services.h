@@ -5,6 +5,7 @@
 namespace velorin {
 
 class CSerializer;
+class CLayerTagRecords;
 
 class ISaveData {
 public:
@@ -19,6 +20,9 @@ public:
     virtual void restoreSnapshot(CSerializer& serializer) = 0;
     // Forgets the records of tags that rebuild layers, message layers and sounds (every boot).
     virtual void clearRecords() = 0;
+    // The per-layer-path tags that rebuild the layer tree after a load, which the layer tags keep up
+    // to date; null when this save data keeps none.
+    virtual CLayerTagRecords* getLayerTagRecords() { return nullptr; }
 };
 
 }  // namespace velorin

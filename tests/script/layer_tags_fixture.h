@@ -1,0 +1,112 @@
+#pragma once
+// A CVelorin over the real stage (no window) and save data that keeps the layer-tag records; test
+// images are PNG files written into a temporary directory and named by absolute path.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "display/stage.h"
+#include "graphics/png_writer.h"
+#include "graphics/surface.h"
+#include "script/layer_tag_records.h"
+#include "script/services/real_stage.h"
+
+namespace velorin::testing {
+
+class RecordingSaveData : public FakeSaveData {
+public:
+    explicit RecordingSaveData(Calls& calls) : FakeSaveData(calls) {}
+    CLayerTagRecords* getLayerTagRecords() override { return &records; }
+    CLayerTagRecords records;
+};
+
+class LayerTagsTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("layertags_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        CoreTest::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+
+    // Boots a core whose main script is `script` and runs it until it stops or ends.
+    void run(const std::string& script) {
+        *files = {{"main.iet", script + "\n[stop]\n"}};
+        CCoreServices services = makeDefaultCoreServices();
+        services.makeInput = [this](CMainWindow*) { return input; };
+        services.makeTouch = [this](CMainWindow*) { return touch; };
+        services.makeStage = [](CMainWindow*) { return std::make_shared<CRealStage>(platform::HWND{}); };
+        services.makeSaveData = [this](CVelorin&) {
+            saveData = std::make_shared<RecordingSaveData>(calls);
+            return saveData;
+        };
+        services.makeLua = [this](CVelorin&) { return lua; };
+        services.makeDialog = [this] { return dialog; };
+        services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
+        services.makeTweenRegistry = [this] { return tweens; };
+        services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
+        services.console = [this](const std::string& line) { console.push_back(line); };
+        core = std::make_unique<CVelorin>(nullptr, services);
+        ASSERT_FALSE(core->start());
+        more();
+    }
+    // Runs frames until the script waits again.
+    void more() {
+        for (int i = 0; i < 5; ++i) frame();
+    }
+    // Appends tags to the running script: they run as queued tags of the next frame.
+    void exec(const std::string& name, const CScriptBlock::Attributes& attributes, bool replay = false) {
+        CScriptBlock tag(name, 7);
+        tag.getAttributes() = attributes;
+        core->execTag(tag, replay);
+    }
+
+    // A PNG of w x h filled with the 32-bit value, written under the temporary directory.
+    std::string image(const std::string& name, int w, int h, uint32_t value,
+                      ISurface::PIXEL_BITS bits = ISurface::PIXEL_BITS_32) {
+        auto surface = std::make_shared<CSurface>();
+        EXPECT_FALSE(surface->create(w, h, bits, 0));
+        surface->lock();
+        surface->fill(value);
+        surface->unlock();
+        PngWriteBuffer png;
+        EXPECT_FALSE(writePng(surface, png, -1, {}));
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data.get()), static_cast<std::streamsize>(png.size));
+        return path;
+    }
+
+    CStage& display() { return *core->stage->getDisplayStage(); }
+    std::shared_ptr<CVelorinLayer> layer(const std::string& path) {
+        return std::dynamic_pointer_cast<CVelorinLayer>(display().rootLayer->findLayer(path));
+    }
+    // The record names of a path, "-" when it has no list.
+    std::string recordsOf(const std::string& path) {
+        const CLayerTagRecords::TagList* list = saveData->records.find(path);
+        if (!list) return "-";
+        std::string names;
+        for (const CScriptBlock& tag : *list) names += (names.empty() ? "" : ",") + tag.getName();
+        return names;
+    }
+    // The log lines at or above `fromLine` that are no traces of executed tags or memory reports.
+    std::vector<std::string> complaints() {
+        std::vector<std::string> out;
+        for (const std::string& line : takeLog()) {
+            if (line.find("): [") != std::string::npos) out.push_back(line);
+        }
+        return out;
+    }
+
+    std::filesystem::path dir;
+    std::shared_ptr<RecordingSaveData> saveData;
+};
+
+}  // namespace velorin::testing
