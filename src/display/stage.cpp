@@ -85,13 +85,26 @@ CStage::CStage(platform::HWND window, CStageParts parts) : window(window), parts
     createLayer("", 0);
 }
 
-CStage::~CStage() {
+CStage::~CStage() { stopMessageLayerTweens(); }
+
+void CStage::stopMessageLayerTweens() {
     // Tweens on message layers hold setters into them; they must not run once the layers are gone.
     for (const auto& [name, entry] : messageLayers) {
         auto tweens = messageLayerTweens.find(name);
         if (tweens == messageLayerTweens.end()) continue;
         for (int id : tweens->second) stopTween(id);
     }
+}
+
+void CStage::resetLayers() {
+    rootLayer = std::make_shared<CVelorinLayer>(renderer, surfaceManager);
+    stopMessageLayerTweens();
+    messageLayers.clear();
+    messageLayerTweens.clear();
+    currentMessageLayer.reset();
+    createLayer("backlog", 0);
+    createLayer("", 0);
+    uiObjects.clear();
 }
 
 std::shared_ptr<IDisplayObject> CStage::getMessageLayer(const std::string& name) const {

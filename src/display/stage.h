@@ -93,6 +93,10 @@ public:
     // Deletes the layer at the dotted path with everything under it; names (when given) receives
     // the full dotted name of every layer removed, in no particular order.
     virtual void deleteLayers(const std::string& path, std::vector<std::string>* names = nullptr);
+    // A boot's fresh screen: a new empty layer tree; the message layers' tweens stopped and the
+    // message layers and UI objects forgotten; the message layers "backlog" and "" made anew, ""
+    // current.
+    virtual void resetLayers();
     // Keeps a copy of the back buffer (window size, bars included).
     virtual void takeScreenshot();
     // The last screenshot without the bars, scaled to width x height; empty when none was taken or
@@ -146,6 +150,7 @@ public:
     int screenHeight = 0;
 
 protected:
+    void stopMessageLayerTweens();
     // Draws the edited pages into the transition layer's surface when they may have changed.
     void drawSnapshot();
     // Sizes the bar picture (opaque black, then the side picture tiled) and places the bars. False
