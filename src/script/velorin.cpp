@@ -99,6 +99,10 @@ void CVelorin::buildTagTable() {
     addTag("lydrag", &CVelorin::tagLydrag);
     addTag("flip", &CVelorin::tagFlip);
     addTag("lyprop", &CVelorin::tagLyprop);
+    addTag("lytween", &CVelorin::tagLytween);
+    addTag("lytweendel", &CVelorin::tagLytweendel);
+    addTag("tweenset", &CVelorin::tagTweenset);
+    addTag("/tweenset", &CVelorin::tagEndTweenset);
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }

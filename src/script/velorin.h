@@ -35,6 +35,7 @@ namespace velorin {
 
 class CMainWindow;
 class CLayerTagRecords;
+class CTweenQueue;
 
 class CVelorin : public IEngineCore {
 public:
@@ -411,6 +412,9 @@ public:
     std::unique_ptr<IImeLine> imeLine;
     std::unique_ptr<ITextField> textField;
     int videoSkipMode = 0;
+    // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
+    std::unique_ptr<CTweenQueue> openTweenQueue;
+    std::set<std::string> tweenQueueLayers;
     std::shared_ptr<IDebugChannel> debugChannel;
 
 private:

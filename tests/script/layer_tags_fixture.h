@@ -14,6 +14,7 @@
 #include "graphics/surface.h"
 #include "script/layer_tag_records.h"
 #include "script/services/real_stage.h"
+#include "script/services/registry_tweens.h"
 
 namespace velorin::testing {
 
@@ -50,7 +51,10 @@ protected:
         services.makeLua = [this](CVelorin&) { return lua; };
         services.makeDialog = [this] { return dialog; };
         services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
-        services.makeTweenRegistry = [this] { return tweens; };
+        services.makeTweenRegistry = [this]() -> std::shared_ptr<ITweenRegistry> {
+            if (realTweens) return std::make_shared<CRegistryTweens>();
+            return tweens;
+        };
         services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
         services.console = [this](const std::string& line) { console.push_back(line); };
         core = std::make_unique<CVelorin>(nullptr, services);
@@ -106,6 +110,8 @@ protected:
     }
 
     std::filesystem::path dir;
+    // The process-wide registry moves the tweens by the engine clock, frame by frame.
+    bool realTweens = false;
     std::shared_ptr<RecordingSaveData> saveData;
 };
 

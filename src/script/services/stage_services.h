@@ -9,6 +9,7 @@
 #include <string>
 
 #include "script/services/tween_info.h"
+#include "display/tween.h"
 
 namespace velorin {
 
@@ -124,6 +125,9 @@ public:
     virtual void finishTween(int id) = 0;
     // Drops the tween where it stands, without its completion action.
     virtual void stopTween(int id) = 0;
+    // Registers a tween built by the caller (eases, repetition, queues); returns its id, or 0 when
+    // this registry cannot run it.
+    virtual int registerTween(std::unique_ptr<ITween>) { return 0; }
 };
 
 }  // namespace velorin

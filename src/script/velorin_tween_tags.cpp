@@ -1,0 +1,181 @@
+// CVelorin: tweens on layers ("lytween", "lytweendel") and the queues that run several one after
+// another ("tweenset", "/tweenset").
+#include <memory>
+#include <string>
+
+#include "display/easing.h"
+#include "display/stage.h"
+#include "display/tween.h"
+#include "display/velorin_layer.h"
+#include "script/attribute_values.h"
+#include "script/layer_properties.h"
+#include "script/layer_tag_records.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+// What a tween tag acts on: a layer of the tree or a message layer, both held weakly so that a tween
+// never keeps a deleted layer alive.
+struct CTweenTarget {
+    std::shared_ptr<CVelorinLayer> layer;
+    std::shared_ptr<IDisplayObject> messageLayer;
+    std::string messageLayerName;
+    std::shared_ptr<IDisplayObject> object() const {
+        return layer ? std::static_pointer_cast<IDisplayObject>(layer) : messageLayer;
+    }
+};
+
+CTweenTarget findTweenTarget(CStage* display, const std::string& id) {
+    CTweenTarget target;
+    if (!display) return target;
+    const CLayerTarget found = findLayerTarget(display->rootLayer, id);
+    target.layer = found.layer;
+    if (found.messageLayer) {
+        target.messageLayer = display->getMessageLayer(found.messageLayerName);
+        target.messageLayerName = found.messageLayerName;
+    }
+    return target;
+}
+
+// Makes the target remember a tween id, so that "lytweendel" and its deletion can end the tween.
+void rememberTween(CStage* display, const CTweenTarget& target, int id) {
+    if (target.layer) {
+        target.layer->addTween(id);
+    } else if (target.messageLayer) {
+        display->messageLayerTweens[target.messageLayerName].insert(id);
+    }
+}
+
+using IntSetter = void (IDisplayObject::*)(int);
+
+IntSetter tweenSetter(const std::string& param) {
+    static const std::pair<const char*, IntSetter> kSetters[] = {
+        {"left", &IDisplayObject::setX},        {"top", &IDisplayObject::setY},
+        {"alpha", &IDisplayObject::setAlpha},   {"xscale", &IDisplayObject::setXScale},
+        {"yscale", &IDisplayObject::setYScale}, {"rotate", &IDisplayObject::setRotate},
+    };
+    for (const auto& [name, setter] : kSetters) {
+        if (param == name) return setter;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
+    CStage* display = stage->getDisplayStage();
+    const std::string& id = tag.getAttribute("id");
+    const CTweenTarget target = findTweenTarget(display, id);
+    const std::shared_ptr<IDisplayObject> object = target.object();
+    if (!object) {
+        logLayerNotFound(tag);
+        return;
+    }
+    const std::string& param = tag.getAttribute("param");
+    const IntSetter setter = tweenSetter(param);
+    if (!setter) return;
+
+    int from = attributeToInt(tag.getAttribute("from"));
+    int to = attributeToInt(tag.getAttribute("to"));
+    const int delay = attributeToInt(tag.getAttribute("delay"));
+    const int duration = !tag.hasAttribute("time") && tag.hasAttribute("msec")
+                             ? attributeToInt(tag.getAttribute("msec"))
+                             : attributeToInt(tag.getAttribute("time"));
+    if (param == "xscale" || param == "yscale") {
+        from = percentToFixed16(from);
+        to = percentToFixed16(to);
+    }
+    std::weak_ptr<IDisplayObject> weak = object;
+    auto tween = std::make_unique<TTween<int>>(
+        [weak, setter](int value) {
+            if (std::shared_ptr<IDisplayObject> alive = weak.lock()) (alive.get()->*setter)(value);
+        },
+        from, to, duration, delay);
+    tween->setTarget(weak);
+    if (!openTweenQueue) (object.get()->*setter)(from);
+    if (const int ease = easeFromName(tag.getAttribute("ease")); ease != 0) tween->setEase(ease);
+    int loopCount = 0;
+    int yoyoCount = 0;
+    if (tag.hasAttribute("loop")) {
+        loopCount = attributeToInt(tag.getAttribute("loop"));
+    } else if (tag.hasAttribute("repeat")) {
+        loopCount = attributeToInt(tag.getAttribute("repeat"));
+    } else if (tag.hasAttribute("yoyo")) {
+        yoyoCount = attributeToInt(tag.getAttribute("yoyo"));
+    }
+    tween->setLoopCount(loopCount);
+    tween->setYoyoCount(yoyoCount);
+
+    const bool deleting = tag.hasAttribute("delete") && attributeToFlag(tag.getAttribute("delete"));
+    // A waiting tween inside an open queue would only start at "/tweenset", which the waiting script
+    // never reaches: there the wait is not made.
+    const bool sync =
+        tag.hasAttribute("sync") && attributeToFlag(tag.getAttribute("sync")) && !openTweenQueue;
+    if (sync) {
+        tween->setOnFinished([this] { currentCaret.setStatus(STATUS_RUN); });
+    } else if (deleting) {
+        tween->setOnFinished([this, copy = tag, replay]() mutable { tagLydel(copy, replay); });
+    }
+
+    if (openTweenQueue) {
+        openTweenQueue->push(std::move(tween));
+        tweenQueueLayers.insert(id);
+    } else {
+        rememberTween(display, target, tweens->registerTween(std::move(tween)));
+    }
+    if (sync) setStatus(STATUS_WAIT);
+
+    if (replay) return;
+    CLayerTagRecords* records = layerRecords();
+    if (!records) return;
+    if (loopCount == -1 || yoyoCount == -1 || deleting) {
+        // A tween without end (or one that deletes its layer) is started again after a load.
+        records->appendTag(id, tag);
+        return;
+    }
+    // A finite tween is saved as the value it leaves behind.
+    CScriptBlock end("lyprop", 0);
+    end.setAttribute("id", id);
+    const bool endsAtStart = loopCount == 0 && yoyoCount % 2 != 0;
+    end.setAttribute(param, tag.getAttribute(endsAtStart ? "from" : "to"));
+    records->recordLayerTag(end, {}, true);
+}
+
+void CVelorin::tagLytweendel(CScriptBlock& tag, bool replay) {
+    CStage* display = stage->getDisplayStage();
+    const std::string& id = tag.getAttribute("id");
+    if (display) {
+        const CLayerTarget target = findLayerTarget(display->rootLayer, id);
+        if (target.layer) {
+            target.layer->finishTweens();
+        } else if (target.messageLayer) {
+            auto found = display->messageLayerTweens.find(target.messageLayerName);
+            if (found != display->messageLayerTweens.end()) {
+                // Copied: a finishing tween may start or end others on the same layer.
+                const std::set<int> ids = found->second;
+                for (int tweenId : ids) tweens->finishTween(tweenId);
+            }
+        }
+    }
+    if (replay) return;
+    if (CLayerTagRecords* records = layerRecords()) records->eraseLayerTag(id, "lytween", {}, true);
+}
+
+void CVelorin::tagTweenset(CScriptBlock&, bool) {
+    if (!openTweenQueue) openTweenQueue = std::make_unique<CTweenQueue>();
+}
+
+void CVelorin::tagEndTweenset(CScriptBlock&, bool) {
+    if (!openTweenQueue) return;
+    // The registry takes the queue over.
+    const int queueId = tweens->registerTween(std::move(openTweenQueue));
+    CStage* display = stage->getDisplayStage();
+    for (const std::string& path : tweenQueueLayers) {
+        rememberTween(display, findTweenTarget(display, path), queueId);
+    }
+    tweenQueueLayers.clear();
+}
+
+}  // namespace velorin
