@@ -41,6 +41,8 @@ CTweenTarget findTweenTarget(CStage* display, const std::string& id) {
 
 // Makes the target remember a tween id, so that "lytweendel" and its deletion can end the tween.
 void rememberTween(CStage* display, const CTweenTarget& target, int id) {
+    // 0: the registry did not take the tween.
+    if (id == 0) return;
     if (target.layer) {
         target.layer->addTween(id);
     } else if (target.messageLayer) {
