@@ -1,9 +1,11 @@
 // The joystick as keys 256..319: buttons, axis directions, hat directions, the conversions of device
 // values, and the device read once per frame.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "input/input.h"
 #include "input_fixture.h"
+#include "platform/sdl/sdl_joystick.h"
 
 namespace velorin::testing {
 namespace {
@@ -159,6 +161,61 @@ TEST_F(JoystickInput, NoDeviceMeansNoJoystickKeys) {
     input.update(later());
     // Opened at construction only.
     EXPECT_EQ(answers(input, 256), "-");
+}
+
+// SDL's virtual joystick stands in for a device; SDL's joystick support needs no display.
+class SdlJoystickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 4, 1);
+        ASSERT_GE(index_, 0) << SDL_GetError();
+        device_ = SDL_JoystickOpen(index_);
+        ASSERT_NE(device_, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (device_) SDL_JoystickClose(device_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+
+    int index_ = -1;
+    SDL_Joystick* device_ = nullptr;
+};
+
+TEST_F(SdlJoystickTest, TriggersRestAtZeroAndTheRestMapsOntoTheFixedLayout) {
+    auto joystick = platform::detail::openSdlJoystick();
+    ASSERT_NE(joystick, nullptr);
+    // A pad's triggers (SDL's axes 4 and 5 here) rest at the bottom of their range.
+    JoystickState state;
+    ASSERT_FALSE(joystick->read(state));
+    EXPECT_EQ(state.axes[4], 0);
+    EXPECT_EQ(state.axes[5], 0);
+    for (int key = CInputBase::KEY_JOYSTICK_BUTTON; key < CInputBase::KEY_COUNT; ++key)
+        EXPECT_FALSE(CInput::isJoystickKeyDown(state, key)) << key;
+
+    SDL_JoystickSetVirtualAxis(device_, 0, -32768);
+    SDL_JoystickSetVirtualAxis(device_, 5, 32767);
+    SDL_JoystickSetVirtualButton(device_, 3, 1);
+    SDL_JoystickSetVirtualHat(device_, 0, SDL_HAT_RIGHTUP);
+    ASSERT_FALSE(joystick->read(state));
+    EXPECT_EQ(state.axes[0], -1000);
+    EXPECT_EQ(state.axes[5], 1000);
+    EXPECT_EQ(state.buttons[3], 0x80);
+    EXPECT_EQ(state.buttons[0], 0);
+    EXPECT_EQ(state.hats[0], 4500u);
+    EXPECT_EQ(state.hats[1], JoystickState::HAT_CENTRED);
+    EXPECT_TRUE(CInput::isJoystickKeyDown(state, 288));
+    EXPECT_TRUE(CInput::isJoystickKeyDown(state, 299));
+
+    // Unplugged: reads fail and leave the state alone.
+    SDL_JoystickClose(device_);
+    device_ = nullptr;
+    SDL_JoystickDetachVirtual(index_);
+    index_ = -1;
+    const JoystickState before = state;
+    EXPECT_TRUE(joystick->read(state));
+    EXPECT_EQ(state.axes, before.axes);
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ public:
         const int buttons = std::min(SDL_JoystickNumButtons(joystick_), JoystickState::BUTTON_COUNT);
         for (int i = 0; i < buttons; ++i) state.buttons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
         const int axes = std::min(SDL_JoystickNumAxes(joystick_), JoystickState::AXIS_COUNT);
-        for (int i = 0; i < axes; ++i)
+        for (int i = 0; i < axes; ++i) {
+            learnRest(i);
             state.axes[i] = normalizeAxis(SDL_JoystickGetAxis(joystick_, i), rests_[i]);
+        }
         const int hats = std::min(SDL_JoystickNumHats(joystick_), JoystickState::HAT_COUNT);
         for (int i = 0; i < hats; ++i) state.hats[i] = hatAngle(SDL_JoystickGetHat(joystick_, i));
         return false;
@@ -49,12 +51,18 @@ private:
         for (int index = 0; index < count && !joystick_; ++index) joystick_ = SDL_JoystickOpen(index);
         if (!joystick_) return;
         instance_ = SDL_JoystickInstanceID(joystick_);
-        // Where each axis rests decides how it is read; a device that does not say rests centred.
         rests_.fill(0);
-        for (int i = 0; i < JoystickState::AXIS_COUNT; ++i) {
-            Sint16 rest = 0;
-            if (SDL_JoystickGetAxisInitialState(joystick_, i, &rest)) rests_[i] = rest;
-        }
+        restKnown_.fill(false);
+    }
+
+    // Where an axis rests decides how it is read. A device tells it with its first report, which
+    // may come after the device opened; until then the axis counts as resting in the middle.
+    void learnRest(int axis) {
+        if (restKnown_[axis]) return;
+        Sint16 rest = 0;
+        if (!SDL_JoystickGetAxisInitialState(joystick_, axis, &rest)) return;
+        rests_[axis] = rest;
+        restKnown_[axis] = true;
     }
 
     // SDL closes every device when its joystick subsystem stops; the pointer is then stale.
@@ -68,6 +76,7 @@ private:
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID instance_ = -1;
     std::array<int, JoystickState::AXIS_COUNT> rests_{};
+    std::array<bool, JoystickState::AXIS_COUNT> restKnown_{};
 };
 
 }  // namespace
