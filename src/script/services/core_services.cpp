@@ -1,6 +1,7 @@
 #include "script/services/core_services.h"
 
 #include "app/main_window.h"
+#include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "script/services/minimal_stage.h"
@@ -21,7 +22,7 @@ CCoreServices makeDefaultCoreServices() {
     };
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
     services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
-    services.makeLua = [](CVelorin&) { return std::make_shared<CMinimalLua>(); };
+    services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
