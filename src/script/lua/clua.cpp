@@ -16,14 +16,10 @@ namespace {
 // The bodies below run inside lua_cpcall: a Lua error leaves them without unwinding, so they hold no
 // C++ object that needs destroying; what they read and report lives in the caller's context.
 
-struct CSetup {
-    CLua* owner;
-};
-
 int runSetup(lua_State* L) {
-    CSetup* setup = static_cast<CSetup*>(lua_touserdata(L, 1));
+    CLua* owner = static_cast<CLua*>(lua_touserdata(L, 1));
     luaL_openlibs(L);
-    registerLuaClass(L, setup->owner);
+    registerLuaClass(L, owner);
     openPluto(L);
     return 0;
 }
@@ -110,8 +106,7 @@ CLua::CLua(CVelorin* core) : core_(core), tagFilter_(LUA_REFNIL), self_(LUA_NORE
         lastError_ = "cannot create a Lua state";
         return;
     }
-    CSetup setup{this};
-    if (protectedCall(runSetup, &setup)) return;
+    if (protectedCall(runSetup, this)) return;
     pushLuaObject(state_, this, false);
     self_ = luaL_ref(state_, LUA_REGISTRYINDEX);
 }
@@ -132,6 +127,7 @@ void CLua::takeError(lua_State* L) {
     size_t length = 0;
     const char* message = lua_tolstring(L, -1, &length);
     lastError_ = message ? std::string(message, length) : std::string("(error object is not a string)");
+    lua_pop(L, 1);
 }
 
 bool CLua::protectedCall(int (*body)(lua_State*), void* context) {

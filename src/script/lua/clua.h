@@ -73,10 +73,12 @@ public:
     // Pushes the Lua object that stands for this object (the same one every time).
     void pushSelf(lua_State* L) const;
 
+    // Takes the error value on top of the stack of `L` off it as the last error.
+    void takeError(lua_State* L);
+
 private:
     // Runs `body` through lua_cpcall with `context`; on a Lua error the last error takes its message.
     bool protectedCall(int (*body)(lua_State*), void* context);
-    void takeError(lua_State* L);
 
     std::string lastError_;
     lua_State* state_ = nullptr;

@@ -52,14 +52,6 @@ bool readGameFile(const CVelorin* core, const std::string& name, std::string& by
     return false;
 }
 
-// Takes the message of a failed load or run off the stack as the last error.
-void takeError(lua_State* L, CLua& self) {
-    size_t length = 0;
-    const char* message = lua_tolstring(L, -1, &length);
-    self.setLastError(message ? std::string(message, length) : std::string("(error object is not a string)"));
-    lua_pop(L, 1);
-}
-
 ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(core.input.get()); }
 ILuaTouchQueries* touchQueries(CVelorin& core) { return dynamic_cast<ILuaTouchQueries*>(core.touch.get()); }
 
@@ -84,11 +76,11 @@ int include(lua_State* L, CLua& self) {
     // that a file with an error never runs twice.
     const int loaded = luaL_loadfile(L, path.c_str());
     if (loaded == 0) {
-        if (lua_pcall(L, 0, 0, 0) != 0) takeError(L, self);
+        if (lua_pcall(L, 0, 0, 0) != 0) self.takeError(L);
         return 0;
     }
     if (loaded != LUA_ERRFILE) {
-        takeError(L, self);
+        self.takeError(L);
         return 0;
     }
     lua_pop(L, 1);
@@ -99,7 +91,7 @@ int include(lua_State* L, CLua& self) {
         return 0;
     }
     if (luaL_loadbuffer(L, code.data(), code.size(), path.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-        takeError(L, self);
+        self.takeError(L);
     }
     return 0;
 }
