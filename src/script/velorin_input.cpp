@@ -25,34 +25,30 @@ void CVelorin::CVelorinInput::update(uint32_t now) {
     overrides_.fill(0);
 }
 
-int CVelorin::CVelorinInput::overridden(int key, int bit) const {
-    if (key < 0 || key >= KEY_COUNT || overrides_[key] == 0) return -1;
-    return (overrides_[key] & bit) != 0 ? 1 : 0;
+template <class Query>
+bool CVelorin::CVelorinInput::answer(int key, int bit, Query devices) {
+    if (key < 0 || key >= KEY_COUNT || overrides_[key] == 0) return devices();
+    return (overrides_[key] & bit) != 0;
 }
 
 bool CVelorin::CVelorinInput::isPush(int key) {
-    const int answer = overridden(key, OVERRIDE_PUSH);
-    return answer >= 0 ? answer != 0 : CInput::isPush(key);
+    return answer(key, OVERRIDE_PUSH, [&] { return CInput::isPush(key); });
 }
 
 bool CVelorin::CVelorinInput::isDown(int key) {
-    const int answer = overridden(key, OVERRIDE_DOWN);
-    return answer >= 0 ? answer != 0 : CInput::isDown(key);
+    return answer(key, OVERRIDE_DOWN, [&] { return CInput::isDown(key); });
 }
 
 bool CVelorin::CVelorinInput::isDownEdge(int key) {
-    const int answer = overridden(key, OVERRIDE_DOWN_EDGE);
-    return answer >= 0 ? answer != 0 : CInput::isDownEdge(key);
+    return answer(key, OVERRIDE_DOWN_EDGE, [&] { return CInput::isDownEdge(key); });
 }
 
 bool CVelorin::CVelorinInput::isUpEdge(int key) {
-    const int answer = overridden(key, OVERRIDE_UP_EDGE);
-    return answer >= 0 ? answer != 0 : CInput::isUpEdge(key);
+    return answer(key, OVERRIDE_UP_EDGE, [&] { return CInput::isUpEdge(key); });
 }
 
 bool CVelorin::CVelorinInput::isDecide(int key) {
-    const int answer = overridden(key, OVERRIDE_DECIDE);
-    return answer >= 0 ? answer != 0 : CInput::isDecide(key);
+    return answer(key, OVERRIDE_DECIDE, [&] { return CInput::isDecide(key); });
 }
 
 void CVelorin::CVelorinInput::overrideKey(int key, int status) {

@@ -56,8 +56,9 @@ public:
     int getOverride(int key) const;
 
 private:
-    // The override's answer for the query's bit, or -1 when the key has no override.
-    int overridden(int key, int bit) const;
+    // The override's bit for the query when the key has an override, else what the devices say.
+    template <class Query>
+    bool answer(int key, int bit, Query devices);
 
     std::array<uint8_t, KEY_COUNT> overrides_{};
 };

@@ -8,6 +8,7 @@
 
 #include "foundation/serializer.h"
 #include "input_fixture.h"
+#include "script/core_fixture.h"
 
 namespace velorin::testing {
 namespace {
@@ -88,21 +89,8 @@ TEST_F(EngineInput, TheFirstEngineInputIsWhatLayersAsk) {
     EXPECT_EQ(ILayerInput::getInstance(), nullptr);
 }
 
-// Keys held and decided as a test sets them; each query is recorded.
-class FakeKeys : public IInput {
-public:
-    void update(uint32_t) override {}
-    bool isDown(int key) override { return down.count(key) > 0; }
-    bool isPush(int key) override { return decided.count(key) > 0; }
-    bool isDecide(int key) override { return decided.count(key) > 0; }
-    void setWheel(bool) override {}
-
-    std::set<int> down;
-    std::set<int> decided;
-};
-
 TEST(EngineKeyConfig, BuiltInBindings) {
-    CVelorinKeyConfig config(std::make_shared<FakeKeys>());
+    CVelorinKeyConfig config(std::make_shared<FakeInput>());
     struct Role {
         std::set<int32_t> keys;
         bool wheelUp;
@@ -138,7 +126,7 @@ TEST(EngineKeyConfig, BuiltInBindings) {
 }
 
 TEST(EngineKeyConfig, AltEnterNeverFiresARoleThatHoldsEnter) {
-    auto keys = std::make_shared<FakeKeys>();
+    auto keys = std::make_shared<FakeInput>();
     CVelorinKeyConfig config(keys);
     keys->decided = {13};
     EXPECT_TRUE(config.isDecide(0));
@@ -164,7 +152,7 @@ TEST(EngineKeyConfig, AltEnterNeverFiresARoleThatHoldsEnter) {
 }
 
 TEST(EngineKeyConfig, ASavedConfigurationLoadsOverTheBuiltInOne) {
-    auto keys = std::make_shared<FakeKeys>();
+    auto keys = std::make_shared<FakeInput>();
     CVelorinKeyConfig saved(keys);
     saved.clearKeys(0);
     saved.addKey(0, 32);
