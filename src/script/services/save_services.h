@@ -1,6 +1,7 @@
 #pragma once
 // What the engine core asks of the save-data manager.
 #include <string>
+#include <vector>
 
 namespace velorin {
 
@@ -20,6 +21,12 @@ public:
     virtual void restoreSnapshot(CSerializer& serializer) = 0;
     // Forgets the records of tags that rebuild layers, message layers and sounds (every boot).
     virtual void clearRecords() = 0;
+    // What is recorded to rebuild a message layer's page: its font-style stack (each style's text
+    // form, stack order) and its text tags (each tag's text form, in order). True when the layer has
+    // no tag record; the lists are then left alone.
+    virtual bool getMessageTagRecord(const std::string&, std::vector<std::string>&, std::vector<std::string>&) {
+        return true;
+    }
     // The per-layer-path tags that rebuild the layer tree after a load, which the layer tags keep up
     // to date; null when this save data keeps none.
     virtual CLayerTagRecords* getLayerTagRecords() { return nullptr; }

@@ -15,6 +15,10 @@ public:
     virtual uint32_t getStartTime(int id) = 0;
     // Silences every player of the set, or restores their volumes.
     virtual void setMute(bool mute) = 0;
+    // The permille volume of the sound's channel 0 (1000 when never set); -1 for an id not in use.
+    virtual int getVolume(int) { return -1; }
+    // The sound's pan, -1000 to 1000; 0 for an id not in use.
+    virtual int getPan(int) { return 0; }
 };
 
 }  // namespace velorin

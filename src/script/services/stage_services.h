@@ -31,6 +31,10 @@ public:
     virtual bool areClearTweensDone() = 0;
     virtual void enableLinks() = 0;
     virtual void disableLinks() = 0;
+    // The width in pixels of the widest line, and the height of the text (closed lines plus the
+    // current one); the var tag reports them. 0 while no text is laid out.
+    virtual int getMaxLineWidth() { return 0; }
+    virtual int getTextHeight() { return 0; }
 };
 
 // One layer of the layer tree, found by its dotted path.

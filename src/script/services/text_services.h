@@ -1,5 +1,9 @@
 #pragma once
 // What the engine core asks of the backlog.
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace velorin {
 
 class IMessageLayer;
@@ -13,6 +17,11 @@ public:
     virtual bool turnPage(bool previous, bool next) = 0;
     // Leaves the backlog view.
     virtual void close() = 0;
+    // The number of recorded pages (the length of the per-page tag lists).
+    virtual size_t getPageCount() { return 0; }
+    // One page's font-style stack at the start of the page (each style's text form, stack order) and
+    // its recorded tags (each tag's text form, in order); nothing for a page that does not exist.
+    virtual void getPageTexts(size_t, std::vector<std::string>&, std::vector<std::string>&) {}
 };
 
 }  // namespace velorin

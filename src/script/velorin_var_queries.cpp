@@ -1,0 +1,248 @@
+// The var tag's queries: screen and window state, message layers, recorded tags, the backlog,
+// layers, sounds, files and fonts. None of them logs; a query that finds nothing sets nothing unless
+// it has an answer of its own for that.
+#include <boost/crc.hpp>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "display/display_object.h"
+#include "display/layer_set.h"
+#include "display/stage.h"
+#include "display/velorin_layer.h"
+#include "foundation/dynamic_variables.h"
+#include "foundation/file.h"
+#include "foundation/fixed_point.h"
+#include "foundation/os_functions.h"
+#include "foundation/pack_file.h"
+#include "foundation/text.h"
+#include "platform/window.h"
+#include "script/attribute_values.h"
+#include "script/file_time_format.h"
+#include "script/var_operations.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+namespace {
+
+// File checksums read this much at a time, so a large file never sits in memory whole.
+constexpr size_t kCrcBlockSize = 1048576;
+
+const std::string& resultName(const CScriptBlock& tag) { return tag.getAttribute("name"); }
+
+std::string itemName(const std::string& list, size_t index) {
+    return list + "." + toString(static_cast<uint32_t>(index));
+}
+
+// The stage size; a stand-in screen without a stage has the size the settings give the stage.
+void screenWidth(CVelorin& core, const CScriptBlock& tag) {
+    const CStage* display = core.stage->getDisplayStage();
+    core.variables->setInt(resultName(tag), display ? display->getScreenWidth()
+                                                    : CDynamicVariables::getInstance().getInt("ini.Width"));
+}
+
+void screenHeight(CVelorin& core, const CScriptBlock& tag) {
+    const CStage* display = core.stage->getDisplayStage();
+    core.variables->setInt(resultName(tag), display ? display->getScreenHeight()
+                                                    : CDynamicVariables::getInstance().getInt("ini.Height"));
+}
+
+void fullscreen(CVelorin& core, const CScriptBlock& tag) {
+    core.variables->setInt(resultName(tag), core.window && core.window->isFullscreen() ? 1 : 0);
+}
+
+void minimize(CVelorin& core, const CScriptBlock& tag) {
+    const bool iconic = core.window && platform::isIconic(core.window->getHandle());
+    core.variables->setInt(resultName(tag), iconic ? 1 : 0);
+}
+
+void messageLayerWidth(CVelorin& core, const CScriptBlock& tag) {
+    if (IMessageLayer* layer = core.stage->getCurrentMessageLayer()) {
+        core.variables->setInt(resultName(tag), layer->getMaxLineWidth());
+    }
+}
+
+void messageLayerHeight(CVelorin& core, const CScriptBlock& tag) {
+    if (IMessageLayer* layer = core.stage->getCurrentMessageLayer()) {
+        core.variables->setInt(resultName(tag), layer->getTextHeight());
+    }
+}
+
+// name.0, name.1, ...: the font styles first when asked for, then the tags; name.size counts both.
+void writeTagListing(CVelorin& core, const std::string& name, bool withFonts,
+                     const std::vector<std::string>& fonts, const std::vector<std::string>& tags) {
+    size_t count = 0;
+    if (withFonts) {
+        for (const std::string& style : fonts) core.variables->setString(itemName(name, count++), style);
+    }
+    for (const std::string& text : tags) core.variables->setString(itemName(name, count++), text);
+    core.variables->setInt(name + ".size", static_cast<int32_t>(count));
+}
+
+void messageTags(CVelorin& core, const CScriptBlock& tag) {
+    std::vector<std::string> fonts;
+    std::vector<std::string> tags;
+    if (core.saveData->getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
+    writeTagListing(core, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
+}
+
+void backlogSize(CVelorin& core, const CScriptBlock& tag) {
+    core.variables->setInt(resultName(tag), static_cast<int32_t>(core.backlog->getPageCount()));
+}
+
+void backlogTags(CVelorin& core, const CScriptBlock& tag) {
+    // Read as unsigned, a negative page lies beyond every backlog.
+    const uint32_t page = static_cast<uint32_t>(attributeToInt(tag.getAttribute("page")));
+    if (page >= core.backlog->getPageCount()) return;
+    std::vector<std::string> fonts;
+    std::vector<std::string> tags;
+    core.backlog->getPageTexts(page, fonts, tags);
+    writeTagListing(core, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
+}
+
+// prefix + "left" ... "visible", in this order; the scales in percent.
+void writeLayerRecord(CVelorin& core, const std::string& prefix, const IDisplayObject& page) {
+    CVelorinVariables& variables = *core.variables;
+    variables.setInt(prefix + "left", page.getX());
+    variables.setInt(prefix + "top", page.getY());
+    variables.setInt(prefix + "width", page.getWidth());
+    variables.setInt(prefix + "height", page.getHeight());
+    variables.setInt(prefix + "alpha", page.getAlpha());
+    variables.setInt(prefix + "xscale", fixedToPercent(page.getXScale()));
+    variables.setInt(prefix + "yscale", fixedToPercent(page.getYScale()));
+    variables.setInt(prefix + "rotate", page.getRotate());
+    variables.setInt(prefix + "layermode", page.getLayerMode());
+    variables.setInt(prefix + "visible", page.isVisible() ? 1 : 0);
+}
+
+// A layer's properties are those of its current page, the one the layer tags edit.
+void layerInfo(CVelorin& core, const CScriptBlock& tag) {
+    const std::string prefix = resultName(tag) + ".";
+    CStage* display = core.stage->getDisplayStage();
+    std::shared_ptr<CVelorinLayer> root = display ? display->rootLayer : nullptr;
+    if (tag.hasAttribute("id")) {
+        std::shared_ptr<CLayerSet> layer = root ? root->findLayer(tag.getAttribute("id")) : nullptr;
+        std::shared_ptr<IDisplayObject> page = layer ? layer->getCurrentPage() : nullptr;
+        if (page) writeLayerRecord(core, prefix, *page);
+        return;
+    }
+    // An ordered map, so that a listing comes out the same on every run.
+    CVelorinLayer::LayerMap layers;
+    if (root) root->collectAllLayers("", layers);
+    core.variables->setInt(prefix + "size", static_cast<int32_t>(layers.size()));
+    const bool byPath = tag.getAttribute("style") == "map";
+    size_t index = 0;
+    for (const auto& [path, layer] : layers) {
+        const std::string record = prefix + (byPath ? path : toString(static_cast<uint32_t>(index))) + ".";
+        ++index;
+        core.variables->setString(record + "id", path);
+        if (std::shared_ptr<IDisplayObject> page = layer->getCurrentPage())
+            writeLayerRecord(core, record, *page);
+    }
+}
+
+void writeSoundState(CVelorin& core, const std::string& prefix, ISoundSet* set, int id) {
+    core.variables->setInt(prefix + "playing", set ? set->isPlaying(id) : 0);
+    core.variables->setInt(prefix + "gain", set ? set->getVolume(id) : -1);
+    core.variables->setInt(prefix + "pan", set ? set->getPan(id) : 0);
+}
+
+void soundInfo(CVelorin& core, const CScriptBlock& tag) {
+    const std::string& name = resultName(tag);
+    if (tag.hasAttribute("id")) {
+        auto effect = core.effectIds.find(tag.getAttribute("id"));
+        if (effect == core.effectIds.end()) {
+            core.variables->setInt(name + ".playing", 0);
+        } else {
+            writeSoundState(core, name + ".", core.seSet.get(), effect->second);
+        }
+        return;
+    }
+    writeSoundState(core, name + ".", core.bgmSet.get(), core.musicId);
+    core.variables->setInt(name + ".size", static_cast<int32_t>(core.effectIds.size()));
+    size_t index = 0;
+    for (const auto& [effectName, id] : core.effectIds) {
+        const std::string item = itemName(name, index++);
+        core.variables->setString(item + ".id", effectName);
+        writeSoundState(core, item + ".", core.seSet.get(), id);
+    }
+}
+
+void fileExist(CVelorin& core, const CScriptBlock& tag) {
+    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+    const bool inSaveDirectory = isSwitchOn(tag, "save");
+    if (inSaveDirectory) setCurrentDirectory(settings.getString("SaveDataPath"));
+    CVelorinPackFile file;
+    const bool missing = file.open(tag.getAttribute("file"));
+    file.close();
+    if (inSaveDirectory) setCurrentDirectory(settings.getString("GameDataPath"));
+    core.variables->setInt(resultName(tag), missing ? 0 : 1);
+}
+
+void fileUpdateTime(CVelorin& core, const CScriptBlock& tag) {
+    if (formatFileTime(*core.variables, resultName(tag), tag.getAttribute("file"),
+                       tag.getAttribute("format"))) {
+        core.variables->setString(resultName(tag), tag.getAttribute("noexist"));
+    }
+}
+
+// The standard CRC-32 of a disk file (the packs are not searched). True when it cannot be opened.
+bool fileCrc32(const std::string& path, uint32_t& crc) {
+    CFile file;
+    if (file.open(path)) return true;
+    boost::crc_32_type sum;
+    std::vector<char> block(kCrcBlockSize);
+    for (size_t count; (count = file.read(block.data(), block.size())) != 0;)
+        sum.process_bytes(block.data(), count);
+    crc = sum.checksum();
+    return false;
+}
+
+void fileCrc(CVelorin& core, const CScriptBlock& tag) {
+    uint32_t crc = 0;
+    const bool missing = fileCrc32(tag.getAttribute("file"), crc);
+    core.variables->setString(
+        resultName(tag),
+        missing ? std::string() : toHexString(crc, isSwitchOn(tag, "zerox"), isSwitchOn(tag, "caps")));
+}
+
+// Japanese outline fonts; the vertical forms (names that begin with "@") only when asked for, and
+// then only they.
+void fonts(CVelorin& core, const CScriptBlock& tag) {
+    std::vector<std::string> families;
+    enumerateFonts(families, false, true, isSwitchOn(tag, "monospace"), true);
+    const bool vertical = isSwitchOn(tag, "vertical");
+    const std::string& name = resultName(tag);
+    size_t count = 0;
+    for (const std::string& family : families) {
+        const bool isVertical = !family.empty() && family[0] == '@';
+        if (isVertical == vertical) core.variables->setString(itemName(name, count++), family);
+    }
+    core.variables->setInt(name + ".size", static_cast<int32_t>(count));
+}
+
+constexpr CVarOperationEntry kQueries[] = {
+    {"screen_width", screenWidth},
+    {"screen_height", screenHeight},
+    {"fullscreen", fullscreen},
+    {"minimize", minimize},
+    {"get_message_layer_width", messageLayerWidth},
+    {"get_message_layer_height", messageLayerHeight},
+    {"get_message_tags", messageTags},
+    {"get_backlog_size", backlogSize},
+    {"get_backlog_tags", backlogTags},
+    {"get_layer_info", layerInfo},
+    {"get_sound_info", soundInfo},
+    {"file_exist", fileExist},
+    {"file_update_time", fileUpdateTime},
+    {"file_crc", fileCrc},
+    {"get_font", fonts},
+};
+
+}  // namespace
+
+std::span<const CVarOperationEntry> getVarQueries() { return kQueries; }
+
+}  // namespace velorin

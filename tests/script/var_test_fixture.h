@@ -1,0 +1,34 @@
+#pragma once
+// A booted core whose var tag the tests call directly, one attribute map at a time.
+#include <string>
+
+#include "script/core_fixture.h"
+
+namespace velorin::testing {
+
+class VarTagTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        boot({{"main.iet", ""}});
+        takeLog();
+    }
+
+    // Runs a var tag on script line 7 of the current script.
+    void var(const CScriptBlock::Attributes& attributes) {
+        CScriptBlock tag("var", 7);
+        tag.getAttributes() = attributes;
+        core->tagVar(tag, false);
+    }
+
+    std::string text(const std::string& name) { return core->variables->getString(name); }
+    int32_t number(const std::string& name) { return core->variables->getInt(name); }
+    bool exists(const std::string& name) { return core->variables->find(name) != nullptr; }
+    // True when the variable exists and was written as an integer.
+    bool isInteger(const std::string& name) {
+        const CVariant* value = core->variables->find(name);
+        return value && !value->isString();
+    }
+};
+
+}  // namespace velorin::testing
