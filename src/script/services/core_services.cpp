@@ -4,7 +4,7 @@
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
-#include "script/services/minimal_stage.h"
+#include "script/services/real_stage.h"
 #include "script/services/registry_tweens.h"
 #include "script/velorin_input.h"
 
@@ -16,7 +16,7 @@ CCoreServices makeDefaultCoreServices() {
         return std::make_shared<CVelorin::CVelorinInput>(window ? window->getHandle() : nullptr);
     };
     services.makeTouch = [](CMainWindow*) { return std::make_shared<CMinimalTouch>(); };
-    services.makeStage = [](CMainWindow* window) { return std::make_shared<CMinimalStage>(window); };
+    services.makeStage = [](CMainWindow* window) { return std::make_shared<CRealStage>(window); };
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };

@@ -1,0 +1,90 @@
+#include "script/services/real_stage.h"
+
+#include "app/main_window.h"
+#include "input/input_base.h"
+
+namespace velorin {
+
+namespace {
+
+// A message layer until the text module lands: it shows no text, so its text is always complete.
+class CStandInMessageLayer : public CDisplayObject, public IMessageLayer {
+public:
+    std::shared_ptr<IDisplayObject> clone(bool deep) const override {
+        auto copy = std::make_shared<CStandInMessageLayer>();
+        if (deep) copy->copyFrom(*this);
+        return copy;
+    }
+    void startTweens(const CTweenList&, bool) override {}
+    void stopTweens() override {}
+    void resetTweens() override {}
+    bool areTweensDone() override { return true; }
+    bool areClearTweensDone() override { return true; }
+    void enableLinks() override {}
+    void disableLinks() override {}
+};
+
+// A layer of the tree as the core handles it.
+class CStageLayer : public IStageLayer {
+public:
+    explicit CStageLayer(std::shared_ptr<CVelorinLayer> layer) : layer_(std::move(layer)) {}
+
+    int getAlpha() const override { return layer_->getAlpha(); }
+    void setAlpha(int alpha) override { layer_->setAlpha(alpha); }
+    int getAlphaSetting() const override { return layer_->getRememberedAlpha(); }
+    void setVisible(bool visible) override { layer_->setVisible(visible); }
+    void setX(int x) override { layer_->setX(x); }
+    void setY(int y) override { layer_->setY(y); }
+    void finishTweens() override { layer_->finishTweens(); }
+    void addTween(int id) override { layer_->addTween(id); }
+    bool isMediaPlaying() override { return layer_->isMediaPlaying(); }
+
+private:
+    std::shared_ptr<CVelorinLayer> layer_;
+};
+
+CStageParts makeStageParts() {
+    CStageParts parts;
+    parts.makeMessageLayer = [](CStage&) { return std::make_shared<CStandInMessageLayer>(); };
+    parts.mapInput = [](float scale, float offsetX, float offsetY) {
+        // The engine's input is made before the stage; without one there is no mouse to map.
+        if (CInputBase* input = CInputBase::getInstance()) {
+            input->setScale(scale);
+            input->setOffset(offsetX, offsetY);
+        }
+    };
+    return parts;
+}
+
+}  // namespace
+
+CRealStage::CRealStage(CMainWindow* window) : CRealStage(window ? window->getHandle() : nullptr) {}
+
+CRealStage::CRealStage(platform::HWND window) : stage_(std::make_unique<CStage>(window, makeStageParts())) {}
+
+std::shared_ptr<IStageLayer> CRealStage::findLayer(const std::string& path) {
+    CLayerTarget target = findLayerTarget(stage_->rootLayer, path);
+    if (!target.layer) return nullptr;
+    return std::make_shared<CStageLayer>(target.layer);
+}
+
+IMessageLayer* CRealStage::getCurrentMessageLayer() {
+    return dynamic_cast<IMessageLayer*>(stage_->currentMessageLayer.get());
+}
+
+IMessageLayer* CRealStage::getMessageLayer(const std::string& name) {
+    return dynamic_cast<IMessageLayer*>(stage_->getMessageLayer(name).get());
+}
+
+void CRealStage::setOverlayImage(const std::string& file) {
+    std::shared_ptr<IGraphicsRenderer> renderer = stage_->getRenderer();
+    std::shared_ptr<ISurface> surface = stage_->surfaceManager->getSurface(file);
+    std::shared_ptr<CLayer> layer = renderer->createLayer();
+    if (!layer) return;
+    // An image that cannot be read leaves the overlay empty; the screen still stands still.
+    if (surface) layer->setSurface(surface);
+    // The tree node gives the image back to the surface cache when the overlay goes.
+    stage_->overlayLayer = std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, layer);
+}
+
+}  // namespace velorin
