@@ -2,26 +2,20 @@
 
 #include "app/main_window.h"
 #include "input/input_base.h"
+#include "script/services/minimal_stage.h"
 
 namespace velorin {
 
 namespace {
 
 // A message layer until the text module lands: it shows no text, so its text is always complete.
-class CStandInMessageLayer : public CDisplayObject, public IMessageLayer {
+class CStandInMessageLayer : public CDisplayObject, public CMinimalMessageLayer {
 public:
     std::shared_ptr<IDisplayObject> clone(bool deep) const override {
         auto copy = std::make_shared<CStandInMessageLayer>();
         if (deep) copy->copyFrom(*this);
         return copy;
     }
-    void startTweens(const CTweenList&, bool) override {}
-    void stopTweens() override {}
-    void resetTweens() override {}
-    bool areTweensDone() override { return true; }
-    bool areClearTweensDone() override { return true; }
-    void enableLinks() override {}
-    void disableLinks() override {}
 };
 
 // A layer of the tree as the core handles it.
