@@ -288,7 +288,8 @@ TEST(CharacterReferences, DecodeEachNumericReferenceAsOneUtf16Unit) {
     for (const Case& c : cases) EXPECT_EQ(characterReferencesToUtf8(c.text), c.decoded) << c.text;
 }
 
-TEST(DateFormat, ReplacesEachPairByItsLongOrElseItsShortToken) {
+// 5 March 2014, 07:08:09 local time.
+std::tm fixedLocalTime() {
     std::tm time{};
     time.tm_year = 2014 - 1900;
     time.tm_mon = 2;
@@ -296,6 +297,12 @@ TEST(DateFormat, ReplacesEachPairByItsLongOrElseItsShortToken) {
     time.tm_hour = 7;
     time.tm_min = 8;
     time.tm_sec = 9;
+    time.tm_isdst = -1;
+    return time;
+}
+
+TEST(DateFormat, ReplacesEachPairByItsLongOrElseItsShortToken) {
+    std::tm time = fixedLocalTime();
     struct Case {
         std::string format;
         std::string text;
@@ -341,14 +348,7 @@ protected:
 TEST_F(FileTimeTest, FormatsTheLastWriteTimeOfASaveDirectoryFile) {
     const std::filesystem::path slot = root_ / "save" / "slot.dat";
     std::ofstream(slot) << "slot";
-    std::tm local{};
-    local.tm_year = 2014 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 5;
-    local.tm_hour = 7;
-    local.tm_min = 8;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
+    std::tm local = fixedLocalTime();
     const auto written = std::chrono::system_clock::from_time_t(std::mktime(&local));
     std::filesystem::last_write_time(slot, std::chrono::file_clock::from_sys(written));
 
