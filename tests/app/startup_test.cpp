@@ -194,8 +194,9 @@ TEST_F(StartupTest, SoftwareRendererRefusesAShrunkWindow) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("デスクトップ解像度が不足しているため起動できません。\n起動エラー: ", 0), 0u)
         << r.err;
-    // Without the switch the window shrinks to fit and the game runs.
-    EXPECT_EQ(run("", kCloseSoon).exitCode, 0);
+    // Without the switch the stage still falls back to the software renderer while no hardware
+    // renderer exists, so the shrunk window is refused the same way.
+    EXPECT_EQ(run("", kCloseSoon).exitCode, 1);
 }
 
 TEST_F(StartupTest, GamePathThatDoesNotExist) {
