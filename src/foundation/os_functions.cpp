@@ -12,7 +12,7 @@
 #include "platform/nativelibrary.h"
 #include "platform/osversion.h"
 #include "platform/shellopen.h"
-#include "platform/specialfolder.h"
+#include "platform/known_folders.h"
 
 namespace velorin {
 

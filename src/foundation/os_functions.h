@@ -24,7 +24,7 @@ std::string callNativeFunction(const std::string& library, const std::string& fu
                                const std::string& argument);
 // Unloads every plug-in library (at shutdown).
 void freeNativeModules();
-// The path of a special folder by CSIDL number (numbers in platform/specialfolder.h), without a
+// The path of a special folder by CSIDL number (numbers in platform/known_folders.h), without a
 // trailing separator; the empty text when there is none.
 std::string getSpecialFolderPath(int csidl);
 // Appends the installed font families' names that pass the filters, each name once.

@@ -16,7 +16,7 @@
 #include "platform/nativelibrary.h"
 #include "platform/osversion.h"
 #include "platform/shellopen.h"
-#include "platform/specialfolder.h"
+#include "platform/known_folders.h"
 
 using namespace velorin::platform;
 namespace fs = std::filesystem;
