@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/headless_window.h"
 
 namespace velorin {
 namespace {
@@ -26,10 +27,6 @@ constexpr uint32_t kRed = 0xff0000;
 constexpr uint32_t kBlue = 0x0000ff;
 constexpr uint32_t kGreen = 0x00ff00;
 constexpr uint32_t kWhite = 0xffffff;
-
-pf::LRESULT windowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-    return pf::defWindowProc(hwnd, message, wParam, lParam);
-}
 
 // Counts the passes the stage runs over it.
 class CCountingObject : public CDisplayObject {
@@ -59,13 +56,7 @@ struct InputMapping {
 class StageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("VELORIN_SCREENSHOT");
-        pf::shutdown();
-        ASSERT_FALSE(pf::startup(pf::Backend::Headless));
-        pf::WindowClass cls;
-        cls.name = "StageTest";
-        cls.proc = windowProc;
-        ASSERT_FALSE(pf::registerClass(cls));
+        ASSERT_FALSE(test::startHeadlessWithClass("StageTest"));
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -75,10 +66,7 @@ protected:
     }
 
     pf::HWND makeWindow(int clientWidth, int clientHeight) {
-        pf::RECT r{0, 0, clientWidth, clientHeight};
-        pf::adjustWindowRect(r, pf::WS_OVERLAPPEDWINDOW, false);
-        pf::HWND hwnd = pf::createWindow("StageTest", "test", pf::WS_OVERLAPPEDWINDOW | pf::WS_VISIBLE, 10,
-                                         10, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        pf::HWND hwnd = test::makeClientWindow("StageTest", clientWidth, clientHeight);
         EXPECT_NE(hwnd, nullptr);
         return hwnd;
     }

@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/headless_window.h"
 
 namespace velorin {
 
@@ -23,28 +24,15 @@ namespace {
 
 namespace pf = velorin::platform;
 
-pf::LRESULT windowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-    return pf::defWindowProc(hwnd, message, wParam, lParam);
-}
-
 class GdiRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("VELORIN_SCREENSHOT");
-        pf::shutdown();
-        ASSERT_FALSE(pf::startup(pf::Backend::Headless));
-        pf::WindowClass cls;
-        cls.name = "RendererTest";
-        cls.proc = windowProc;
-        ASSERT_FALSE(pf::registerClass(cls));
+        ASSERT_FALSE(test::startHeadlessWithClass("RendererTest"));
     }
     void TearDown() override { pf::shutdown(); }
 
     pf::HWND makeWindow(int clientWidth, int clientHeight) {
-        pf::RECT r{0, 0, clientWidth, clientHeight};
-        pf::adjustWindowRect(r, pf::WS_OVERLAPPEDWINDOW, false);
-        pf::HWND hwnd = pf::createWindow("RendererTest", "test", pf::WS_OVERLAPPEDWINDOW | pf::WS_VISIBLE, 10,
-                                         10, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        pf::HWND hwnd = test::makeClientWindow("RendererTest", clientWidth, clientHeight);
         EXPECT_NE(hwnd, nullptr);
         return hwnd;
     }

@@ -8,27 +8,18 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/headless_window.h"
 
 namespace velorin {
 namespace {
 
 namespace pf = velorin::platform;
 
-pf::LRESULT windowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-    return pf::defWindowProc(hwnd, message, wParam, lParam);
-}
-
 class RealStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("VELORIN_SCREENSHOT");
         unsetenv("VELORIN_INPUT");
-        pf::shutdown();
-        ASSERT_FALSE(pf::startup(pf::Backend::Headless));
-        pf::WindowClass cls;
-        cls.name = "RealStageTest";
-        cls.proc = windowProc;
-        ASSERT_FALSE(pf::registerClass(cls));
+        ASSERT_FALSE(test::startHeadlessWithClass("RealStageTest"));
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -44,10 +35,7 @@ protected:
         settings.set("ini.Width", stageWidth);
         settings.set("ini.Height", stageHeight);
         settings.set("ini.SideCut", sideCut);
-        pf::RECT r{0, 0, clientWidth, clientHeight};
-        pf::adjustWindowRect(r, pf::WS_OVERLAPPEDWINDOW, false);
-        window = pf::createWindow("RealStageTest", "test", pf::WS_OVERLAPPEDWINDOW | pf::WS_VISIBLE, 0, 0,
-                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        window = test::makeClientWindow("RealStageTest", clientWidth, clientHeight, 0, 0);
         ASSERT_NE(window, nullptr);
         input = std::make_unique<CInput>(window);
         ASSERT_EQ(CInputBase::getInstance(), input.get());
