@@ -1,0 +1,233 @@
+// One frame of the software renderer: ten full-screen layers (1280 x 720) in the layer tree, drawn
+// by the stage's draw pass into the back buffer and presented, as the main window does each frame
+// (a headless window stands in for the screen). The update pass runs too, as it does before every
+// draw. Scenes:
+// - Mixed: opaque pictures, pictures faded as a whole, pictures with their own alpha (some of them
+//   faded too), one turned and one enlarged picture;
+// - AllOpaque: ten opaque pictures;
+// - AllTranslucent: ten pictures that each let what is below show through;
+// - Rotated: ten turned or scaled pictures, standing still;
+// - RotatedTurning: the same ten pictures turning by a degree every frame, as under a tween.
+// A turned or scaled picture is drawn from a screen-aligned copy that is made again only when its
+// shape on screen changes: standing still it costs a blend per frame, turning it costs the
+// resampling of the whole copy per frame as well.
+// Reported: the time per frame in milliseconds ("ms_per_frame", also the Time column) and frames
+// per second, on one thread.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/layer.h"
+#include "display/stage.h"
+#include "display/velorin_layer.h"
+#include "foundation/dynamic_variables.h"
+#include "graphics/surface.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace velorin {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr const char* kWindowClass = "FrameBench";
+
+uint32_t rgb(int r, int g, int b) {
+    return 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+}
+
+// A full-screen picture painted by f(x, y) -> 0xAARRGGBB.
+std::shared_ptr<CSurface> paint(ISurface::PIXEL_BITS kind, const std::function<uint32_t(int, int)>& f) {
+    auto surface = std::make_shared<CSurface>();
+    if (surface->create(kWidth, kHeight, kind, 0)) return nullptr;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface->getLine(y));
+        for (int x = 0; x < kWidth; ++x) row[x] = f(x, y);
+    }
+    return surface;
+}
+
+// Opaque pictures: gradients with a pattern, seeded so that no two layers are alike.
+std::shared_ptr<CSurface> opaquePicture(int seed) {
+    return paint(ISurface::PIXEL_BITS_24, [seed](int x, int y) {
+        return rgb(x * 255 / kWidth + seed * 23, y * 255 / kHeight + seed * 41, ((x ^ y) >> 3) + seed * 67);
+    });
+}
+
+// Pictures with their own alpha, like character sprites and frames: soft-edged shapes on a
+// transparent field, with a half-transparent band.
+std::shared_ptr<CSurface> alphaPicture(int seed) {
+    return paint(ISurface::PIXEL_BITS_32, [seed](int x, int y) {
+        const float cx = float((x + seed * 97) % 400) - 200.0f;
+        const float cy = float((y + seed * 53) % 360) - 180.0f;
+        const float r = std::sqrt(cx * cx + cy * cy);
+        int alpha = r < 120.0f ? 255 : (r > 160.0f ? 0 : int((160.0f - r) * 255.0f / 40.0f));
+        if (y > kHeight * 3 / 4) alpha = std::max(alpha, 160);
+        return uint32_t(alpha) << 24 | (rgb(x / 5 + seed * 31, 200 - y / 4, seed * 50) & 0xFFFFFF);
+    });
+}
+
+// What one layer of a scene is.
+struct LayerSpec {
+    bool ownAlpha = false;   // a 32-bit picture with per-pixel alpha, else a 24-bit one
+    int alpha = 255;         // the layer's opacity
+    int rotate = 0;          // degrees, about the screen's centre
+    int scalePercent = 100;  // about the screen's centre
+};
+
+using Scene = std::vector<LayerSpec>;
+
+Scene mixedScene() {
+    return {
+        {false, 255, 0, 100},  // background
+        {false, 255, 0, 100},  // a second opaque picture over it
+        {true, 255, 0, 100},   // sprites
+        {false, 160, 0, 100},  // a picture faded as a whole
+        {true, 200, 0, 100},   // faded sprites
+        {true, 255, 5, 100},   // turned
+        {false, 255, 0, 120},  // enlarged
+        {true, 255, 0, 100},   // sprites
+        {false, 96, 0, 100},   // faded picture
+        {true, 255, 0, 100},   // frame with a half-transparent band
+    };
+}
+
+Scene allOpaqueScene() { return Scene(10, LayerSpec{false, 255, 0, 100}); }
+
+Scene allTranslucentScene() {
+    Scene scene;
+    for (int i = 0; i < 10; ++i) {
+        scene.push_back(i % 2 ? LayerSpec{true, 255 - i * 10, 0, 100}
+                              : LayerSpec{false, 128 + i * 8, 0, 100});
+    }
+    return scene;
+}
+
+Scene rotatedScene() {
+    Scene scene;
+    for (int i = 0; i < 10; ++i) {
+        scene.push_back(i % 2 ? LayerSpec{true, 255, 3 + i * 4, 100}
+                              : LayerSpec{false, 255, -(2 + i * 3), 110});
+    }
+    return scene;
+}
+
+// A headless window of the frame's size and a stage on it, holding a scene.
+class CFrameRig {
+public:
+    explicit CFrameRig(const Scene& scene) {
+        unsetenv("VELORIN_SCREENSHOT");
+        platform::shutdown();
+        if (platform::startup(platform::Backend::Headless)) return;
+        platform::WindowClass cls;
+        cls.name = kWindowClass;
+        cls.proc = [](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                      platform::LPARAM lParam) {
+            return platform::defWindowProc(hwnd, message, wParam, lParam);
+        };
+        if (platform::registerClass(cls)) return;
+        platform::RECT r{0, 0, kWidth, kHeight};
+        platform::adjustWindowRect(r, platform::WS_OVERLAPPEDWINDOW, false);
+        platform::HWND window = platform::createWindow(
+            kWindowClass, "frame", platform::WS_OVERLAPPEDWINDOW | platform::WS_VISIBLE, 0, 0,
+            r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+        if (!window) return;
+
+        CDynamicVariables::releaseInstance();
+        CDynamicVariables& settings = CDynamicVariables::getInstance();
+        settings.set("ini.Width", kWidth);
+        settings.set("ini.Height", kHeight);
+        CStageParts parts;
+        // Message layers without text draw nothing; a plain display object stands in.
+        parts.makeMessageLayer = [](CStage&) { return std::make_shared<CDisplayObject>(); };
+        stage = std::make_unique<CStage>(window, parts);
+        auto renderer = stage->getRenderer();
+        if (renderer->getWidth() != kWidth || renderer->getHeight() != kHeight) {
+            stage.reset();
+            return;
+        }
+
+        int seed = 0;
+        for (const LayerSpec& spec : scene) {
+            auto surface = spec.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
+            auto layer = renderer->createLayer();
+            if (!surface || !layer) {
+                stage.reset();
+                return;
+            }
+            layer->setSurface(surface);
+            auto node = std::make_shared<CVelorinLayer>(renderer, stage->surfaceManager, layer);
+            node->setAlpha(spec.alpha);
+            node->setAnchorX(kWidth / 2);
+            node->setAnchorY(kHeight / 2);
+            node->setRotate(spec.rotate);
+            node->setXScale(spec.scalePercent * 0x10000 / 100);
+            node->setYScale(spec.scalePercent * 0x10000 / 100);
+            stage->rootLayer->setLayer(std::to_string(seed), node);
+            ++seed;
+        }
+        stage->flip();
+    }
+
+    ~CFrameRig() {
+        stage.reset();
+        CDynamicVariables::releaseInstance();
+        platform::shutdown();
+    }
+
+    void frame() {
+        stage->update();
+        stage->draw();
+    }
+
+    // Every turned layer turns one degree further.
+    void turn() {
+        for (const auto& [name, node] : stage->rootLayer->getPreviousChildren()) {
+            if (node->getRotate() != 0) node->setRotate(node->getRotate() + 1);
+        }
+    }
+
+    std::unique_ptr<CStage> stage;
+};
+
+void runFrames(benchmark::State& state, const Scene& scene, bool turning = false) {
+    CFrameRig rig(scene);
+    if (!rig.stage) {
+        state.SkipWithError("no headless stage of 1280 x 720");
+        return;
+    }
+    // The first frame makes the copies that later frames reuse; it is not what a running game pays.
+    rig.frame();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (turning) rig.turn();
+        rig.frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frames = double(state.iterations());
+    state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / frames : 0.0;
+    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+}
+
+void BM_FrameMixed(benchmark::State& state) { runFrames(state, mixedScene()); }
+void BM_FrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene()); }
+void BM_FrameAllTranslucent(benchmark::State& state) { runFrames(state, allTranslucentScene()); }
+void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene()); }
+void BM_FrameRotatedTurning(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
+
+BENCHMARK(BM_FrameMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAllOpaque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRotatedTurning)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velorin
