@@ -54,15 +54,26 @@ void injectTouch(const std::vector<TOUCHINPUT>& contacts);
 // ---- input script -----------------------------------------------------------------------------
 struct ScriptEvent {
     enum class When { Ms, Frame };
-    enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Wheel, Text, SysCommand, Resize };
+    enum class Kind {
+        KeyDown,
+        KeyUp,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        Wheel,
+        Text,
+        SysCommand,
+        Resize,
+        Screenshot
+    };
     When when = When::Ms;
     // ms after the clock's start or a turn count; with `relative`, after the previous event fired.
     uint64_t at = 0;
     bool relative = false;
     Kind kind = Kind::KeyDown;
-    int a = 0;  // VK code, button, notches, SC_* command, or x / width
-    int b = 0;  // y / height
-    std::string text;
+    int a = 0;         // VK code, button, notches, SC_* command, or x / width
+    int b = 0;         // y / height
+    std::string text;  // typed text, or the screenshot's file
     int line = 0;
 };
 // Parses a script; on failure returns true and sets `error` to "line N: what".

@@ -1,6 +1,8 @@
-# Runs one end-to-end game: cmake -DBINARY=... -DGAME=<game folder> -DWORK=<scratch folder> -P run_game.cmake
-# The game runs on a fresh copy, so files it writes never reach the source tree.
-foreach(var BINARY GAME WORK)
+# Runs one end-to-end game:
+#   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder> -P run_game.cmake
+# The game runs on a fresh copy, so files it writes never reach the source tree (except golden
+# pictures renewed on request, VELORIN_UPDATE_GOLDEN=1; see CMakeLists.txt).
+foreach(var BINARY IMGDIFF GAME WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
   endif()
@@ -8,9 +10,9 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${GAME}/ DESTINATION ${WORK})
+file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE)
 
-set(environment VELORIN_PLATFORM=headless)
+set(environment VELORIN_PLATFORM=headless VELORIN_SCREENSHOT=${WORK}/last.png)
 if(EXISTS ${WORK}/input.txt)
   list(APPEND environment VELORIN_INPUT=${WORK}/input.txt)
 endif()
@@ -48,4 +50,40 @@ if(EXISTS ${GAME}/expected_stderr.txt)
     message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
     set(failed TRUE)
   endif()
+endif()
+
+# Pictures: each golden/NAME.png against the run's NAME.png.
+file(GLOB goldens RELATIVE ${GAME}/golden ${GAME}/golden/*.png)
+if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1")
+  # Renewing also makes the goldens of screenshots that have none yet.
+  if(EXISTS ${GAME}/input.txt)
+    file(STRINGS ${GAME}/input.txt script_lines REGEX "^[^#]*[ \t]screenshot[ \t]")
+    foreach(line ${script_lines})
+      if(line MATCHES "[ \t]screenshot[ \t]+\"?([^\" \t#]+)")
+        list(APPEND goldens ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES goldens)
+  endif()
+  foreach(name ${goldens})
+    if(EXISTS ${WORK}/${name})
+      file(COPY_FILE ${WORK}/${name} ${GAME}/golden/${name})
+      message(STATUS "golden picture renewed: ${GAME}/golden/${name}")
+    else()
+      message(SEND_ERROR "the run wrote no ${WORK}/${name}; golden ${GAME}/golden/${name} not renewed")
+      set(failed TRUE)
+    endif()
+  endforeach()
+else()
+  foreach(name ${goldens})
+    execute_process(
+      COMMAND ${IMGDIFF} ${GAME}/golden/${name} ${WORK}/${name}
+      OUTPUT_VARIABLE difference
+      ERROR_VARIABLE difference
+      RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+      message(SEND_ERROR "picture ${name}: ${difference}")
+      set(failed TRUE)
+    endif()
+  endforeach()
 endif()

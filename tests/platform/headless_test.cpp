@@ -148,7 +148,9 @@ TEST(InputScript, ParsesEveryAction) {
         "41f text \"say \\\"hi\\\"\"\r\n"
         "42f close\n"
         "43f maximize\n"
-        "44f resize 800 600\n";
+        "44f resize 800 600\n"
+        "45f screenshot shots/a.png\n"
+        "+1f screenshot \"two words.PNG\"\n";
     std::vector<headless::ScriptEvent> events;
     std::string error;
     ASSERT_FALSE(headless::parseInputScript(text, events, error)) << error;
@@ -176,6 +178,8 @@ TEST(InputScript, ParsesEveryAction) {
         {Kind::SysCommand, When::Frame, 42, false, static_cast<int>(SC_CLOSE), 0},
         {Kind::SysCommand, When::Frame, 43, false, static_cast<int>(SC_MAXIMIZE), 0},
         {Kind::Resize, When::Frame, 44, false, 800, 600},
+        {Kind::Screenshot, When::Frame, 45, false, 0, 0},
+        {Kind::Screenshot, When::Frame, 1, true, 0, 0},
     };
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t i = 0; i < events.size(); ++i) {
@@ -188,6 +192,8 @@ TEST(InputScript, ParsesEveryAction) {
     }
     EXPECT_EQ(events[11].text, "say \"hi\"");
     EXPECT_EQ(events[11].line, 11);
+    EXPECT_EQ(events[15].text, "shots/a.png");
+    EXPECT_EQ(events[16].text, "two words.PNG");
 }
 
 TEST(InputScript, ReportsTheLineOfAnError) {
@@ -211,6 +217,11 @@ TEST(InputScript, ReportsTheLineOfAnError) {
         {"5ms resize 0 10", "line 1: resize needs"},
         {"5ms jump", "line 1: unknown action \"jump\""},
         {"99999999999ms close", "line 1: \"99999999999ms\" is not a time"},
+        {"5ms screenshot", "line 1: screenshot needs one FILE ending in .png"},
+        {"5ms screenshot a.jpg", "line 1: screenshot needs"},
+        {"5ms screenshot .png", "line 1: screenshot needs"},
+        {"5ms screenshot \"\"", "line 1: screenshot needs"},
+        {"5ms screenshot a.png b.png", "line 1: screenshot needs"},
     };
     for (const Case& c : cases) {
         std::vector<headless::ScriptEvent> events;
@@ -370,4 +381,49 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     shutdown();
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("no frame was presented"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(Headless, ScreenshotActionWritesTheFrameShownAtThatMoment) {
+    const auto dir = tempPath("shots");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // names are relative to the working directory
+    HWND hwnd = makeWindow(2, 1);
+    std::vector<headless::ScriptEvent> events;
+    std::string error;
+    ASSERT_FALSE(
+        headless::parseInputScript("0f screenshot early.png\n"
+                                   "2f screenshot first.png\n"
+                                   "4f screenshot second.png\n"
+                                   "4f screenshot no/such/dir.png\n",
+                                   events, error))
+        << error;
+    headless::setInputScript(events);
+    const uint32_t red[2] = {0xFFFF0000, 0xFFFF0000};
+    const uint32_t blue[2] = {0xFF0000FF, 0x000000FF};
+    int turn = 0;
+    ::testing::internal::CaptureStderr();
+    runLoop(6, [&] {
+        // Turn 1 shows red; turn 3 shows blue.
+        if (turn == 1) presentFrame(hwnd, red, 2, 1, 8);
+        if (turn == 3) presentFrame(hwnd, blue, 2, 1, 8);
+        ++turn;
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(headless::pendingScriptEvents(), 0u);
+    EXPECT_NE(err.find("no frame was presented; no screenshot written to early.png"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("cannot write the screenshot no/such/dir.png"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "early.png"));
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readRgbPng(dir / "first.png", width, height, rgb));
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{0xFF, 0, 0, 0xFF, 0, 0}));
+    ASSERT_TRUE(readRgbPng(dir / "second.png", width, height, rgb));
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0, 0xFF}));
+    std::filesystem::remove_all(dir);
 }

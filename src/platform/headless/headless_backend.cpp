@@ -128,12 +128,7 @@ public:
     }
 
     void stop() override {
-        if (screenshotPath_.empty()) return;
-        if (presented_ == 0) {
-            diagnostic("no frame was presented; no screenshot written to " + screenshotPath_);
-        } else if (headless::writePng(frame_, screenshotPath_)) {
-            diagnostic("cannot write the screenshot " + screenshotPath_);
-        }
+        if (!screenshotPath_.empty()) writeScreenshot(screenshotPath_);
     }
 
     // Control API.
@@ -165,6 +160,16 @@ private:
         virtualNow_ = ms;
         readsSinceMove_ = 0;
         movedSinceIdle_ = true;
+    }
+
+    // The last presented frame as a PNG; a run without a frame or a file that cannot be written
+    // says so and goes on.
+    void writeScreenshot(const std::string& path) {
+        if (presented_ == 0) {
+            diagnostic("no frame was presented; no screenshot written to " + path);
+        } else if (headless::writePng(frame_, path)) {
+            diagnostic("cannot write the screenshot " + path);
+        }
     }
 
     void readDesktopSize() {
@@ -242,6 +247,9 @@ private:
                 headless::injectSizing(target, WMSZ_BOTTOMRIGHT, frame);
                 break;
             }
+            case Kind::Screenshot:
+                writeScreenshot(e.text);
+                break;
         }
     }
 

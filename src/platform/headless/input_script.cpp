@@ -251,6 +251,20 @@ bool parseAction(const std::vector<std::string>& w, ScriptEvent first, std::vect
         out.push_back(first);
         return false;
     }
+    if (verb == "screenshot") {
+        // Screenshots are PNG files: another name is a slip that would otherwise go unnoticed.
+        std::string file = w.size() == 3 ? w[2] : std::string();
+        if (!file.empty() && file[0] == '"') file.erase(0, 1);
+        const bool png = file.size() > 4 && upper(file.substr(file.size() - 4)) == ".PNG";
+        if (w.size() != 3 || !png || file.find('\0') != std::string::npos) {
+            error = "screenshot needs one FILE ending in .png";
+            return true;
+        }
+        first.kind = Kind::Screenshot;
+        first.text = file;
+        out.push_back(first);
+        return false;
+    }
     error = "unknown action \"" + verb + "\"";
     return true;
 }
