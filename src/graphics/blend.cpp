@@ -250,6 +250,14 @@ void normalArgbToRgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
     }
 }
 
+void normalRgbToRgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
+    if (currentLevel() >= SimdLevel::Avx2) {
+        blend_detail::normalRgbToRgbRowAvx2(d, s, count, o);
+    } else {
+        blend_detail::normalRgbToRgbRowScalar(d, s, count, o);
+    }
+}
+
 }  // namespace
 
 namespace blend_detail {
@@ -268,6 +276,10 @@ void normalArgbToRgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
     } else {
         rowToRgb<Mode::Normal, true, true>(d, s, count, o, 0);
     }
+}
+
+void normalRgbToRgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
+    rowToRgb<Mode::Normal, true, false>(d, s, count, o, 0);
 }
 
 const uint32_t* quotientMagic() {
@@ -305,14 +317,27 @@ void blendNormalRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
     const bool opaque =
         dst.getPixelBits() == ISurface::PIXEL_BITS_24 || src.getPixelBits() == ISurface::PIXEL_BITS_24;
     forEachRow(dst, src, r, [opaque](uint8_t* d, uint8_t* s, int n) {
-        std::memmove(d, s, size_t(n) * 4);
-        if (opaque) {
-            for (int i = 0; i < n; ++i) d[i * 4 + 3] = 0xFF;
+        const size_t bytes = size_t(n) * 4;
+        // Copying and marking the fourth byte in one pass reads each row once; spans that overlap
+        // (a surface copied onto itself) go through memmove, which copies them as if apart.
+        if (!opaque || (d < s + bytes && s < d + bytes)) {
+            std::memmove(d, s, bytes);
+            if (opaque) {
+                for (int i = 0; i < n; ++i) d[i * 4 + 3] = 0xFF;
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t pixel;
+            std::memcpy(&pixel, s + i * 4, 4);
+            pixel |= 0xFF000000u;
+            std::memcpy(d + i * 4, &pixel, 4);
         }
     });
 }
 void blendNormalRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Normal, true, false>(dst, src, r, o);
+    o = clampOpacity(o);
+    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalRgbToRgbRow(d, s, n, o); });
 }
 void blendNormalArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
     forEachRow(dst, src, r, [](uint8_t* d, uint8_t* s, int n) { normalArgbToRgbRow(d, s, n, 256); });

@@ -170,4 +170,27 @@ VELORIN_AVX2 void normalArgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int c
     normalArgbToRgbRowScalar(dst + i * 4, src + i * 4, count - i, opacity);
 }
 
+// d + ((o x (s - d)) >> 8) as (o s + (256 - o) d) >> 8, as above; the source's fourth byte is not
+// read and the destination's stays as it was.
+VELORIN_AVX2 void normalRgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vOpacity = _mm256_set1_epi16(int16_t(opacity));
+    const __m256i vRest = _mm256_set1_epi16(int16_t(256 - opacity));
+    const __m256i fourthBytes = _mm256_set1_epi32(int(0xFF000000u));
+    auto half = [&](__m256i d16, __m256i s16) VELORIN_AVX2 {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(s16, vOpacity), _mm256_mullo_epi16(d16, vRest)), 8);
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* out = reinterpret_cast<__m256i*>(dst + i * 4);
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i dv = _mm256_loadu_si256(out);
+        const __m256i low = half(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+        const __m256i high = half(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), dv, fourthBytes));
+    }
+    normalRgbToRgbRowScalar(dst + i * 4, src + i * 4, count - i, opacity);
+}
+
 }  // namespace velorin::blend_detail

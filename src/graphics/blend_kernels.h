@@ -26,6 +26,11 @@ void normalArgbToArgbRowAvx512(uint8_t* dst, const uint8_t* src, int count, int 
 void normalArgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
 void normalArgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
 
+// A colour-only source faded by opacity (0 to 255) onto a colour-only destination, one row; the
+// destination's fourth byte is left alone.
+void normalRgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
+void normalRgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
+
 // Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
 // (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients
 // that occur). Entry 0 is 0. Null when some entry could not be proven at start-up, in which case

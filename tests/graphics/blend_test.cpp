@@ -218,8 +218,8 @@ TEST(BlendTest, RgbDestinationsMatchReference) {
     for (const Routine& r : allRoutines()) {
         if (r.dst != Dst::Rgb || (r.mode == Mode::Normal && !r.argbSource && !r.opacity)) continue;
         SCOPED_TRACE(r.name);
-        // The normal routines from an alpha source have vector kernels: check every level.
-        const int levels = r.mode == Mode::Normal && r.argbSource ? int(best) + 1 : 1;
+        // The normal routines have vector kernels: check every level.
+        const int levels = r.mode == Mode::Normal ? int(best) + 1 : 1;
         for (int level = 0; level < levels; ++level) {
             blend_detail::setSimdLevel(levels > 1 ? blend_detail::SimdLevel(level) : best);
             if (r.argbSource && !r.opacity) {
@@ -269,7 +269,7 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
     if (best == SimdLevel::Scalar) GTEST_SKIP() << "no vector kernel on this CPU";
     std::mt19937 rng(7);
     const char* routines[] = {"blendNormalArgbToArgb", "blendNormalArgbToArgbOpacity", "blendNormalArgbToRgb",
-                              "blendNormalArgbToRgbOpacity"};
+                              "blendNormalArgbToRgbOpacity", "blendNormalRgbToRgbOpacity"};
     // Up to three 32-pixel blocks plus every tail length; rows start one pixel (source) and two
     // pixels (destination) into their surfaces, so that vector loads are unaligned.
     for (int width = 1; width <= 100; ++width) {
