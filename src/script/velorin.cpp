@@ -103,6 +103,7 @@ void CVelorin::buildTagTable() {
     addTag("lytweendel", &CVelorin::tagLytweendel);
     addTag("tweenset", &CVelorin::tagTweenset);
     addTag("/tweenset", &CVelorin::tagEndTweenset);
+    addEventTags();
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }

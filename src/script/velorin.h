@@ -234,6 +234,10 @@ public:
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
     bool runHandler(const CScriptBlock& handler);
+    // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
+    // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
+    // handler runs now in statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise.
+    void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler);
     void setAutomodeAllowed(bool allow);
     void setAutomode(bool on, bool force);
     void setSkipAllowed(bool allow);
@@ -293,7 +297,8 @@ public:
     void tagLytweendel(CScriptBlock& tag, bool replay);
     void tagTweenset(CScriptBlock& tag, bool replay);
     void tagEndTweenset(CScriptBlock& tag, bool replay);
-    // Layer events (velorin_event_tags.cpp).
+    // Layer events (velorin_event_tags.cpp): "seton" and "delon" followed by each event name, and
+    // "lyevent".
     void tagSeton(CScriptBlock& tag, bool replay);
     void tagDelon(CScriptBlock& tag, bool replay);
     void tagLyevent(CScriptBlock& tag, bool replay);
@@ -421,6 +426,8 @@ private:
     class CLuaRunner;
 
     void buildTagTable();
+    // The forty "seton"/"delon" names and "lyevent" (velorin_event_tags.cpp).
+    void addEventTags();
     void addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool));
     void convertTexts();
 

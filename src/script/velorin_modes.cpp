@@ -1,5 +1,6 @@
 // CVelorin: handler blocks, the auto-mode and skip switches, the click-wait glyph, faded layers and
 // the end of a transition.
+#include "display/layer.h"
 #include "foundation/text.h"
 #include "script/velorin.h"
 
@@ -41,6 +42,32 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
         currentCaret.queuedTags.push_back(std::move(tag));
     }
     return false;
+}
+
+void CVelorin::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler) {
+    if (avoidScreenShown) return;
+    if (!penetration) {
+        // Of overlapping layers only the first to report a click (or a rollover) in a frame acts.
+        bool* handled = kind == ILayer::EVENT_CLICK      ? &clickHandledThisFrame
+                        : kind == ILayer::EVENT_ROLLOVER ? &rolloverHandledThisFrame
+                                                         : nullptr;
+        if (handled) {
+            if (*handled) return;
+            *handled = true;
+        }
+    }
+    switch (getStatus()) {
+        case STATUS_RUN:
+        case STATUS_CLICK_WAIT:
+        case STATUS_STOP:
+        case STATUS_WAIT:
+            runHandler(handler);
+            break;
+        default:
+            // A transition, a modal screen or a restore: the handler runs when the status comes back.
+            queuedHandlerBlocks.push_back(handler);
+            break;
+    }
 }
 
 void CVelorin::setAutomodeAllowed(bool allow) {

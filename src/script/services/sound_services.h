@@ -1,6 +1,7 @@
 #pragma once
 // What the engine core asks of a sound set (background music; effects and voice).
 #include <cstdint>
+#include <functional>
 
 namespace velorin {
 
@@ -19,6 +20,12 @@ public:
     virtual int getVolume(int) { return -1; }
     // The sound's pan, -1000 to 1000; 0 for an id not in use.
     virtual int getPan(int) { return 0; }
+    // The sound of that id keeps the function (replacing an earlier one) and calls it once when it
+    // finishes playing; an id the set does not hold is ignored. A set that plays nothing never calls
+    // it.
+    virtual void setEndCallback(int, std::function<void()>) {}
+    // Forgets the end function of that sound; an id the set does not hold is ignored.
+    virtual void clearEndCallback(int) {}
 };
 
 }  // namespace velorin
