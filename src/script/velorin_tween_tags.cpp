@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/easing.h"
+#include "display/layer.h"
 #include "display/stage.h"
 #include "display/tween.h"
 #include "display/velorin_layer.h"
@@ -119,6 +120,9 @@ void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
         tween->setOnFinished([this] { currentCaret.setStatus(STATUS_RUN); });
     } else if (deleting) {
         tween->setOnFinished([this, copy = tag, replay]() mutable { tagLydel(copy, replay); });
+    } else if (tag.hasAttribute("file") || tag.hasAttribute("label") || tag.hasAttribute("handler")) {
+        // The tag's handler runs as a layer click would, but never counts as the frame's click.
+        tween->setOnFinished([this, copy = tag] { onLayerEvent(ILayer::EVENT_CLICK, true, copy); });
     }
 
     if (openTweenQueue) {
