@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "display/layer_blend.h"
 #include "display/layer_input.h"
@@ -33,18 +35,105 @@ int floorToInt(float value) {
     return int(std::clamp(f, -5.0e8, 5.0e8));
 }
 
-// The bilinear weights of one sample, from the fractions of its 16.16 position.
+// The bilinear weights of one sample, from the fractions of its 16.16 position. No weight is above
+// 256, so a weighted byte is below 65536 and two of them fit one 32-bit word side by side.
 struct Weights {
-    int w00, w10, w01, w11;
+    uint32_t w00, w10, w01, w11;
     Weights(int fx, int fy)
-        : w00((((255 - fx) * (256 - fy)) >> 8) + 1),
-          w10(((fx * (256 - fy)) >> 8) + 1),
-          w01((((255 - fx) * (fy + 1)) >> 8) + 1),
-          w11(((fx * (fy + 1)) >> 8) + 1) {}
+        : w00(uint32_t((((255 - fx) * (256 - fy)) >> 8) + 1)),
+          w10(uint32_t(((fx * (256 - fy)) >> 8) + 1)),
+          w01(uint32_t((((255 - fx) * (fy + 1)) >> 8) + 1)),
+          w11(uint32_t(((fx * (fy + 1)) >> 8) + 1)) {}
     int apply(int p00, int p10, int p01, int p11) const {
-        return ((p00 * w00) >> 8) + ((p10 * w10) >> 8) + ((p01 * w01) >> 8) + ((p11 * w11) >> 8);
+        return int(((uint32_t(p00) * w00) >> 8) + ((uint32_t(p10) * w10) >> 8) +
+                   ((uint32_t(p01) * w01) >> 8) + ((uint32_t(p11) * w11) >> 8));
+    }
+    // apply on the bytes 0 and 2 of four pixels at once (bytes 1 and 3 after shifting them down), each
+    // sum in its own 16-bit half: every product shifted by 8 stays within its half.
+    uint32_t applyPair(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) const {
+        constexpr uint32_t kLow = 0x00FF00FFu;
+        return (((p00 & kLow) * w00 >> 8) & kLow) + (((p10 & kLow) * w10 >> 8) & kLow) +
+               (((p01 & kLow) * w01 >> 8) & kLow) + (((p11 & kLow) * w11 >> 8) & kLow);
     }
 };
+
+inline uint32_t loadPixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// What one composition reads: the rows of the picture (and of the mask) fetched once, the
+// inclusive source bounds, and the 16.16 steps of the inverse matrix.
+struct ComposeSource {
+    std::vector<const uint8_t*> rows;
+    std::vector<const uint8_t*> maskRows;  // empty without a mask
+    int64_t left, top, right, bottom;
+    int64_t columnStepX, columnStepY;
+};
+
+// One row of the composed copy from the 16.16 source position (x, y) on. The template arguments
+// take every test that is the same for the whole copy out of the pixel loop.
+template <bool kFiltered, bool kSourceRgb, bool kMasked, bool kOutRgb>
+void composeRow(uint8_t* out, int count, int64_t x, int64_t y, const ComposeSource& src) {
+    for (int column = 0; column < count; ++column, x += src.columnStepX, y += src.columnStepY, out += 4) {
+        const int64_t sx = x >> 16;
+        const int64_t sy = y >> 16;
+        if (sx < src.left || sx > src.right || sy < src.top || sy > src.bottom) {
+            std::memset(out, 0, 4);
+            continue;
+        }
+        const uint8_t* p00 = src.rows[size_t(sy)] + sx * 4;
+        uint32_t colour;
+        int alpha;
+        if (kFiltered && sx + 1 <= src.right && sy + 1 <= src.bottom) {
+            const Weights weights(int((x >> 8) & 255), int((y >> 8) & 255));
+            const uint8_t* p01 = src.rows[size_t(sy) + 1] + sx * 4;
+            const uint32_t a = loadPixel(p00), b = loadPixel(p00 + 4), c = loadPixel(p01),
+                           d = loadPixel(p01 + 4);
+            const uint32_t even = weights.applyPair(a, b, c, d);
+            const uint32_t odd = weights.applyPair(a >> 8, b >> 8, c >> 8, d >> 8);
+            // Each byte keeps the low eight bits of its sum, as a byte store would.
+            colour = (even & 0x00FF00FFu) | (odd & 0xFFu) << 8;
+            alpha = kSourceRgb ? 255 : int(odd >> 16);
+            if constexpr (kMasked) {
+                const uint8_t* m0 = src.maskRows[size_t(sy)] + sx;
+                const uint8_t* m1 = src.maskRows[size_t(sy) + 1] + sx;
+                alpha = (alpha * (weights.apply(m0[0], m0[1], m1[0], m1[1]) + 1)) >> 8;
+            }
+        } else {
+            const uint32_t a = loadPixel(p00);
+            colour = a & 0x00FFFFFFu;
+            alpha = kSourceRgb ? 255 : int(a >> 24);
+            if constexpr (kMasked) alpha = (alpha * (src.maskRows[size_t(sy)][sx] + 1)) >> 8;
+        }
+        const uint32_t pixel = colour | (kOutRgb ? 0xFF000000u : uint32_t(uint8_t(alpha)) << 24);
+        std::memcpy(out, &pixel, 4);
+    }
+}
+
+using ComposeRowFn = void (*)(uint8_t*, int, int64_t, int64_t, const ComposeSource&);
+
+template <bool kFiltered, bool kSourceRgb, bool kMasked>
+ComposeRowFn pickComposeRow(bool outRgb) {
+    return outRgb ? composeRow<kFiltered, kSourceRgb, kMasked, true>
+                  : composeRow<kFiltered, kSourceRgb, kMasked, false>;
+}
+
+template <bool kFiltered, bool kSourceRgb>
+ComposeRowFn pickComposeRow(bool masked, bool outRgb) {
+    return masked ? pickComposeRow<kFiltered, kSourceRgb, true>(outRgb)
+                  : pickComposeRow<kFiltered, kSourceRgb, false>(outRgb);
+}
+
+ComposeRowFn pickComposeRow(bool filtered, bool sourceRgb, bool masked, bool outRgb) {
+    if (filtered) {
+        return sourceRgb ? pickComposeRow<true, true>(masked, outRgb)
+                         : pickComposeRow<true, false>(masked, outRgb);
+    }
+    return sourceRgb ? pickComposeRow<false, true>(masked, outRgb)
+                     : pickComposeRow<false, false>(masked, outRgb);
+}
 
 }  // namespace
 
@@ -394,8 +483,6 @@ void CLayer::compose(const CMatrix2D& m, int frameFlags, bool filter) {
     }
     int64_t rowX = toFixed(sx0);
     int64_t rowY = toFixed(sy0);
-    const int64_t columnStepX = toFixed(inverse.a);
-    const int64_t columnStepY = toFixed(inverse.c);
     const int64_t rowStepX = toFixed(inverse.b);
     const int64_t rowStepY = toFixed(inverse.d);
 
@@ -406,45 +493,32 @@ void CLayer::compose(const CMatrix2D& m, int frameFlags, bool filter) {
                                maskRamp_->getPixelBits() == ISurface::PIXEL_BITS_8;
         maskSource = rampReady ? maskRamp_.get() : mask_.get();
     }
-    const bool outRgb = kind == ISurface::PIXEL_BITS_24;
 
     surface_->lock();
     composed_->lock();
     if (maskSource) maskSource->lock();
+    ComposeSource source{{},         {},          boundLeft,          boundTop,
+                         boundRight, boundBottom, toFixed(inverse.a), toFixed(inverse.c)};
+    // Rows are fetched once here rather than at every pixel; rows outside the bounds are never read.
+    bool readable = boundTop <= boundBottom;
+    source.rows.assign(size_t(std::max(boundBottom + 1, 0)), nullptr);
+    if (maskSource) source.maskRows.assign(source.rows.size(), nullptr);
+    for (int row = std::max(boundTop, 0); readable && row <= boundBottom; ++row) {
+        source.rows[size_t(row)] = surface_->getLine(row);
+        if (maskSource) source.maskRows[size_t(row)] = maskSource->getLine(row);
+        readable = source.rows[size_t(row)] && (!maskSource || source.maskRows[size_t(row)]);
+    }
+    if (!readable) {
+        // No pixels to read: the copy shows nothing, as a copy of a picture outside its bounds does.
+        source.top = 1;
+        source.bottom = 0;
+    }
+    const ComposeRowFn composeRowFn =
+        pickComposeRow(filtered, sourceRgb, maskSource != nullptr, kind == ISurface::PIXEL_BITS_24);
     for (int row = 0; row < destRect_.getHeight(); ++row, rowX += rowStepX, rowY += rowStepY) {
         uint8_t* out = composed_->getLine(row);
-        int64_t x = rowX;
-        int64_t y = rowY;
-        for (int column = 0; column < destRect_.getWidth();
-             ++column, x += columnStepX, y += columnStepY, out += 4) {
-            const int64_t sx = x >> 16;
-            const int64_t sy = y >> 16;
-            if (sx < boundLeft || sx > boundRight || sy < boundTop || sy > boundBottom) {
-                out[0] = out[1] = out[2] = out[3] = 0;
-                continue;
-            }
-            const uint8_t* p00 = surface_->getLine(int(sy)) + sx * 4;
-            int alpha;
-            if (filtered && sx + 1 <= boundRight && sy + 1 <= boundBottom) {
-                const Weights weights(int((x >> 8) & 255), int((y >> 8) & 255));
-                const uint8_t* p01 = surface_->getLine(int(sy) + 1) + sx * 4;
-                for (int i = 0; i < 3; ++i)
-                    out[i] = uint8_t(weights.apply(p00[i], p00[i + 4], p01[i], p01[i + 4]));
-                alpha = sourceRgb ? 255 : weights.apply(p00[3], p00[7], p01[3], p01[7]);
-                if (maskSource) {
-                    const uint8_t* m0 = maskSource->getLine(int(sy)) + sx;
-                    const uint8_t* m1 = maskSource->getLine(int(sy) + 1) + sx;
-                    alpha = (alpha * (weights.apply(m0[0], m0[1], m1[0], m1[1]) + 1)) >> 8;
-                }
-            } else {
-                out[0] = p00[0];
-                out[1] = p00[1];
-                out[2] = p00[2];
-                alpha = sourceRgb ? 255 : p00[3];
-                if (maskSource) alpha = (alpha * (maskSource->getLine(int(sy))[sx] + 1)) >> 8;
-            }
-            out[3] = outRgb ? 0xFF : uint8_t(alpha);
-        }
+        if (!out) break;
+        composeRowFn(out, destRect_.getWidth(), rowX, rowY, source);
     }
     if (maskSource) maskSource->unlock();
     composed_->unlock();
