@@ -62,6 +62,7 @@ USES = {
     "layertags_golden_lyc": ["quad.png", "glass.png", "mask.png"],
     "layertags_golden_props": ["quad.png"],
     "layertags_golden_blend": ["quad.png"],
+    "layertags_golden_tween": ["quad.png"],
 }
 
 if __name__ == "__main__":
