@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Draws the pictures that the image_* games load, into each game's folder.
+
+Run it again after changing a picture, then renew the games' golden pictures (README.md, Tests) and
+look at them. Needs Debian's python3-pil; only this script uses it, the tests never do.
+
+The JPEG pictures are made of flat 16 x 16 blocks of colour, stored without chroma subsampling: a
+flat block has a DC coefficient only, which every IDCT (plain or vectorised) turns into the same
+pixels, so their decoded colours do not depend on the machine that runs the tests.
+"""
+import math
+import os
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def picture(mode, width, height, pixel):
+    image = Image.new(mode, (width, height))
+    image.putdata([pixel(x, y) for y in range(height) for x in range(width)])
+    return image
+
+
+def background(width=160, height=120):
+    """No alpha: a gradient under a grid of lines every 20 pixels, to read positions."""
+
+    def pixel(x, y):
+        if x % 20 == 0 or y % 20 == 0:
+            return (90, 90, 110)
+        return (40 + x // 2, 60 + y // 2, 140 - x // 4)
+
+    return picture("RGB", width, height, pixel)
+
+
+def disc():
+    """40 x 40 with alpha: an orange disc whose alpha falls from 255 at the centre to 0 at its rim,
+    with a darker quarter at the top left so that turns and mirrors show."""
+
+    def pixel(x, y):
+        d = math.hypot(x - 19.5, y - 19.5) / 20.0
+        alpha = 0 if d >= 1.0 else int(255 * (1.0 - d * d))
+        if x < 20 and y < 20:
+            return (120, 40, 20, alpha)
+        return (250, 150, 30, alpha)
+
+    return picture("RGBA", 40, 40, pixel)
+
+
+def arrow():
+    """40 x 24, no alpha: a dark arrow pointing right on yellow, a red mark at the top left corner."""
+
+    def pixel(x, y):
+        if x < 6 and y < 6:
+            return (220, 30, 30)
+        shaft = 8 <= x < 28 and 9 <= y < 15
+        head = 28 <= x < 38 and abs(y - 11.5) <= (38 - x) * 1.1
+        if shaft or head:
+            return (30, 30, 60)
+        return (240, 220, 60)
+
+    return picture("RGB", 40, 24, pixel)
+
+
+def arrow_alpha():
+    """The arrow with its yellow made transparent: only the arrow and the corner mark show."""
+    image = arrow().convert("RGBA")
+    image.putdata([(r, g, b, 0) if (r, g, b) == (240, 220, 60) else (r, g, b, 255)
+                   for (r, g, b, _) in image.getdata()])
+    return image
+
+
+def blocks():
+    """48 x 32 JPEG content: six flat 16 x 16 blocks."""
+    colours = [(200, 40, 40), (40, 180, 60), (40, 70, 200),
+               (230, 210, 50), (240, 240, 240), (20, 20, 20)]
+    return picture("RGB", 48, 32, lambda x, y: colours[(y // 16) * 3 + x // 16])
+
+
+def ramp_mask(width, height):
+    """8-bit grey: black at the left edge to white at the right (the image fades in left to right)."""
+    return picture("L", width, height, lambda x, y: x * 255 // (width - 1))
+
+
+def ring_mask(width, height):
+    """8-bit grey: white inside an ellipse that fills the picture, black outside."""
+
+    def pixel(x, y):
+        dx = (x + 0.5 - width / 2) / (width / 2)
+        dy = (y + 0.5 - height / 2) / (height / 2)
+        return 255 if dx * dx + dy * dy <= 1.0 else 0
+
+    return picture("L", width, height, pixel)
+
+
+def palette_checker():
+    """24 x 24 palette picture with transparency: blue and clear cells of 6 pixels."""
+    image = picture("P", 24, 24, lambda x, y: ((x // 6) + (y // 6)) % 2)
+    image.putpalette([40, 60, 220, 0, 0, 0])
+    image.info["transparency"] = bytes([255, 0])
+    return image
+
+
+def grey_alpha():
+    """24 x 24 grey with alpha: white fading to transparent from top to bottom."""
+    return picture("LA", 24, 24, lambda x, y: (255, 255 - y * 10))
+
+
+def side_tile():
+    """8 x 8: a green and white check, tiled into the side bars."""
+    return picture("RGB", 8, 8, lambda x, y: (60, 160, 80) if (x < 4) == (y < 4) else (230, 230, 230))
+
+
+def save(image, game, name):
+    folder = os.path.join(HERE, game)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    if name.endswith(".jpg"):
+        image.save(path, quality=95, subsampling=0, optimize=False)
+    else:
+        image.save(path, optimize=False)
+
+
+if __name__ == "__main__":
+    save(background(), "image_formats", "bg.png")
+    save(disc(), "image_formats", "disc.png")
+    save(blocks(), "image_formats", "blocks.jpg")
+    save(palette_checker(), "image_formats", "checker.png")
+    save(grey_alpha(), "image_formats", "fade.png")
+
+    save(background(), "image_mask", "bg.png")
+    save(blocks(), "image_mask", "blocks.jpg")
+    save(ring_mask(48, 32), "image_mask", "ring.png")
+    save(arrow(), "image_mask", "arrow.png")
+    save(ramp_mask(40, 24), "image_mask", "ramp.png")
+
+    save(background(200, 150), "image_blend", "bg.png")
+    save(arrow(), "image_blend", "arrow.png")
+    save(disc(), "image_blend", "disc.png")
+
+    save(background(), "image_transform", "bg.png")
+    save(arrow(), "image_transform", "arrow.png")
+    save(arrow_alpha(), "image_transform", "arrowa.png")
+    save(blocks(), "image_transform", "blocks.jpg")
+    save(disc(), "image_transform", "disc.png")
+
+    save(background(), "image_flip", "bg.png")
+    save(arrow(), "image_flip", "arrow.png")
+    save(disc(), "image_flip", "disc.png")
