@@ -63,6 +63,7 @@ USES = {
     "layertags_golden_props": ["quad.png"],
     "layertags_golden_blend": ["quad.png"],
     "layertags_golden_tween": ["quad.png"],
+    "layertags_golden_click": ["glass.png"],
 }
 
 if __name__ == "__main__":
