@@ -144,6 +144,10 @@ if __name__ == "__main__":
     save(blocks(), "image_transform", "blocks.jpg")
     save(disc(), "image_transform", "disc.png")
 
+    save(background(), "image_resize", "bg.png")
+    save(arrow(), "image_resize", "arrow.png")
+    save(side_tile(), "image_resize", "side.png")
+
     save(background(), "image_flip", "bg.png")
     save(arrow(), "image_flip", "arrow.png")
     save(disc(), "image_flip", "disc.png")
