@@ -61,7 +61,7 @@ PICTURES = {
 USES = {
     "layertags_golden_lyc": ["quad.png", "glass.png", "mask.png"],
     "layertags_golden_props": ["quad.png"],
-    "layertags_golden_blend": ["quad.png"],
+    "layertags_golden_blend": ["quad.png", "mask.png"],
     "layertags_golden_tween": ["quad.png"],
     "layertags_golden_click": ["glass.png"],
 }
