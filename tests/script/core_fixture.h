@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -153,11 +154,13 @@ class FakeInput : public IInput {
 public:
     void update(uint32_t) override { ++updates; }
     bool isDown(int key) override { return down.count(key) > 0; }
-    bool isPush(int key) override { return decided.count(key) > 0; }
+    // A decided key is pushed too; `pushed` alone stands for a key's auto-repeat.
+    bool isPush(int key) override { return decided.count(key) > 0 || pushed.count(key) > 0; }
     bool isDecide(int key) override { return decided.count(key) > 0; }
     void setWheel(bool) override {}
 
     std::set<int> decided;
+    std::set<int> pushed;
     std::set<int> down;
     int updates = 0;
 };
@@ -286,7 +289,12 @@ public:
         return found == startTimes.end() ? 0 : found->second;
     }
     void setMute(bool value) override { muted = value; }
+    void setEndCallback(int id, std::function<void()> callback) override {
+        endCallbacks[id] = std::move(callback);
+    }
+    void clearEndCallback(int id) override { endCallbacks.erase(id); }
 
+    std::map<int, std::function<void()>> endCallbacks;
     std::map<int, int> playing;
     std::map<int, uint32_t> startTimes;
     bool muted = false;
