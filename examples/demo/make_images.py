@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the demo's pictures: a sky, a character and buttons, as PNG files next to this script."""
+"""Draws the demo's pictures: a sky, a character and buttons (one also lit, for the pointer over it),
+as PNG files next to this script."""
 import math
 import os
 import struct
@@ -59,7 +60,11 @@ def character(x, y):
     return (0, 0, 0, 0)
 
 
-def button(colour):
+def button(colour, glow=False):
+    """A rounded button; with glow, a lighter face and a golden rim for the pointer over it."""
+    rim = (255, 210, 90, 255) if glow else (255, 255, 255, 255)
+    lift = 1.35 if glow else 1.0
+
     def pixel(x, y):
         w, h, rad = 160, 48, 12
         dx = max(rad - x, 0, x - (w - 1 - rad))
@@ -68,8 +73,8 @@ def button(colour):
             return (0, 0, 0, 0)
         edge = dx * dx + dy * dy > (rad - 3) ** 2 or x < 3 or y < 3 or x > w - 4 or y > h - 4
         if edge:
-            return (255, 255, 255, 255)
-        shade = 1.0 - y / 96.0
+            return rim
+        shade = min(1.0, (1.0 - y / 96.0) * lift)
         return (int(colour[0] * shade), int(colour[1] * shade), int(colour[2] * shade), 235)
     return pixel
 
@@ -78,4 +83,5 @@ if __name__ == "__main__":
     write_png("sky.png", 640, 480, sky)
     write_png("hero.png", 200, 300, character)
     write_png("next.png", 160, 48, button((60, 120, 220)))
+    write_png("next_glow.png", 160, 48, button((60, 120, 220), glow=True))
     write_png("end.png", 160, 48, button((200, 60, 60)))
