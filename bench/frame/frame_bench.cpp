@@ -7,9 +7,10 @@
 // - AllOpaque: ten opaque pictures;
 // - AllTranslucent: ten pictures that each let what is below show through;
 // - Rotated: ten turned or scaled pictures, standing still;
-// - RotatedTurning: the same ten pictures turning by a degree every frame, as under a tween.
+// - MixedMoving, RotatedMoving: the same scenes with the turned pictures turning by a degree and the
+//   scaled ones changing size in every frame, as under tweens.
 // A turned or scaled picture is drawn from a screen-aligned copy that is made again only when its
-// shape on screen changes: standing still it costs a blend per frame, turning it costs the
+// shape on screen changes: standing still it costs a blend per frame, moving it costs the
 // resampling of the whole copy per frame as well.
 // Reported: the time per frame in milliseconds ("ms_per_frame", also the Time column) and frames
 // per second, on one thread.
@@ -187,17 +188,25 @@ public:
         stage->draw();
     }
 
-    // Every turned layer turns one degree further.
-    void turn() {
+    // Every turned layer turns one degree further, every scaled one grows or shrinks by a step, as
+    // under tweens: their copies are made again in every frame.
+    void animate() {
+        ++frameNumber;
         for (const auto& [name, node] : stage->rootLayer->getPreviousChildren()) {
             if (node->getRotate() != 0) node->setRotate(node->getRotate() + 1);
+            if (node->getXScale() != 0x10000) {
+                const int step = frameNumber % 2 ? 0x100 : -0x100;
+                node->setXScale(node->getXScale() + step);
+                node->setYScale(node->getYScale() + step);
+            }
         }
     }
 
+    int frameNumber = 0;
     std::unique_ptr<CStage> stage;
 };
 
-void runFrames(benchmark::State& state, const Scene& scene, bool turning = false) {
+void runFrames(benchmark::State& state, const Scene& scene, bool moving = false) {
     CFrameRig rig(scene);
     if (!rig.stage) {
         state.SkipWithError("no headless stage of 1280 x 720");
@@ -208,7 +217,7 @@ void runFrames(benchmark::State& state, const Scene& scene, bool turning = false
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (turning) rig.turn();
+        if (moving) rig.animate();
         rig.frame();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -221,13 +230,15 @@ void BM_FrameMixed(benchmark::State& state) { runFrames(state, mixedScene()); }
 void BM_FrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene()); }
 void BM_FrameAllTranslucent(benchmark::State& state) { runFrames(state, allTranslucentScene()); }
 void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene()); }
-void BM_FrameRotatedTurning(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
+void BM_FrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true); }
+void BM_FrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
 
 BENCHMARK(BM_FrameMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameRotatedTurning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMixedMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRotatedMoving)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velorin

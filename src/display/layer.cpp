@@ -8,6 +8,7 @@
 #include "display/layer_blend.h"
 #include "display/layer_input.h"
 #include "graphics/blend.h"
+#include "graphics/blend_kernels.h"
 
 namespace velorin {
 
@@ -70,6 +71,17 @@ struct ComposeSource {
     std::vector<const uint8_t*> maskRows;  // empty without a mask
     int64_t left, top, right, bottom;
     int64_t columnStepX, columnStepY;
+    // Set when the rows lie evenly in one block and the vector sampler runs here: pixels whose whole
+    // 2 x 2 neighbourhood is inside the bounds are then sampled eight at a time.
+    bool vector = false;
+    int pitch = 0;
+
+    // The pixel at 16.16 position (x, y) and its neighbours to the right and below are inside.
+    bool hasNeighbours(int64_t x, int64_t y) const {
+        const int64_t sx = x >> 16;
+        const int64_t sy = y >> 16;
+        return sx >= left && sx < right && sy >= top && sy < bottom;
+    }
 };
 
 // One row of the composed copy from the 16.16 source position (x, y) on. The template arguments
@@ -77,6 +89,22 @@ struct ComposeSource {
 template <bool kFiltered, bool kSourceRgb, bool kMasked, bool kOutRgb>
 void composeRow(uint8_t* out, int count, int64_t x, int64_t y, const ComposeSource& src) {
     for (int column = 0; column < count; ++column, x += src.columnStepX, y += src.columnStepY, out += 4) {
+        if constexpr (kFiltered && !kMasked) {
+            // Positions move along a line, so when both ends of a run of eight have their
+            // neighbourhood inside, every position between them has too.
+            while (src.vector && column + 8 <= count && src.hasNeighbours(x, y) &&
+                   src.hasNeighbours(x + 7 * src.columnStepX, y + 7 * src.columnStepY)) {
+                int32_t xs[8], ys[8];
+                for (int i = 0; i < 8; ++i, x += src.columnStepX, y += src.columnStepY) {
+                    xs[i] = int32_t(x);
+                    ys[i] = int32_t(y);
+                }
+                blend_detail::bilinearBlock8Avx2(out, src.rows[0], src.pitch, xs, ys, kSourceRgb, kOutRgb);
+                column += 8;
+                out += 32;
+            }
+            if (column == count) break;
+        }
         const int64_t sx = x >> 16;
         const int64_t sy = y >> 16;
         if (sx < src.left || sx > src.right || sy < src.top || sy > src.bottom) {
@@ -501,17 +529,29 @@ void CLayer::compose(const CMatrix2D& m, int frameFlags, bool filter) {
                          boundRight, boundBottom, toFixed(inverse.a), toFixed(inverse.c)};
     // Rows are fetched once here rather than at every pixel; rows outside the bounds are never read.
     bool readable = boundTop <= boundBottom;
+    bool even = readable;
     source.rows.assign(size_t(std::max(boundBottom + 1, 0)), nullptr);
     if (maskSource) source.maskRows.assign(source.rows.size(), nullptr);
-    for (int row = std::max(boundTop, 0); readable && row <= boundBottom; ++row) {
+    for (int row = 0; readable && row <= boundBottom; ++row) {
         source.rows[size_t(row)] = surface_->getLine(row);
         if (maskSource) source.maskRows[size_t(row)] = maskSource->getLine(row);
         readable = source.rows[size_t(row)] && (!maskSource || source.maskRows[size_t(row)]);
+        if (readable && row > 0) {
+            even = even &&
+                   source.rows[size_t(row)] - source.rows[size_t(row) - 1] == source.rows[1] - source.rows[0];
+        }
     }
     if (!readable) {
         // No pixels to read: the copy shows nothing, as a copy of a picture outside its bounds does.
         source.top = 1;
         source.bottom = 0;
+    } else if (even && filtered && !maskSource &&
+               blend_detail::simdLevel() >= blend_detail::SimdLevel::Avx2 && surface_->getWidth() < 32768 &&
+               surface_->getHeight() < 32768) {
+        // Below 32768 pixels every 16.16 position inside the picture, and every byte offset into
+        // it, fits 32 bits.
+        source.pitch = boundBottom > 0 ? int(source.rows[1] - source.rows[0]) : surface_->getWidth() * 4;
+        source.vector = true;
     }
     const ComposeRowFn composeRowFn =
         pickComposeRow(filtered, sourceRgb, maskSource != nullptr, kind == ISurface::PIXEL_BITS_24);

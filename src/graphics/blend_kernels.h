@@ -31,6 +31,13 @@ void normalArgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opa
 void normalRgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
 void normalRgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
 
+// Eight bilinear samples of a four-byte picture whose rows start at base, pitch bytes apart, with
+// the weights and truncations of an image layer's composed copy. xs and ys hold the eight 16.16
+// positions; each must have its pixel and the pixels to its right and below inside the picture.
+// The alpha byte is 255 when sourceRgb or outRgb, else the weighted alpha.
+void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, const int32_t* xs, const int32_t* ys,
+                        bool sourceRgb, bool outRgb);
+
 // Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
 // (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients
 // that occur). Entry 0 is 0. Null when some entry could not be proven at start-up, in which case
