@@ -94,12 +94,13 @@ void composeRow(uint8_t* out, int count, int64_t x, int64_t y, const ComposeSour
             // neighbourhood inside, every position between them has too.
             while (src.vector && column + 8 <= count && src.hasNeighbours(x, y) &&
                    src.hasNeighbours(x + 7 * src.columnStepX, y + 7 * src.columnStepY)) {
-                int32_t xs[8], ys[8];
-                for (int i = 0; i < 8; ++i, x += src.columnStepX, y += src.columnStepY) {
-                    xs[i] = int32_t(x);
-                    ys[i] = int32_t(y);
-                }
-                blend_detail::bilinearBlock8Avx2(out, src.rows[0], src.pitch, xs, ys, kSourceRgb, kOutRgb);
+                // Both ends lie inside a picture below 32768 pixels, so the positions and the seven
+                // steps between them fit 32 bits.
+                blend_detail::bilinearBlock8Avx2(out, src.rows[0], src.pitch, int32_t(x), int32_t(y),
+                                                 int32_t(src.columnStepX), int32_t(src.columnStepY),
+                                                 kSourceRgb, kOutRgb);
+                x += 8 * src.columnStepX;
+                y += 8 * src.columnStepY;
                 column += 8;
                 out += 32;
             }

@@ -32,11 +32,12 @@ void normalRgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int op
 void normalRgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
 
 // Eight bilinear samples of a four-byte picture whose rows start at base, pitch bytes apart, with
-// the weights and truncations of an image layer's composed copy. xs and ys hold the eight 16.16
-// positions; each must have its pixel and the pixels to its right and below inside the picture.
-// The alpha byte is 255 when sourceRgb or outRgb, else the weighted alpha.
-void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, const int32_t* xs, const int32_t* ys,
-                        bool sourceRgb, bool outRgb);
+// the weights and truncations of an image layer's composed copy, at the 16.16 positions
+// (x0 + i stepX, y0 + i stepY) for i = 0 to 7. Each position must have its pixel and the pixels to
+// its right and below inside the picture. The alpha byte is 255 when sourceRgb or outRgb, else the
+// weighted alpha.
+void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0, int32_t stepX,
+                        int32_t stepY, bool sourceRgb, bool outRgb);
 
 // Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
 // (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients

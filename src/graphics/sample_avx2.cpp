@@ -36,10 +36,13 @@ VELORIN_AVX2 inline __m256i bothHalves(__m256i w) { return _mm256_or_si256(w, _m
 
 }  // namespace
 
-VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, const int32_t* xs,
-                                     const int32_t* ys, bool sourceRgb, bool outRgb) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
+VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
+                                     int32_t stepX, int32_t stepY, bool sourceRgb, bool outRgb) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i x =
+        _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(_mm256_set1_epi32(stepX), index));
+    const __m256i y =
+        _mm256_add_epi32(_mm256_set1_epi32(y0), _mm256_mullo_epi32(_mm256_set1_epi32(stepY), index));
     const __m256i v255 = _mm256_set1_epi32(255);
     const __m256i v256 = _mm256_set1_epi32(256);
     const __m256i one = _mm256_set1_epi32(1);
