@@ -528,31 +528,35 @@ void CLayer::compose(const CMatrix2D& m, int frameFlags, bool filter) {
     if (maskSource) maskSource->lock();
     ComposeSource source{{},         {},          boundLeft,          boundTop,
                          boundRight, boundBottom, toFixed(inverse.a), toFixed(inverse.c)};
-    // Rows are fetched once here rather than at every pixel; rows outside the bounds are never read.
+    // Rows are fetched once here rather than at every pixel.
     bool readable = boundTop <= boundBottom;
-    bool even = readable;
+    bool evenRows = readable;
     source.rows.assign(size_t(std::max(boundBottom + 1, 0)), nullptr);
     if (maskSource) source.maskRows.assign(source.rows.size(), nullptr);
+    const auto address = [&source](int row) {
+        return intptr_t(reinterpret_cast<uintptr_t>(source.rows[size_t(row)]));
+    };
     for (int row = 0; readable && row <= boundBottom; ++row) {
         source.rows[size_t(row)] = surface_->getLine(row);
         if (maskSource) source.maskRows[size_t(row)] = maskSource->getLine(row);
         readable = source.rows[size_t(row)] && (!maskSource || source.maskRows[size_t(row)]);
-        if (readable && row > 0) {
-            even = even &&
-                   source.rows[size_t(row)] - source.rows[size_t(row) - 1] == source.rows[1] - source.rows[0];
-        }
+        if (readable && row > 1)
+            evenRows = evenRows && address(row) - address(row - 1) == address(1) - address(0);
     }
     if (!readable) {
         // No pixels to read: the copy shows nothing, as a copy of a picture outside its bounds does.
         source.top = 1;
         source.bottom = 0;
-    } else if (even && filtered && !maskSource &&
-               blend_detail::simdLevel() >= blend_detail::SimdLevel::Avx2 && surface_->getWidth() < 32768 &&
-               surface_->getHeight() < 32768) {
-        // Below 32768 pixels every 16.16 position inside the picture, and every byte offset into
-        // it, fits 32 bits.
-        source.pitch = boundBottom > 0 ? int(source.rows[1] - source.rows[0]) : surface_->getWidth() * 4;
-        source.vector = true;
+    } else if (evenRows && boundBottom > 0 && filtered && !maskSource &&
+               blend_detail::simdLevel() >= blend_detail::SimdLevel::Avx2 && surface_->getWidth() < 32768) {
+        // The vector sampler works in 32 bits: every 16.16 position inside a picture below 32768
+        // pixels fits, and so must every byte offset from the first row.
+        const intptr_t pitch = address(1) - address(0);
+        if (pitch >= surface_->getWidth() * 4 && boundBottom < 32768 &&
+            int64_t(boundBottom + 1) * pitch < (int64_t(1) << 31)) {
+            source.pitch = int(pitch);
+            source.vector = true;
+        }
     }
     const ComposeRowFn composeRowFn =
         pickComposeRow(filtered, sourceRgb, maskSource != nullptr, kind == ISurface::PIXEL_BITS_24);
