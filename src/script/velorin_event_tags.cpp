@@ -69,14 +69,15 @@ int layerEventType(const std::string& type) {
     return -1;
 }
 
+// Present and not "0".
+bool isFlagSet(const CScriptBlock& tag, const char* key) {
+    return tag.hasAttribute(key) && attributeToFlag(tag.getAttribute(key));
+}
+
 // Only click and rollover are limited to one handler per frame; the other layer events always run.
 bool readPenetration(const CScriptBlock& tag, int type) {
     if (type != ILayer::EVENT_CLICK && type != ILayer::EVENT_ROLLOVER) return true;
-    return tag.hasAttribute("penetration") && attributeToFlag(tag.getAttribute("penetration"));
-}
-
-bool isFlagSet(const CScriptBlock& tag, const char* key) {
-    return tag.hasAttribute(key) && attributeToFlag(tag.getAttribute(key));
+    return isFlagSet(tag, "penetration");
 }
 
 // The layer a layer-event tag names; only a tag with an "id" finds one.
@@ -89,6 +90,31 @@ std::shared_ptr<CLayerSet> findEventLayer(IStage& stage, const CScriptBlock& tag
 // The function a layer (or a sound) calls for its event: the core decides when the handler runs.
 std::function<void()> bindEvent(CVelorin& core, int type, bool penetration, const CScriptBlock& block) {
     return [&core, type, penetration, block] { core.onLayerEvent(type, penetration, block); };
+}
+
+// Sets (an empty function: removes) the handler of a layer event and records the tag, so that a load
+// replays every change in order.
+void setLayerEventHandler(CVelorin& core, const CScriptBlock& tag, int type, std::function<void()> handler,
+                          bool replay) {
+    std::shared_ptr<CLayerSet> layer = findEventLayer(*core.stage, tag);
+    if (!layer) return;
+    // Layers that are not image layers ignore it.
+    layer->setEventHandler(type, std::move(handler));
+    if (replay) return;
+    if (CLayerTagRecords* records = core.layerRecords()) records->appendTag(tag.getAttribute("id"), tag);
+}
+
+// The set and id of the sound a "soundfinish" tag names: the current music without "id" (an id that
+// may name no sound), else the effect of that id; null when the effect table does not hold it.
+ISoundSet* findFinishingSound(CVelorin& core, const CScriptBlock& tag, int& soundId) {
+    if (!tag.hasAttribute("id")) {
+        soundId = core.musicId;
+        return core.bgmSet.get();
+    }
+    auto effect = core.effectIds.find(tag.getAttribute("id"));
+    if (effect == core.effectIds.end()) return nullptr;
+    soundId = effect->second;
+    return core.seSet.get();
 }
 
 }  // namespace
@@ -108,18 +134,11 @@ void CVelorin::tagSeton(CScriptBlock& tag, bool replay) {
     if (!event) return;
 
     switch (event->family) {
-        case EventFamily::Layer: {
-            std::shared_ptr<CLayerSet> layer = findEventLayer(*stage, tag);
-            if (!layer) return;
-            const int type = event->index;
-            // Layers that are not image layers ignore the handler.
-            layer->setEventHandler(type, bindEvent(*this, type, readPenetration(tag, type), tag));
-            if (!replay) {
-                if (CLayerTagRecords* records = layerRecords())
-                    records->appendTag(tag.getAttribute("id"), tag);
-            }
+        case EventFamily::Layer:
+            setLayerEventHandler(*this, tag, event->index,
+                                 bindEvent(*this, event->index, readPenetration(tag, event->index), tag),
+                                 replay);
             break;
-        }
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
             const bool repeating = isFlagSet(tag, "keyrepeat");
@@ -127,13 +146,9 @@ void CVelorin::tagSeton(CScriptBlock& tag, bool replay) {
             break;
         }
         case EventFamily::SoundFinish: {
-            const std::function<void()> finished = bindEvent(*this, ILayer::EVENT_CLICK, true, tag);
-            if (!tag.hasAttribute("id")) {
-                // The current music's id, which may name no sound: then nothing ever fires.
-                bgmSet->setEndCallback(musicId, finished);
-            } else if (auto effect = effectIds.find(tag.getAttribute("id")); effect != effectIds.end()) {
-                seSet->setEndCallback(effect->second, finished);
-            }
+            int soundId = 0;
+            if (ISoundSet* sounds = findFinishingSound(*this, tag, soundId))
+                sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
             break;
         }
         case EventFamily::Engine:
@@ -147,30 +162,22 @@ void CVelorin::tagDelon(CScriptBlock& tag, bool replay) {
     if (!event) return;
 
     switch (event->family) {
-        case EventFamily::Layer: {
-            std::shared_ptr<CLayerSet> layer = findEventLayer(*stage, tag);
-            if (!layer) return;
-            layer->setEventHandler(event->index, {});
-            // Recorded, so that replaying the layer's earlier "seton" after a load is undone again.
-            if (!replay) {
-                if (CLayerTagRecords* records = layerRecords())
-                    records->appendTag(tag.getAttribute("id"), tag);
-            }
+        case EventFamily::Layer:
+            // The "delon" is recorded too, so that a replay undoes the earlier "seton" again.
+            setLayerEventHandler(*this, tag, event->index, {}, replay);
             break;
-        }
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
             pushHandlersWithoutRepeat.erase(key);
             pushHandlersWithRepeat.erase(key);
             break;
         }
-        case EventFamily::SoundFinish:
-            if (!tag.hasAttribute("id")) {
-                bgmSet->clearEndCallback(musicId);
-            } else if (auto effect = effectIds.find(tag.getAttribute("id")); effect != effectIds.end()) {
-                seSet->clearEndCallback(effect->second);
-            }
+        case EventFamily::SoundFinish: {
+            int soundId = 0;
+            if (ISoundSet* sounds = findFinishingSound(*this, tag, soundId))
+                sounds->clearEndCallback(soundId);
             break;
+        }
         case EventFamily::Engine:
             handlerBlocks[event->index] = CScriptBlock();
             break;
