@@ -14,12 +14,20 @@
 // resampling of the whole copy per frame as well.
 // Reported: the time per frame in milliseconds ("ms_per_frame", also the Time column) and frames
 // per second, on one thread.
+// Peer (BM_Pixman*): the same ten pictures composed by pixman into a 1280 x 720 x8r8g8b8 buffer that
+// is cleared first, with SRC for an opaque untransformed picture, OVER (with a solid mask for the
+// layer's opacity) otherwise, and bilinear sampling through the inverse transform for turned and
+// scaled ones. pixman keeps no composed copies, so it resamples every turned picture in every
+// frame: its numbers compare with the Moving scenes. pixman works on premultiplied alpha; the
+// pictures are handed to it as they are, which changes what it shows but not its work.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +234,94 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false)
     state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
 }
 
+// The peer's frame: the scene's pictures as pixman images over one cleared buffer.
+class CPixmanRig {
+public:
+    explicit CPixmanRig(const Scene& scene) : target(size_t(kWidth) * kHeight) {
+        destination = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
+        int seed = 0;
+        for (const LayerSpec& spec : scene) {
+            auto surface = spec.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
+            ++seed;
+            if (!surface) continue;
+            Layer layer;
+            layer.surface = surface;
+            layer.image =
+                pixman_image_create_bits(spec.ownAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, kWidth, kHeight,
+                                         reinterpret_cast<uint32_t*>(surface->getLine(0)), kWidth * 4);
+            const bool transformed = spec.rotate != 0 || spec.scalePercent != 100;
+            if (transformed) {
+                setTransform(layer.image, spec.rotate, spec.scalePercent / 100.0);
+                pixman_image_set_filter(layer.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            }
+            if (spec.alpha < 255) {
+                const pixman_color_t level = {0, 0, 0, uint16_t(spec.alpha * 257)};
+                layer.mask = pixman_image_create_solid_fill(&level);
+            }
+            layer.op = spec.ownAlpha || transformed || layer.mask ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+            layers.push_back(layer);
+        }
+    }
+    ~CPixmanRig() {
+        for (const Layer& layer : layers) {
+            pixman_image_unref(layer.image);
+            if (layer.mask) pixman_image_unref(layer.mask);
+        }
+        pixman_image_unref(destination);
+    }
+
+    void frame() {
+        std::memset(target.data(), 0, target.size() * 4);
+        for (const Layer& layer : layers) {
+            pixman_image_composite32(layer.op, layer.image, layer.mask, destination, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        }
+    }
+
+private:
+    struct Layer {
+        std::shared_ptr<CSurface> surface;
+        pixman_image_t* image = nullptr;
+        pixman_image_t* mask = nullptr;
+        pixman_op_t op = PIXMAN_OP_OVER;
+    };
+
+    // Destination to source: turned by the angle and scaled about the screen's centre.
+    static void setTransform(pixman_image_t* image, int degrees, double scale) {
+        const double angle = degrees * 3.14159265358979 / 180.0;
+        const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
+        const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+        pixman_transform_t t;
+        t.matrix[0][0] = pixman_double_to_fixed(c);
+        t.matrix[0][1] = pixman_double_to_fixed(s);
+        t.matrix[0][2] = pixman_double_to_fixed(cx - c * cx - s * cy);
+        t.matrix[1][0] = pixman_double_to_fixed(-s);
+        t.matrix[1][1] = pixman_double_to_fixed(c);
+        t.matrix[1][2] = pixman_double_to_fixed(cy + s * cx - c * cy);
+        t.matrix[2][0] = 0;
+        t.matrix[2][1] = 0;
+        t.matrix[2][2] = pixman_fixed_1;
+        pixman_image_set_transform(image, &t);
+    }
+
+    std::vector<uint32_t> target;
+    pixman_image_t* destination = nullptr;
+    std::vector<Layer> layers;
+};
+
+void runPixman(benchmark::State& state, const Scene& scene) {
+    CPixmanRig rig(scene);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frames = double(state.iterations());
+    state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / frames : 0.0;
+    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+}
+
 void BM_FrameMixed(benchmark::State& state) { runFrames(state, mixedScene()); }
 void BM_FrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene()); }
 void BM_FrameAllTranslucent(benchmark::State& state) { runFrames(state, allTranslucentScene()); }
@@ -233,12 +329,22 @@ void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene())
 void BM_FrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true); }
 void BM_FrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
 
+void BM_PixmanMixed(benchmark::State& state) { runPixman(state, mixedScene()); }
+void BM_PixmanAllOpaque(benchmark::State& state) { runPixman(state, allOpaqueScene()); }
+void BM_PixmanAllTranslucent(benchmark::State& state) { runPixman(state, allTranslucentScene()); }
+void BM_PixmanRotated(benchmark::State& state) { runPixman(state, rotatedScene()); }
+
 BENCHMARK(BM_FrameMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameMixedMoving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotatedMoving)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_PixmanMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanAllOpaque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanAllTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanRotated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velorin
