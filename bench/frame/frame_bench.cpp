@@ -214,6 +214,20 @@ public:
     std::unique_ptr<CStage> stage;
 };
 
+// Runs frame once per iteration and reports its mean time in milliseconds and the frame rate.
+template <class Frame>
+void timeFrames(benchmark::State& state, Frame frame) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frames = double(state.iterations());
+    state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / frames : 0.0;
+    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+}
+
 void runFrames(benchmark::State& state, const Scene& scene, bool moving = false) {
     CFrameRig rig(scene);
     if (!rig.stage) {
@@ -222,16 +236,10 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false)
     }
     // The first frame makes the copies that later frames reuse; it is not what a running game pays.
     rig.frame();
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    timeFrames(state, [&rig, moving] {
         if (moving) rig.animate();
         rig.frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double frames = double(state.iterations());
-    state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / frames : 0.0;
-    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+    });
 }
 
 // The peer's frame: the scene's pictures as pixman images over one cleared buffer.
@@ -311,15 +319,7 @@ private:
 
 void runPixman(benchmark::State& state, const Scene& scene) {
     CPixmanRig rig(scene);
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        rig.frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double frames = double(state.iterations());
-    state.counters["ms_per_frame"] = frames > 0 ? seconds * 1000.0 / frames : 0.0;
-    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+    timeFrames(state, [&rig] { rig.frame(); });
 }
 
 void BM_FrameMixed(benchmark::State& state) { runFrames(state, mixedScene()); }
