@@ -84,14 +84,14 @@ std::shared_ptr<CSurface> alphaPicture(int seed) {
 }
 
 // What one layer of a scene is.
-struct LayerSpec {
+struct LayerPlan {
     bool ownAlpha = false;   // a 32-bit picture with per-pixel alpha, else a 24-bit one
     int alpha = 255;         // the layer's opacity
     int rotate = 0;          // degrees, about the screen's centre
     int scalePercent = 100;  // about the screen's centre
 };
 
-using Scene = std::vector<LayerSpec>;
+using Scene = std::vector<LayerPlan>;
 
 Scene mixedScene() {
     return {
@@ -108,13 +108,13 @@ Scene mixedScene() {
     };
 }
 
-Scene allOpaqueScene() { return Scene(10, LayerSpec{false, 255, 0, 100}); }
+Scene allOpaqueScene() { return Scene(10, LayerPlan{false, 255, 0, 100}); }
 
 Scene allTranslucentScene() {
     Scene scene;
     for (int i = 0; i < 10; ++i) {
-        scene.push_back(i % 2 ? LayerSpec{true, 255 - i * 10, 0, 100}
-                              : LayerSpec{false, 128 + i * 8, 0, 100});
+        scene.push_back(i % 2 ? LayerPlan{true, 255 - i * 10, 0, 100}
+                              : LayerPlan{false, 128 + i * 8, 0, 100});
     }
     return scene;
 }
@@ -122,8 +122,8 @@ Scene allTranslucentScene() {
 Scene rotatedScene() {
     Scene scene;
     for (int i = 0; i < 10; ++i) {
-        scene.push_back(i % 2 ? LayerSpec{true, 255, 3 + i * 4, 100}
-                              : LayerSpec{false, 255, -(2 + i * 3), 110});
+        scene.push_back(i % 2 ? LayerPlan{true, 255, 3 + i * 4, 100}
+                              : LayerPlan{false, 255, -(2 + i * 3), 110});
     }
     return scene;
 }
@@ -164,8 +164,8 @@ public:
         }
 
         int seed = 0;
-        for (const LayerSpec& spec : scene) {
-            auto surface = spec.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
+        for (const LayerPlan& plan : scene) {
+            auto surface = plan.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
             auto layer = renderer->createLayer();
             if (!surface || !layer) {
                 stage.reset();
@@ -173,12 +173,12 @@ public:
             }
             layer->setSurface(surface);
             auto node = std::make_shared<CVelorinLayer>(renderer, stage->surfaceManager, layer);
-            node->setAlpha(spec.alpha);
+            node->setAlpha(plan.alpha);
             node->setAnchorX(kWidth / 2);
             node->setAnchorY(kHeight / 2);
-            node->setRotate(spec.rotate);
-            node->setXScale(spec.scalePercent * 0x10000 / 100);
-            node->setYScale(spec.scalePercent * 0x10000 / 100);
+            node->setRotate(plan.rotate);
+            node->setXScale(plan.scalePercent * 0x10000 / 100);
+            node->setYScale(plan.scalePercent * 0x10000 / 100);
             stage->rootLayer->setLayer(std::to_string(seed), node);
             ++seed;
         }
@@ -248,25 +248,25 @@ public:
     explicit CPixmanRig(const Scene& scene) : target(size_t(kWidth) * kHeight) {
         destination = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
         int seed = 0;
-        for (const LayerSpec& spec : scene) {
-            auto surface = spec.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
+        for (const LayerPlan& plan : scene) {
+            auto surface = plan.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
             ++seed;
             if (!surface) continue;
             Layer layer;
             layer.surface = surface;
             layer.image =
-                pixman_image_create_bits(spec.ownAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, kWidth, kHeight,
+                pixman_image_create_bits(plan.ownAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, kWidth, kHeight,
                                          reinterpret_cast<uint32_t*>(surface->getLine(0)), kWidth * 4);
-            const bool transformed = spec.rotate != 0 || spec.scalePercent != 100;
+            const bool transformed = plan.rotate != 0 || plan.scalePercent != 100;
             if (transformed) {
-                setTransform(layer.image, spec.rotate, spec.scalePercent / 100.0);
+                setTransform(layer.image, plan.rotate, plan.scalePercent / 100.0);
                 pixman_image_set_filter(layer.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
             }
-            if (spec.alpha < 255) {
-                const pixman_color_t level = {0, 0, 0, uint16_t(spec.alpha * 257)};
+            if (plan.alpha < 255) {
+                const pixman_color_t level = {0, 0, 0, uint16_t(plan.alpha * 257)};
                 layer.mask = pixman_image_create_solid_fill(&level);
             }
-            layer.op = spec.ownAlpha || transformed || layer.mask ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+            layer.op = plan.ownAlpha || transformed || layer.mask ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
             layers.push_back(layer);
         }
     }
