@@ -221,10 +221,9 @@ void CStage::drawSnapshot() {
 
 void CStage::draw() {
     if (movie->isPlaying()) return;
-    renderer->beginScene();
-    // Every frame starts from a cleared back buffer, so that no frame shows what the last one
+    // Every renderer's beginScene clears the back buffer, so that no frame shows what the last one
     // left where nothing is drawn now.
-    renderer->clear();
+    renderer->beginScene();
     rootLayer->draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         drawSnapshot();
