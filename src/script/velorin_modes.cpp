@@ -10,12 +10,11 @@ namespace {
 
 constexpr uint32_t kLayerFadeMs = 1000;
 
-// A tween of a layer's opacity; it stops changing anything once the layer is gone.
+// A tween of a layer's opacity. The stage hands out a fresh handle for each lookup, which nothing
+// else keeps, so the tween holds it: a weak hold would see it expire at once and fade nothing. A
+// layer taken out of the tree meanwhile lives on until its fade ends, out of sight.
 std::function<void(int)> alphaSetter(const std::shared_ptr<IStageLayer>& layer) {
-    std::weak_ptr<IStageLayer> weak = layer;
-    return [weak](int alpha) {
-        if (auto target = weak.lock()) target->setAlpha(alpha);
-    };
+    return [layer](int alpha) { layer->setAlpha(alpha); };
 }
 
 }  // namespace
