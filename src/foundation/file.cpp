@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "foundation/seek_base.h"
 #include "platform/fs.h"
 
 namespace velorin {
@@ -81,21 +82,8 @@ size_t CFile::read(void* buffer, size_t length) { return readRaw(buffer, length)
 
 int CFile::seek(long offset, int whence) {
     if (!handle_) return -1;
-    long base;
-    switch (whence) {
-        case 0:
-            base = 0;
-            break;
-        case 1:
-            base = position_;
-            break;
-        case 2:
-            base = rawSize();
-            if (base < 0) return 1;
-            break;
-        default:
-            return 1;
-    }
+    const long base = seekBase(whence, position_, [this] { return rawSize(); });
+    if (base < 0) return 1;
     if ((offset > 0 && base > LONG_MAX - offset)) return 1;
     return seekRaw(base + offset) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "foundation/pack_archive.h"
+#include "foundation/seek_base.h"
 #include "platform/fs.h"
 
 namespace velorin {
@@ -170,20 +171,7 @@ size_t CPackFile::read(void* buffer, size_t length) {
 
 int CPackFile::seek(long offset, int whence) {
     if (!isOpen()) return -1;
-    long base;
-    switch (whence) {
-        case 0:
-            base = 0;
-            break;
-        case 1:
-            base = tell();
-            break;
-        case 2:
-            base = static_cast<long>(entry_.size);
-            break;
-        default:
-            return 1;
-    }
+    const long base = seekBase(whence, tell(), [this] { return static_cast<long>(entry_.size); });
     // A target outside the entry fails without moving. Entries are below 4 GiB, so an offset beyond
     // that range misses whatever the base, and the sum cannot overflow.
     const long limit = static_cast<long>(UINT32_MAX);
