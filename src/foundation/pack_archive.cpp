@@ -13,11 +13,6 @@ namespace {
 constexpr size_t kRecordSize = 268;
 constexpr size_t kRecordNameSize = 260;
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 bool readU32(Source& source, int64_t pos, uint32_t& value) {
     uint8_t b[4];
     if (source.readAt(pos, b, 4)) return true;
