@@ -83,18 +83,12 @@ LPARAM sideData(int sided) {
     }
 }
 
+// Each right-hand modifier follows its left-hand one (VK_RSHIFT is VK_LSHIFT + 1).
 int sidedFromMessage(int generic, LPARAM data) {
+    const int left = sidedKey(generic);
+    if (left == generic) return generic;
     bool right = generic == VK_SHIFT ? ((data >> 16) & 0xFF) == 0x36 : (data & KEYDATA_EXTENDED) != 0;
-    switch (generic) {
-        case VK_SHIFT:
-            return right ? VK_RSHIFT : VK_LSHIFT;
-        case VK_CONTROL:
-            return right ? VK_RCONTROL : VK_LCONTROL;
-        case VK_MENU:
-            return right ? VK_RMENU : VK_LMENU;
-        default:
-            return generic;
-    }
+    return right ? left + 1 : left;
 }
 
 // Sets a key down or up in a state table, keeping the generic modifier as the OR of its sides and
@@ -104,7 +98,7 @@ void setKey(std::array<bool, 256>& down, std::array<bool, 256>& toggled, int sid
     bool wasDown = down[sided];
     down[sided] = isDown;
     if (sided != generic) {
-        int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+        int left = sidedKey(generic);
         down[generic] = down[left] || down[left + 1];
     }
     if (isDown && !wasDown && (generic == VK_CAPITAL || generic == VK_NUMLOCK || generic == VK_SCROLL)) {
