@@ -90,7 +90,7 @@ int gameCharset() { return g_gameCharset; }
 void setGameCharset(int kind) { g_gameCharset = kind; }
 
 std::string gameToUtf8(const std::string& text) {
-    if (g_gameCharset == 2) return convertCharsetLenient(text, "UTF-8", "UTF-8", "\xEF\xBF\xBD");
+    // Also for a UTF-8 game: the pass through the converter replaces invalid sequences.
     return convertCharsetLenient(text, charsetName(g_gameCharset), "UTF-8", "\xEF\xBF\xBD");
 }
 
