@@ -6,6 +6,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/ini.h"
 #include "foundation/pack_file.h"
+#include "foundation/text.h"
 
 namespace velorin {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
-constexpr int kCharsetUtf8 = 2;
 
 const char kBom[] = "\xEF\xBB\xBF";
 
