@@ -498,9 +498,8 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
         ISurface* const outerTarget = renderer_->getRenderTarget();
         const int outerCompose = renderer_->isSoftwareCompose();
         renderer_->setRenderTarget(surface.get());
-        surface->lock();
-        surface->clear();
-        surface->unlock();
+        // The rearmost image layer drawn replaces the old pixels (clearing them unless it covers
+        // the picture); only when no layer drew is the picture cleared here.
         renderer_->setSoftwareCompose(1);
         CMatrix2D shift;
         shift.translate(-left, -top);
@@ -508,6 +507,11 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
             forEachPassChild([&](CLayerSet& child) { child.drawCurrentPage(shift, 255.0f); });
         } else {
             forEachPassChild([&](CLayerSet& child) { child.draw(shift, 255.0f); });
+        }
+        if (renderer_->isSoftwareCompose() == 1) {
+            surface->lock();
+            surface->clear();
+            surface->unlock();
         }
         renderer_->setRenderTarget(outerTarget);
         renderer_->setSoftwareCompose(outerCompose);

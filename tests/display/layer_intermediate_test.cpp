@@ -119,6 +119,19 @@ TEST_F(LayerIntermediateTest, OffscreenPictureIsRedrawnOnlyWhenSomethingBelowCha
     EXPECT_EQ(bytesAt(*renderer, 2, 0), kBlack);
 }
 
+TEST_F(LayerIntermediateTest, PictureWhereNothingDrawsKeepsNoOldPixels) {
+    // Hidden children still give the picture its size, so the old surface is drawn into again.
+    auto g = group();
+    root->setLayer("g", g);
+    g->setLayer("a", image(makeFilled(2, 1, ISurface::PIXEL_BITS_24, 0xFF00FF00)));
+    root->flip();
+    drawFrame();
+    ASSERT_NE(bytesAt(*renderer, 1, 0), kBlack);
+    g->findLayer("a")->setVisible(false);
+    drawFrame();
+    EXPECT_EQ(rowAt(*renderer, 0, 0, 2), (std::vector<uint32_t>{kBlack, kBlack}));
+}
+
 TEST_F(LayerIntermediateTest, ContainerMaskSizesAndCutsThePicture) {
     auto g = group();
     root->setLayer("g", g);
