@@ -370,10 +370,7 @@ void CLayer::updateMaskAlpha() {
     const int height = mask_->getHeight();
     if (maskRamp_->getWidth() != width || maskRamp_->getHeight() != height ||
         maskRamp_->getPixelBits() != ISurface::PIXEL_BITS_8) {
-        if (maskRamp_->create(width, height, ISurface::PIXEL_BITS_8, 0) &&
-            maskRamp_->create(width, height, ISurface::PIXEL_BITS_8, 0)) {
-            return;
-        }
+        if (maskRamp_->create(width, height, ISurface::PIXEL_BITS_8, 0)) return;
         maskRampStale_ = true;
     }
     if (!maskRampStale_) return;
