@@ -63,8 +63,11 @@ public:
     static bool readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
                            CScriptFile& out, std::vector<std::string>& messages);
 
-private:
+    // The whole file `name` as scripts are opened (Lua's "file" and "include" read game files the
+    // same way). True when it does not open.
     bool readFile(const std::string& name, std::string& bytes);
+
+private:
     void log(int level, const std::string& text) const;
 
     std::shared_ptr<CFileFactory> files_;

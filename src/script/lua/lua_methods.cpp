@@ -6,15 +6,14 @@
 #include <exception>
 #include <iterator>
 #include <lua.hpp>
-#include <memory>
 #include <utility>
 
-#include "foundation/file_factory.h"
 #include "foundation/timer.h"
 #include "script/lua/clua.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_input.h"
 #include "script/lua/lua_values.h"
+#include "script/script_loader.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -39,17 +38,11 @@ std::string toText(lua_State* L, int index) {
     return std::string(text, length);
 }
 
-// Reads a whole game file: disk first, then the packs (or the core's own script files in tests).
-bool readGameFile(const CVelorin* core, const std::string& name, std::string& bytes) {
-    std::shared_ptr<CFileFactory> factory = core ? core->services.scriptFiles : nullptr;
-    if (!factory) factory = std::make_shared<CVelorinPackFileFactory>();
-    std::shared_ptr<CFile> file = factory->create();
-    if (!file || file->open(name)) return true;
-    const long size = file->getSize();
-    if (size < 0) return true;
-    bytes.assign(static_cast<size_t>(size), '\0');
-    bytes.resize(file->read(bytes.data(), bytes.size()));
-    return false;
+// Reads a whole game file as the core's scripts are read: disk first, then the packs (or the core's
+// own script files in tests).
+bool readGameFile(CVelorin* core, const std::string& name, std::string& bytes) {
+    if (core) return core->getLoader().readFile(name, bytes);
+    return CScriptLoader().readFile(name, bytes);
 }
 
 ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(core.input.get()); }
