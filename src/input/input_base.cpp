@@ -131,10 +131,14 @@ void CInputBase::queueKeyRelease(int key) {
     emulatedStates_[key].push_back(KEY_UP);
 }
 
+CPoint CInputBase::toGamePoint(const IPoint& client, float scale, float offsetX, float offsetY) {
+    return CPoint(roundToInt((static_cast<float>(client.getX()) - offsetX) * scale),
+                  roundToInt((static_cast<float>(client.getY()) - offsetY) * scale));
+}
+
 void CInputBase::setMousePoint(const IPoint& point) {
     rawMousePoint_ = CPoint(point.getX(), point.getY());
-    mousePoint_ = CPoint(roundToInt((static_cast<float>(point.getX()) - offsetX_) * scale_),
-                         roundToInt((static_cast<float>(point.getY()) - offsetY_) * scale_));
+    mousePoint_ = toGamePoint(point, scale_, offsetX_, offsetY_);
 }
 
 void CInputBase::endEmulation() {

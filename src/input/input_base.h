@@ -80,6 +80,9 @@ public:
     // The window-to-game transform of the mouse: game point = (client point - offset) x scale.
     virtual void setScale(float scale);
     virtual void setOffset(float x, float y);
+    // A client point under that transform, each coordinate rounded half up and held inside int; also
+    // what touch points are mapped with.
+    static CPoint toGamePoint(const IPoint& client, float scale, float offsetX, float offsetY);
 
     // Emulated key events (keys 0..255; other keys are ignored). beginEmulation resets every key
     // and holds the real devices off until endEmulation's queued frames have played.

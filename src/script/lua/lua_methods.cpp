@@ -2,13 +2,13 @@
 // hand; a wrong one sets the object's last error to "<method>の引数が不正です" and the method returns
 // nil (or an empty table where it returns a table). No method raises a Lua error.
 #include <array>
-#include <cmath>
 #include <exception>
 #include <iterator>
 #include <lua.hpp>
 #include <utility>
 
 #include "foundation/timer.h"
+#include "input/input_base.h"
 #include "script/lua/clua.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_input.h"
@@ -22,8 +22,6 @@ namespace {
 
 // The first argument after self.
 constexpr int kArgument = 2;
-constexpr int kLastOneByteKey = 255;
-constexpr int kKeyCount = 320;
 
 void badArgument(CLua& self, const char* method) {
     self.setLastErrorText((std::string(method) + "の引数が不正です").c_str());
@@ -325,7 +323,7 @@ int keyQuery(lua_State* L, CLua& self) {
     if (!core) return 0;
     const int key = luaNumberToInt(lua_tonumber(L, kArgument));
     bool answer = false;
-    if (key < 0 || key >= kKeyCount) {
+    if (key < 0 || key >= CInputBase::KEY_COUNT) {
         lua_pushboolean(L, false);
         return 1;
     }
@@ -371,9 +369,9 @@ int getTouchPoint(lua_State* L, CLua& self) {
     const float offsetX = input ? input->getOffsetX() : 0.0f;
     const float offsetY = input ? input->getOffsetY() : 0.0f;
     for (const auto& [id, point] : touches->getTouchPoints()) {
-        const float x = std::floor((static_cast<float>(point.getX()) - offsetX) * scale + 0.5f);
-        const float y = std::floor((static_cast<float>(point.getY()) - offsetY) * scale + 0.5f);
-        pushPoint(L, luaNumberToInt(x), luaNumberToInt(y));
+        // Mapped as the mouse is, so a touch and the cursor on one spot give one game point.
+        const CPoint game = CInputBase::toGamePoint(point, scale, offsetX, offsetY);
+        pushPoint(L, game.getX(), game.getY());
         lua_rawseti(L, -2, id);
     }
     return 1;
@@ -394,7 +392,7 @@ int overrideKey(lua_State* L, CLua& self) {
     }
     const int key = luaNumberToInt(numberField(L, kArgument, "key").value_or(-1));
     const int status = luaNumberToInt(numberField(L, kArgument, "status").value_or(-1));
-    if (key != -1 && (key < 0 || key > kLastOneByteKey)) {
+    if (key != -1 && (key < 0 || key >= CInputBase::BASE_KEY_COUNT)) {
         self.setLastErrorText("emulateKeyEventの引数が不正です");
         return 0;
     }
