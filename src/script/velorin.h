@@ -446,6 +446,12 @@ private:
     void leaveHideMode();
     bool enterBacklog();
     void leaveBacklog();
+    // What hide mode and the backlog share on the way in (covered) and out: dragging stops, the
+    // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
+    // back.
+    void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
+    // The layer of the current message layer's backlog indicator when it is to be shown, or null.
+    const std::string* backlogIndicatorLayer() const;
     // "jump" and "call" to a file or label that does not exist.
     void logPlaceNotFound(const CScriptBlock& tag);
     // The tween list kept for a message layer; an empty one when it has none.

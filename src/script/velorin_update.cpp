@@ -396,58 +396,57 @@ void CVelorin::reloadScripts() {
                          platform::MB_OK);
 }
 
+void CVelorin::setScreenCovered(const std::set<std::string>& modeLayers, bool covered) {
+    stage->suspendDrag(covered);
+    for (const std::string& layerPath : modeLayers) {
+        if (covered) {
+            hideLayerFaded(layerPath);
+        } else {
+            showLayerFaded(layerPath);
+        }
+    }
+    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
+        if (covered) {
+            layer->disableLinks();
+        } else {
+            layer->enableLinks();
+        }
+        layer->resetTweens();
+        layer->startTweens(tweenListOf(covered ? hideTweens : showTweens, currentMessageLayer), false);
+    }
+}
+
+const std::string* CVelorin::backlogIndicatorLayer() const {
+    auto indicator = backlogIndicators.find(currentMessageLayer);
+    if (indicator == backlogIndicators.end() || !indicator->second.shown || indicator->second.layer.empty())
+        return nullptr;
+    return &indicator->second.layer;
+}
+
 void CVelorin::enterHideMode() {
     setStatus(STATUS_HIDE);
-    stage->suspendDrag(true);
-    for (const std::string& layerPath : hideModeLayers) hideLayerFaded(layerPath);
-    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
-        layer->disableLinks();
-        layer->resetTweens();
-        layer->startTweens(tweenListOf(hideTweens, currentMessageLayer), false);
-    }
+    setScreenCovered(hideModeLayers, true);
     hideClickGlyph();
 }
 
 void CVelorin::leaveHideMode() {
     restoreStatus();
-    stage->suspendDrag(false);
-    for (const std::string& layerPath : hideModeLayers) showLayerFaded(layerPath);
-    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
-        layer->enableLinks();
-        layer->resetTweens();
-        layer->startTweens(tweenListOf(showTweens, currentMessageLayer), false);
-    }
+    setScreenCovered(hideModeLayers, false);
 }
 
 bool CVelorin::enterBacklog() {
     if (backlog->openLastPage(stage->getMessageLayer(backlogLayer))) return false;
     setStatus(STATUS_BACKLOG);
-    stage->suspendDrag(true);
-    for (const std::string& layerPath : backlogModeLayers) hideLayerFaded(layerPath);
-    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
-        layer->disableLinks();
-        layer->resetTweens();
-        layer->startTweens(tweenListOf(hideTweens, currentMessageLayer), false);
-    }
+    setScreenCovered(backlogModeLayers, true);
     hideClickGlyph();
-    auto indicator = backlogIndicators.find(currentMessageLayer);
-    if (indicator != backlogIndicators.end() && indicator->second.shown && !indicator->second.layer.empty())
-        showLayerFaded(indicator->second.layer);
+    if (const std::string* indicator = backlogIndicatorLayer()) showLayerFaded(*indicator);
     return true;
 }
 
 void CVelorin::leaveBacklog() {
     restoreStatus();
-    stage->suspendDrag(false);
-    for (const std::string& layerPath : backlogModeLayers) showLayerFaded(layerPath);
-    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
-        layer->enableLinks();
-        layer->resetTweens();
-        layer->startTweens(tweenListOf(showTweens, currentMessageLayer), false);
-    }
-    auto indicator = backlogIndicators.find(currentMessageLayer);
-    if (indicator != backlogIndicators.end() && indicator->second.shown && !indicator->second.layer.empty())
-        hideLayerFaded(indicator->second.layer);
+    setScreenCovered(backlogModeLayers, false);
+    if (const std::string* indicator = backlogIndicatorLayer()) hideLayerFaded(*indicator);
     backlog->close();
 }
 
