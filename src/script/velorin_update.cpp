@@ -203,15 +203,15 @@ bool CVelorin::runOnePass(bool& done) {
             return true;
         }
         if (readTracking && script->blocks[index].getName() != "alreadyread") {
-            const std::string file = currentCaret.file;
-            std::set<int32_t>& marks = readMarks[file];
+            std::set<int32_t>& marks = readMarks[currentCaret.file];
             if (marks.count(index) == 0) {
-                if (!skipUnread) {
+                if (!skipUnread && commandSkip) {
+                    const std::string file = currentCaret.file;
                     setCommandSkip(false, false);
                     // The commandskipout handler may have moved the script.
                     if (currentCaret.file != file || currentCaret.blockIndex != index) return true;
                 }
-                readMarks[file].insert(index);
+                marks.insert(index);
                 if (currentBlockRead) {
                     variables->setInt("s.status.alreadyread", 0);
                     currentBlockRead = false;
