@@ -4,6 +4,7 @@
 // variables, texts, the clock and the platform are in velorin_var_operations.cpp; the queries of the
 // engine's screen, message layers, backlog, layers, sounds, files and fonts in
 // velorin_var_queries.cpp.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,14 +28,14 @@ struct CVarOperationEntry {
 std::span<const CVarOperationEntry> getVarOperations();
 std::span<const CVarOperationEntry> getVarQueries();
 
+// The variable an operation writes: the tag's "name".
+inline const std::string& resultName(const CScriptBlock& tag) { return tag.getAttribute("name"); }
+// The variable of an array's item: "list.index".
+std::string itemName(const std::string& list, size_t index);
+
 // The operation called `system`, looked for among the operations and then the queries; null for a
 // name that is none of them.
 VarOperation findVarOperation(std::string_view system);
-
-// A switch attribute is on when present with any value but "0".
-inline bool isSwitchOn(const CScriptBlock& tag, const std::string& key) {
-    return tag.hasAttribute(key) && tag.getAttribute(key) != "0";
-}
 
 // Copies `text` with every numeric character reference ("&#" and decimal digits, or "&#x" and
 // hexadecimal ones) replaced by the UTF-8 form of its code taken modulo 65536 as one UTF-16 unit. The

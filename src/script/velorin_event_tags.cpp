@@ -69,15 +69,10 @@ int layerEventType(const std::string& type) {
     return -1;
 }
 
-// Present and not "0".
-bool isFlagSet(const CScriptBlock& tag, const char* key) {
-    return tag.hasAttribute(key) && attributeToFlag(tag.getAttribute(key));
-}
-
 // Only click and rollover are limited to one handler per frame; the other layer events always run.
 bool readPenetration(const CScriptBlock& tag, int type) {
     if (type != ILayer::EVENT_CLICK && type != ILayer::EVENT_ROLLOVER) return true;
-    return isFlagSet(tag, "penetration");
+    return isSwitchOn(tag, "penetration");
 }
 
 // The layer a layer-event tag names; only a tag with an "id" finds one.
@@ -141,7 +136,7 @@ void CVelorin::tagSeton(CScriptBlock& tag, bool replay) {
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
-            const bool repeating = isFlagSet(tag, "keyrepeat");
+            const bool repeating = isSwitchOn(tag, "keyrepeat");
             (repeating ? pushHandlersWithRepeat : pushHandlersWithoutRepeat)[key] = tag;
             break;
         }

@@ -2,6 +2,7 @@
 // the end of a transition.
 #include "display/layer.h"
 #include "foundation/text.h"
+#include "script/attribute_values.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -25,7 +26,7 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
     if (handler.hasAttribute("file") || handler.hasAttribute("label")) {
         const std::string& file = handler.getAttribute("file");
         const std::string& label = handler.getAttribute("label");
-        const bool asCall = handler.hasAttribute("call") && handler.getAttribute("call") != "0";
+        const bool asCall = isSwitchOn(handler, "call");
         if (asCall ? call(file, label) : jump(file, label)) return true;
     } else if (hasHandlerTag) {
         // The interrupted position comes back when the handler's empty caret runs out. The handler

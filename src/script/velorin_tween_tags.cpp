@@ -111,11 +111,10 @@ void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
     tween->setLoopCount(loopCount);
     tween->setYoyoCount(yoyoCount);
 
-    const bool deleting = tag.hasAttribute("delete") && attributeToFlag(tag.getAttribute("delete"));
+    const bool deleting = isSwitchOn(tag, "delete");
     // A waiting tween inside an open queue would only start at "/tweenset", which the waiting script
     // never reaches: there the wait is not made.
-    const bool sync =
-        tag.hasAttribute("sync") && attributeToFlag(tag.getAttribute("sync")) && !openTweenQueue;
+    const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue;
     if (sync) {
         tween->setOnFinished([this] { currentCaret.setStatus(STATUS_RUN); });
     } else if (deleting) {
