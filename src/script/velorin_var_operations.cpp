@@ -63,8 +63,6 @@ void logError(CVelorin& core, const CScriptBlock& tag, const std::string& messag
     core.log(kLevelError, "%s(%d): %s", core.currentCaret.file.c_str(), tag.getLine(), message.c_str());
 }
 
-const std::string& resultName(const CScriptBlock& tag) { return tag.getAttribute("name"); }
-
 // An attribute that has a default when the tag does not carry it (present but empty stays empty).
 std::string attributeOr(const CScriptBlock& tag, const std::string& key, const char* fallback) {
     return tag.hasAttribute(key) ? tag.getAttribute(key) : std::string(fallback);
@@ -143,7 +141,7 @@ void implode(CVelorin& core, const CScriptBlock& tag) {
     std::string joined;
     for (int32_t i = 0; i < count; ++i) {
         if (i) joined += delimiter;
-        joined += core.variables->getString(array + "." + toString(i));
+        joined += core.variables->getString(itemName(array, static_cast<size_t>(i)));
     }
     core.variables->setString(resultName(tag), std::move(joined));
 }
@@ -156,7 +154,7 @@ void explode(CVelorin& core, const CScriptBlock& tag) {
     const std::string& name = resultName(tag);
     core.variables->setInt(name + ".size", static_cast<int32_t>(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
-        core.variables->setString(name + "." + toString(static_cast<uint32_t>(i)), std::move(parts[i]));
+        core.variables->setString(itemName(name, i), std::move(parts[i]));
     }
 }
 
@@ -277,6 +275,10 @@ int digitValue(char c, bool hexadecimal) {
 }  // namespace
 
 std::span<const CVarOperationEntry> getVarOperations() { return kOperations; }
+
+std::string itemName(const std::string& list, size_t index) {
+    return list + "." + toString(static_cast<uint32_t>(index));
+}
 
 VarOperation findVarOperation(std::string_view system) {
     for (std::span<const CVarOperationEntry> table : {getVarOperations(), getVarQueries()}) {

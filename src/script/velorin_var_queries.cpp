@@ -30,12 +30,6 @@ namespace {
 // File checksums read this much at a time, so a large file never sits in memory whole.
 constexpr size_t kCrcBlockSize = 1048576;
 
-const std::string& resultName(const CScriptBlock& tag) { return tag.getAttribute("name"); }
-
-std::string itemName(const std::string& list, size_t index) {
-    return list + "." + toString(static_cast<uint32_t>(index));
-}
-
 // The stage size; a stand-in screen without a stage has the size the settings give the stage.
 void screenWidth(CVelorin& core, const CScriptBlock& tag) {
     const CStage* display = core.stage->getDisplayStage();
