@@ -1,7 +1,7 @@
 #pragma once
 // The minimal implementations of the subsystems that have not landed yet: silent sound sets, save
-// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, and a dialog
-// without a window.
+// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, a dialog
+// without a window, and the answers of a message layer whose text is always complete.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "script/services/net_services.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
 #include "script/services/text_services.h"
 #include "script/services/ui_services.h"
 
@@ -65,6 +66,17 @@ public:
 class CMinimalDialog : public IDialog {
 public:
     void destroy() override {}
+};
+
+class CMinimalMessageLayer : public IMessageLayer {
+public:
+    void startTweens(const CTweenList&, bool) override {}
+    void stopTweens() override {}
+    void resetTweens() override {}
+    bool areTweensDone() override { return true; }
+    bool areClearTweensDone() override { return true; }
+    void enableLinks() override {}
+    void disableLinks() override {}
 };
 
 }  // namespace velorin

@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "input/input_base.h"
-#include "script/services/minimal_stage.h"
+#include "script/services/minimal_services.h"
 
 namespace velorin {
 
