@@ -17,11 +17,6 @@ constexpr int kConstantBoolean = 1;
 constexpr int kConstantNumber = 3;
 constexpr int kConstantString = 4;
 
-int collectBytes(lua_State*, const void* data, size_t size, void* target) {
-    static_cast<std::string*>(target)->append(static_cast<const char*>(data), size);
-    return 0;
-}
-
 // The header this Lua writes: taken once from a dump of an empty chunk, so that it names the
 // library's own type sizes rather than what this file was compiled with.
 const std::string& expectedHeader(lua_State* L) {
@@ -29,7 +24,7 @@ const std::string& expectedHeader(lua_State* L) {
     if (header.empty()) {
         std::string dump;
         if (luaL_loadstring(L, "") == 0) {
-            lua_dump(L, collectBytes, &dump);
+            lua_dump(L, appendLuaDump, &dump);
         }
         lua_pop(L, 1);
         if (dump.size() >= kHeaderSize) header = dump.substr(0, kHeaderSize);
@@ -175,6 +170,15 @@ private:
 };
 
 }  // namespace
+
+int appendLuaDump(lua_State*, const void* data, size_t size, void* target) {
+    try {
+        static_cast<std::string*>(target)->append(static_cast<const char*>(data), size);
+    } catch (...) {
+        return 1;  // stops the dump
+    }
+    return 0;
+}
 
 bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error) {
     const std::string& header = expectedHeader(L);

@@ -7,12 +7,17 @@
 // type sizes), a count that the remaining bytes cannot hold, nesting deeper than the compiler allows,
 // an unknown constant type, debug tables that do not match the code, or bytes after the end. Lua's
 // loader then runs its own code verifier over what passed.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 struct lua_State;
 
 namespace velorin {
+
+// A lua_Writer for lua_dump that appends to the std::string `target`. Running out of memory stops the
+// dump with an error instead of throwing through Lua's C frames.
+int appendLuaDump(lua_State* L, const void* data, size_t size, void* target);
 
 // Checks that `chunk` is exactly one compiled function as lua_dump writes it in this process.
 // `upvalues` receives the upvalue count of the main function. True when the chunk is refused, with the

@@ -44,15 +44,6 @@ void writeNumber(std::string& out, double value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
 }
 
-int collectDump(lua_State*, const void* data, size_t size, void* target) {
-    try {
-        static_cast<std::string*>(target)->append(static_cast<const char*>(data), size);
-    } catch (...) {
-        return 1;  // stops the dump
-    }
-    return 0;
-}
-
 // Walks the value graph breadth first: every table or function gets an object index when it is first
 // met, and its contents are written when its turn comes, so that nesting and cycles cost no recursion.
 class CPersister {
@@ -189,7 +180,7 @@ private:
         if (lua_iscfunction(L_, index)) return fail(error, "cannot persist a C function");
         std::string code;
         lua_pushvalue(L_, index);
-        const int dumped = lua_dump(L_, collectDump, &code);
+        const int dumped = lua_dump(L_, appendLuaDump, &code);
         lua_pop(L_, 1);
         if (dumped != 0 || code.size() > UINT32_MAX) return fail(error, "cannot dump a function");
 
