@@ -105,9 +105,7 @@ void CVelorinVariables::load(CSerializer& serializer) {
     std::set<char> quoteChars;
     if (!serializer.load(quoteChars, kTagQuoteChars)) setQuoteChars(quoteChars);
     eraseNonPersistent();
-    std::map<std::string, std::string> game;
-    if (!serializer.load(game, kTagGameVariables))
-        for (auto& [name, text] : game) setStringDirect(name, std::move(text));
+    loadPrefixed(serializer, kTagGameVariables);
     m_scopes.clear();
     serializer.load(m_scopes, kTagScopes);
     for (auto& scope : m_scopes) {
