@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/os_functions.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/temp_dir.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/ini.h"
 #include "foundation/pack_file.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {

@@ -10,14 +10,14 @@
 #include "foundation/file_name.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
-#include "foundation/temp_dir.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
 
-using testing::TempDir;
+using testing::CurrentTempDir;
 using testing::writeBytes;
 
 std::string hundredBytes() {
@@ -27,7 +27,7 @@ std::string hundredBytes() {
 }
 
 TEST(CFileTest, ClosedFileReportsFailureEverywhere) {
-    TempDir dir;
+    CurrentTempDir dir;
     CFile f;
     EXPECT_TRUE(f.open("missing.bin"));
     EXPECT_EQ(f.getPath(), "");
@@ -40,7 +40,7 @@ TEST(CFileTest, ClosedFileReportsFailureEverywhere) {
 }
 
 TEST(CFileTest, ReadSeekTellAndSize) {
-    TempDir dir;
+    CurrentTempDir dir;
     ASSERT_FALSE(writeBytes("data.bin", hundredBytes()));
     CFile f;
     ASSERT_FALSE(f.open("data.bin"));
@@ -73,7 +73,7 @@ TEST(CFileTest, ReadSeekTellAndSize) {
 }
 
 TEST(CFileTest, OpeningADirectoryFails) {
-    TempDir dir;
+    CurrentTempDir dir;
     std::filesystem::create_directory("sub");
     CFile f;
     EXPECT_TRUE(f.open("sub"));
@@ -81,7 +81,7 @@ TEST(CFileTest, OpeningADirectoryFails) {
 }
 
 TEST(CFileTest, FailedOpenClosesThePreviousFile) {
-    TempDir dir;
+    CurrentTempDir dir;
     ASSERT_FALSE(writeBytes("a.bin", "abc"));
     CFile f;
     ASSERT_FALSE(f.open("a.bin"));
@@ -91,7 +91,7 @@ TEST(CFileTest, FailedOpenClosesThePreviousFile) {
 }
 
 TEST(CFileTest, ClonesShareTheStreamButNotThePosition) {
-    TempDir dir;
+    CurrentTempDir dir;
     ASSERT_FALSE(writeBytes("data.bin", hundredBytes()));
     auto original = std::make_shared<CFile>();
     ASSERT_FALSE(original->open("data.bin"));
@@ -175,7 +175,7 @@ TEST(CFileNameTest, DerivedClassesScanWithTheirSeparator) {
 class FsTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::setGameCharset(0); }
-    TempDir dir;
+    CurrentTempDir dir;
 };
 
 TEST_F(FsTest, MissingPathsMatchComponentsWithoutRegardToCase) {

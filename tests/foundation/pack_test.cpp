@@ -13,18 +13,18 @@
 #include "foundation/pack_key.h"
 #include "foundation/pack_writer.h"
 #include "foundation/serializer.h"
-#include "foundation/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
 
 using testing::buildIndexStream;
 using testing::buildPack;
+using testing::CurrentTempDir;
 using testing::ExeHeader;
 using testing::PackEntry;
 using testing::PackOptions;
 using testing::patternBytes;
-using testing::TempDir;
 using testing::writeBytes;
 
 // Reads an entry whole, then checks that nothing more comes.
@@ -57,7 +57,7 @@ protected:
         if (f.open(path)) return "<missing>";
         return readAll(f);
     }
-    TempDir dir;
+    CurrentTempDir dir;
 };
 
 const std::vector<PackEntry>& sampleEntries() {

@@ -11,13 +11,13 @@
 
 #include "foundation/file_factory.h"
 #include "foundation/pack_file.h"
-#include "foundation/temp_dir.h"
 #include "graphics/image_fixtures.h"
 #include "graphics/image_loaders.h"
 #include "graphics/jpeg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
@@ -56,7 +56,7 @@ protected:
         clearPackCaches();
     }
 
-    velorin::testing::TempDir dir;
+    velorin::testing::CurrentTempDir dir;
     std::vector<std::string> log;
 };
 

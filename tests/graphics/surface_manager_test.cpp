@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "foundation/file_factory.h"
-#include "foundation/temp_dir.h"
 #include "graphics/gdi_renderer.h"
 #include "graphics/image_fixtures.h"
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
@@ -61,7 +61,7 @@ protected:
         return std::make_unique<CSurfaceManager>(std::move(renderer), loaders, limit);
     }
 
-    velorin::testing::TempDir dir;
+    velorin::testing::CurrentTempDir dir;
     std::shared_ptr<SizedLoader> spy = std::make_shared<SizedLoader>();
     std::shared_ptr<CImageLoaders> loaders =
         std::make_shared<CImageLoaders>(std::make_shared<CFileFactory>());

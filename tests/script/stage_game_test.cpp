@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "app/temp_dir.h"
 #include "foundation/file_factory.h"
 #include "foundation/pack_file.h"
 #include "graphics/image_loaders.h"
 #include "graphics/png_loader.h"
 #include "graphics/surface.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// A scratch folder for one test, removed with everything in it at the end, and a guard that
-// makes a folder the current directory for a scope.
+// Scratch folders for tests: a folder removed with everything in it at the end, a guard that makes a
+// folder the current directory for a scope, and the two together.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,12 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace velorin::testing {
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velorin-app-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "velorin-test-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempDir() {
@@ -37,18 +39,33 @@ private:
     std::filesystem::path path_;
 };
 
+// The engine's listings of relative folders were taken against the directory that was current, so
+// they are forgotten on the way in and on the way out.
 class CurrentDirectory {
 public:
     explicit CurrentDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
+        platform::clearPathCache();
     }
     ~CurrentDirectory() {
         std::error_code ec;
         std::filesystem::current_path(saved_, ec);
+        platform::clearPathCache();
     }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
 private:
     std::filesystem::path saved_;
+};
+
+// A fresh folder that is the current directory while it lives, so that engine paths stay relative.
+class CurrentTempDir : public TempDir {
+public:
+    CurrentTempDir() : current_(path()) {}
+
+private:
+    CurrentDirectory current_;
 };
 
 }  // namespace velorin::testing
