@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "support/headless_window.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
@@ -283,9 +284,8 @@ TEST_F(StageTest, SideCutFillsTheWindowAndCutsTheOverflow) {
 }
 
 TEST_F(StageTest, SidePictureIsTiledIntoBothBarsAndAnUnreadableOneLeavesThemBlack) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("stage_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    testing::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     {
         // Two by two: blue, green / white, red.
         auto tile = test::makeSurface(2, 2, ISurface::PIXEL_BITS_24,
@@ -314,7 +314,6 @@ TEST_F(StageTest, SidePictureIsTiledIntoBothBarsAndAnUnreadableOneLeavesThemBlac
     frame = drawFrame();
     EXPECT_EQ(rgbAt(frame, 0, 0), kBlack);
     EXPECT_TRUE(stage->barLayerA->isVisible());
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(StageTest, ScreenshotCaptureLeavesTheBarsOut) {

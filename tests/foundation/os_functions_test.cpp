@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/charset.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
@@ -20,27 +21,15 @@ namespace fs = std::filesystem;
 // A scratch folder made the current directory for the test, so engine paths stay relative.
 class OsFunctionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velorin-os-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        platform::setGameCharset(0);
-        fs::current_path(saved_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { platform::setGameCharset(0); }
 
     static std::string readAll(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
-    fs::path saved_;
+    testing::CurrentTempDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(OsFunctionsTest, CreateFileMakesEveryMissingLevel) {

@@ -13,12 +13,14 @@
 #include "platform/charset.h"
 #include "platform/fonts.h"
 #include "platform/fs.h"
+#include "platform/known_folders.h"
 #include "platform/nativelibrary.h"
 #include "platform/osversion.h"
 #include "platform/shellopen.h"
-#include "platform/known_folders.h"
+#include "support/temp_dir.h"
 
 using namespace velorin::platform;
+using velorin::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,28 +55,13 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& name)
-        : path_(fs::temp_directory_path() / ("velorin_os_" + std::to_string(getpid()) + "_" + name)) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 std::string enginePath(const fs::path& p) { return toEnginePath(p.string()); }
 
 }  // namespace
 
 TEST(SpecialFolders, MapToXdgDirectories) {
     setGameCharset(0);
-    TempDir home("home");
+    TempDir home;
     EnvGuard env;
     env.set("HOME", home.path().string());
     env.set("XDG_CONFIG_HOME", (home.path() / "cfg").string());
@@ -123,7 +110,7 @@ TEST(SpecialFolders, MapToXdgDirectories) {
 }
 
 TEST(SpecialFolders, PathsComeInTheGameCharset) {
-    TempDir base("charset");
+    TempDir base;
     EnvGuard env;
     env.set("HOME",
             (base.path() / "\xe3\x83\x9b\xe3\x83\xbc\xe3\x83\xa0/").string());  // ホーム, trailing '/'
@@ -135,7 +122,7 @@ TEST(SpecialFolders, PathsComeInTheGameCharset) {
 }
 
 TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
-    TempDir dir("open");
+    TempDir dir;
     fs::path log = dir.path() / "args.txt";
     fs::path opener = dir.path() / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '"
@@ -174,7 +161,7 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
 
 TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
     setGameCharset(0);
-    TempDir root("plugins");
+    TempDir root;
     fs::path game = root.path() / "game";
     fs::create_directories(game / "sub");
     fs::copy_file(VELORIN_TEST_PLUGIN, game / "MyPlug.so");

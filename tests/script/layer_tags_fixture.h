@@ -15,6 +15,7 @@
 #include "script/layer_tag_records.h"
 #include "script/services/real_stage.h"
 #include "script/services/registry_tweens.h"
+#include "support/temp_dir.h"
 
 namespace velorin::testing {
 
@@ -27,16 +28,6 @@ public:
 
 class LayerTagsTest : public CoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        dir = std::filesystem::temp_directory_path() / ("layertags_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        CoreTest::TearDown();
-        std::filesystem::remove_all(dir);
-    }
-
     // Boots a core whose main script is `script` and runs it until it stops or ends.
     void run(const std::string& script) {
         *files = {{"main.iet", script + "\n[stop]\n"}};
@@ -109,7 +100,8 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     // The process-wide registry moves the tweens by the engine clock, frame by frame.
     bool realTweens = false;
     std::shared_ptr<RecordingSaveData> saveData;

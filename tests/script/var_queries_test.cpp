@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -12,6 +10,7 @@
 #include "display/stage.h"
 #include "display/velorin_layer.h"
 #include "script/var_test_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace velorin;
 using namespace velorin::testing;
@@ -220,12 +219,7 @@ TEST_F(VarQueryTest, TagListingsPutTheFontStackFirstWhenAskedFor) {
 }
 
 TEST_F(VarQueryTest, FileCrcCoversEveryBlockOfALargeFile) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("velorin-crc-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    CurrentTempDir dir;
 
     // Past the first block, so that a checksum of only the first read is caught.
     std::string bytes(1048576 + 3, '\0');
@@ -241,9 +235,6 @@ TEST_F(VarQueryTest, FileCrcCoversEveryBlockOfALargeFile) {
     std::ofstream("empty.bin", std::ios::binary).flush();
     var({{"system", "file_crc"}, {"file", "empty.bin"}, {"name", "crc"}});
     EXPECT_EQ(text("crc"), "0");
-
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(VarQueryTest, FontListsKeepTheVerticalFormsApart) {
