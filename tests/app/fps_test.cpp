@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/headless_env.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "support/headless_env.h"
 
 namespace velorin {
 namespace {

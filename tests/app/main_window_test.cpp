@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/fps.h"
-#include "app/headless_env.h"
 #include "foundation/dynamic_variables.h"
 #include "platform/headless.h"
+#include "support/headless_env.h"
 
 namespace velorin {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/game_window.h"
-#include "app/headless_env.h"
 #include "platform/headless.h"
+#include "support/headless_env.h"
 
 namespace velorin {
 namespace {

@@ -11,6 +11,7 @@
 #include "foundation/timer.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "support/headless_env.h"
 
 namespace velorin {
 namespace {
@@ -213,12 +214,7 @@ TEST(TweenRegistry, DeleteAllEmptiesBothTables) {
 // The process-wide registry, advanced by the engine clock (the headless backend's virtual clock).
 class GlobalTweenRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::shutdown();
-        setenv("VELORIN_PLATFORM", "headless", 1);
-        unsetenv("VELORIN_REALTIME");
-        platform::startup(platform::Backend::Headless);
-    }
+    void SetUp() override { testing::startHeadless(); }
     void TearDown() override {
         deleteAllTweens();
         CTimer::releaseInstance();

@@ -4,9 +4,9 @@
 
 #include <ctime>
 
-#include "app/headless_env.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "support/headless_env.h"
 
 namespace velorin {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/joystick.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/headless_env.h"
 
 namespace velorin::testing {
 
@@ -22,12 +23,9 @@ protected:
     static constexpr int kClientHeight = 480;
 
     void SetUp() override {
-        for (const char* name :
-             {"VELORIN_INPUT", "VELORIN_SCREENSHOT", "VELORIN_DESKTOP", "VELORIN_REALTIME"})
-            unsetenv(name);
         platform::shutdown();
         platform::headless::detachJoystick();
-        ASSERT_FALSE(platform::startup(platform::Backend::Headless));
+        ASSERT_FALSE(testing::startHeadless());
         platform::WindowClass windowClass;
         windowClass.name = "InputTestWindow";
         windowClass.proc = inputTestProc;

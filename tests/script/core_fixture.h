@@ -22,6 +22,7 @@
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "script/velorin.h"
+#include "support/headless_env.h"
 
 namespace velorin::testing {
 
@@ -352,12 +353,7 @@ public:
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::shutdown();
-        setenv("VELORIN_PLATFORM", "headless", 1);
-        unsetenv("VELORIN_INPUT");
-        unsetenv("VELORIN_SCREENSHOT");
-        unsetenv("VELORIN_REALTIME");
-        platform::startup(platform::Backend::Headless);
+        startHeadless();
         CDynamicVariables::releaseInstance();
         CDynamicVariables& settings = CDynamicVariables::getInstance();
         settings.set("ini.Boot", "main.iet");

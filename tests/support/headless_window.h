@@ -1,10 +1,9 @@
 #pragma once
 // Test windows on the headless backend: a fresh backend with a window class that only does
 // default processing, and visible windows of a given client size.
-#include <cstdlib>
-
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/headless_env.h"
 
 namespace velorin::test {
 
@@ -13,12 +12,9 @@ inline platform::LRESULT defaultWindowProc(platform::HWND hwnd, platform::UINT m
     return platform::defWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Restarts the headless backend (no screenshot written at its shutdown) and registers
-// `className`. True on failure.
+// Restarts the headless backend and registers `className`. True on failure.
 inline bool startHeadlessWithClass(const char* className) {
-    unsetenv("VELORIN_SCREENSHOT");
-    platform::shutdown();
-    if (platform::startup(platform::Backend::Headless)) return true;
+    if (testing::startHeadless()) return true;
     platform::WindowClass cls;
     cls.name = className;
     cls.proc = defaultWindowProc;
