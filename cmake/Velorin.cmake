@@ -2,10 +2,12 @@
 # GoogleTest executable per test folder, one binary per fuzz target.
 
 # velorin_module(NAME [DEPS targets...])
-# Builds every .cpp below the calling folder into the static library velorin_NAME.
+# Builds every .cpp below the calling folder into the static library velorin_NAME, except those of a
+# tags/ subfolder: a folder's tag modules sit above the engine core, which sits above the folder.
 function(velorin_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tags/")
   if(NOT srcs)
     # A folder whose sources have not landed yet still gives its dependents the include root.
     add_library(velorin_${name} INTERFACE)
@@ -16,6 +18,22 @@ function(velorin_module name)
   add_library(velorin_${name} STATIC ${srcs})
   target_include_directories(velorin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(velorin_${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# velorin_tags(NAME [DEPS targets...])
+# Builds the tag modules in the calling folder's tags/ subfolder into velorin_NAME_tags, linked
+# against the engine core.
+function(velorin_tags name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tags/*.cpp)
+  if(NOT srcs)
+    add_library(velorin_${name}_tags INTERFACE)
+    target_link_libraries(velorin_${name}_tags INTERFACE velorin_script ${M_DEPS})
+    return()
+  endif()
+  add_library(velorin_${name}_tags STATIC ${srcs})
+  target_include_directories(velorin_${name}_tags PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(velorin_${name}_tags PUBLIC velorin_script ${M_DEPS})
 endfunction()
 
 # velorin_test(NAME [LIBS targets...])

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/win_main.h"
-#include "script/install_core.h"
+#include "engine/install_core.h"
 
 int main(int argc, char** argv) {
     velorin::installVelorinCore();

@@ -21,6 +21,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "platform/platform.h"
+#include "engine/default_services.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -50,7 +51,7 @@ void BM_ExecuteVarTags(benchmark::State& state) {
     const std::filesystem::path game = makeGame("tags", script);
     std::filesystem::current_path(game);
     CDynamicVariables::getInstance().set("ini.Boot", "main.iet");
-    CVelorin core(nullptr);
+    CVelorin core(nullptr, makeDefaultCoreServices());
     if (core.start()) {
         state.SkipWithError("the boot script did not load");
         return;
@@ -114,7 +115,7 @@ void startToFirstFrame(benchmark::State& state, bool engineCore) {
     setEngineCoreFactory([&](CMainWindow& window) -> std::shared_ptr<IEngineCore> {
         std::shared_ptr<IEngineCore> inner;
         if (engineCore) {
-            inner = std::make_shared<CVelorin>(&window);
+            inner = std::make_shared<CVelorin>(&window, makeDefaultCoreServices());
         } else {
             inner = std::make_shared<CMinimalCore>(window);
         }

@@ -40,7 +40,9 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     dialog = services.makeDialog();
     http = services.makeHttp(*this);
 
+    if (services.makeModules) modules = services.makeModules(*this);
     buildTagTable();
+    for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
     bgmSet = services.makeSoundSet();
@@ -60,7 +62,7 @@ CVelorin::~CVelorin() {
 }
 
 void CVelorin::addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool)) {
-    tagTable[name] = [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); };
+    tagTable.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
 }
 
 void CVelorin::buildTagTable() {

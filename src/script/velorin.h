@@ -29,6 +29,7 @@
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
+#include "script/tag_context.h"
 #include "script/velorin_variables.h"
 
 namespace velorin {
@@ -37,74 +38,12 @@ class CMainWindow;
 class CLayerTagRecords;
 class CTweenQueue;
 
-class CVelorin : public IEngineCore {
+class CVelorin : public IEngineCore, public ITagContext {
 public:
-    // The script status kept in the current caret. 10 to 12 are set by nothing in the engine.
-    enum STATUS : int32_t {
-        STATUS_RUN = 0,
-        STATUS_CLICK_WAIT = 1,
-        STATUS_TRANSITION = 2,
-        STATUS_STOP = 3,
-        STATUS_WAIT = 4,
-        STATUS_HIDE = 5,
-        STATUS_BACKLOG = 6,
-        STATUS_VIDEO = 7,
-        STATUS_HTTP = 8,
-        STATUS_DIALOG = 9,
-        STATUS_RESTORE = 13,
-        STATUS_END = 14,
-    };
-
-    // A tag-table entry: the tag (its attributes already evaluated) and the replay flag, true only
-    // while the save data replays recorded tags or when the "tag" tag passes its own flag on.
-    using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
-
-    // An execution position: a script file, the index of the next block to run, what the script waits
-    // for, tags queued to run before the next block, and the script status.
-    class CCaret : public ISerializable {
-    public:
-        CCaret() = default;
-        CCaret(std::string file, int32_t blockIndex) : file(std::move(file)), blockIndex(blockIndex) {}
-
-        STATUS getStatus() const { return status; }
-        // The status becomes the previous status, then `s` the status (also when both are equal).
-        void setStatus(STATUS s) {
-            previousStatus = status;
-            status = s;
-        }
-        // The previous status comes back; the previous status stays as it was.
-        void restoreStatus() { status = previousStatus; }
-        // True when any of the five wait flags is set.
-        bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
-        // No deadline and no wait flag.
-        void clearWaits();
-
-        // A caret saved while it waits comes back running (the interrupted status as its previous
-        // one); a modal status comes back as the status below it. The wait flags, the deadline and
-        // the media layer are not saved.
-        void save(CSerializer& serializer) override;
-        void load(CSerializer& serializer) override;
-
-        std::string file;  // key of the script in the loaded scripts; empty: no script
-        int32_t blockIndex = 0;
-        uint32_t waitDeadline = 0;  // engine-clock ms; 0: none
-        bool timed = false;
-        bool textShown = false;
-        bool textCleared = false;
-        bool soundEffect = false;
-        int32_t soundId = 0;
-        bool media = false;
-        std::string mediaLayerId;
-        std::deque<CScriptBlock> queuedTags;
-        // For a caret on the call stack: a copy of the block at its position, taken when a game is
-        // saved, so that a restore can find the position again in a changed script.
-        CScriptBlock positionBlock;
-        STATUS status = STATUS_RUN;
-        STATUS previousStatus = STATUS_RUN;
-        // The caret a handler block with only "handler" runs in: its return leaves right-click mode
-        // and its depth alone.
-        bool handlerFrame = false;
-    };
+    using CCaret = velorin::CCaret;
+    using TagHandler = velorin::TagHandler;
+    // The shell knows the end status too; inside the core it is the script status.
+    using CScriptStatus::STATUS_END;
 
     // The engine's input and key configuration (script/velorin_input.h).
     class CVelorinInput;
@@ -164,22 +103,9 @@ public:
         LUA_EVENT_COUNT
     };
 
-    // The engine's own messages, converted into the game's character set once the boot knows it.
-    struct CTexts {
-        std::string unknownTag;
-        std::string placeNotFound;
-        std::string badParameter;
-        std::string bootFailed;
-        std::string startupErrorCaption;
-        std::string debugReload;
-        std::string debugCaption;
-        std::string layerNotFound;
-        std::string fileNotFound;
-    };
-
     // Builds the core for the main window (null in tests: nothing is then shown or presented).
     // Nothing is loaded and no script runs before start.
-    explicit CVelorin(CMainWindow* window, CCoreServices services = makeDefaultCoreServices());
+    explicit CVelorin(CMainWindow* window, CCoreServices services);
     ~CVelorin() override;
     CVelorin(const CVelorin&) = delete;
     CVelorin& operator=(const CVelorin&) = delete;
@@ -210,30 +136,28 @@ public:
 
     // ---- executor and log ----
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
-    void execTag(CScriptBlock tag, bool replay);
+    void execTag(CScriptBlock tag, bool replay) override;
     // Calls the tag as the label of that name in the macro files; logs it when none has it.
     void execMacro(const CScriptBlock& tag, bool replay);
-    // One line of the engine log, formatted like printf, indented by the call depth.
-    void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void logV(int level, const char* format, va_list arguments);
+    void logV(int level, const char* format, va_list arguments) override;
 
     // ---- status machine ----
-    void setStatus(STATUS status);
-    void restoreStatus();
+    void setStatus(STATUS status) override;
+    void restoreStatus() override;
 
     // ---- scripts, positions and the call stack ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
-    bool loadScript(std::string& file);
+    bool loadScript(std::string& file) override;
     // The blocks of a loaded script, or null; never files anything.
-    const CScriptFile* findScript(const std::string& file) const { return loader.find(file); }
-    bool jump(std::string file, const std::string& label);
-    bool call(const std::string& file, const std::string& label);
+    const CScriptFile* findScript(const std::string& file) const override { return loader.find(file); }
+    bool jump(std::string file, const std::string& label) override;
+    bool call(const std::string& file, const std::string& label) override;
     // True when the call stack was empty (nothing changed).
-    bool returnFromCall();
+    bool returnFromCall() override;
 
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
-    bool runHandler(const CScriptBlock& handler);
+    bool runHandler(const CScriptBlock& handler) override;
     // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
     // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
     // handler runs now in statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise.
@@ -259,7 +183,7 @@ public:
     void syncVolumes();
 
     // One draw from the random generator: 0 to 65535.
-    int random();
+    int random() override;
 
     // ---- tag handlers ----
     void tagGoto(CScriptBlock& tag, bool replay);
@@ -302,20 +226,33 @@ public:
     void tagSeton(CScriptBlock& tag, bool replay);
     void tagDelon(CScriptBlock& tag, bool replay);
     void tagLyevent(CScriptBlock& tag, bool replay);
-    // The level-2 complaint about a missing layer, and the level-1 one about an image file that
-    // cannot be read (the attribute `key` names it).
-    void logLayerNotFound(const CScriptBlock& tag);
-    void logFileNotFound(const CScriptBlock& tag, const char* key);
     // The save data's layer-tag records; null when the save data keeps none.
     CLayerTagRecords* layerRecords() { return saveData ? saveData->getLayerTagRecords() : nullptr; }
 
     // ---- accessors ----
-    CMainWindow* getWindow() const { return window; }
-    const CTexts& getTexts() const { return texts; }
-    const std::map<std::string, TagHandler>& getTagTable() const { return tagTable; }
+    const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }
-    // The frame update's clock sample.
-    uint32_t getNow() const { return now; }
+
+    // ---- the tag context ----
+    CVelorinVariables& getVariables() override { return *variables; }
+    CCaret& getCaret() override { return currentCaret; }
+    std::deque<CCaret>& getCallStack() override { return callStack; }
+    void defer(std::function<void()> call) override { deferredCalls.push_back(std::move(call)); }
+    const CTexts& getTexts() const override { return texts; }
+    uint32_t getNow() const override { return now; }
+    int getDebugMode() const override { return debugMode; }
+    int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
+    void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
+    int getCharset() const override { return charset; }
+    CMainWindow* getWindow() const override { return window; }
+    IStage& getStage() override { return *stage; }
+    ITweenRegistry& getTweens() override { return *tweens; }
+    IInput& getInput() override { return *input; }
+    IKeyConfig& getKeyConfig() override { return *keyConfig; }
+    ITouch& getTouch() override { return *touch; }
+    ISaveData& getSaveData() override { return *saveData; }
+    ILuaBridge& getLua() override { return *lua; }
+    const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
     // ---- state ----
     // Read and written by the tag handlers of every subsystem and by the save data's snapshot, in
@@ -334,7 +271,9 @@ public:
     bool skipAllowed = true;
     bool commandSkip = false;
     bool controlSkip = false;
-    std::map<std::string, TagHandler> tagTable;
+    CTagTable tagTable;
+    // The tag modules, in the order they were made and registered their tags.
+    std::vector<std::unique_ptr<ITagModule>> modules;
     std::shared_ptr<IKeyConfig> keyConfig;
     CRect textFieldRect;
     std::shared_ptr<CVelorinVariables> variables;

@@ -77,11 +77,10 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
         }
     }
 
-    auto handler = tagTable.find(name);
-    if (handler != tagTable.end()) {
+    if (const TagHandler* handler = tagTable.find(name)) {
         // The handler may change the caret, the call stack and the status; nothing of the core is
         // read after it returns.
-        handler->second(tag, replay);
+        (*handler)(tag, replay);
     } else {
         execMacro(tag, replay);
     }
@@ -98,13 +97,6 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
     }
     log(kLevelError, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
         texts.unknownTag.c_str());
-}
-
-void CVelorin::log(int level, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    logV(level, format, arguments);
-    va_end(arguments);
 }
 
 void CVelorin::logV(int level, const char* format, va_list arguments) {

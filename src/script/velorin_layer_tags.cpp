@@ -54,16 +54,6 @@ std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& byte
 
 }  // namespace
 
-void CVelorin::logLayerNotFound(const CScriptBlock& tag) {
-    log(kLevelLayer, "%s(%d): [%s id=\"%s\"] %s", currentCaret.file.c_str(), tag.getLine(),
-        tag.getName().c_str(), tag.getAttribute("id").c_str(), texts.layerNotFound.c_str());
-}
-
-void CVelorin::logFileNotFound(const CScriptBlock& tag, const char* key) {
-    log(kLevelError, "%s(%d): [%s %s=\"%s\"] %s", currentCaret.file.c_str(), tag.getLine(),
-        tag.getName().c_str(), key, tag.getAttribute(key).c_str(), texts.fileNotFound.c_str());
-}
-
 void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
     CStage* display = stage->getDisplayStage();
     if (!display) return;

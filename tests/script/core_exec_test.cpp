@@ -15,10 +15,10 @@ class CoreExecTest : public CoreTest {
 protected:
     // Replaces a tag's handler with one that records what it receives.
     void record(const std::string& name) {
-        core->tagTable[name] = [this](CScriptBlock& tag, bool replay) {
+        core->tagTable.add(name, [this](CScriptBlock& tag, bool replay) {
             received.push_back(tag);
             replays.push_back(replay);
-        };
+        });
     }
     std::vector<CScriptBlock> received;
     std::vector<bool> replays;

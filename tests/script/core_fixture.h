@@ -19,6 +19,7 @@
 #include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "engine/default_services.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "script/velorin.h"

@@ -215,10 +215,10 @@ TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {
     boot({{"main.iet", ""}});
     CScriptBlock seen;
     bool seenReplay = false;
-    core->tagTable["t"] = [&](CScriptBlock& tag, bool replay) {
+    core->tagTable.add("t", [&](CScriptBlock& tag, bool replay) {
         seen = tag;
         seenReplay = replay;
-    };
+    });
     core->execTag(CScriptBlock("tag", "data", "t,a,1,b,x\\,y", 4), true);
     EXPECT_EQ(seen.getName(), "t");
     EXPECT_EQ(seen.getLine(), 0);

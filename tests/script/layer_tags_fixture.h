@@ -13,8 +13,8 @@
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
 #include "script/layer_tag_records.h"
-#include "script/services/real_stage.h"
-#include "script/services/registry_tweens.h"
+#include "engine/real_stage.h"
+#include "engine/registry_tweens.h"
 #include "support/temp_dir.h"
 
 namespace velorin::testing {

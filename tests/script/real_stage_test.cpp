@@ -1,4 +1,4 @@
-#include "script/services/real_stage.h"
+#include "engine/real_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 #pragma once
 // The parts the engine core is built from. The core's constructor makes each through these factories,
-// in its order of construction; the defaults are the minimal implementations until the real classes of
-// each subsystem replace them here. Tests replace single entries with fakes.
+// in its order of construction. The composition root (engine/) fills them with the real parts and the
+// minimal implementations of subsystems that have not landed; tests replace single entries with fakes.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/file_factory.h"
 #include "script/services/input_services.h"
@@ -20,6 +21,8 @@ namespace velorin {
 
 class CMainWindow;
 class CVelorin;
+class ITagContext;
+class ITagModule;
 
 struct CCoreServices {
     std::function<std::shared_ptr<IInput>(CMainWindow* window)> makeInput;
@@ -34,15 +37,13 @@ struct CCoreServices {
     // A new sound set; the core makes two at construction and two new ones at every boot.
     std::function<std::shared_ptr<ISoundSet>()> makeSoundSet;
     std::function<std::shared_ptr<ITweenRegistry>()> makeTweenRegistry;
+    // The tag modules, in the order they register their tags and see each boot and frame.
+    std::function<std::vector<std::unique_ptr<ITagModule>>(ITagContext& context)> makeModules;
     // Opens script files; null means the pack file class (disk first, then the packs).
     std::shared_ptr<CFileFactory> scriptFiles;
     // Writes one line of the debug-mode-1 log (game charset, ends with "\n"); empty means the
     // process's standard output, converted to UTF-8.
     std::function<void(const std::string& line)> console;
 };
-
-// The parts the engine is built from today: the minimal implementations of the subsystems that have
-// not landed yet.
-CCoreServices makeDefaultCoreServices();
 
 }  // namespace velorin

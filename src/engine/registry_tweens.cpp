@@ -1,4 +1,4 @@
-#include "script/services/registry_tweens.h"
+#include "engine/registry_tweens.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "script/services/real_stage.h"
+#include "engine/real_stage.h"
 
 #include "app/main_window.h"
 #include "input/input_base.h"

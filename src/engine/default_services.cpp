@@ -1,11 +1,11 @@
-#include "script/services/core_services.h"
+#include "engine/default_services.h"
 
 #include "app/main_window.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
-#include "script/services/real_stage.h"
-#include "script/services/registry_tweens.h"
+#include "engine/real_stage.h"
+#include "engine/registry_tweens.h"
 #include "script/velorin_input.h"
 
 namespace velorin {

@@ -1,0 +1,78 @@
+#pragma once
+// The script status and the execution position (caret) of the engine core. Both sit below the core
+// so that tag modules can read and move a position without including the core.
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "foundation/serializer.h"
+#include "script/script_block.h"
+
+namespace velorin {
+
+// The script status kept in the current caret. 10 to 12 are set by nothing in the engine.
+struct CScriptStatus {
+    enum STATUS : int32_t {
+        STATUS_RUN = 0,
+        STATUS_CLICK_WAIT = 1,
+        STATUS_TRANSITION = 2,
+        STATUS_STOP = 3,
+        STATUS_WAIT = 4,
+        STATUS_HIDE = 5,
+        STATUS_BACKLOG = 6,
+        STATUS_VIDEO = 7,
+        STATUS_HTTP = 8,
+        STATUS_DIALOG = 9,
+        STATUS_RESTORE = 13,
+        STATUS_END = 14,
+    };
+};
+
+// An execution position: a script file, the index of the next block to run, what the script waits
+// for, tags queued to run before the next block, and the script status.
+class CCaret : public CScriptStatus, public ISerializable {
+public:
+    CCaret() = default;
+    CCaret(std::string file, int32_t blockIndex) : file(std::move(file)), blockIndex(blockIndex) {}
+
+    STATUS getStatus() const { return status; }
+    // The status becomes the previous status, then `s` the status (also when both are equal).
+    void setStatus(STATUS s) {
+        previousStatus = status;
+        status = s;
+    }
+    // The previous status comes back; the previous status stays as it was.
+    void restoreStatus() { status = previousStatus; }
+    // True when any of the five wait flags is set.
+    bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
+    // No deadline and no wait flag.
+    void clearWaits();
+
+    // A caret saved while it waits comes back running (the interrupted status as its previous
+    // one); a modal status comes back as the status below it. The wait flags, the deadline and
+    // the media layer are not saved.
+    void save(CSerializer& serializer) override;
+    void load(CSerializer& serializer) override;
+
+    std::string file;  // key of the script in the loaded scripts; empty: no script
+    int32_t blockIndex = 0;
+    uint32_t waitDeadline = 0;  // engine-clock ms; 0: none
+    bool timed = false;
+    bool textShown = false;
+    bool textCleared = false;
+    bool soundEffect = false;
+    int32_t soundId = 0;
+    bool media = false;
+    std::string mediaLayerId;
+    std::deque<CScriptBlock> queuedTags;
+    // For a caret on the call stack: a copy of the block at its position, taken when a game is
+    // saved, so that a restore can find the position again in a changed script.
+    CScriptBlock positionBlock;
+    STATUS status = STATUS_RUN;
+    STATUS previousStatus = STATUS_RUN;
+    // The caret a handler block with only "handler" runs in: its return leaves right-click mode
+    // and its depth alone.
+    bool handlerFrame = false;
+};
+
+}  // namespace velorin

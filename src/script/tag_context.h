@@ -1,0 +1,138 @@
+#pragma once
+// What a tag sees of the engine core: the variables, the caret and the status, moves of the
+// position (jump, call, return), the log, handler runs, the few services a tag needs, and the other
+// tag modules. Tag modules include this instead of the core, so that the core does not grow with
+// every subsystem: a module owns its own state and registers its own tag names.
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/caret.h"
+#include "script/script_block.h"
+#include "script/tag_table.h"
+
+namespace velorin {
+
+class CMainWindow;
+class CScriptFile;
+class CVelorinVariables;
+class IStage;
+class ITweenRegistry;
+class IInput;
+class IKeyConfig;
+class ITouch;
+class ISaveData;
+class ILuaBridge;
+class ITagModule;
+
+class ITagContext : public CScriptStatus {
+public:
+    // The engine's own messages, converted into the game's character set once the boot knows it.
+    struct CTexts {
+        std::string unknownTag;
+        std::string placeNotFound;
+        std::string badParameter;
+        std::string bootFailed;
+        std::string startupErrorCaption;
+        std::string debugReload;
+        std::string debugCaption;
+        std::string layerNotFound;
+        std::string fileNotFound;
+    };
+
+    virtual ~ITagContext() = default;
+
+    // ---- variables, position and status ----
+    virtual CVelorinVariables& getVariables() = 0;
+    virtual CCaret& getCaret() = 0;
+    virtual std::deque<CCaret>& getCallStack() = 0;
+    virtual void setStatus(STATUS status) = 0;
+    virtual void restoreStatus() = 0;
+    // True when skip is allowed and command skip, control skip or a debug skip is on.
+    virtual bool isSkipping() const = 0;
+
+    // ---- scripts and moves of the position (each true on failure) ----
+    // Loads a script unless it is filed already; `file` becomes the key it is filed under.
+    virtual bool loadScript(std::string& file) = 0;
+    // The blocks of a loaded script, or null; never files anything.
+    virtual const CScriptFile* findScript(const std::string& file) const = 0;
+    virtual bool jump(std::string file, const std::string& label) = 0;
+    virtual bool call(const std::string& file, const std::string& label) = 0;
+    // True when the call stack was empty (nothing changed).
+    virtual bool returnFromCall() = 0;
+    // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
+    virtual void execTag(CScriptBlock tag, bool replay) = 0;
+    // Runs a handler block (file and label, or a tag in "handler"). False when the handler ran;
+    // true for an empty block or a failed jump or call.
+    virtual bool runHandler(const CScriptBlock& handler) = 0;
+    // Runs a function at the start of the next frame, outside the callback that asks for it.
+    virtual void defer(std::function<void()> call) = 0;
+
+    // ---- the log ----
+    // One line of the engine log, formatted like printf, indented by the call depth.
+    void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+        va_list arguments;
+        va_start(arguments, format);
+        logV(level, format, arguments);
+        va_end(arguments);
+    }
+    virtual void logV(int level, const char* format, va_list arguments) = 0;
+    virtual const CTexts& getTexts() const = 0;
+    // The level-2 complaint about a missing layer, and the level-1 one about an image file that
+    // cannot be read (the attribute `key` names it).
+    void logLayerNotFound(const CScriptBlock& tag);
+    void logFileNotFound(const CScriptBlock& tag, const char* key);
+
+    // ---- clock, debugging and the game ----
+    // The frame update's clock sample.
+    virtual uint32_t getNow() const = 0;
+    virtual int getDebugMode() const = 0;
+    // The block index a debug skip runs to; 0 when none runs.
+    virtual int32_t getDebugSkipTarget() const = 0;
+    virtual void setDebugSkipTarget(int32_t index) = 0;
+    // The character-set kind of the game's texts.
+    virtual int getCharset() const = 0;
+    // One draw from the random generator: 0 to 65535.
+    virtual int random() = 0;
+
+    // ---- services ----
+    // Null in tests: nothing is then shown or presented.
+    virtual CMainWindow* getWindow() const = 0;
+    virtual IStage& getStage() = 0;
+    virtual ITweenRegistry& getTweens() = 0;
+    virtual IInput& getInput() = 0;
+    virtual IKeyConfig& getKeyConfig() = 0;
+    virtual ITouch& getTouch() = 0;
+    virtual ISaveData& getSaveData() = 0;
+    virtual ILuaBridge& getLua() = 0;
+
+    // ---- the other tag modules ----
+    virtual const std::vector<std::unique_ptr<ITagModule>>& getModules() const = 0;
+    // The installed module of that class, or null.
+    template <class T>
+    T* findModule() const {
+        for (const std::unique_ptr<ITagModule>& module : getModules()) {
+            if (T* found = dynamic_cast<T*>(module.get())) return found;
+        }
+        return nullptr;
+    }
+};
+
+// A group of tags with the state they share. Modules are made when the core is built, in a fixed
+// order, and live as long as the core.
+class ITagModule {
+public:
+    virtual ~ITagModule() = default;
+    // Adds the module's tag names to the table; called once, in module order.
+    virtual void registerTags(CTagTable& table) = 0;
+    // A boot: the module's state becomes that of a freshly started game. `reset` is false on the
+    // very first boot.
+    virtual void onBoot(bool /*reset*/) {}
+    // Once per frame, after the stage's pass (in which layer events raise their handlers).
+    virtual void onFrame() {}
+};
+
+}  // namespace velorin

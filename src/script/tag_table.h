@@ -1,0 +1,34 @@
+#pragma once
+// The tag table: every tag name the engine runs itself, with its handler. Tag modules fill it when
+// the core is built; a name that no module registers reaches the macro lookup.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "script/script_block.h"
+
+namespace velorin {
+
+// A tag handler: the tag (its attributes already evaluated) and the replay flag, true only while the
+// save data replays recorded tags or when the "tag" tag passes its own flag on.
+using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
+
+class CTagTable {
+public:
+    // A later registration of a name replaces the earlier one.
+    void add(const std::string& name, TagHandler handler) { handlers_[name] = std::move(handler); }
+    // The handler of a name, or null.
+    const TagHandler* find(const std::string& name) const {
+        auto found = handlers_.find(name);
+        return found == handlers_.end() ? nullptr : &found->second;
+    }
+    size_t count(const std::string& name) const { return handlers_.count(name); }
+    size_t size() const { return handlers_.size(); }
+    auto begin() const { return handlers_.begin(); }
+    auto end() const { return handlers_.end(); }
+
+private:
+    std::map<std::string, TagHandler> handlers_;
+};
+
+}  // namespace velorin
