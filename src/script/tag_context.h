@@ -27,6 +27,8 @@ class ITouch;
 class ISaveData;
 class ILuaBridge;
 class ITagModule;
+class CMessageState;
+struct CSoundSets;
 
 class ITagContext : public CScriptStatus {
 public:
@@ -108,6 +110,9 @@ public:
     virtual ITouch& getTouch() = 0;
     virtual ISaveData& getSaveData() = 0;
     virtual ILuaBridge& getLua() = 0;
+    // The message layers' state until the text tags own it, and the sound sets.
+    virtual CMessageState& getMessages() = 0;
+    virtual CSoundSets& getSounds() = 0;
 
     // ---- the other tag modules ----
     virtual const std::vector<std::unique_ptr<ITagModule>>& getModules() const = 0;

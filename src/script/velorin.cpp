@@ -33,11 +33,12 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
 
     keyConfig = services.makeKeyConfig(input);
     variables = std::make_shared<CVelorinVariables>();
-    backlog = services.makeBacklog(*this);
+    messages = std::make_unique<CMessageState>(*stage);
+    messages->backlog = services.makeBacklog(*this);
     saveData = services.makeSaveData(*this);
     lua = services.makeLua(*this);
     randomEngine.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-    dialog = services.makeDialog();
+    inputWindows.dialog = services.makeDialog();
     http = services.makeHttp(*this);
 
     if (services.makeModules) modules = services.makeModules(*this);
@@ -45,8 +46,8 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
-    bgmSet = services.makeSoundSet();
-    seSet = services.makeSoundSet();
+    sounds.bgm = services.makeSoundSet();
+    sounds.se = services.makeSoundSet();
 
     luaRunner = std::make_unique<CLuaRunner>(*this);
     loader.setLuaRunner(luaRunner.get());

@@ -31,6 +31,7 @@
 #include "script/services/core_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -48,32 +49,6 @@ public:
     // The engine's input and key configuration (script/velorin_input.h).
     class CVelorinInput;
     class CVelorinKeyConfig;
-
-    // A layer shown with a mode (auto mode, the backlog) per message layer.
-    class CIconInfo : public ISerializable {
-    public:
-        void save(CSerializer& serializer) override;
-        void load(CSerializer& serializer) override;
-
-        bool shown = false;
-        std::string layer;
-    };
-
-    // The click-wait glyph settings of one message layer; the page glyph is used when a page clear
-    // ("rp") follows.
-    class CGlyphInfo : public ISerializable {
-    public:
-        void save(CSerializer& serializer) override;
-        void load(CSerializer& serializer) override;
-
-        bool homing = false;
-        bool hasGlyph = false;
-        bool hasPageGlyph = false;
-        std::string glyphLayer;
-        std::string pageGlyphLayer;
-        CPoint glyphPosition;
-        CPoint pageGlyphPosition;
-    };
 
     // The twelve mode handler blocks, in this order.
     enum HANDLER : int {
@@ -252,6 +227,8 @@ public:
     ITouch& getTouch() override { return *touch; }
     ISaveData& getSaveData() override { return *saveData; }
     ILuaBridge& getLua() override { return *lua; }
+    CMessageState& getMessages() override { return *messages; }
+    CSoundSets& getSounds() override { return sounds; }
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
     // ---- state ----
@@ -275,11 +252,12 @@ public:
     // The tag modules, in the order they were made and registered their tags.
     std::vector<std::unique_ptr<ITagModule>> modules;
     std::shared_ptr<IKeyConfig> keyConfig;
-    CRect textFieldRect;
     std::shared_ptr<CVelorinVariables> variables;
-    std::shared_ptr<IBacklog> backlog;
+    // The text subsystem's message-layer state and backlog.
+    std::unique_ptr<CMessageState> messages;
     std::shared_ptr<ISaveData> saveData;
     std::shared_ptr<ILuaBridge> lua;
+    CInputWindows inputWindows;
     uint32_t now = 0;
     std::vector<std::function<void()>> deferredCalls;
     std::mt19937 randomEngine;
@@ -306,37 +284,16 @@ public:
     int32_t debugSkipTarget = 0;
     int debugMode = 0;
     int debugLevel = 0;
-    std::shared_ptr<IDialog> dialog;
-    std::string dialogResultVariable;
-    std::string dialogTextVariable;
-    int dialogTextFieldSize = 0;
     bool automodeStopByClick = true;
     bool automodeStopByStop = true;
     std::vector<std::string> automodeVoiceIds;
     bool skipUnread = false;
     std::string avoidImage;
     bool avoidScreenShown = false;
-    std::string currentMessageLayer;
-    std::deque<std::string> messageLayerStack;
-    // Text-in tweens started while skipping: always empty, so that skipped text starts nothing.
-    CTweenList skippedTextInTweens;
-    std::map<std::string, CTweenList> textInTweens;
-    std::map<std::string, CTweenList> textOutTweens;
-    std::map<std::string, CTweenList> showTweens;
-    std::map<std::string, CTweenList> hideTweens;
-    bool inRuby = false;
-    std::string rubyBaseText;
-    std::string rubyText;
     bool hideAllowed = false;
     std::set<std::string> hideModeLayers;
-    std::string backlogLayer = "backlog";
-    bool writeBacklog = true;
-    bool backlogIncludesFont = true;
     bool backlogAllowed = false;
     std::set<std::string> backlogModeLayers;
-    std::map<std::string, CIconInfo> backlogIndicators;
-    std::map<std::string, CGlyphInfo> clickWaitGlyphs;
-    std::string shownGlyphName;
     int transitionTweenId = 0;
     int screenDirection = 0;
     int previousScreenDirection = 0;
@@ -345,16 +302,9 @@ public:
     std::map<int, CScriptBlock> pushHandlersWithRepeat;
     std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
     std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
-    std::shared_ptr<ISoundSet> bgmSet;
-    int musicId = 0;
-    int previousMusicId = 0;
-    std::shared_ptr<ISoundSet> seSet;
-    std::map<std::string, int> effectIds;
+    CSoundSets sounds;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
     std::shared_ptr<IHttpRequest> http;
-    std::shared_ptr<IDebugServer> debugServer;
-    std::unique_ptr<IImeLine> imeLine;
-    std::unique_ptr<ITextField> textField;
     int videoSkipMode = 0;
     // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
     std::unique_ptr<CTweenQueue> openTweenQueue;
@@ -389,13 +339,8 @@ private:
     // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
     // back.
     void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
-    // The layer of the current message layer's backlog indicator when it is to be shown, or null.
-    const std::string* backlogIndicatorLayer() const;
     // "jump" and "call" to a file or label that does not exist.
     void logPlaceNotFound(const CScriptBlock& tag);
-    // The tween list kept for a message layer; an empty one when it has none.
-    static const CTweenList& tweenListOf(const std::map<std::string, CTweenList>& lists,
-                                         const std::string& layer);
     // The text-in tweens "@", "stop" and "wait" start on the current message layer.
     void startTextInTweens(bool skippedListWhileSkipping);
     // Calls a Lua event function; a failure is logged once and the function forgotten.

@@ -97,26 +97,12 @@ bool CVelorin::boot(bool reset) {
     automodeVoiceIds.clear();
 
     avoidImage.clear();
-    currentMessageLayer.clear();
-    messageLayerStack.clear();
-
-    textInTweens.clear();
-    textOutTweens.clear();
-    showTweens.clear();
-    hideTweens.clear();
-    inRuby = false;
-    rubyBaseText.clear();
-    rubyText.clear();
+    messages->reset();
 
     hideAllowed = false;
     hideModeLayers.clear();
-    backlogLayer = "backlog";
-    writeBacklog = true;
-    backlogIncludesFont = true;
     backlogAllowed = false;
     backlogModeLayers.clear();
-    backlogIndicators.clear();
-    clickWaitGlyphs.clear();
 
     tweens->finishTween(transitionTweenId);
     transitionTweenId = 0;
@@ -131,10 +117,10 @@ bool CVelorin::boot(bool reset) {
         if (i != HANDLER_WINDOWBUTTON) handlerBlocks[i].clear();
     }
 
-    musicId = previousMusicId = 0;
-    effectIds.clear();
-    bgmSet = services.makeSoundSet();
-    seSet = services.makeSoundSet();
+    sounds.musicId = 0;
+    sounds.effectIds.clear();
+    sounds.bgm = services.makeSoundSet();
+    sounds.se = services.makeSoundSet();
 
     for (std::string& name : luaHandlerNames) name.clear();
 

@@ -103,13 +103,13 @@ void setLayerEventHandler(CVelorin& core, const CScriptBlock& tag, int type, std
 // may name no sound), else the effect of that id; null when the effect table does not hold it.
 ISoundSet* findFinishingSound(CVelorin& core, const CScriptBlock& tag, int& soundId) {
     if (!tag.hasAttribute("id")) {
-        soundId = core.musicId;
-        return core.bgmSet.get();
+        soundId = core.sounds.musicId;
+        return core.sounds.bgm.get();
     }
-    auto effect = core.effectIds.find(tag.getAttribute("id"));
-    if (effect == core.effectIds.end()) return nullptr;
+    auto effect = core.sounds.effectIds.find(tag.getAttribute("id"));
+    if (effect == core.sounds.effectIds.end()) return nullptr;
     soundId = effect->second;
-    return core.seSet.get();
+    return core.sounds.se.get();
 }
 
 }  // namespace

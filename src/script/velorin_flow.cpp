@@ -74,20 +74,7 @@ bool CVelorin::returnFromCall() {
 void CVelorin::saveAutosave() { saveData->save(autosaveMode != 0 ? "autosave.dat" : "", true, true); }
 
 void CVelorin::startTextInTweens(bool skippedListWhileSkipping) {
-    IMessageLayer* layer = stage->getCurrentMessageLayer();
-    if (!layer) return;
-    if (skippedListWhileSkipping && isSkipping()) {
-        layer->startTweens(skippedTextInTweens, true);
-        return;
-    }
-    layer->startTweens(tweenListOf(textInTweens, currentMessageLayer), true);
-}
-
-const CTweenList& CVelorin::tweenListOf(const std::map<std::string, CTweenList>& lists,
-                                        const std::string& layer) {
-    static const CTweenList kNone;
-    auto found = lists.find(layer);
-    return found == lists.end() ? kNone : found->second;
+    messages->startTextInTweens(skippedListWhileSkipping && isSkipping());
 }
 
 void CVelorin::tagGoto(CScriptBlock& tag, bool) {
@@ -145,13 +132,13 @@ void CVelorin::tagWait(CScriptBlock& tag, bool) {
     if (inputMode == 2 && isSkipping()) return;
 
     if (tag.hasAttribute("se")) {
-        auto effect = effectIds.find(tag.getAttribute("se"));
-        if (effect == effectIds.end()) return;
+        auto effect = sounds.effectIds.find(tag.getAttribute("se"));
+        if (effect == sounds.effectIds.end()) return;
         if (!tag.hasAttribute("time")) {
             currentCaret.soundEffect = true;
             currentCaret.soundId = effect->second;
         } else {
-            const uint32_t started = seSet->getStartTime(effect->second);
+            const uint32_t started = sounds.se->getStartTime(effect->second);
             if (started == 0) return;
             currentCaret.timed = true;
             currentCaret.waitDeadline =

@@ -25,7 +25,7 @@ std::vector<std::string> splitList(const std::string& value) {
 }  // namespace
 
 void CVelorin::tagAutomode(CScriptBlock& tag, bool) {
-    CIconInfo& indicator = automodeIndicators[currentMessageLayer];
+    CIconInfo& indicator = automodeIndicators[messages->currentMessageLayer];
     if (tag.hasAttribute("layer")) {
         indicator.shown = true;
         indicator.layer = tag.getAttribute("layer");

@@ -82,7 +82,7 @@ void CVelorin::setAutomode(bool on, bool force) {
     if (on && !force && !automodeAllowed) return;
     if (on == automode) return;
     automode = on;
-    const CIconInfo& indicator = automodeIndicators[currentMessageLayer];
+    const CIconInfo& indicator = automodeIndicators[messages->currentMessageLayer];
     if (on) {
         if (indicator.shown && !indicator.layer.empty()) {
             if (auto layer = stage->findLayer(indicator.layer)) layer->setVisible(true);
@@ -125,42 +125,15 @@ void CVelorin::setControlSkip(bool on, bool force) {
 }
 
 void CVelorin::showClickGlyph() {
-    if (!shownGlyphName.empty()) return;
-    const CGlyphInfo& glyph = clickWaitGlyphs[currentMessageLayer];
     // A page clear next shows the page glyph.
     const CScriptFile* script = findScript(currentCaret.file);
     const int32_t index = currentCaret.blockIndex;
     const bool page = script && index >= 0 && index < static_cast<int32_t>(script->blocks.size()) &&
                       script->blocks[index].getName() == "rp";
-    const bool enabled = page ? glyph.hasPageGlyph : glyph.hasGlyph;
-    const std::string& name = page ? glyph.pageGlyphLayer : glyph.glyphLayer;
-    const CPoint& position = page ? glyph.pageGlyphPosition : glyph.glyphPosition;
-    if (!enabled || name.empty()) return;
-
-    // The name is kept only while a glyph is really up, so hiding always finds what it shows.
-    auto layer = stage->findLayer(name);
-    if (!layer) return;
-    if (glyph.homing) {
-        layer->setX(position.getX());
-        layer->setY(position.getY());
-        layer->setVisible(true);
-        if (!stage->attachWaitGlyph(name)) {
-            layer->setVisible(false);
-            return;
-        }
-    } else {
-        layer->setVisible(true);
-    }
-    shownGlyphName = name;
+    messages->showClickGlyph(page);
 }
 
-void CVelorin::hideClickGlyph() {
-    if (shownGlyphName.empty()) return;
-    const CGlyphInfo& glyph = clickWaitGlyphs[currentMessageLayer];
-    if (glyph.homing) stage->detachWaitGlyph(shownGlyphName);
-    if (auto layer = stage->findLayer(shownGlyphName)) layer->setVisible(false);
-    shownGlyphName.clear();
-}
+void CVelorin::hideClickGlyph() { messages->hideClickGlyph(); }
 
 void CVelorin::hideLayerFaded(const std::string& path) {
     auto layer = stage->findLayer(path);
@@ -180,10 +153,10 @@ void CVelorin::showLayerFaded(const std::string& path) {
 }
 
 void CVelorin::onDialogClosed(int result, const std::string& text) {
-    if (!dialogResultVariable.empty()) variables->setInt(dialogResultVariable, result);
-    if (!dialogTextVariable.empty()) {
-        variables->setString(dialogTextVariable, dialogTextFieldSize != 0
-                                                     ? substringByChars(text, 0, dialogTextFieldSize, charset)
+    if (!inputWindows.dialogResultVariable.empty()) variables->setInt(inputWindows.dialogResultVariable, result);
+    if (!inputWindows.dialogTextVariable.empty()) {
+        variables->setString(inputWindows.dialogTextVariable, inputWindows.dialogTextFieldSize != 0
+                                                     ? substringByChars(text, 0, inputWindows.dialogTextFieldSize, charset)
                                                      : text);
     }
     restoreStatus();
@@ -195,8 +168,8 @@ void CVelorin::onInputText(const std::string& variable, const std::string& text)
 
 void CVelorin::onInputClosed() {
     // The windows are released by the next frame, not inside their own callback.
-    deferredCalls.push_back([this] { textField.reset(); });
-    deferredCalls.push_back([this] { imeLine.reset(); });
+    deferredCalls.push_back([this] { inputWindows.textField.reset(); });
+    deferredCalls.push_back([this] { inputWindows.imeLine.reset(); });
     restoreStatus();
 }
 

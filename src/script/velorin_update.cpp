@@ -45,8 +45,8 @@ void CVelorin::update(uint32_t time) {
     stage->update();
     clickHandledThisFrame = false;
     rolloverHandledThisFrame = false;
-    bgmSet->update();
-    seSet->update();
+    sounds.bgm->update();
+    sounds.se->update();
 
     if (debugMode == 2 && debugChannel) {
         if (!pendingDebuggerText.empty())
@@ -55,7 +55,6 @@ void CVelorin::update(uint32_t time) {
     }
     // Sent or not, the text of a frame goes: without a channel it would only grow.
     pendingDebuggerText.clear();
-    if (debugServer) debugServer->update();
 
     std::vector<std::function<void()>> calls;
     calls.swap(deferredCalls);
@@ -92,16 +91,16 @@ bool CVelorin::handleModeKeys() {
         if (!keyConfig->isDecide(kRoleAvoidOn)) return false;
         avoidScreenShown = true;
         stage->setOverlayImage(avoidImage);
-        bgmSet->setMute(true);
-        seSet->setMute(true);
+        sounds.bgm->setMute(true);
+        sounds.se->setMute(true);
         return true;
     }
     // Nothing of the script runs while the avoid screen shows.
     if (keyConfig->isDecide(kRoleAvoidOff)) {
         avoidScreenShown = false;
         stage->clearOverlay();
-        bgmSet->setMute(false);
-        seSet->setMute(false);
+        sounds.bgm->setMute(false);
+        sounds.se->setMute(false);
     }
     return true;
 }
@@ -140,7 +139,7 @@ void CVelorin::runStatusLoop() {
                 break;
             case STATUS_BACKLOG:
                 if (keyConfig->isDecide(kRoleCloseBacklog) ||
-                    backlog->turnPage(keyConfig->isDecide(kRoleBacklogPrevious),
+                    messages->backlog->turnPage(keyConfig->isDecide(kRoleBacklogPrevious),
                                       keyConfig->isDecide(kRoleBacklogNext)))
                     leaveBacklog();
                 done = true;
@@ -339,8 +338,8 @@ bool CVelorin::runWaitingPass(bool& done) {
         bool voicePlays = false;
         if (automode) {
             for (const std::string& id : automodeVoiceIds) {
-                auto effect = effectIds.find(id);
-                if (effect != effectIds.end() && seSet->isPlaying(effect->second) == 1) {
+                auto effect = sounds.effectIds.find(id);
+                if (effect != sounds.effectIds.end() && sounds.se->isPlaying(effect->second) == 1) {
                     voicePlays = true;
                     break;
                 }
@@ -358,7 +357,7 @@ bool CVelorin::runWaitingPass(bool& done) {
     } else if (currentCaret.textCleared) {
         over = !layer || layer->areClearTweensDone();
     } else if (currentCaret.soundEffect) {
-        over = seSet->isPlaying(currentCaret.soundId) == 0;
+        over = sounds.se->isPlaying(currentCaret.soundId) == 0;
     } else if (currentCaret.media) {
         auto media = stage->findLayer(currentCaret.mediaLayerId);
         over = !media || !media->isMediaPlaying();
@@ -412,15 +411,8 @@ void CVelorin::setScreenCovered(const std::set<std::string>& modeLayers, bool co
             layer->enableLinks();
         }
         layer->resetTweens();
-        layer->startTweens(tweenListOf(covered ? hideTweens : showTweens, currentMessageLayer), false);
+        layer->startTweens(messages->coverTweens(covered), false);
     }
-}
-
-const std::string* CVelorin::backlogIndicatorLayer() const {
-    auto indicator = backlogIndicators.find(currentMessageLayer);
-    if (indicator == backlogIndicators.end() || !indicator->second.shown || indicator->second.layer.empty())
-        return nullptr;
-    return &indicator->second.layer;
 }
 
 void CVelorin::enterHideMode() {
@@ -435,19 +427,19 @@ void CVelorin::leaveHideMode() {
 }
 
 bool CVelorin::enterBacklog() {
-    if (backlog->openLastPage(stage->getMessageLayer(backlogLayer))) return false;
+    if (messages->backlog->openLastPage(stage->getMessageLayer(messages->backlogLayer))) return false;
     setStatus(STATUS_BACKLOG);
     setScreenCovered(backlogModeLayers, true);
     hideClickGlyph();
-    if (const std::string* indicator = backlogIndicatorLayer()) showLayerFaded(*indicator);
+    if (const std::string* indicator = messages->backlogIndicatorLayer()) showLayerFaded(*indicator);
     return true;
 }
 
 void CVelorin::leaveBacklog() {
     restoreStatus();
     setScreenCovered(backlogModeLayers, false);
-    if (const std::string* indicator = backlogIndicatorLayer()) hideLayerFaded(*indicator);
-    backlog->close();
+    if (const std::string* indicator = messages->backlogIndicatorLayer()) hideLayerFaded(*indicator);
+    messages->backlog->close();
 }
 
 bool CVelorin::onWindowButton(int button) {
@@ -468,7 +460,7 @@ bool CVelorin::onWindowButton(int button) {
             restoreStatus();
             break;
         case STATUS_DIALOG:
-            dialog->destroy();
+            inputWindows.dialog->destroy();
             restoreStatus();
             break;
         default:
@@ -485,14 +477,14 @@ bool CVelorin::onWindowButton(int button) {
 void CVelorin::onScreenResized() {
     if (stage->isSoftwareRenderer()) return;
     stage->applyScreenSize();
-    if (!textField) return;
+    if (!inputWindows.textField) return;
     const float scale = stage->getScreenScale();
     const float offsetX = stage->getScreenOffsetX();
     const float offsetY = stage->getScreenOffsetY();
-    textField->show(static_cast<int>(static_cast<float>(textFieldRect.getLeft()) * scale + offsetX),
-                    static_cast<int>(static_cast<float>(textFieldRect.getTop()) * scale + offsetY),
-                    static_cast<int>(static_cast<float>(textFieldRect.getWidth()) * scale),
-                    static_cast<int>(static_cast<float>(textFieldRect.getHeight()) * scale), "");
+    inputWindows.textField->show(static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getLeft()) * scale + offsetX),
+                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getTop()) * scale + offsetY),
+                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getWidth()) * scale),
+                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getHeight()) * scale), "");
 }
 
 void CVelorin::onDisplayModeChanged() {

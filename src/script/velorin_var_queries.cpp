@@ -83,16 +83,16 @@ void messageTags(CVelorin& core, const CScriptBlock& tag) {
 }
 
 void backlogSize(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setInt(resultName(tag), static_cast<int32_t>(core.backlog->getPageCount()));
+    core.variables->setInt(resultName(tag), static_cast<int32_t>(core.messages->backlog->getPageCount()));
 }
 
 void backlogTags(CVelorin& core, const CScriptBlock& tag) {
     // Read as unsigned, a negative page lies beyond every backlog.
     const uint32_t page = static_cast<uint32_t>(attributeToInt(tag.getAttribute("page")));
-    if (page >= core.backlog->getPageCount()) return;
+    if (page >= core.messages->backlog->getPageCount()) return;
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    core.backlog->getPageTexts(page, fonts, tags);
+    core.messages->backlog->getPageTexts(page, fonts, tags);
     writeTagListing(core, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 
@@ -146,21 +146,21 @@ void writeSoundState(CVelorin& core, const std::string& prefix, ISoundSet* set, 
 void soundInfo(CVelorin& core, const CScriptBlock& tag) {
     const std::string& name = resultName(tag);
     if (tag.hasAttribute("id")) {
-        auto effect = core.effectIds.find(tag.getAttribute("id"));
-        if (effect == core.effectIds.end()) {
+        auto effect = core.sounds.effectIds.find(tag.getAttribute("id"));
+        if (effect == core.sounds.effectIds.end()) {
             core.variables->setInt(name + ".playing", 0);
         } else {
-            writeSoundState(core, name + ".", core.seSet.get(), effect->second);
+            writeSoundState(core, name + ".", core.sounds.se.get(), effect->second);
         }
         return;
     }
-    writeSoundState(core, name + ".", core.bgmSet.get(), core.musicId);
-    core.variables->setInt(name + ".size", static_cast<int32_t>(core.effectIds.size()));
+    writeSoundState(core, name + ".", core.sounds.bgm.get(), core.sounds.musicId);
+    core.variables->setInt(name + ".size", static_cast<int32_t>(core.sounds.effectIds.size()));
     size_t index = 0;
-    for (const auto& [effectName, id] : core.effectIds) {
+    for (const auto& [effectName, id] : core.sounds.effectIds) {
         const std::string item = itemName(name, index++);
         core.variables->setString(item + ".id", effectName);
-        writeSoundState(core, item + ".", core.seSet.get(), id);
+        writeSoundState(core, item + ".", core.sounds.se.get(), id);
     }
 }
 

@@ -413,7 +413,7 @@ protected:
     }
 
     // The effect set the current boot made.
-    FakeSoundSet& effects() { return *std::static_pointer_cast<FakeSoundSet>(core->seSet); }
+    FakeSoundSet& effects() { return *std::static_pointer_cast<FakeSoundSet>(core->sounds.se); }
 
     // The log lines written so far, without their line ends, and forgets them.
     std::vector<std::string> takeLog() {

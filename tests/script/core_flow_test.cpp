@@ -118,7 +118,7 @@ TEST_F(CoreFlowTest, ControlTagsWithoutATargetEndTheFile) {
 
 TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
     boot({{"main.iet", ""}});
-    core->effectIds["voice"] = 7;
+    core->sounds.effectIds["voice"] = 7;
     struct Case {
         CScriptBlock::Attributes attributes;
         bool skipping;
@@ -182,7 +182,7 @@ TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
 
 TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessageLayer) {
     boot({{"main.iet", ""}});
-    core->textInTweens[""] = CTweenList(2);
+    core->messages->textInTweens[""] = CTweenList(2);
     core->execTag(CScriptBlock("@", 1), false);
     EXPECT_THAT(calls, Contains("startTweens 2 new"));
     calls.clear();

@@ -219,7 +219,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     EXPECT_TRUE(core->avoidScreenShown);
     EXPECT_THAT(calls, Contains("overlay away.png"));
     EXPECT_TRUE(effects().muted);
-    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->bgmSet)->muted);
+    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds.bgm)->muted);
     input->decided.clear();
     frame();
     EXPECT_EQ(core->variables->find("a"), nullptr);
@@ -266,7 +266,7 @@ TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePl
     core->setAutomodeAllowed(true);
     core->setAutomode(true, false);
     core->automodeVoiceIds = {"missing", "voice"};
-    core->effectIds["voice"] = 3;
+    core->sounds.effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
@@ -286,7 +286,7 @@ TEST_F(CoreUpdateTest, WaitConditionsEndTheWaitByTheFirstFlagSet) {
     boot({{"main.iet",
            "[wait se=voice]\n[var name=a data=1]\n[wait video=movie]\n[var name=b data=1]\n"
            "[wait scenario=2]\n[var name=c data=1]\n"}});
-    core->effectIds["voice"] = 4;
+    core->sounds.effectIds["voice"] = 4;
     effects().playing[4] = 1;
     frame();
     frame();
@@ -478,8 +478,8 @@ TEST_F(CoreUpdateTest, ResizingMovesTheTextFieldUnlessTheSoftwareRendererDraws) 
     };
     auto field = std::make_unique<Field>();
     Field* seen = field.get();
-    core->textField = std::move(field);
-    core->textFieldRect = CRect(3, 4, 101, 21);
+    core->inputWindows.textField = std::move(field);
+    core->inputWindows.textFieldRect = CRect(3, 4, 101, 21);
     core->onScreenResized();
     EXPECT_THAT(calls, ElementsAre("applyScreenSize"));
     // x = 3 * 1.5 + 10, y = 4 * 1.5, width and height scaled, each truncated.

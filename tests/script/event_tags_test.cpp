@@ -346,10 +346,10 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
 
 TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     run(kNoteMacro);
-    auto& music = static_cast<FakeSoundSet&>(*core->bgmSet);
-    auto& effects = static_cast<FakeSoundSet&>(*core->seSet);
-    core->musicId = 4;
-    core->effectIds["door"] = 9;
+    auto& music = static_cast<FakeSoundSet&>(*core->sounds.bgm);
+    auto& effects = static_cast<FakeSoundSet&>(*core->sounds.se);
+    core->sounds.musicId = 4;
+    core->sounds.effectIds["door"] = 9;
     exec("setonsoundfinish", {{"handler", "note"}, {"which", "music"}});
     exec("setonsoundfinish", {{"id", "door"}, {"handler", "note"}, {"which", "door"}});
     exec("setonsoundfinish", {{"id", "bell"}, {"handler", "note"}, {"which", "bell"}});

@@ -154,10 +154,10 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     effects->pans[7] = 1000;
     effects->playing[9] = 0;
     effects->volumes[9] = 300;
-    core->bgmSet = music;
-    core->seSet = effects;
-    core->musicId = 3;
-    core->effectIds = {{"voice", 9}, {"se1", 7}};
+    core->sounds.bgm = music;
+    core->sounds.se = effects;
+    core->sounds.musicId = 3;
+    core->sounds.effectIds = {{"voice", 9}, {"se1", 7}};
 
     var({{"system", "get_sound_info"}, {"id", "se1"}, {"name", "one"}});
     EXPECT_EQ(number("one.playing"), 1);
@@ -180,7 +180,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     EXPECT_EQ(number("all.1.gain"), 300);
 
     // No music in use: the answers for an id that is not in use.
-    core->musicId = 0;
+    core->sounds.musicId = 0;
     var({{"system", "get_sound_info"}, {"name", "quiet"}});
     EXPECT_EQ(number("quiet.playing"), 0);
     EXPECT_EQ(number("quiet.gain"), -1);
@@ -189,7 +189,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
 
 TEST_F(VarQueryTest, TagListingsPutTheFontStackFirstWhenAskedFor) {
     core->saveData = std::make_shared<RecordingSaveData>(calls);
-    core->backlog = std::make_shared<PagedBacklog>();
+    core->messages->backlog = std::make_shared<PagedBacklog>();
 
     var({{"system", "get_message_tags"}, {"id", "msg"}, {"allfont", "1"}, {"name", "m"}});
     EXPECT_EQ(number("m.size"), 4);

@@ -2,6 +2,9 @@
 // What the engine core asks of a sound set (background music; effects and voice).
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace velorin {
 
@@ -26,6 +29,30 @@ public:
     virtual void setEndCallback(int, std::function<void()>) {}
     // Forgets the end function of that sound; an id the set does not hold is ignored.
     virtual void clearEndCallback(int) {}
+};
+
+// The engine's two sound sets and the ids its sounds were given, which the waits, the sound-end
+// events and the var tag's sound queries read. A boot makes new sets.
+struct CSoundSets {
+    // Every sound of both sets advances; once per frame.
+    void update() {
+        bgm->update();
+        se->update();
+    }
+    void setMute(bool mute) {
+        bgm->setMute(mute);
+        se->setMute(mute);
+    }
+    // The id of the effect the sound tags called `name`; null when there is none.
+    const int* findEffect(const std::string& name) const {
+        auto found = effectIds.find(name);
+        return found == effectIds.end() ? nullptr : &found->second;
+    }
+
+    std::shared_ptr<ISoundSet> bgm;  // background music
+    std::shared_ptr<ISoundSet> se;   // effects and voice
+    int musicId = 0;
+    std::map<std::string, int> effectIds;
 };
 
 }  // namespace velorin

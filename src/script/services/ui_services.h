@@ -1,7 +1,10 @@
 #pragma once
 // The windows that take text from the player: the message and input dialog, the native text field
 // and the in-engine IME line.
+#include <memory>
 #include <string>
+
+#include "foundation/rect.h"
 
 namespace velorin {
 
@@ -22,6 +25,18 @@ public:
 class IImeLine {
 public:
     virtual ~IImeLine() = default;
+};
+
+// The open text-taking windows and where their results go.
+struct CInputWindows {
+    std::shared_ptr<IDialog> dialog;
+    std::string dialogResultVariable;
+    std::string dialogTextVariable;
+    int dialogTextFieldSize = 0;
+    std::unique_ptr<IImeLine> imeLine;
+    std::unique_ptr<ITextField> textField;
+    // The text field's place on the stage, which a resized window maps again.
+    CRect textFieldRect;
 };
 
 }  // namespace velorin

@@ -1,0 +1,84 @@
+#pragma once
+// What the engine keeps of the text subsystem's message layers before their tags land: which
+// message layer is current, the tween lists its text and window run, the click-wait glyphs, the
+// backlog's layer and indicators. The core's waits and the mode tags read it; the text tags will
+// own it.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "display/tween.h"
+#include "foundation/point.h"
+#include "foundation/serializer.h"
+#include "script/services/stage_services.h"
+#include "script/services/text_services.h"
+
+namespace velorin {
+
+// A layer shown with a mode (auto mode, the backlog) per message layer.
+class CIconInfo : public ISerializable {
+public:
+    void save(CSerializer& serializer) override;
+    void load(CSerializer& serializer) override;
+
+    bool shown = false;
+    std::string layer;
+};
+
+// The click-wait glyph settings of one message layer; the page glyph is used when a page clear
+// ("rp") follows.
+class CGlyphInfo : public ISerializable {
+public:
+    void save(CSerializer& serializer) override;
+    void load(CSerializer& serializer) override;
+
+    bool homing = false;
+    bool hasGlyph = false;
+    bool hasPageGlyph = false;
+    std::string glyphLayer;
+    std::string pageGlyphLayer;
+    CPoint glyphPosition;
+    CPoint pageGlyphPosition;
+};
+
+class CMessageState {
+public:
+    explicit CMessageState(IStage& stage) : stage_(stage) {}
+
+    // A boot's fresh state; the backlog stays.
+    void reset();
+
+    // Starts the text-in tweens on the current message layer; with `skipped`, the list of a skip,
+    // which starts nothing.
+    void startTextInTweens(bool skipped);
+    // The tweens the current message layer's window runs when the screen is covered (hide mode,
+    // the backlog) or uncovered.
+    const CTweenList& coverTweens(bool covered) const;
+    // Shows the current message layer's click-wait glyph (its page glyph when a page clear comes
+    // next), and hides the one that is up.
+    void showClickGlyph(bool pageNext);
+    void hideClickGlyph();
+    // The layer of the current message layer's backlog indicator when it is to be shown, or null.
+    const std::string* backlogIndicatorLayer() const;
+
+    std::string currentMessageLayer;
+    std::shared_ptr<IBacklog> backlog;
+    std::string backlogLayer = "backlog";
+    std::map<std::string, CIconInfo> backlogIndicators;
+    // Text-in tweens started while skipping: always empty, so that skipped text starts nothing.
+    CTweenList skippedTextInTweens;
+    std::map<std::string, CTweenList> textInTweens;
+    std::map<std::string, CTweenList> showTweens;
+    std::map<std::string, CTweenList> hideTweens;
+    std::map<std::string, CGlyphInfo> clickWaitGlyphs;
+    std::string shownGlyphName;
+
+private:
+    // The tween list kept for a message layer; an empty one when it has none.
+    static const CTweenList& tweenListOf(const std::map<std::string, CTweenList>& lists,
+                                         const std::string& layer);
+
+    IStage& stage_;
+};
+
+}  // namespace velorin
