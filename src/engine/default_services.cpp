@@ -2,6 +2,10 @@
 
 #include "app/main_window.h"
 #include "script/lua/clua.h"
+#include "display/tags/event_tags.h"
+#include "display/tags/layer_tags.h"
+#include "display/tags/tween_tags.h"
+#include "script/tags/mode_tags.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "engine/real_stage.h"
@@ -27,6 +31,17 @@ CCoreServices makeDefaultCoreServices() {
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
+    services.makeModules = [](ITagContext& context) {
+        std::vector<std::unique_ptr<ITagModule>> modules;
+        // The layer tags edit the display module's stage directly; a stand-in screen has none.
+        auto* real = dynamic_cast<CRealStage*>(&context.getStage());
+        CStage* stage = real ? &real->getStage() : nullptr;
+        modules.push_back(std::make_unique<CModeTags>(context));
+        modules.push_back(std::make_unique<CLayerTags>(context, stage));
+        modules.push_back(std::make_unique<CTweenTags>(context, stage));
+        modules.push_back(std::make_unique<CEventTags>(context, stage));
+        return modules;
+    };
     return services;
 }
 

@@ -12,6 +12,30 @@ namespace velorin {
 
 class CInputBase;
 
+// The key roles: what the engine asks the key configuration for. Scripts name them by these numbers
+// ("keyconfig role=...").
+enum KEY_ROLE : int {
+    KEY_ROLE_CLICK = 0,
+    KEY_ROLE_ENTER_RIGHT_CLICK = 1,
+    KEY_ROLE_LEAVE_RIGHT_CLICK = 2,
+    KEY_ROLE_ENTER_HIDE = 3,
+    KEY_ROLE_LEAVE_HIDE = 4,
+    KEY_ROLE_OPEN_BACKLOG = 5,
+    KEY_ROLE_CLOSE_BACKLOG = 6,
+    KEY_ROLE_BACKLOG_PREVIOUS = 7,
+    KEY_ROLE_BACKLOG_NEXT = 8,
+    KEY_ROLE_AUTOMODE_ON = 9,
+    // Auto mode off when any click stops it, and when a click does not.
+    KEY_ROLE_AUTOMODE_OFF_BY_CLICK = 10,
+    KEY_ROLE_AUTOMODE_OFF = 11,
+    KEY_ROLE_COMMAND_SKIP_ON = 12,
+    KEY_ROLE_COMMAND_SKIP_OFF = 13,
+    // Held, not decided.
+    KEY_ROLE_CONTROL_SKIP = 14,
+    KEY_ROLE_AVOID_ON = 15,
+    KEY_ROLE_AVOID_OFF = 16,
+};
+
 class CKeyConfig {
 public:
     using RoleKeys = std::map<int32_t, std::set<int32_t>>;

@@ -70,6 +70,9 @@ public:
     // Runs a handler block (file and label, or a tag in "handler"). False when the handler ran;
     // true for an empty block or a failed jump or call.
     virtual bool runHandler(const CScriptBlock& handler) = 0;
+    // Runs the handler of a layer event, a sound's end or a tween's end: now in statuses 0, 1, 3 and
+    // 4, and when the status comes back (the next restoreStatus) otherwise.
+    virtual void runEventHandler(const CScriptBlock& handler) = 0;
     // Runs a function at the start of the next frame, outside the callback that asks for it.
     virtual void defer(std::function<void()> call) = 0;
 
@@ -99,6 +102,8 @@ public:
     virtual int getCharset() const = 0;
     // One draw from the random generator: 0 to 65535.
     virtual int random() = 0;
+    // Switches between windowed and full-screen display (the hardware renderer only).
+    virtual void toggleDisplayMode() = 0;
 
     // ---- services ----
     // Null in tests: nothing is then shown or presented.

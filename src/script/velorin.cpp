@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/main_window.h"
+#include "script/services/minimal_services.h"
 #include "platform/charset.h"
 #include "platform/window.h"
 
@@ -42,6 +43,9 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     http = services.makeHttp(*this);
 
     if (services.makeModules) modules = services.makeModules(*this);
+    static CMinimalModes noModes;
+    modes = findModule<IModes>();
+    if (!modes) modes = &noModes;
     buildTagTable();
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
@@ -87,26 +91,6 @@ void CVelorin::buildTagTable() {
     addTag("calllua", &CVelorin::tagCalllua);
     addTag("reset", &CVelorin::tagReset);
     addTag("var", &CVelorin::tagVar);
-    // Modes and the key configuration.
-    addTag("automode", &CVelorin::tagAutomode);
-    addTag("skip", &CVelorin::tagSkip);
-    addTag("hide", &CVelorin::tagHide);
-    addTag("alreadyread", &CVelorin::tagAlreadyread);
-    addTag("rclick", &CVelorin::tagRclick);
-    addTag("exec", &CVelorin::tagExec);
-    addTag("keyconfig", &CVelorin::tagKeyconfig);
-    // The layer tree.
-    addTag("lyc", &CVelorin::tagLyc);
-    addTag("lydel", &CVelorin::tagLydel);
-    addTag("animedel", &CVelorin::tagLydel);
-    addTag("lydrag", &CVelorin::tagLydrag);
-    addTag("flip", &CVelorin::tagFlip);
-    addTag("lyprop", &CVelorin::tagLyprop);
-    addTag("lytween", &CVelorin::tagLytween);
-    addTag("lytweendel", &CVelorin::tagLytweendel);
-    addTag("tweenset", &CVelorin::tagTweenset);
-    addTag("/tweenset", &CVelorin::tagEndTweenset);
-    addEventTags();
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }
@@ -130,17 +114,9 @@ bool CVelorin::start() { return boot(false); }
 
 void CVelorin::draw() { stage->draw(); }
 
-bool CVelorin::isSkipping() const {
-    return skipAllowed && (commandSkip || controlSkip || debugSkipTarget != 0);
-}
+bool CVelorin::isSkipping() const { return modes->isSkipping(debugSkipTarget != 0); }
 
-void CVelorin::showCursorOnMove() {
-    if (lastMouseMove == 0) {
-        while (platform::showCursor(true) < 0) {
-        }
-    }
-    lastMouseMove = now;
-}
+void CVelorin::showCursorOnMove() { modes->onMouseMove(now); }
 
 void CVelorin::setWheel(bool up) { input->setWheel(up); }
 

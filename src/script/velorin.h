@@ -29,6 +29,7 @@
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
+#include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
 #include "text/message_state.h"
@@ -36,8 +37,6 @@
 namespace velorin {
 
 class CMainWindow;
-class CLayerTagRecords;
-class CTweenQueue;
 
 class CVelorin : public IEngineCore, public ITagContext {
 public:
@@ -49,23 +48,6 @@ public:
     // The engine's input and key configuration (script/velorin_input.h).
     class CVelorinInput;
     class CVelorinKeyConfig;
-
-    // The twelve mode handler blocks, in this order.
-    enum HANDLER : int {
-        HANDLER_AUTOMODEIN,
-        HANDLER_AUTOMODEOUT,
-        HANDLER_COMMANDSKIPIN,
-        HANDLER_COMMANDSKIPOUT,
-        HANDLER_CONTROLSKIPIN,
-        HANDLER_CONTROLSKIPOUT,
-        HANDLER_HIDEIN,
-        HANDLER_HIDEOUT,
-        HANDLER_BACKLOGIN,
-        HANDLER_BACKLOGOUT,
-        HANDLER_WINDOWBUTTON,
-        HANDLER_DIRCHG,
-        HANDLER_COUNT
-    };
 
     // The Lua event functions the engine calls by name.
     enum LUA_EVENT : int {
@@ -133,19 +115,12 @@ public:
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
     bool runHandler(const CScriptBlock& handler) override;
-    // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
-    // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
-    // handler runs now in statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise.
-    void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler);
-    void setAutomodeAllowed(bool allow);
-    void setAutomode(bool on, bool force);
-    void setSkipAllowed(bool allow);
-    void setCommandSkip(bool on, bool force);
-    void setControlSkip(bool on, bool force);
+    // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4, and
+    // is queued until the next restoreStatus otherwise.
+    void runEventHandler(const CScriptBlock& handler) override;
+    // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
     void hideClickGlyph();
-    void hideLayerFaded(const std::string& path);
-    void showLayerFaded(const std::string& path);
     // Flips the stage and returns to the status before the transition; does nothing once the
     // transition has ended, so the tween's completion and a click may both call it.
     void finishTransition();
@@ -159,6 +134,7 @@ public:
 
     // One draw from the random generator: 0 to 65535.
     int random() override;
+    void toggleDisplayMode() override { onDisplayModeChanged(); }
 
     // ---- tag handlers ----
     void tagGoto(CScriptBlock& tag, bool replay);
@@ -177,33 +153,6 @@ public:
     void tagCalllua(CScriptBlock& tag, bool replay);
     void tagReset(CScriptBlock& tag, bool replay);
     void tagVar(CScriptBlock& tag, bool replay);
-    // Modes and the key configuration.
-    void tagAutomode(CScriptBlock& tag, bool replay);
-    void tagSkip(CScriptBlock& tag, bool replay);
-    void tagHide(CScriptBlock& tag, bool replay);
-    void tagAlreadyread(CScriptBlock& tag, bool replay);
-    void tagRclick(CScriptBlock& tag, bool replay);
-    void tagExec(CScriptBlock& tag, bool replay);
-    void tagKeyconfig(CScriptBlock& tag, bool replay);
-    // The layer tree (velorin_layer_tags.cpp).
-    void tagLyc(CScriptBlock& tag, bool replay);
-    void tagLydel(CScriptBlock& tag, bool replay);
-    void tagLydrag(CScriptBlock& tag, bool replay);
-    void tagFlip(CScriptBlock& tag, bool replay);
-    void tagLyprop(CScriptBlock& tag, bool replay);
-    // Tweens on layers (velorin_tween_tags.cpp).
-    void tagLytween(CScriptBlock& tag, bool replay);
-    void tagLytweendel(CScriptBlock& tag, bool replay);
-    void tagTweenset(CScriptBlock& tag, bool replay);
-    void tagEndTweenset(CScriptBlock& tag, bool replay);
-    // Layer events (velorin_event_tags.cpp): "seton" and "delon" followed by each event name, and
-    // "lyevent".
-    void tagSeton(CScriptBlock& tag, bool replay);
-    void tagDelon(CScriptBlock& tag, bool replay);
-    void tagLyevent(CScriptBlock& tag, bool replay);
-    // The save data's layer-tag records; null when the save data keeps none.
-    CLayerTagRecords* layerRecords() { return saveData ? saveData->getLayerTagRecords() : nullptr; }
-
     // ---- accessors ----
     const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }
@@ -240,17 +189,11 @@ public:
     std::shared_ptr<ITouch> touch;
     std::shared_ptr<IStage> stage;
     std::shared_ptr<ITweenRegistry> tweens;
-    bool clickHandledThisFrame = false;
-    bool rolloverHandledThisFrame = false;
-    bool automodeAllowed = false;
-    bool automode = false;
-    std::map<std::string, CIconInfo> automodeIndicators;
-    bool skipAllowed = true;
-    bool commandSkip = false;
-    bool controlSkip = false;
     CTagTable tagTable;
     // The tag modules, in the order they were made and registered their tags.
     std::vector<std::unique_ptr<ITagModule>> modules;
+    // The modes, as the mode tags keep them (a module of the list), or none.
+    IModes* modes;
     std::shared_ptr<IKeyConfig> keyConfig;
     std::shared_ptr<CVelorinVariables> variables;
     // The text subsystem's message-layer state and backlog.
@@ -267,56 +210,26 @@ public:
     CScriptLoader loader;
     std::vector<std::string> macroFiles;
     std::map<std::string, std::set<int32_t>> readMarks;
-    bool readTracking = true;
     bool currentBlockRead = false;
     CCaret currentCaret;
     std::deque<CCaret> callStack;
     std::deque<CScriptBlock> queuedHandlerBlocks;
-    bool rightClickRequest = false;
-    bool hideRequest = false;
-    bool backlogRequest = false;
-    bool rightClickAllowed = false;
-    std::string rightClickFile = "rclick.iet";
-    bool inRightClickMode = false;
-    int rightClickCallDepth = 0;
     int autosaveMode = 0;
     std::string pendingDebuggerText;
     int32_t debugSkipTarget = 0;
     int debugMode = 0;
     int debugLevel = 0;
-    bool automodeStopByClick = true;
-    bool automodeStopByStop = true;
-    std::vector<std::string> automodeVoiceIds;
-    bool skipUnread = false;
-    std::string avoidImage;
-    bool avoidScreenShown = false;
-    bool hideAllowed = false;
-    std::set<std::string> hideModeLayers;
-    bool backlogAllowed = false;
-    std::set<std::string> backlogModeLayers;
     int transitionTweenId = 0;
-    int screenDirection = 0;
-    int previousScreenDirection = 0;
-    int mouseAutoHideDelay = 0;
-    uint32_t lastMouseMove = 0;
-    std::map<int, CScriptBlock> pushHandlersWithRepeat;
-    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
-    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
     CSoundSets sounds;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
     std::shared_ptr<IHttpRequest> http;
     int videoSkipMode = 0;
-    // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
-    std::unique_ptr<CTweenQueue> openTweenQueue;
-    std::set<std::string> tweenQueueLayers;
     std::shared_ptr<IDebugChannel> debugChannel;
 
 private:
     class CLuaRunner;
 
     void buildTagTable();
-    // The forty "seton"/"delon" names and "lyevent" (velorin_event_tags.cpp).
-    void addEventTags();
     void addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool));
     void convertTexts();
 
@@ -326,19 +239,8 @@ private:
     bool runOnePass(bool& done);
     // The shared pass of statuses 1, 3 and 4; false when the update is to end.
     bool runWaitingPass(bool& done);
-    // Mode keys before the status loop; true when they end the update.
-    bool handleModeKeys();
     void endDebugSkip();
     void reloadScripts();
-    // Entering and leaving hide mode and the backlog (keys, requests and window buttons).
-    void enterHideMode();
-    void leaveHideMode();
-    bool enterBacklog();
-    void leaveBacklog();
-    // What hide mode and the backlog share on the way in (covered) and out: dragging stops, the
-    // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
-    // back.
-    void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
     // "jump" and "call" to a file or label that does not exist.
     void logPlaceNotFound(const CScriptBlock& tag);
     // The text-in tweens "@", "stop" and "wait" start on the current message layer.

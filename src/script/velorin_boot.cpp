@@ -67,55 +67,27 @@ bool CVelorin::boot(bool reset) {
     convertTexts();
 
     hideClickGlyph();
-    setAutomodeAllowed(false);
-    setSkipAllowed(true);
+    for (const std::unique_ptr<ITagModule>& module : modules) module->onBoot(reset);
 
-    automodeIndicators.clear();
     deferredCalls.clear();
     macroFiles = {"macro.iet"};
 
-    readTracking = true;
     currentBlockRead = false;
 
     currentCaret = CCaret(bootScript, 0);
     callStack.clear();
     queuedHandlerBlocks.clear();
 
-    rightClickRequest = hideRequest = backlogRequest = false;
-    rightClickAllowed = false;
-    rightClickFile = "rclick.iet";
-    inRightClickMode = false;
-    rightClickCallDepth = 0;
     autosaveMode = 0;
     debugSkipTarget = 0;
 
     debugMode = settings.getInt("ini.DebugMode");
     debugLevel = settings.getInt("ini.DebugLevel");
 
-    automodeStopByClick = true;
-    automodeStopByStop = true;
-    automodeVoiceIds.clear();
-
-    avoidImage.clear();
     messages->reset();
-
-    hideAllowed = false;
-    hideModeLayers.clear();
-    backlogAllowed = false;
-    backlogModeLayers.clear();
 
     tweens->finishTween(transitionTweenId);
     transitionTweenId = 0;
-
-    mouseAutoHideDelay = 0;
-    lastMouseMove = 0;
-
-    pushHandlersWithRepeat.clear();
-    pushHandlersWithoutRepeat.clear();
-    for (int i = 0; i < HANDLER_COUNT; ++i) {
-        // A window-button handler outlives a reset, so a game can always handle its close box.
-        if (i != HANDLER_WINDOWBUTTON) handlerBlocks[i].clear();
-    }
 
     sounds.musicId = 0;
     sounds.effectIds.clear();
@@ -162,8 +134,6 @@ void CVelorin::setEngineInfoVariables() {
     getWindowsVersion(major, minor);
     variables->setString("s.windowsversion", toString(major) + "." + toString(minor));
     variables->setInt("s.windowstouch", touch->isAvailable() ? 1 : 0);
-    // The first frame reports no change of direction.
-    previousScreenDirection = screenDirection;
 }
 
 void CVelorin::tagReset(CScriptBlock& tag, bool) {

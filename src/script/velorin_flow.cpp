@@ -48,25 +48,17 @@ bool CVelorin::call(const std::string& file, const std::string& label) {
         callStack.pop_back();
         return true;
     }
-    if (inRightClickMode) ++rightClickCallDepth;
+    modes->onCall();
     variables->pushScope();
     return false;
 }
 
 bool CVelorin::returnFromCall() {
     if (callStack.empty()) return true;
-    // A handler run for one tag is not a call of the right-click routine.
     const bool fromHandler = currentCaret.handlerFrame;
     currentCaret = std::move(callStack.back());
     callStack.pop_back();
-    if (inRightClickMode && !fromHandler) {
-        if (rightClickCallDepth == 0) {
-            inRightClickMode = false;
-            saveData->save("", false, false);
-        } else {
-            --rightClickCallDepth;
-        }
-    }
+    modes->onReturn(fromHandler);
     variables->popScope();
     return false;
 }
@@ -124,7 +116,7 @@ void CVelorin::tagClickWait(CScriptBlock&, bool) {
 void CVelorin::tagStop(CScriptBlock&, bool) {
     startTextInTweens(true);
     setStatus(STATUS_STOP);
-    if (automodeStopByStop) setAutomode(false, false);
+    modes->onStopTag();
 }
 
 void CVelorin::tagWait(CScriptBlock& tag, bool) {

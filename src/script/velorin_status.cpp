@@ -25,14 +25,12 @@ void CVelorin::setStatus(STATUS status) {
             break;
     }
 
-    touch->setLongPressEnabled(automodeAllowed && status == STATUS_CLICK_WAIT);
+    touch->setLongPressEnabled(modes->isAutomodeAllowed() && status == STATUS_CLICK_WAIT);
 
     switch (status) {
         case STATUS_HIDE:
-            runHandler(handlerBlocks[HANDLER_HIDEIN]);
-            break;
         case STATUS_BACKLOG:
-            runHandler(handlerBlocks[HANDLER_BACKLOGIN]);
+            modes->onStatusSet(status);
             break;
         case STATUS_CLICK_WAIT:
             callLuaEvent(LUA_ON_CLICK_WAIT_IN, "onClickWaitIn");
@@ -48,18 +46,14 @@ void CVelorin::setStatus(STATUS status) {
 void CVelorin::restoreStatus() {
     const STATUS left = currentCaret.getStatus();
     currentCaret.restoreStatus();
-    touch->setLongPressEnabled(automodeAllowed && currentCaret.getStatus() == STATUS_CLICK_WAIT);
+    touch->setLongPressEnabled(modes->isAutomodeAllowed() && currentCaret.getStatus() == STATUS_CLICK_WAIT);
 
     // Layer events that arrived during the modal status run now, in order of arrival.
     std::deque<CScriptBlock> queued;
     queued.swap(queuedHandlerBlocks);
     for (const CScriptBlock& handler : queued) runHandler(handler);
 
-    if (left == STATUS_HIDE) {
-        runHandler(handlerBlocks[HANDLER_HIDEOUT]);
-    } else if (left == STATUS_BACKLOG) {
-        runHandler(handlerBlocks[HANDLER_BACKLOGOUT]);
-    }
+    modes->onStatusRestored(left);
 }
 
 void CVelorin::callLuaEvent(LUA_EVENT event, const char* label) {

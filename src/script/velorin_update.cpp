@@ -1,5 +1,6 @@
 // CVelorin: the frame update with its status loop, and the window events the main window passes on.
 #include "app/main_window.h"
+#include "input/key_config.h"
 #include "platform/window.h"
 #include "script/velorin.h"
 
@@ -7,24 +8,6 @@ namespace velorin {
 
 namespace {
 
-// Key roles.
-constexpr int kRoleClick = 0;
-constexpr int kRoleEnterRightClick = 1;
-constexpr int kRoleLeaveRightClick = 2;
-constexpr int kRoleEnterHide = 3;
-constexpr int kRoleLeaveHide = 4;
-constexpr int kRoleOpenBacklog = 5;
-constexpr int kRoleCloseBacklog = 6;
-constexpr int kRoleBacklogPrevious = 7;
-constexpr int kRoleBacklogNext = 8;
-constexpr int kRoleAutomodeOn = 9;
-constexpr int kRoleAutomodeOffByClick = 10;
-constexpr int kRoleAutomodeOff = 11;
-constexpr int kRoleCommandSkipOn = 12;
-constexpr int kRoleCommandSkipOff = 13;
-constexpr int kRoleControlSkip = 14;
-constexpr int kRoleAvoidOn = 15;
-constexpr int kRoleAvoidOff = 16;
 // F5, read as a raw key by the debug reload.
 constexpr int kKeyDebugReload = 116;
 
@@ -43,10 +26,8 @@ void CVelorin::update(uint32_t time) {
     }
     // Layer events raised in the stage's pass see the handled flags of this pass only.
     stage->update();
-    clickHandledThisFrame = false;
-    rolloverHandledThisFrame = false;
-    sounds.bgm->update();
-    sounds.se->update();
+    for (const std::unique_ptr<ITagModule>& module : modules) module->onFrame();
+    sounds.update();
 
     if (debugMode == 2 && debugChannel) {
         if (!pendingDebuggerText.empty())
@@ -63,46 +44,8 @@ void CVelorin::update(uint32_t time) {
     callLuaEvent(LUA_ON_ENTER_FRAME, "onEnterFrame");
     syncVolumes();
 
-    if (mouseAutoHideDelay != 0 && lastMouseMove != 0 &&
-        now - lastMouseMove >= static_cast<uint32_t>(mouseAutoHideDelay)) {
-        while (platform::showCursor(false) >= 0) {
-        }
-        lastMouseMove = 0;
-    }
-
-    if (handleModeKeys()) return;
+    if (modes->handleModeKeys()) return;
     runStatusLoop();
-}
-
-bool CVelorin::handleModeKeys() {
-    if (automode && keyConfig->isDecide(automodeStopByClick ? kRoleAutomodeOffByClick : kRoleAutomodeOff)) {
-        setAutomode(false, false);
-        return true;
-    }
-    if (commandSkip && keyConfig->isDecide(kRoleCommandSkipOff)) {
-        setCommandSkip(false, false);
-        return true;
-    }
-    const bool held = keyConfig->isDown(kRoleControlSkip);
-    if (held != controlSkip) setControlSkip(held, false);
-
-    if (avoidImage.empty()) return false;
-    if (!avoidScreenShown) {
-        if (!keyConfig->isDecide(kRoleAvoidOn)) return false;
-        avoidScreenShown = true;
-        stage->setOverlayImage(avoidImage);
-        sounds.bgm->setMute(true);
-        sounds.se->setMute(true);
-        return true;
-    }
-    // Nothing of the script runs while the avoid screen shows.
-    if (keyConfig->isDecide(kRoleAvoidOff)) {
-        avoidScreenShown = false;
-        stage->clearOverlay();
-        sounds.bgm->setMute(false);
-        sounds.se->setMute(false);
-    }
-    return true;
 }
 
 void CVelorin::runStatusLoop() {
@@ -126,7 +69,7 @@ void CVelorin::runStatusLoop() {
                 goOn = runWaitingPass(done);
                 break;
             case STATUS_TRANSITION:
-                if (keyConfig->isDecide(kRoleClick) || isSkipping()) {
+                if (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping()) {
                     tweens->finishTween(transitionTweenId);
                     finishTransition();
                     variables->setInt("s.clickskip", 1);
@@ -134,20 +77,14 @@ void CVelorin::runStatusLoop() {
                 done = true;
                 break;
             case STATUS_HIDE:
-                if (keyConfig->isDecide(kRoleLeaveHide)) leaveHideMode();
-                done = true;
-                break;
             case STATUS_BACKLOG:
-                if (keyConfig->isDecide(kRoleCloseBacklog) ||
-                    messages->backlog->turnPage(keyConfig->isDecide(kRoleBacklogPrevious),
-                                      keyConfig->isDecide(kRoleBacklogNext)))
-                    leaveBacklog();
+                modes->runModalStatus(status);
                 done = true;
                 break;
             case STATUS_VIDEO:
                 if (!stage->isMoviePlaying()) restoreStatus();
-                if ((videoSkipMode == 1 && (keyConfig->isDecide(kRoleClick) || isSkipping())) ||
-                    (videoSkipMode == 2 && keyConfig->isDecide(kRoleEnterRightClick))) {
+                if ((videoSkipMode == 1 && (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping())) ||
+                    (videoSkipMode == 2 && keyConfig->isDecide(KEY_ROLE_ENTER_RIGHT_CLICK))) {
                     stage->stopMovie();
                     restoreStatus();
                     variables->setInt("s.clickskip", 1);
@@ -201,12 +138,12 @@ bool CVelorin::runOnePass(bool& done) {
             }
             return true;
         }
-        if (readTracking && script->blocks[index].getName() != "alreadyread") {
+        if (modes->isReadTracking() && script->blocks[index].getName() != "alreadyread") {
             std::set<int32_t>& marks = readMarks[currentCaret.file];
             if (marks.count(index) == 0) {
-                if (!skipUnread && commandSkip) {
+                if (modes->stopsSkipAtUnread()) {
                     const std::string file = currentCaret.file;
-                    setCommandSkip(false, false);
+                    modes->stopCommandSkip();
                     // The commandskipout handler may have moved the script.
                     if (currentCaret.file != file || currentCaret.blockIndex != index) return true;
                 }
@@ -245,79 +182,20 @@ bool CVelorin::runWaitingPass(bool& done) {
     }
 
     if (status != STATUS_WAIT) {
-        // Walked over copies: a handler may change the maps.
-        for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithoutRepeat)) {
-            if (input->isDecide(key) && !runHandler(handler)) {
-                done = true;
-                return false;
-            }
-        }
-        for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithRepeat)) {
-            if (input->isPush(key) && !runHandler(handler)) {
-                done = true;
-                return false;
-            }
-        }
-
-        if (screenDirection != previousScreenDirection) {
-            variables->setInt("s.status.screendirection", screenDirection);
-            variables->setInt("s.status.screendirectionprevious", previousScreenDirection);
-            previousScreenDirection = screenDirection;
-            if (!runHandler(handlerBlocks[HANDLER_DIRCHG])) return true;
-        }
-
-        if (!inRightClickMode) {
-            if ((rightClickAllowed && keyConfig->isDecide(kRoleEnterRightClick)) || rightClickRequest) {
-                rightClickRequest = false;
-                const bool alreadyThere =
-                    currentCaret.file == rightClickFile || currentCaret.file == rightClickFile + ".iet";
-                if (!alreadyThere) {
-                    call(rightClickFile, "");
-                    inRightClickMode = true;
-                    rightClickCallDepth = 0;
-                    return true;
-                }
-            }
-        } else if (keyConfig->isDecide(kRoleLeaveRightClick) || rightClickRequest) {
-            rightClickRequest = false;
-            while (rightClickCallDepth != 0) {
-                if (returnFromCall()) break;
-            }
-            jump(rightClickFile, "leave");
-            return true;
-        }
-
-        if (!inRightClickMode) {
-            if ((hideAllowed && keyConfig->isDecide(kRoleEnterHide)) || hideRequest) {
-                hideRequest = false;
-                enterHideMode();
-                done = true;
+        switch (modes->handleRoleKeys(done)) {
+            case IModes::PASS::NEXT_PASS:
                 return true;
-            }
-            if ((backlogAllowed && keyConfig->isDecide(kRoleOpenBacklog)) || backlogRequest) {
-                backlogRequest = false;
-                enterBacklog();
-                done = true;
-                return true;
-            }
-        }
-
-        if (keyConfig->isDecide(kRoleAutomodeOn)) {
-            setAutomode(true, false);
-            done = true;
-            return true;
-        }
-        if (keyConfig->isDecide(kRoleCommandSkipOn)) {
-            setCommandSkip(true, false);
-            done = true;
-            return true;
+            case IModes::PASS::END_UPDATE:
+                return false;
+            case IModes::PASS::NOTHING:
+                break;
         }
         if (debugMode != 0 && input->isDecide(kKeyDebugReload)) reloadScripts();
     }
 
     IMessageLayer* layer = stage->getCurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
-        if (keyConfig->isDecide(kRoleClick) || isSkipping()) {
+        if (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping()) {
             if (!layer || layer->areTweensDone()) {
                 setStatus(STATUS_RUN);
                 return true;
@@ -328,24 +206,14 @@ bool CVelorin::runWaitingPass(bool& done) {
         }
         if (!currentCaret.isWaiting() && (!layer || layer->areTweensDone())) {
             showClickGlyph();
-            if (currentCaret.waitDeadline == 0 && automode)
+            if (currentCaret.waitDeadline == 0 && modes->isAutomode())
                 currentCaret.waitDeadline = now + static_cast<uint32_t>(variables->getInt("s.automodewait"));
         }
     }
 
     // The deadline has to be passed, not reached.
     if (currentCaret.waitDeadline != 0 && currentCaret.waitDeadline < now) {
-        bool voicePlays = false;
-        if (automode) {
-            for (const std::string& id : automodeVoiceIds) {
-                auto effect = sounds.effectIds.find(id);
-                if (effect != sounds.effectIds.end() && sounds.se->isPlaying(effect->second) == 1) {
-                    voicePlays = true;
-                    break;
-                }
-            }
-        }
-        if (!voicePlays) {
+        if (!modes->isVoiceHoldingAutomode()) {
             setStatus(STATUS_RUN);
             return true;
         }
@@ -395,61 +263,13 @@ void CVelorin::reloadScripts() {
                          platform::MB_OK);
 }
 
-void CVelorin::setScreenCovered(const std::set<std::string>& modeLayers, bool covered) {
-    stage->suspendDrag(covered);
-    for (const std::string& layerPath : modeLayers) {
-        if (covered) {
-            hideLayerFaded(layerPath);
-        } else {
-            showLayerFaded(layerPath);
-        }
-    }
-    if (IMessageLayer* layer = stage->getCurrentMessageLayer()) {
-        if (covered) {
-            layer->disableLinks();
-        } else {
-            layer->enableLinks();
-        }
-        layer->resetTweens();
-        layer->startTweens(messages->coverTweens(covered), false);
-    }
-}
-
-void CVelorin::enterHideMode() {
-    setStatus(STATUS_HIDE);
-    setScreenCovered(hideModeLayers, true);
-    hideClickGlyph();
-}
-
-void CVelorin::leaveHideMode() {
-    restoreStatus();
-    setScreenCovered(hideModeLayers, false);
-}
-
-bool CVelorin::enterBacklog() {
-    if (messages->backlog->openLastPage(stage->getMessageLayer(messages->backlogLayer))) return false;
-    setStatus(STATUS_BACKLOG);
-    setScreenCovered(backlogModeLayers, true);
-    hideClickGlyph();
-    if (const std::string* indicator = messages->backlogIndicatorLayer()) showLayerFaded(*indicator);
-    return true;
-}
-
-void CVelorin::leaveBacklog() {
-    restoreStatus();
-    setScreenCovered(backlogModeLayers, false);
-    if (const std::string* indicator = messages->backlogIndicatorLayer()) hideLayerFaded(*indicator);
-    messages->backlog->close();
-}
-
 bool CVelorin::onWindowButton(int button) {
-    if (handlerBlocks[HANDLER_WINDOWBUTTON].getName().empty()) return false;
-    switch (getStatus()) {
+    if (!modes->hasWindowButtonHandler()) return false;
+    const STATUS status = currentCaret.getStatus();
+    switch (status) {
         case STATUS_HIDE:
-            leaveHideMode();
-            break;
         case STATUS_BACKLOG:
-            leaveBacklog();
+            modes->leaveModalStatus(status);
             break;
         case STATUS_VIDEO:
             stage->stopMovie();
@@ -471,7 +291,7 @@ bool CVelorin::onWindowButton(int button) {
             break;
     }
     variables->setInt("s.status.windowbutton", button);
-    return !runHandler(handlerBlocks[HANDLER_WINDOWBUTTON]);
+    return !modes->runWindowButtonHandler();
 }
 
 void CVelorin::onScreenResized() {

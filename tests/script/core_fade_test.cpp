@@ -56,8 +56,8 @@ TEST_F(CoreFadeTest, HideModeFadesALayerOutAndBackToItsOwnOpacityThroughAFreshHa
     layer->alphaSetting = 128;
     layer->alpha = 128;
     stage->layers["ui"] = layer;
-    core->hideModeLayers = {"ui", "missing"};
-    core->hideAllowed = true;
+    modes().hideModeLayers = {"ui", "missing"};
+    modes().hideAllowed = true;
     frame();
 
     input->decided = {32};  // the hide key

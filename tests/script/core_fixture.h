@@ -19,7 +19,11 @@
 #include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "display/tags/event_tags.h"
+#include "display/tags/layer_tags.h"
+#include "display/tags/tween_tags.h"
 #include "engine/default_services.h"
+#include "script/tags/mode_tags.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "script/velorin.h"
@@ -427,6 +431,12 @@ protected:
     }
 
     CVelorin::STATUS status() const { return core->currentCaret.getStatus(); }
+
+    // The tag modules of the core.
+    CModeTags& modes() { return *core->findModule<CModeTags>(); }
+    CEventTags& events() { return *core->findModule<CEventTags>(); }
+    CLayerTags& layerTags() { return *core->findModule<CLayerTags>(); }
+    CTweenTags& tweenTags() { return *core->findModule<CTweenTags>(); }
 
     std::shared_ptr<Files> files = std::make_shared<Files>();
     Calls calls;

@@ -55,7 +55,7 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
     for (const Case& c : cases) {
         core->currentCaret = CVelorin::CCaret("main.iet", 0);
         core->autosaveMode = c.autosaveMode;
-        core->controlSkip = c.skipping;
+        modes().controlSkip = c.skipping;
         calls.clear();
         core->setStatus(c.status);
         EXPECT_EQ(calls, c.expected) << c.status << " mode " << c.autosaveMode << " skipping " << c.skipping;
@@ -102,30 +102,30 @@ TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDropp
 TEST_F(CoreStatusTest, TheLongPressIsOnOnlyInAClickWaitWhileAutoModeIsAllowed) {
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     EXPECT_FALSE(touch->longPress);
-    core->automodeAllowed = true;
+    modes().automodeAllowed = true;
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     EXPECT_TRUE(touch->longPress);
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_FALSE(touch->longPress);
     core->restoreStatus();
     EXPECT_TRUE(touch->longPress);
-    core->setAutomodeAllowed(false);
+    modes().setAutomodeAllowed(false);
     EXPECT_FALSE(touch->longPress);
 }
 
 TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
-    core->handlerBlocks[CVelorin::HANDLER_HIDEIN] = jumpTo("in");
+    modes().handlerBlocks[IModes::HANDLER_HIDEIN] = jumpTo("in");
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_EQ(label(), "in");
     // The jump of the handler made a fresh caret; give it the hide status again for the way out.
     core->currentCaret.setStatus(CVelorin::STATUS_HIDE);
     core->currentCaret.previousStatus = CVelorin::STATUS_HIDE;
-    core->handlerBlocks[CVelorin::HANDLER_HIDEOUT] = jumpTo("out");
+    modes().handlerBlocks[IModes::HANDLER_HIDEOUT] = jumpTo("out");
     core->restoreStatus();
     EXPECT_EQ(label(), "out");
 
-    core->handlerBlocks[CVelorin::HANDLER_BACKLOGIN] = jumpTo("in");
-    core->handlerBlocks[CVelorin::HANDLER_BACKLOGOUT] = jumpTo("out");
+    modes().handlerBlocks[IModes::HANDLER_BACKLOGIN] = jumpTo("in");
+    modes().handlerBlocks[IModes::HANDLER_BACKLOGOUT] = jumpTo("out");
     core->currentCaret = CVelorin::CCaret("main.iet", 0);
     core->setStatus(CVelorin::STATUS_BACKLOG);
     EXPECT_EQ(label(), "in");
@@ -138,7 +138,7 @@ TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsBeforeTheHideou
     CScriptBlock hideout("seton", "handler", "var", 0);
     hideout.setAttribute("name", "hideoutRan");
     hideout.setAttribute("data", "1");
-    core->handlerBlocks[CVelorin::HANDLER_HIDEOUT] = hideout;
+    modes().handlerBlocks[IModes::HANDLER_HIDEOUT] = hideout;
     core->restoreStatus();
     EXPECT_THAT(core->queuedHandlerBlocks, IsEmpty());
     ASSERT_EQ(core->callStack.size(), 1u);

@@ -75,9 +75,9 @@ TEST_F(CoreUpdateTest, AMissingBootScriptFailsTheStart) {
 
 TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     boot({{"main.iet", "[var name=t.temp data=1]\n[var name=g.kept data=1]\n[reset]\n"}});
-    core->handlerBlocks[CVelorin::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "x", 0);
-    core->handlerBlocks[CVelorin::HANDLER_DIRCHG] = CScriptBlock("seton", "label", "x", 0);
-    core->rightClickFile = "menu.iet";
+    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "x", 0);
+    modes().handlerBlocks[IModes::HANDLER_DIRCHG] = CScriptBlock("seton", "label", "x", 0);
+    modes().rightClickFile = "menu.iet";
     core->callStack.push_back(CVelorin::CCaret("main.iet", 0));
     frame();
     EXPECT_THAT(calls, Contains("save '' forced"));
@@ -87,9 +87,9 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     EXPECT_THAT(core->callStack, IsEmpty());
     EXPECT_EQ(core->variables->find("t.temp"), nullptr);
     EXPECT_EQ(core->variables->getInt("g.kept"), 1);
-    EXPECT_EQ(core->rightClickFile, "rclick.iet");
-    EXPECT_FALSE(core->handlerBlocks[CVelorin::HANDLER_WINDOWBUTTON].getName().empty());
-    EXPECT_TRUE(core->handlerBlocks[CVelorin::HANDLER_DIRCHG].getName().empty());
+    EXPECT_EQ(modes().rightClickFile, "rclick.iet");
+    EXPECT_FALSE(modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
+    EXPECT_TRUE(modes().handlerBlocks[IModes::HANDLER_DIRCHG].getName().empty());
     EXPECT_EQ(stage->transitionMode, 1);
     EXPECT_EQ(stage->transitionAlpha, 0);
     ASSERT_EQ(tweens->tweens.size(), 1u);
@@ -174,16 +174,16 @@ TEST_F(CoreUpdateTest, DebuggerTextIsSentOncePerFrameWithItsTerminatorAndNeverPi
 
 TEST_F(CoreUpdateTest, StoppingAutoModeOrCommandSkipByKeyTakesTheWholeFrame) {
     boot({{"main.iet", "[var name=a data=1]\n"}});
-    core->automodeAllowed = true;
-    core->setAutomode(true, false);
+    modes().automodeAllowed = true;
+    modes().setAutomode(true, false);
     input->decided = {kEnter};  // role 10: stop by click
     frame();
-    EXPECT_FALSE(core->automode);
+    EXPECT_FALSE(modes().automode);
     EXPECT_EQ(core->variables->find("a"), nullptr);
 
-    core->setCommandSkip(true, false);
+    modes().setCommandSkip(true, false);
     frame();
-    EXPECT_FALSE(core->commandSkip);
+    EXPECT_FALSE(modes().commandSkip);
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided.clear();
     frame();
@@ -194,17 +194,17 @@ TEST_F(CoreUpdateTest, ControlSkipFollowsItsKey) {
     boot({{"main.iet", "[stop]\n"}});
     input->down = {17};
     frame();
-    EXPECT_TRUE(core->controlSkip);
+    EXPECT_TRUE(modes().controlSkip);
     EXPECT_TRUE(core->isSkipping());
     EXPECT_EQ(core->variables->getInt("s.status.controlskip"), 1);
     input->down.clear();
     frame();
-    EXPECT_FALSE(core->controlSkip);
+    EXPECT_FALSE(modes().controlSkip);
 }
 
 TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     boot({{"main.iet", "[var name=a data=1]\n"}});
-    core->avoidImage = "away.png";
+    modes().avoidImage = "away.png";
     // Roles 15 and 16 have no keys by default; bind them for the test.
     struct AvoidKeys : IKeyConfig {
         std::shared_ptr<FakeInput> input;
@@ -216,7 +216,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     core->keyConfig = keys;
     input->decided = {1015};
     frame();
-    EXPECT_TRUE(core->avoidScreenShown);
+    EXPECT_TRUE(modes().avoidScreenShown);
     EXPECT_THAT(calls, Contains("overlay away.png"));
     EXPECT_TRUE(effects().muted);
     EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds.bgm)->muted);
@@ -225,7 +225,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided = {1016};
     frame();
-    EXPECT_FALSE(core->avoidScreenShown);
+    EXPECT_FALSE(modes().avoidScreenShown);
     EXPECT_FALSE(effects().muted);
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided.clear();
@@ -250,8 +250,8 @@ TEST_F(CoreUpdateTest, TheFirstClickCompletesTheTextAndTheNextEndsTheWait) {
 
 TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
     boot({{"main.iet", "@\n@\n[var name=after data=1]\n"}});
-    core->setCommandSkip(true, false);
-    core->skipUnread = true;
+    modes().setCommandSkip(true, false);
+    modes().skipUnread = true;
     // One click wait ends per frame.
     frame();
     frame();
@@ -263,9 +263,9 @@ TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
 TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePlaysOnce) {
     boot({{"main.iet", "@\n[var name=after data=1]\n"}});
     core->variables->setInt("s.automodewait", 500);
-    core->setAutomodeAllowed(true);
-    core->setAutomode(true, false);
-    core->automodeVoiceIds = {"missing", "voice"};
+    modes().setAutomodeAllowed(true);
+    modes().setAutomode(true, false);
+    modes().automodeVoiceIds = {"missing", "voice"};
     core->sounds.effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
@@ -318,39 +318,39 @@ TEST_F(CoreUpdateTest, ReadMarksFollowTheBlocksAndAnUnreadOneStopsCommandSkip) {
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
     // Through the same blocks again: read, and the flag switches once.
     core->jump("", "top");
-    core->setCommandSkip(true, false);
+    modes().setCommandSkip(true, false);
     frame();
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 1);
-    EXPECT_TRUE(core->commandSkip);
+    EXPECT_TRUE(modes().commandSkip);
     // An unread block switches command skip off before it runs, unless unread text may be skipped.
     core->readMarks.clear();
     core->jump("", "top");
     frame();
-    EXPECT_FALSE(core->commandSkip);
+    EXPECT_FALSE(modes().commandSkip);
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
 }
 
 TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel) {
     boot({{"main.iet", "[stop]\n"}, {"rclick.iet", "[stop]\n*leave\n[return]\n"}});
     frame();
-    core->rightClickRequest = true;
+    modes().rightClickRequest = true;
     frame();
-    EXPECT_TRUE(core->inRightClickMode);
+    EXPECT_TRUE(modes().inRightClickMode);
     EXPECT_EQ(core->currentCaret.file, "rclick.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     // Asked again while the routine runs: it leaves through "leave", whose return ends the mode.
-    core->rightClickRequest = true;
+    modes().rightClickRequest = true;
     frame();
-    EXPECT_FALSE(core->inRightClickMode);
+    EXPECT_FALSE(modes().inRightClickMode);
     EXPECT_EQ(core->currentCaret.file, "main.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 
     // Already in the right-click file: nothing happens.
     core->jump("rclick.iet", "");
     frame();
-    core->rightClickRequest = true;
+    modes().rightClickRequest = true;
     frame();
-    EXPECT_FALSE(core->inRightClickMode);
+    EXPECT_FALSE(modes().inRightClickMode);
     EXPECT_THAT(core->callStack, IsEmpty());
 }
 
@@ -359,8 +359,8 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     auto layer = std::make_shared<FakeLayer>();
     layer->alphaSetting = 128;
     stage->layers["ui"] = layer;
-    core->hideModeLayers = {"ui"};
-    core->hideAllowed = true;
+    modes().hideModeLayers = {"ui"};
+    modes().hideAllowed = true;
     frame();
     calls.clear();
     input->decided = {32};  // role 3
@@ -384,7 +384,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
 
 TEST_F(CoreUpdateTest, ABacklogWithoutPagesDoesNotOpen) {
     boot({{"main.iet", "[stop]\n"}});
-    core->backlogAllowed = true;
+    modes().backlogAllowed = true;
     frame();
     input->decided = {38};  // role 5
     frame();
@@ -430,7 +430,7 @@ TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScen
 TEST_F(CoreUpdateTest, ADebugSkipEndsAtAStopAndIsNoSkipWhileSkipIsForbidden) {
     boot({{"main.iet", "[stop]\n[var name=a data=1]\n"}});
     core->debugSkipTarget = 100;
-    core->skipAllowed = false;
+    modes().skipAllowed = false;
     EXPECT_FALSE(core->isSkipping());
     frame();
     EXPECT_EQ(core->debugSkipTarget, 0);
@@ -457,14 +457,14 @@ TEST_F(CoreUpdateTest, AWindowButtonRunsTheScriptsHandlerAfterLeavingAModalStatu
     boot({{"main.iet", "[stop]\n*closing\n[var name=closing data=$s.status.windowbutton]\n[stop]\n"}});
     frame();
     EXPECT_FALSE(core->onWindowButton(0));
-    core->handlerBlocks[CVelorin::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "closing", 0);
+    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "closing", 0);
     core->setStatus(CVelorin::STATUS_DIALOG);
     EXPECT_TRUE(core->onWindowButton(2));
     EXPECT_EQ(dialog->destroyed, 1);
     frame();
     EXPECT_EQ(core->variables->getInt("closing"), 2);
 
-    core->handlerBlocks[CVelorin::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "nowhere", 0);
+    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "nowhere", 0);
     EXPECT_FALSE(core->onWindowButton(0));
 }
 
@@ -494,15 +494,15 @@ TEST_F(CoreUpdateTest, ResizingMovesTheTextFieldUnlessTheSoftwareRendererDraws) 
 
 TEST_F(CoreUpdateTest, TheCursorHiddenWhileIdleShowsAgainOnTheNextMove) {
     boot({{"main.iet", "[stop]\n"}});
-    core->mouseAutoHideDelay = 100;
+    modes().mouseAutoHideDelay = 100;
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
     core->showCursorOnMove();
-    EXPECT_EQ(core->lastMouseMove, start);
+    EXPECT_EQ(modes().lastMouseMove, start);
     core->update(start + 99);
-    EXPECT_NE(core->lastMouseMove, 0u);
+    EXPECT_NE(modes().lastMouseMove, 0u);
     core->update(start + 100);
-    EXPECT_EQ(core->lastMouseMove, 0u);
+    EXPECT_EQ(modes().lastMouseMove, 0u);
     EXPECT_LT(platform::showCursor(true), 1);
     platform::showCursor(false);
     core->showCursorOnMove();

@@ -228,25 +228,25 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
         return block;
     };
     // Between two frames' stage passes the flags hold; the other kinds have no limit.
-    core->onLayerEvent(ILayer::EVENT_CLICK, false, handler("1"));
-    core->onLayerEvent(ILayer::EVENT_CLICK, false, handler("2"));
-    core->onLayerEvent(ILayer::EVENT_CLICK, true, handler("3"));
-    core->onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("4"));
-    core->onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("5"));
-    core->onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("6"));
-    core->onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("7"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("1"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("2"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, true, handler("3"));
+    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("4"));
+    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("5"));
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("6"));
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("7"));
     more();
     // Handlers with only "handler" stack up: the last one runs first.
     EXPECT_EQ(log(), "x76431");
-    core->onLayerEvent(ILayer::EVENT_CLICK, false, handler("8"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("8"));
     more();
     EXPECT_EQ(log(), "x764318");
 
     // While the avoid screen shows nothing runs, and nothing is used up.
-    core->avoidScreenShown = true;
-    core->onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
-    core->avoidScreenShown = false;
-    EXPECT_FALSE(core->clickHandledThisFrame);
+    modes().avoidScreenShown = true;
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
+    modes().avoidScreenShown = false;
+    EXPECT_FALSE(events().clickHandledThisFrame);
     EXPECT_TRUE(core->queuedHandlerBlocks.empty());
 }
 
@@ -270,7 +270,7 @@ TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
         SCOPED_TRACE(c.status);
         core->currentCaret.status = c.status;
         core->currentCaret.previousStatus = CVelorin::STATUS_STOP;
-        core->onLayerEvent(ILayer::EVENT_CLICK, true, handler);
+        events().onLayerEvent(ILayer::EVENT_CLICK, true, handler);
         EXPECT_EQ(core->queuedHandlerBlocks.size(), c.queued ? 1u : 0u);
         // Queued: nothing moved yet; the handler runs when the status comes back.
         EXPECT_EQ(core->callStack.size(), c.queued ? 0u : 1u);
@@ -293,10 +293,10 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "0"}, {"handler", "note"}, {"which", "decide2"}});
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "1"}, {"handler", "note"}, {"which", "repeat"}});
     exec("setonpush", {{"key", " 65x"}, {"keyrepeat", "yes"}, {"handler", "note"}, {"which", "a"}});
-    ASSERT_EQ(core->pushHandlersWithoutRepeat.size(), 1u);
-    EXPECT_EQ(core->pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
-    EXPECT_EQ(core->pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
-    EXPECT_EQ(core->pushHandlersWithRepeat[65].getAttribute("which"), "a");
+    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 1u);
+    EXPECT_EQ(modes().pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
+    EXPECT_EQ(modes().pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
+    EXPECT_EQ(modes().pushHandlersWithRepeat[65].getAttribute("which"), "a");
 
     // A decide edge runs the decide-edge handler; an auto-repeat only the repeating one.
     input->decided = {13};
@@ -310,9 +310,9 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     EXPECT_EQ(log(), "xdecide2repeat");
 
     exec("delonpush", {{"key", "13"}});
-    EXPECT_TRUE(core->pushHandlersWithoutRepeat.empty());
-    EXPECT_EQ(core->pushHandlersWithRepeat.count(13), 0u);
-    EXPECT_EQ(core->pushHandlersWithRepeat.count(65), 1u);
+    EXPECT_TRUE(modes().pushHandlersWithoutRepeat.empty());
+    EXPECT_EQ(modes().pushHandlersWithRepeat.count(13), 0u);
+    EXPECT_EQ(modes().pushHandlersWithRepeat.count(65), 1u);
 }
 
 TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
@@ -322,10 +322,10 @@ TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
         "[setonpush key=3 handler=note]\n[return]\n";
     exec("call", {{"file", "sub.iet"}});
     more();
-    ASSERT_EQ(core->pushHandlersWithoutRepeat.size(), 3u);
-    EXPECT_EQ(core->pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
-    EXPECT_EQ(core->pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
-    EXPECT_FALSE(core->pushHandlersWithoutRepeat[3].hasAttribute("file"));
+    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 3u);
+    EXPECT_EQ(modes().pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
+    EXPECT_EQ(modes().pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
+    EXPECT_FALSE(modes().pushHandlersWithoutRepeat[3].hasAttribute("file"));
 }
 
 TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
@@ -333,13 +333,13 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
                            "controlskipin", "controlskipout", "hidein",        "hideout",
                            "backlogin",     "backlogout",     "windowbutton",  "dirchg"};
     run("");
-    for (int slot = 0; slot < CVelorin::HANDLER_COUNT; ++slot) {
+    for (int slot = 0; slot < IModes::HANDLER_COUNT; ++slot) {
         SCOPED_TRACE(names[slot]);
         exec(std::string("seton") + names[slot], {{"label", "x"}});
-        EXPECT_EQ(core->handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
-        EXPECT_EQ(core->handlerBlocks[slot].getAttribute("file"), "main.iet");
+        EXPECT_EQ(modes().handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
+        EXPECT_EQ(modes().handlerBlocks[slot].getAttribute("file"), "main.iet");
         exec(std::string("delon") + names[slot], {{"label", "x"}});
-        EXPECT_TRUE(core->handlerBlocks[slot].getName().empty());
+        EXPECT_TRUE(modes().handlerBlocks[slot].getName().empty());
     }
     EXPECT_EQ(core->getTagTable().count("setonnothing"), 0u);
 }
@@ -358,7 +358,7 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     EXPECT_EQ(effects.endCallbacks.size(), 1u);
 
     // A sound's end penetrates: the frame's click is already used up.
-    core->clickHandledThisFrame = true;
+    events().clickHandledThisFrame = true;
     music.endCallbacks[4]();
     effects.endCallbacks[9]();
     more();
@@ -384,7 +384,7 @@ TEST_F(EventTagsTest, TweenEndRunsItsHandlerUnlessItDeletes) {
     tween("a", "moved", {});
     tween("b", "deleted", {{"delete", "1"}});
     // The tween's end penetrates: a click handler that already ran in the frame does not stop it.
-    core->clickHandledThisFrame = true;
+    events().clickHandledThisFrame = true;
     more();
     EXPECT_EQ(log(), "xmoved");
     EXPECT_FALSE(layer("b"));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "layer_tags_fixture.h"
-#include "script/layer_properties.h"
+#include "display/tags/layer_properties.h"
 
 namespace velorin::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/services/lua_services.h"
+#include "script/services/mode_services.h"
 #include "script/services/net_services.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
@@ -66,6 +67,34 @@ public:
 class CMinimalDialog : public IDialog {
 public:
     void destroy() override {}
+};
+
+// No mode is ever on, and no handler is ever attached.
+class CMinimalModes : public IModes {
+public:
+    bool isSkipping(bool debugSkip) const override { return debugSkip; }
+    bool isAutomode() const override { return false; }
+    bool isAutomodeAllowed() const override { return false; }
+    bool isVoiceHoldingAutomode() const override { return false; }
+    bool isReadTracking() const override { return true; }
+    bool stopsSkipAtUnread() const override { return false; }
+    void stopCommandSkip() override {}
+    bool isAvoidScreenShown() const override { return false; }
+    bool handleModeKeys() override { return false; }
+    PASS handleRoleKeys(bool&) override { return PASS::NOTHING; }
+    void runModalStatus(STATUS) override {}
+    void leaveModalStatus(STATUS) override {}
+    void onStatusSet(STATUS) override {}
+    void onStatusRestored(STATUS) override {}
+    void onCall() override {}
+    void onReturn(bool) override {}
+    bool hasWindowButtonHandler() const override { return false; }
+    bool runWindowButtonHandler() override { return true; }
+    void onMouseMove(uint32_t) override {}
+    void onStopTag() override {}
+    void setHandlerBlock(HANDLER, const CScriptBlock&) override {}
+    void setPushHandler(int, bool, const CScriptBlock&) override {}
+    void erasePushHandler(int) override {}
 };
 
 class CMinimalMessageLayer : public IMessageLayer {

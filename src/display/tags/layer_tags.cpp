@@ -1,21 +1,20 @@
-// CVelorin: the tags that build the layer tree ("lyc", "lydel", "animedel", "lydrag", "flip") and
-// set layer properties ("lyprop").
+#include "display/tags/layer_tags.h"
+
 #include <string>
 #include <vector>
 
 #include "display/stage.h"
 #include "display/velorin_layer.h"
 #include "script/attribute_values.h"
-#include "script/layer_properties.h"
+#include "display/tags/layer_properties.h"
 #include "script/layer_tag_records.h"
-#include "script/velorin.h"
+#include "script/services/save_services.h"
+#include "script/services/stage_services.h"
 
 namespace velorin {
 
 namespace {
 
-constexpr int kLevelError = 1;
-constexpr int kLevelLayer = 2;
 constexpr int kLevelTrace = 3;
 
 // The colour text as an unsigned hexadecimal number: an optional "0x", digits up to the first other
@@ -54,15 +53,27 @@ std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& byte
 
 }  // namespace
 
-void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
-    CStage* display = stage->getDisplayStage();
+void CLayerTags::registerTags(CTagTable& table) {
+    auto add = [&](const char* name, void (CLayerTags::*handler)(CScriptBlock&, bool)) {
+        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
+    };
+    add("lyc", &CLayerTags::tagLyc);
+    add("lydel", &CLayerTags::tagLydel);
+    add("animedel", &CLayerTags::tagLydel);
+    add("lydrag", &CLayerTags::tagLydrag);
+    add("flip", &CLayerTags::tagFlip);
+    add("lyprop", &CLayerTags::tagLyprop);
+}
+
+void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
+    CStage* display = stage_;
     if (!display) return;
     const std::string& id = tag.getAttribute("id");
     std::shared_ptr<IGraphicsRenderer> renderer = display->getRenderer();
     std::shared_ptr<CSurfaceManager> cache = display->surfaceManager;
     std::shared_ptr<CLayer> image;
 
-    if (debugSkipTarget != 0) {
+    if (context_.getDebugSkipTarget() != 0) {
         // A debug skip builds the tree without reading pictures: the layer stands where it belongs
         // so that later tags find it, and shows nothing.
         tagLydel(tag, replay);
@@ -71,7 +82,7 @@ void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
         std::shared_ptr<ISurface> surface = cache->getSurface(tag.getAttribute("file"));
         if (!surface) {
             if (!tag.hasAttribute("width") || !tag.hasAttribute("height") || !tag.hasAttribute("color")) {
-                logFileNotFound(tag, "file");
+                context_.logFileNotFound(tag, "file");
                 return;
             }
             const std::string& color = tag.getAttribute("color");
@@ -88,7 +99,7 @@ void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
         if (tag.hasAttribute("mask")) {
             mask = cache->getSurface(tag.getAttribute("mask"));
             if (!mask || mask->getPixelBits() != ISurface::PIXEL_BITS_8) {
-                logFileNotFound(tag, "mask");
+                context_.logFileNotFound(tag, "mask");
                 cache->releaseSurface(surface.get());
                 if (mask) cache->releaseSurface(mask.get());
                 return;
@@ -113,46 +124,46 @@ void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
     }
     if (image) display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, cache, image));
     if (!replay) {
-        if (CLayerTagRecords* records = layerRecords()) records->setTag(id, tag);
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->setTag(id, tag);
     }
 }
 
-void CVelorin::tagLydel(CScriptBlock& tag, bool replay) {
-    CStage* display = stage->getDisplayStage();
+void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) {
+    CStage* display = stage_;
     if (!display) return;
     std::vector<std::string> removed;
     display->deleteLayers(tag.getAttribute("id"), &removed);
     if (!replay) {
-        if (CLayerTagRecords* records = layerRecords()) {
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) {
             for (const std::string& path : removed) records->erasePath(path);
         }
     }
-    if (debugMode == 0) return;
+    if (context_.getDebugMode() == 0) return;
     // What the surface cache still holds, to follow the memory a game's pictures take.
     float bytes = 0.0f;
     std::string names = describeSurfaces(display->surfaceManager->getActiveMap(), bytes);
-    log(kLevelTrace, "Active(%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
+    context_.log(kLevelTrace, "Active(%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
     names = describeSurfaces(display->surfaceManager->getCacheMap(), bytes);
-    log(kLevelTrace, "Cache (%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
+    context_.log(kLevelTrace, "Cache (%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
 }
 
-void CVelorin::tagLydrag(CScriptBlock& tag, bool) {
-    CStage* display = stage->getDisplayStage();
+void CLayerTags::tagLydrag(CScriptBlock& tag, bool) {
+    CStage* display = stage_;
     std::shared_ptr<CLayerSet> layer =
         display ? display->rootLayer->findLayer(tag.getAttribute("id")) : nullptr;
     if (!layer) {
-        logLayerNotFound(tag);
+        context_.logLayerNotFound(tag);
         return;
     }
     layer->beginDrag();
 }
 
-void CVelorin::tagFlip(CScriptBlock&, bool) {
-    if (debugSkipTarget == 0) stage->flip();
+void CLayerTags::tagFlip(CScriptBlock&, bool) {
+    if (context_.getDebugSkipTarget() == 0) context_.getStage().flip();
 }
 
-void CVelorin::tagLyprop(CScriptBlock& tag, bool replay) {
-    CStage* display = stage->getDisplayStage();
+void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
+    CStage* display = stage_;
     const CLayerTarget target =
         display ? findLayerTarget(display->rootLayer, tag.getAttribute("id")) : CLayerTarget{};
     const CScriptBlock::Attributes& attributes = tag.getAttributes();
@@ -182,11 +193,11 @@ void CVelorin::tagLyprop(CScriptBlock& tag, bool replay) {
     } else if (target.messageLayer && display->getMessageLayer(target.messageLayerName)) {
         setLayerProperties(display->getMessageLayer(target.messageLayerName), attributes);
     } else {
-        logLayerNotFound(tag);
+        context_.logLayerNotFound(tag);
         return;
     }
     if (!replay) {
-        if (CLayerTagRecords* records = layerRecords()) records->recordLayerTag(tag, {}, true);
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->recordLayerTag(tag, {}, true);
     }
 }
 

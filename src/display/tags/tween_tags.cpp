@@ -1,5 +1,5 @@
-// CVelorin: tweens on layers ("lytween", "lytweendel") and the queues that run several one after
-// another ("tweenset", "/tweenset").
+#include "display/tags/tween_tags.h"
+
 #include <memory>
 #include <string>
 
@@ -9,9 +9,12 @@
 #include "display/tween.h"
 #include "display/velorin_layer.h"
 #include "script/attribute_values.h"
-#include "script/layer_properties.h"
+#include "display/tags/layer_properties.h"
 #include "script/layer_tag_records.h"
-#include "script/velorin.h"
+#include "display/tags/event_tags.h"
+#include "display/tags/layer_tags.h"
+#include "script/services/save_services.h"
+#include "script/services/stage_services.h"
 
 namespace velorin {
 
@@ -67,13 +70,27 @@ IntSetter tweenSetter(const std::string& param) {
 
 }  // namespace
 
-void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
-    CStage* display = stage->getDisplayStage();
+CTweenTags::CTweenTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+
+CTweenTags::~CTweenTags() = default;
+
+void CTweenTags::registerTags(CTagTable& table) {
+    auto add = [&](const char* name, void (CTweenTags::*handler)(CScriptBlock&, bool)) {
+        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
+    };
+    add("lytween", &CTweenTags::tagLytween);
+    add("lytweendel", &CTweenTags::tagLytweendel);
+    add("tweenset", &CTweenTags::tagTweenset);
+    add("/tweenset", &CTweenTags::tagEndTweenset);
+}
+
+void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
+    CStage* display = stage_;
     const std::string& id = tag.getAttribute("id");
     const CTweenTarget target = findTweenTarget(display, id);
     const std::shared_ptr<IDisplayObject> object = target.object();
     if (!object) {
-        logLayerNotFound(tag);
+        context_.logLayerNotFound(tag);
         return;
     }
     const std::string& param = tag.getAttribute("param");
@@ -116,24 +133,29 @@ void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
     // never reaches: there the wait is not made.
     const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue;
     if (sync) {
-        tween->setOnFinished([this] { currentCaret.setStatus(STATUS_RUN); });
+        tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
     } else if (deleting) {
-        tween->setOnFinished([this, copy = tag, replay]() mutable { tagLydel(copy, replay); });
+        tween->setOnFinished([this, copy = tag, replay]() mutable {
+            if (CLayerTags* layers = context_.findModule<CLayerTags>()) layers->tagLydel(copy, replay);
+        });
     } else if (tag.hasAttribute("file") || tag.hasAttribute("label") || tag.hasAttribute("handler")) {
         // The tag's handler runs as a layer click would, but never counts as the frame's click.
-        tween->setOnFinished([this, copy = tag] { onLayerEvent(ILayer::EVENT_CLICK, true, copy); });
+        tween->setOnFinished([this, copy = tag] {
+            if (CEventTags* events = context_.findModule<CEventTags>())
+                events->onLayerEvent(ILayer::EVENT_CLICK, true, copy);
+        });
     }
 
     if (openTweenQueue) {
         openTweenQueue->push(std::move(tween));
         tweenQueueLayers.insert(id);
     } else {
-        rememberTween(display, target, tweens->registerTween(std::move(tween)));
+        rememberTween(display, target, context_.getTweens().registerTween(std::move(tween)));
     }
-    if (sync) setStatus(STATUS_WAIT);
+    if (sync) context_.setStatus(CScriptStatus::STATUS_WAIT);
 
     if (replay) return;
-    CLayerTagRecords* records = layerRecords();
+    CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords();
     if (!records) return;
     if (loopCount == -1 || yoyoCount == -1 || deleting) {
         // A tween without end (or one that deletes its layer) is started again after a load.
@@ -148,8 +170,8 @@ void CVelorin::tagLytween(CScriptBlock& tag, bool replay) {
     records->recordLayerTag(end, {}, true);
 }
 
-void CVelorin::tagLytweendel(CScriptBlock& tag, bool replay) {
-    CStage* display = stage->getDisplayStage();
+void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
+    CStage* display = stage_;
     const std::string& id = tag.getAttribute("id");
     if (display) {
         const CLayerTarget target = findLayerTarget(display->rootLayer, id);
@@ -160,23 +182,23 @@ void CVelorin::tagLytweendel(CScriptBlock& tag, bool replay) {
             if (found != display->messageLayerTweens.end()) {
                 // Copied: a finishing tween may start or end others on the same layer.
                 const std::set<int> ids = found->second;
-                for (int tweenId : ids) tweens->finishTween(tweenId);
+                for (int tweenId : ids) context_.getTweens().finishTween(tweenId);
             }
         }
     }
     if (replay) return;
-    if (CLayerTagRecords* records = layerRecords()) records->eraseLayerTag(id, "lytween", {}, true);
+    if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->eraseLayerTag(id, "lytween", {}, true);
 }
 
-void CVelorin::tagTweenset(CScriptBlock&, bool) {
+void CTweenTags::tagTweenset(CScriptBlock&, bool) {
     if (!openTweenQueue) openTweenQueue = std::make_unique<CTweenQueue>();
 }
 
-void CVelorin::tagEndTweenset(CScriptBlock&, bool) {
+void CTweenTags::tagEndTweenset(CScriptBlock&, bool) {
     if (!openTweenQueue) return;
     // The registry takes the queue over.
-    const int queueId = tweens->registerTween(std::move(openTweenQueue));
-    CStage* display = stage->getDisplayStage();
+    const int queueId = context_.getTweens().registerTween(std::move(openTweenQueue));
+    CStage* display = stage_;
     for (const std::string& path : tweenQueueLayers) {
         rememberTween(display, findTweenTarget(display, path), queueId);
     }

@@ -1,5 +1,5 @@
-// CVelorin: the tags that attach script handlers to events ("seton…", "delon…") and manage a layer's
-// handler with its enable flag in one tag ("lyevent").
+#include "display/tags/event_tags.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,7 +9,9 @@
 #include "display/velorin_layer.h"
 #include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
-#include "script/velorin.h"
+#include "script/services/mode_services.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
 
 namespace velorin {
 
@@ -21,7 +23,7 @@ enum class EventFamily { Layer, Push, SoundFinish, Engine };
 struct CEventName {
     const char* name;
     EventFamily family;
-    // The ILayer::EVENT_TYPE of a layer event, the CVelorin::HANDLER slot of an engine event.
+    // The ILayer::EVENT_TYPE of a layer event, the IModes::HANDLER slot of an engine event.
     int index;
 };
 
@@ -33,18 +35,18 @@ constexpr CEventName kEventNames[] = {
     {"drag", EventFamily::Layer, ILayer::EVENT_DRAG},
     {"dragout", EventFamily::Layer, ILayer::EVENT_DRAGOUT},
     {"push", EventFamily::Push, 0},
-    {"automodein", EventFamily::Engine, CVelorin::HANDLER_AUTOMODEIN},
-    {"automodeout", EventFamily::Engine, CVelorin::HANDLER_AUTOMODEOUT},
-    {"commandskipin", EventFamily::Engine, CVelorin::HANDLER_COMMANDSKIPIN},
-    {"commandskipout", EventFamily::Engine, CVelorin::HANDLER_COMMANDSKIPOUT},
-    {"controlskipin", EventFamily::Engine, CVelorin::HANDLER_CONTROLSKIPIN},
-    {"controlskipout", EventFamily::Engine, CVelorin::HANDLER_CONTROLSKIPOUT},
-    {"hidein", EventFamily::Engine, CVelorin::HANDLER_HIDEIN},
-    {"hideout", EventFamily::Engine, CVelorin::HANDLER_HIDEOUT},
-    {"backlogin", EventFamily::Engine, CVelorin::HANDLER_BACKLOGIN},
-    {"backlogout", EventFamily::Engine, CVelorin::HANDLER_BACKLOGOUT},
-    {"windowbutton", EventFamily::Engine, CVelorin::HANDLER_WINDOWBUTTON},
-    {"dirchg", EventFamily::Engine, CVelorin::HANDLER_DIRCHG},
+    {"automodein", EventFamily::Engine, IModes::HANDLER_AUTOMODEIN},
+    {"automodeout", EventFamily::Engine, IModes::HANDLER_AUTOMODEOUT},
+    {"commandskipin", EventFamily::Engine, IModes::HANDLER_COMMANDSKIPIN},
+    {"commandskipout", EventFamily::Engine, IModes::HANDLER_COMMANDSKIPOUT},
+    {"controlskipin", EventFamily::Engine, IModes::HANDLER_CONTROLSKIPIN},
+    {"controlskipout", EventFamily::Engine, IModes::HANDLER_CONTROLSKIPOUT},
+    {"hidein", EventFamily::Engine, IModes::HANDLER_HIDEIN},
+    {"hideout", EventFamily::Engine, IModes::HANDLER_HIDEOUT},
+    {"backlogin", EventFamily::Engine, IModes::HANDLER_BACKLOGIN},
+    {"backlogout", EventFamily::Engine, IModes::HANDLER_BACKLOGOUT},
+    {"windowbutton", EventFamily::Engine, IModes::HANDLER_WINDOWBUTTON},
+    {"dirchg", EventFamily::Engine, IModes::HANDLER_DIRCHG},
     {"soundfinish", EventFamily::SoundFinish, 0},
 };
 
@@ -76,111 +78,139 @@ bool readPenetration(const CScriptBlock& tag, int type) {
 }
 
 // The layer a layer-event tag names; only a tag with an "id" finds one.
-std::shared_ptr<CLayerSet> findEventLayer(IStage& stage, const CScriptBlock& tag) {
-    CStage* display = stage.getDisplayStage();
-    if (!display || !tag.hasAttribute("id")) return nullptr;
-    return display->rootLayer->findLayer(tag.getAttribute("id"));
+std::shared_ptr<CLayerSet> findEventLayer(CStage* stage, const CScriptBlock& tag) {
+    if (!stage || !tag.hasAttribute("id")) return nullptr;
+    return stage->rootLayer->findLayer(tag.getAttribute("id"));
 }
 
-// The function a layer (or a sound) calls for its event: the core decides when the handler runs.
-std::function<void()> bindEvent(CVelorin& core, int type, bool penetration, const CScriptBlock& block) {
-    return [&core, type, penetration, block] { core.onLayerEvent(type, penetration, block); };
+// The function a layer (or a sound) calls for its event: the gate decides when the handler runs.
+std::function<void()> bindEvent(CEventTags& events, int type, bool penetration, const CScriptBlock& block) {
+    return [&events, type, penetration, block] { events.onLayerEvent(type, penetration, block); };
 }
+
+// The save data's layer-tag records; null when the save data keeps none.
+CLayerTagRecords* layerRecords(ITagContext& context) { return context.getSaveData().getLayerTagRecords(); }
 
 // Sets (an empty function: removes) the handler of a layer event and records the tag, so that a load
 // replays every change in order.
-void setLayerEventHandler(CVelorin& core, const CScriptBlock& tag, int type, std::function<void()> handler,
-                          bool replay) {
-    std::shared_ptr<CLayerSet> layer = findEventLayer(*core.stage, tag);
+void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBlock& tag, int type,
+                          std::function<void()> handler, bool replay) {
+    std::shared_ptr<CLayerSet> layer = findEventLayer(stage, tag);
     if (!layer) return;
     // Layers that are not image layers ignore it.
     layer->setEventHandler(type, std::move(handler));
     if (replay) return;
-    if (CLayerTagRecords* records = core.layerRecords()) records->appendTag(tag.getAttribute("id"), tag);
+    if (CLayerTagRecords* records = layerRecords(context)) records->appendTag(tag.getAttribute("id"), tag);
 }
 
 // The set and id of the sound a "soundfinish" tag names: the current music without "id" (an id that
 // may name no sound), else the effect of that id; null when the effect table does not hold it.
-ISoundSet* findFinishingSound(CVelorin& core, const CScriptBlock& tag, int& soundId) {
+ISoundSet* findFinishingSound(CSoundSets& sounds, const CScriptBlock& tag, int& soundId) {
     if (!tag.hasAttribute("id")) {
-        soundId = core.sounds.musicId;
-        return core.sounds.bgm.get();
+        soundId = sounds.musicId;
+        return sounds.bgm.get();
     }
-    auto effect = core.sounds.effectIds.find(tag.getAttribute("id"));
-    if (effect == core.sounds.effectIds.end()) return nullptr;
-    soundId = effect->second;
-    return core.sounds.se.get();
+    const int* effect = sounds.findEffect(tag.getAttribute("id"));
+    if (!effect) return nullptr;
+    soundId = *effect;
+    return sounds.se.get();
 }
 
 }  // namespace
 
-void CVelorin::addEventTags() {
+CEventTags::CEventTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+
+void CEventTags::registerTags(CTagTable& table) {
+    auto add = [&](const std::string& name, void (CEventTags::*handler)(CScriptBlock&, bool)) {
+        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
+    };
     for (const CEventName& entry : kEventNames) {
-        addTag(std::string(kSetonPrefix) + entry.name, &CVelorin::tagSeton);
-        addTag(std::string(kDelonPrefix) + entry.name, &CVelorin::tagDelon);
+        add(std::string(kSetonPrefix) + entry.name, &CEventTags::tagSeton);
+        add(std::string(kDelonPrefix) + entry.name, &CEventTags::tagDelon);
     }
-    addTag("lyevent", &CVelorin::tagLyevent);
+    add("lyevent", &CEventTags::tagLyevent);
 }
 
-void CVelorin::tagSeton(CScriptBlock& tag, bool replay) {
+void CEventTags::onFrame() {
+    clickHandledThisFrame = false;
+    rolloverHandledThisFrame = false;
+}
+
+IModes* CEventTags::modes() const { return context_.findModule<IModes>(); }
+
+void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler) {
+    IModes* modes = this->modes();
+    if (modes && modes->isAvoidScreenShown()) return;
+    if (!penetration) {
+        // Of overlapping layers only the first to report a click (or a rollover) in a frame acts.
+        bool* handled = kind == ILayer::EVENT_CLICK      ? &clickHandledThisFrame
+                        : kind == ILayer::EVENT_ROLLOVER ? &rolloverHandledThisFrame
+                                                         : nullptr;
+        if (handled) {
+            if (*handled) return;
+            *handled = true;
+        }
+    }
+    context_.runEventHandler(handler);
+}
+
+void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
     // A label alone means the file that is running now, also when the handler fires from another.
-    if (!tag.hasAttribute("file") && tag.hasAttribute("label")) tag.setAttribute("file", currentCaret.file);
+    if (!tag.hasAttribute("file") && tag.hasAttribute("label")) tag.setAttribute("file", context_.getCaret().file);
     const CEventName* event = findEventName(tag.getName(), kSetonPrefix);
     if (!event) return;
 
     switch (event->family) {
         case EventFamily::Layer:
-            setLayerEventHandler(*this, tag, event->index,
+            setLayerEventHandler(context_, stage_, tag, event->index,
                                  bindEvent(*this, event->index, readPenetration(tag, event->index), tag),
                                  replay);
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
-            const bool repeating = isSwitchOn(tag, "keyrepeat");
-            (repeating ? pushHandlersWithRepeat : pushHandlersWithoutRepeat)[key] = tag;
+            if (IModes* modes = this->modes()) modes->setPushHandler(key, isSwitchOn(tag, "keyrepeat"), tag);
             break;
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(*this, tag, soundId))
+            if (ISoundSet* sounds = findFinishingSound(context_.getSounds(), tag, soundId))
                 sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
             break;
         }
         case EventFamily::Engine:
-            handlerBlocks[event->index] = tag;
+            if (IModes* modes = this->modes()) modes->setHandlerBlock(IModes::HANDLER(event->index), tag);
             break;
     }
 }
 
-void CVelorin::tagDelon(CScriptBlock& tag, bool replay) {
+void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
     const CEventName* event = findEventName(tag.getName(), kDelonPrefix);
     if (!event) return;
 
     switch (event->family) {
         case EventFamily::Layer:
             // The "delon" is recorded too, so that a replay undoes the earlier "seton" again.
-            setLayerEventHandler(*this, tag, event->index, {}, replay);
+            setLayerEventHandler(context_, stage_, tag, event->index, {}, replay);
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
-            pushHandlersWithoutRepeat.erase(key);
-            pushHandlersWithRepeat.erase(key);
+            if (IModes* modes = this->modes()) modes->erasePushHandler(key);
             break;
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(*this, tag, soundId))
+            if (ISoundSet* sounds = findFinishingSound(context_.getSounds(), tag, soundId))
                 sounds->clearEndCallback(soundId);
             break;
         }
         case EventFamily::Engine:
-            handlerBlocks[event->index] = CScriptBlock();
+            if (IModes* modes = this->modes()) modes->setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
             break;
     }
 }
 
-void CVelorin::tagLyevent(CScriptBlock& tag, bool replay) {
-    std::shared_ptr<CLayerSet> layer = findEventLayer(*stage, tag);
+void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
+    std::shared_ptr<CLayerSet> layer = findEventLayer(stage_, tag);
     if (!layer) return;
     const std::string& typeText = tag.getAttribute("type");
     const int type = layerEventType(typeText);
@@ -188,7 +218,7 @@ void CVelorin::tagLyevent(CScriptBlock& tag, bool replay) {
     const std::string& mode = tag.getAttribute("mode");
     const std::string& id = tag.getAttribute("id");
     const bool image = layer->getKind() == CLayerSet::KIND_IMAGE;
-    CLayerTagRecords* records = replay ? nullptr : layerRecords();
+    CLayerTagRecords* records = replay ? nullptr : layerRecords(context_);
 
     // The records keep one "init" and one "disable" per type, so that they replay to the final state.
     if (mode == "init") {

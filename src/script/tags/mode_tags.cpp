@@ -1,14 +1,16 @@
-// CVelorin: the tags that set the permissions and options of the modes (auto mode, skip, hiding,
-// read marking, the right-click routine), trigger them from a script, and rebind key roles.
+// The mode tags and the modes' fresh state at each boot.
 //
 // A flag attribute is on unless its value is "0"; one that is read while absent reads "", on.
+#include "script/tags/mode_tags.h"
+
 #include "app/main_window.h"
 #include "foundation/text.h"
+#include "input/key_config.h"
 #include "platform/charset.h"
 #include "platform/window.h"
 #include "script/attribute_values.h"
-#include "script/velorin.h"
-#include "script/velorin_input.h"
+#include "script/services/input_services.h"
+#include "script/services/stage_services.h"
 
 namespace velorin {
 
@@ -24,8 +26,51 @@ std::vector<std::string> splitList(const std::string& value) {
 
 }  // namespace
 
-void CVelorin::tagAutomode(CScriptBlock& tag, bool) {
-    CIconInfo& indicator = automodeIndicators[messages->currentMessageLayer];
+void CModeTags::registerTags(CTagTable& table) {
+    auto add = [&](const char* name, void (CModeTags::*handler)(CScriptBlock&, bool)) {
+        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
+    };
+    add("automode", &CModeTags::tagAutomode);
+    add("skip", &CModeTags::tagSkip);
+    add("hide", &CModeTags::tagHide);
+    add("alreadyread", &CModeTags::tagAlreadyread);
+    add("rclick", &CModeTags::tagRclick);
+    add("exec", &CModeTags::tagExec);
+    add("keyconfig", &CModeTags::tagKeyconfig);
+}
+
+void CModeTags::onBoot(bool reset) {
+    setAutomodeAllowed(false);
+    setSkipAllowed(true);
+    automodeIndicators.clear();
+    readTracking = true;
+    rightClickRequest = hideRequest = backlogRequest = false;
+    rightClickAllowed = false;
+    rightClickFile = "rclick.iet";
+    inRightClickMode = false;
+    rightClickCallDepth = 0;
+    automodeStopByClick = true;
+    automodeStopByStop = true;
+    automodeVoiceIds.clear();
+    avoidImage.clear();
+    hideAllowed = false;
+    hideModeLayers.clear();
+    backlogAllowed = false;
+    backlogModeLayers.clear();
+    mouseAutoHideDelay = 0;
+    lastMouseMove = 0;
+    pushHandlersWithRepeat.clear();
+    pushHandlersWithoutRepeat.clear();
+    for (int i = 0; i < HANDLER_COUNT; ++i) {
+        // A window-button handler outlives a reset, so a game can always handle its close box.
+        if (i != HANDLER_WINDOWBUTTON) handlerBlocks[i].clear();
+    }
+    // The first frame reports no change of direction.
+    if (!reset) previousScreenDirection = screenDirection;
+}
+
+void CModeTags::tagAutomode(CScriptBlock& tag, bool) {
+    CIconInfo& indicator = automodeIndicators[context_.getMessages().currentMessageLayer];
     if (tag.hasAttribute("layer")) {
         indicator.shown = true;
         indicator.layer = tag.getAttribute("layer");
@@ -40,35 +85,35 @@ void CVelorin::tagAutomode(CScriptBlock& tag, bool) {
     setAutomodeAllowed(attributeToFlag(tag.getAttribute("allow")));
 }
 
-void CVelorin::tagSkip(CScriptBlock& tag, bool) {
+void CModeTags::tagSkip(CScriptBlock& tag, bool) {
     setSkipAllowed(attributeToFlag(tag.getAttribute("allow")));
     if (tag.hasAttribute("unread")) skipUnread = attributeToFlag(tag.getAttribute("unread"));
 }
 
-void CVelorin::tagHide(CScriptBlock& tag, bool) {
+void CModeTags::tagHide(CScriptBlock& tag, bool) {
     hideAllowed = attributeToFlag(tag.getAttribute("allow"));
     if (!tag.hasAttribute("window")) return;
     hideModeLayers.clear();
     for (std::string& layer : splitList(tag.getAttribute("window"))) hideModeLayers.insert(std::move(layer));
 }
 
-void CVelorin::tagAlreadyread(CScriptBlock& tag, bool) {
+void CModeTags::tagAlreadyread(CScriptBlock& tag, bool) {
     readTracking = attributeToFlag(tag.getAttribute("mode"));
 }
 
-void CVelorin::tagRclick(CScriptBlock& tag, bool) {
+void CModeTags::tagRclick(CScriptBlock& tag, bool) {
     rightClickAllowed = attributeToFlag(tag.getAttribute("allow"));
     if (tag.hasAttribute("file")) rightClickFile = tag.getAttribute("file");
 }
 
-void CVelorin::tagExec(CScriptBlock& tag, bool) {
+void CModeTags::tagExec(CScriptBlock& tag, bool) {
     const std::string& command = tag.getAttribute("command");
     // The requests are acted on by the next key-role checks, in a click wait or a stop; the wait
     // that ends with this frame lets the script reach one.
     auto request = [this](bool& flag) {
         flag = true;
-        setStatus(STATUS_WAIT);
-        currentCaret.waitDeadline = now;
+        context_.setStatus(STATUS_WAIT);
+        context_.getCaret().waitDeadline = context_.getNow();
     };
     if (command == "rclick") {
         request(rightClickRequest);
@@ -82,8 +127,9 @@ void CVelorin::tagExec(CScriptBlock& tag, bool) {
         setCommandSkip(tag.hasAttribute("mode") ? attributeToFlag(tag.getAttribute("mode")) : !commandSkip,
                        true);
     } else if (command == "fullscreen") {
-        if (!stage->isSoftwareRenderer()) onDisplayModeChanged();
+        if (!context_.getStage().isSoftwareRenderer()) context_.toggleDisplayMode();
     } else if (command == "minimize") {
+        CMainWindow* window = context_.getWindow();
         const platform::HWND handle = window ? window->getHandle() : nullptr;
         if (handle)
             platform::showWindow(handle,
@@ -91,14 +137,14 @@ void CVelorin::tagExec(CScriptBlock& tag, bool) {
     }
 }
 
-void CVelorin::tagKeyconfig(CScriptBlock& tag, bool) {
+void CModeTags::tagKeyconfig(CScriptBlock& tag, bool) {
     if (!tag.hasAttribute("role")) {
         const std::string line =
-            tag.formatMessage(currentCaret.file, platform::utf8ToGame("roleパラメータが必要です。"));
-        log(kLevelError, "%s", line.c_str());
+            tag.formatMessage(context_.getCaret().file, platform::utf8ToGame("roleパラメータが必要です。"));
+        context_.log(kLevelError, "%s", line.c_str());
         return;
     }
-    auto* config = dynamic_cast<CKeyConfig*>(keyConfig.get());
+    auto* config = dynamic_cast<CKeyConfig*>(&context_.getKeyConfig());
     if (!config) return;
     const int role = attributeToInt(tag.getAttribute("role"));
     config->clearKeys(role);

@@ -1,4 +1,4 @@
-#include "script/layer_properties.h"
+#include "display/tags/layer_properties.h"
 
 #include <vector>
 

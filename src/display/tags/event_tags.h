@@ -1,0 +1,41 @@
+#pragma once
+// The tags that attach script handlers to events ("seton…" and "delon…" followed by each event name)
+// and manage a layer's handler with its enable flag in one tag ("lyevent"), and the gate every layer
+// event, sound end and tween end passes on its way to its handler.
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+class IModes;
+
+class CEventTags : public ITagModule {
+public:
+    // `stage` may be null (a screen without a layer tree): layer events then find no layer.
+    CEventTags(ITagContext& context, CStage* stage);
+
+    // The forty "seton"/"delon" names and "lyevent".
+    void registerTags(CTagTable& table) override;
+    // A new frame: the first click and rollover handlers of the frame may run again.
+    void onFrame() override;
+
+    // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
+    // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
+    // handler runs now in statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise.
+    void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler);
+
+    void tagSeton(CScriptBlock& tag, bool replay);
+    void tagDelon(CScriptBlock& tag, bool replay);
+    void tagLyevent(CScriptBlock& tag, bool replay);
+
+    bool clickHandledThisFrame = false;
+    bool rolloverHandledThisFrame = false;
+
+private:
+    IModes* modes() const;
+
+    ITagContext& context_;
+    CStage* stage_;
+};
+
+}  // namespace velorin

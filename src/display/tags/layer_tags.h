@@ -1,0 +1,28 @@
+#pragma once
+// The tags that build the layer tree ("lyc", "lydel", "animedel", "lydrag", "flip") and set layer
+// properties ("lyprop"), on the stage's layer tree.
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+
+class CLayerTags : public ITagModule {
+public:
+    // `stage` may be null (a screen without a layer tree): the tags then find and make no layer.
+    CLayerTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+
+    void registerTags(CTagTable& table) override;
+
+    void tagLyc(CScriptBlock& tag, bool replay);
+    void tagLydel(CScriptBlock& tag, bool replay);
+    void tagLydrag(CScriptBlock& tag, bool replay);
+    void tagFlip(CScriptBlock& tag, bool replay);
+    void tagLyprop(CScriptBlock& tag, bool replay);
+
+private:
+    ITagContext& context_;
+    CStage* stage_;
+};
+
+}  // namespace velorin

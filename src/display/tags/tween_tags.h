@@ -1,0 +1,37 @@
+#pragma once
+// Tweens on layers ("lytween", "lytweendel") and the queues that run several one after another
+// ("tweenset", "/tweenset").
+#include <memory>
+#include <set>
+#include <string>
+
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+class CTweenQueue;
+
+class CTweenTags : public ITagModule {
+public:
+    // `stage` may be null (a screen without a layer tree): the tags then find no layer.
+    CTweenTags(ITagContext& context, CStage* stage);
+    ~CTweenTags() override;
+
+    void registerTags(CTagTable& table) override;
+
+    void tagLytween(CScriptBlock& tag, bool replay);
+    void tagLytweendel(CScriptBlock& tag, bool replay);
+    void tagTweenset(CScriptBlock& tag, bool replay);
+    void tagEndTweenset(CScriptBlock& tag, bool replay);
+
+    // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
+    std::unique_ptr<CTweenQueue> openTweenQueue;
+    std::set<std::string> tweenQueueLayers;
+
+private:
+    ITagContext& context_;
+    CStage* stage_;
+};
+
+}  // namespace velorin

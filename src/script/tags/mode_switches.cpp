@@ -1,0 +1,353 @@
+// The modes switching on and off, the keys that switch them, and what the engine core asks of them.
+#include "input/key_config.h"
+#include "platform/window.h"
+#include "script/services/input_services.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
+#include "script/tags/mode_tags.h"
+#include "script/velorin_variables.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr uint32_t kLayerFadeMs = 1000;
+
+// A tween of a layer's opacity. The stage hands out a fresh handle for each lookup, which nothing
+// else keeps, so the tween holds it: a weak hold would see it expire at once and fade nothing. A
+// layer taken out of the tree meanwhile lives on until its fade ends, out of sight.
+std::function<void(int)> alphaSetter(const std::shared_ptr<IStageLayer>& layer) {
+    return [layer](int alpha) { layer->setAlpha(alpha); };
+}
+
+}  // namespace
+
+bool CModeTags::isSkipping(bool debugSkip) const {
+    return skipAllowed && (commandSkip || controlSkip || debugSkip);
+}
+
+bool CModeTags::isVoiceHoldingAutomode() const {
+    if (!automode) return false;
+    const CSoundSets& sounds = context_.getSounds();
+    for (const std::string& id : automodeVoiceIds) {
+        const int* effect = sounds.findEffect(id);
+        if (effect && sounds.se->isPlaying(*effect) == 1) return true;
+    }
+    return false;
+}
+
+void CModeTags::setAutomodeAllowed(bool allow) {
+    if (!allow) {
+        setAutomode(false, false);
+        context_.getTouch().setLongPressEnabled(false);
+    }
+    automodeAllowed = allow;
+}
+
+void CModeTags::setAutomode(bool on, bool force) {
+    if (on && !force && !automodeAllowed) return;
+    if (on == automode) return;
+    automode = on;
+    IStage& stage = context_.getStage();
+    const CIconInfo& indicator = automodeIndicators[context_.getMessages().currentMessageLayer];
+    if (on) {
+        if (indicator.shown && !indicator.layer.empty()) {
+            if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(true);
+        }
+        context_.getVariables().setInt("s.status.automode", 1);
+        context_.runHandler(handlerBlocks[HANDLER_AUTOMODEIN]);
+    } else {
+        if (!indicator.layer.empty()) {
+            if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(false);
+        }
+        context_.getVariables().setInt("s.status.automode", 0);
+        // A pending auto-mode advance is dropped; a timed wait keeps its deadline.
+        CCaret& caret = context_.getCaret();
+        if (!caret.isWaiting()) caret.waitDeadline = 0;
+        context_.runHandler(handlerBlocks[HANDLER_AUTOMODEOUT]);
+    }
+}
+
+void CModeTags::setSkipAllowed(bool allow) {
+    if (!allow) {
+        setCommandSkip(false, false);
+        setControlSkip(false, false);
+    }
+    skipAllowed = allow;
+}
+
+void CModeTags::setCommandSkip(bool on, bool force) {
+    if (on && !force && !skipAllowed) return;
+    if (on == commandSkip) return;
+    commandSkip = on;
+    context_.getVariables().setInt("s.status.commandskip", on ? 1 : 0);
+    context_.runHandler(handlerBlocks[on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT]);
+}
+
+void CModeTags::setControlSkip(bool on, bool force) {
+    if (on && !force && !skipAllowed) return;
+    if (on == controlSkip) return;
+    controlSkip = on;
+    context_.getVariables().setInt("s.status.controlskip", on ? 1 : 0);
+    context_.runHandler(handlerBlocks[on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT]);
+}
+
+void CModeTags::hideLayerFaded(const std::string& path) {
+    auto layer = context_.getStage().findLayer(path);
+    if (!layer) return;
+    layer->finishTweens();
+    // The layer stays visible at opacity 0.
+    layer->addTween(
+        context_.getTweens().registerTween(alphaSetter(layer), layer->getAlpha(), 0, kLayerFadeMs, {}));
+}
+
+void CModeTags::showLayerFaded(const std::string& path) {
+    auto layer = context_.getStage().findLayer(path);
+    if (!layer) return;
+    layer->finishTweens();
+    layer->setAlpha(0);
+    layer->setVisible(true);
+    layer->addTween(context_.getTweens().registerTween(alphaSetter(layer), 0, layer->getAlphaSetting(),
+                                                       kLayerFadeMs, {}));
+}
+
+bool CModeTags::handleModeKeys() {
+    const uint32_t now = context_.getNow();
+    if (mouseAutoHideDelay != 0 && lastMouseMove != 0 &&
+        now - lastMouseMove >= static_cast<uint32_t>(mouseAutoHideDelay)) {
+        while (platform::showCursor(false) >= 0) {
+        }
+        lastMouseMove = 0;
+    }
+
+    IKeyConfig& keys = context_.getKeyConfig();
+    if (automode && keys.isDecide(automodeStopByClick ? KEY_ROLE_AUTOMODE_OFF_BY_CLICK : KEY_ROLE_AUTOMODE_OFF)) {
+        setAutomode(false, false);
+        return true;
+    }
+    if (commandSkip && keys.isDecide(KEY_ROLE_COMMAND_SKIP_OFF)) {
+        setCommandSkip(false, false);
+        return true;
+    }
+    const bool held = keys.isDown(KEY_ROLE_CONTROL_SKIP);
+    if (held != controlSkip) setControlSkip(held, false);
+
+    if (avoidImage.empty()) return false;
+    if (!avoidScreenShown) {
+        if (!keys.isDecide(KEY_ROLE_AVOID_ON)) return false;
+        avoidScreenShown = true;
+        context_.getStage().setOverlayImage(avoidImage);
+        context_.getSounds().setMute(true);
+        return true;
+    }
+    // Nothing of the script runs while the avoid screen shows.
+    if (keys.isDecide(KEY_ROLE_AVOID_OFF)) {
+        avoidScreenShown = false;
+        context_.getStage().clearOverlay();
+        context_.getSounds().setMute(false);
+    }
+    return true;
+}
+
+IModes::PASS CModeTags::handleRoleKeys(bool& done) {
+    IInput& input = context_.getInput();
+    IKeyConfig& keys = context_.getKeyConfig();
+    // Walked over copies: a handler may change the maps.
+    for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithoutRepeat)) {
+        if (input.isDecide(key) && !context_.runHandler(handler)) {
+            done = true;
+            return PASS::END_UPDATE;
+        }
+    }
+    for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithRepeat)) {
+        if (input.isPush(key) && !context_.runHandler(handler)) {
+            done = true;
+            return PASS::END_UPDATE;
+        }
+    }
+
+    if (screenDirection != previousScreenDirection) {
+        CVelorinVariables& variables = context_.getVariables();
+        variables.setInt("s.status.screendirection", screenDirection);
+        variables.setInt("s.status.screendirectionprevious", previousScreenDirection);
+        previousScreenDirection = screenDirection;
+        if (!context_.runHandler(handlerBlocks[HANDLER_DIRCHG])) return PASS::NEXT_PASS;
+    }
+
+    if (!inRightClickMode) {
+        if ((rightClickAllowed && keys.isDecide(KEY_ROLE_ENTER_RIGHT_CLICK)) || rightClickRequest) {
+            rightClickRequest = false;
+            const std::string& file = context_.getCaret().file;
+            const bool alreadyThere = file == rightClickFile || file == rightClickFile + ".iet";
+            if (!alreadyThere) {
+                context_.call(rightClickFile, "");
+                inRightClickMode = true;
+                rightClickCallDepth = 0;
+                return PASS::NEXT_PASS;
+            }
+        }
+    } else if (keys.isDecide(KEY_ROLE_LEAVE_RIGHT_CLICK) || rightClickRequest) {
+        rightClickRequest = false;
+        while (rightClickCallDepth != 0) {
+            if (context_.returnFromCall()) break;
+        }
+        context_.jump(rightClickFile, "leave");
+        return PASS::NEXT_PASS;
+    }
+
+    if (!inRightClickMode) {
+        if ((hideAllowed && keys.isDecide(KEY_ROLE_ENTER_HIDE)) || hideRequest) {
+            hideRequest = false;
+            enterHideMode();
+            done = true;
+            return PASS::NEXT_PASS;
+        }
+        if ((backlogAllowed && keys.isDecide(KEY_ROLE_OPEN_BACKLOG)) || backlogRequest) {
+            backlogRequest = false;
+            enterBacklog();
+            done = true;
+            return PASS::NEXT_PASS;
+        }
+    }
+
+    if (keys.isDecide(KEY_ROLE_AUTOMODE_ON)) {
+        setAutomode(true, false);
+        done = true;
+        return PASS::NEXT_PASS;
+    }
+    if (keys.isDecide(KEY_ROLE_COMMAND_SKIP_ON)) {
+        setCommandSkip(true, false);
+        done = true;
+        return PASS::NEXT_PASS;
+    }
+    return PASS::NOTHING;
+}
+
+void CModeTags::runModalStatus(STATUS status) {
+    IKeyConfig& keys = context_.getKeyConfig();
+    if (status == STATUS_HIDE) {
+        if (keys.isDecide(KEY_ROLE_LEAVE_HIDE)) leaveHideMode();
+    } else if (status == STATUS_BACKLOG) {
+        if (keys.isDecide(KEY_ROLE_CLOSE_BACKLOG) ||
+            context_.getMessages().backlog->turnPage(keys.isDecide(KEY_ROLE_BACKLOG_PREVIOUS),
+                                                     keys.isDecide(KEY_ROLE_BACKLOG_NEXT)))
+            leaveBacklog();
+    }
+}
+
+void CModeTags::leaveModalStatus(STATUS status) {
+    if (status == STATUS_HIDE) {
+        leaveHideMode();
+    } else if (status == STATUS_BACKLOG) {
+        leaveBacklog();
+    }
+}
+
+void CModeTags::onStatusSet(STATUS status) {
+    if (status == STATUS_HIDE) {
+        context_.runHandler(handlerBlocks[HANDLER_HIDEIN]);
+    } else if (status == STATUS_BACKLOG) {
+        context_.runHandler(handlerBlocks[HANDLER_BACKLOGIN]);
+    }
+}
+
+void CModeTags::onStatusRestored(STATUS left) {
+    if (left == STATUS_HIDE) {
+        context_.runHandler(handlerBlocks[HANDLER_HIDEOUT]);
+    } else if (left == STATUS_BACKLOG) {
+        context_.runHandler(handlerBlocks[HANDLER_BACKLOGOUT]);
+    }
+}
+
+void CModeTags::onCall() {
+    if (inRightClickMode) ++rightClickCallDepth;
+}
+
+void CModeTags::onReturn(bool fromHandler) {
+    // A handler run for one tag is not a call of the right-click routine.
+    if (!inRightClickMode || fromHandler) return;
+    if (rightClickCallDepth == 0) {
+        inRightClickMode = false;
+        context_.getSaveData().save("", false, false);
+    } else {
+        --rightClickCallDepth;
+    }
+}
+
+bool CModeTags::hasWindowButtonHandler() const { return !handlerBlocks[HANDLER_WINDOWBUTTON].getName().empty(); }
+
+bool CModeTags::runWindowButtonHandler() { return context_.runHandler(handlerBlocks[HANDLER_WINDOWBUTTON]); }
+
+void CModeTags::onMouseMove(uint32_t now) {
+    if (lastMouseMove == 0) {
+        while (platform::showCursor(true) < 0) {
+        }
+    }
+    lastMouseMove = now;
+}
+
+void CModeTags::onStopTag() {
+    if (automodeStopByStop) setAutomode(false, false);
+}
+
+void CModeTags::setPushHandler(int key, bool repeating, const CScriptBlock& block) {
+    (repeating ? pushHandlersWithRepeat : pushHandlersWithoutRepeat)[key] = block;
+}
+
+void CModeTags::erasePushHandler(int key) {
+    pushHandlersWithoutRepeat.erase(key);
+    pushHandlersWithRepeat.erase(key);
+}
+
+void CModeTags::setScreenCovered(const std::set<std::string>& modeLayers, bool covered) {
+    IStage& stage = context_.getStage();
+    stage.suspendDrag(covered);
+    for (const std::string& layerPath : modeLayers) {
+        if (covered) {
+            hideLayerFaded(layerPath);
+        } else {
+            showLayerFaded(layerPath);
+        }
+    }
+    if (IMessageLayer* layer = stage.getCurrentMessageLayer()) {
+        if (covered) {
+            layer->disableLinks();
+        } else {
+            layer->enableLinks();
+        }
+        layer->resetTweens();
+        layer->startTweens(context_.getMessages().coverTweens(covered), false);
+    }
+}
+
+void CModeTags::enterHideMode() {
+    context_.setStatus(STATUS_HIDE);
+    setScreenCovered(hideModeLayers, true);
+    context_.getMessages().hideClickGlyph();
+}
+
+void CModeTags::leaveHideMode() {
+    context_.restoreStatus();
+    setScreenCovered(hideModeLayers, false);
+}
+
+bool CModeTags::enterBacklog() {
+    CMessageState& messages = context_.getMessages();
+    if (messages.backlog->openLastPage(context_.getStage().getMessageLayer(messages.backlogLayer))) return false;
+    context_.setStatus(STATUS_BACKLOG);
+    setScreenCovered(backlogModeLayers, true);
+    messages.hideClickGlyph();
+    if (const std::string* indicator = messages.backlogIndicatorLayer()) showLayerFaded(*indicator);
+    return true;
+}
+
+void CModeTags::leaveBacklog() {
+    context_.restoreStatus();
+    setScreenCovered(backlogModeLayers, false);
+    CMessageState& messages = context_.getMessages();
+    if (const std::string* indicator = messages.backlogIndicatorLayer()) hideLayerFaded(*indicator);
+    messages.backlog->close();
+}
+
+}  // namespace velorin

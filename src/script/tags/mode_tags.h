@@ -1,0 +1,126 @@
+#pragma once
+// The modes and their tags: auto mode, command and control skip, hide mode, the backlog view, the
+// right-click routine, the avoid screen and read marking, with the handler blocks scripts attach to
+// them and the keys that switch them. The tags "automode", "skip", "hide", "alreadyread", "rclick",
+// "exec" and "keyconfig" set their permissions and options, trigger them and rebind key roles.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/services/mode_services.h"
+#include "script/tag_context.h"
+#include "text/message_state.h"
+
+namespace velorin {
+
+class CModeTags : public ITagModule, public IModes {
+public:
+    explicit CModeTags(ITagContext& context) : context_(context) {}
+
+    void registerTags(CTagTable& table) override;
+    // Auto mode and skip switched off and their permissions reset, every mode's settings and
+    // handlers forgotten (the window-button handler stays, so a game can always handle its close
+    // box).
+    void onBoot(bool reset) override;
+
+    // ---- the engine core's questions and calls (IModes) ----
+    bool isSkipping(bool debugSkip) const override;
+    bool isAutomode() const override { return automode; }
+    bool isAutomodeAllowed() const override { return automodeAllowed; }
+    bool isVoiceHoldingAutomode() const override;
+    bool isReadTracking() const override { return readTracking; }
+    bool stopsSkipAtUnread() const override { return !skipUnread && commandSkip; }
+    void stopCommandSkip() override { setCommandSkip(false, false); }
+    bool isAvoidScreenShown() const override { return avoidScreenShown; }
+    bool handleModeKeys() override;
+    PASS handleRoleKeys(bool& done) override;
+    void runModalStatus(STATUS status) override;
+    void leaveModalStatus(STATUS status) override;
+    void onStatusSet(STATUS status) override;
+    void onStatusRestored(STATUS left) override;
+    void onCall() override;
+    void onReturn(bool fromHandler) override;
+    bool hasWindowButtonHandler() const override;
+    bool runWindowButtonHandler() override;
+    void onMouseMove(uint32_t now) override;
+    void onStopTag() override;
+    void setHandlerBlock(HANDLER handler, const CScriptBlock& block) override { handlerBlocks[handler] = block; }
+    void setPushHandler(int key, bool repeating, const CScriptBlock& block) override;
+    void erasePushHandler(int key) override;
+
+    // ---- switching the modes ----
+    // Withdrawing a permission also switches the mode off. `force` switches on without permission.
+    void setAutomodeAllowed(bool allow);
+    void setAutomode(bool on, bool force);
+    void setSkipAllowed(bool allow);
+    void setCommandSkip(bool on, bool force);
+    void setControlSkip(bool on, bool force);
+    // Fades a layer out (it stays visible at opacity 0) or in to its own opacity, over a second.
+    void hideLayerFaded(const std::string& path);
+    void showLayerFaded(const std::string& path);
+
+    // ---- the tags ----
+    void tagAutomode(CScriptBlock& tag, bool replay);
+    void tagSkip(CScriptBlock& tag, bool replay);
+    void tagHide(CScriptBlock& tag, bool replay);
+    void tagAlreadyread(CScriptBlock& tag, bool replay);
+    void tagRclick(CScriptBlock& tag, bool replay);
+    void tagExec(CScriptBlock& tag, bool replay);
+    void tagKeyconfig(CScriptBlock& tag, bool replay);
+
+    // ---- state ----
+    bool automodeAllowed = false;
+    bool automode = false;
+    // The auto-mode indicator layer of each message layer.
+    std::map<std::string, CIconInfo> automodeIndicators;
+    bool automodeStopByClick = true;
+    bool automodeStopByStop = true;
+    // The effects (voices) auto mode waits for before it goes on.
+    std::vector<std::string> automodeVoiceIds;
+    bool skipAllowed = true;
+    bool commandSkip = false;
+    bool controlSkip = false;
+    bool skipUnread = false;
+    bool readTracking = true;
+    // Requests from "exec", acted on by the next key-role checks.
+    bool rightClickRequest = false;
+    bool hideRequest = false;
+    bool backlogRequest = false;
+    bool rightClickAllowed = false;
+    std::string rightClickFile = "rclick.iet";
+    bool inRightClickMode = false;
+    // Calls made inside the right-click routine, which its leave key returns from first.
+    int rightClickCallDepth = 0;
+    std::string avoidImage;
+    bool avoidScreenShown = false;
+    bool hideAllowed = false;
+    std::set<std::string> hideModeLayers;
+    bool backlogAllowed = false;
+    std::set<std::string> backlogModeLayers;
+    int screenDirection = 0;
+    int previousScreenDirection = 0;
+    // Idle time after which the mouse cursor hides (0: never), and the last time it moved (0:
+    // hidden).
+    int mouseAutoHideDelay = 0;
+    uint32_t lastMouseMove = 0;
+    std::map<int, CScriptBlock> pushHandlersWithRepeat;
+    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
+    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
+
+private:
+    void enterHideMode();
+    void leaveHideMode();
+    bool enterBacklog();
+    void leaveBacklog();
+    // What hide mode and the backlog share on the way in (covered) and out: dragging stops, the
+    // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
+    // back.
+    void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
+
+    ITagContext& context_;
+};
+
+}  // namespace velorin
