@@ -6,6 +6,7 @@
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
 #include "script/tags/mode_tags.h"
+#include "script/tags/var_tag.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
 #include "engine/real_stage.h"
@@ -32,17 +33,21 @@ CCoreServices makeDefaultCoreServices() {
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
-        std::vector<std::unique_ptr<ITagModule>> modules;
         // The layer tags edit the display module's stage directly; a stand-in screen has none.
         auto* real = dynamic_cast<CRealStage*>(&context.getStage());
-        CStage* stage = real ? &real->getStage() : nullptr;
-        modules.push_back(std::make_unique<CModeTags>(context));
-        modules.push_back(std::make_unique<CLayerTags>(context, stage));
-        modules.push_back(std::make_unique<CTweenTags>(context, stage));
-        modules.push_back(std::make_unique<CEventTags>(context, stage));
-        return modules;
+        return makeTagModules(context, real ? &real->getStage() : nullptr);
     };
     return services;
+}
+
+std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CStage* stage) {
+    std::vector<std::unique_ptr<ITagModule>> modules;
+    modules.push_back(std::make_unique<CVarTag>(context, stage));
+    modules.push_back(std::make_unique<CModeTags>(context));
+    modules.push_back(std::make_unique<CLayerTags>(context, stage));
+    modules.push_back(std::make_unique<CTweenTags>(context, stage));
+    modules.push_back(std::make_unique<CEventTags>(context, stage));
+    return modules;
 }
 
 }  // namespace velorin

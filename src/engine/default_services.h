@@ -4,8 +4,14 @@
 
 namespace velorin {
 
+class CStage;
+
 // The parts the engine is built from today, with the minimal implementations of the subsystems that
 // have not landed yet.
 CCoreServices makeDefaultCoreServices();
+
+// The tag modules over the display module's stage (null: a screen without a layer tree), in the
+// order they register their tags and see each boot and frame.
+std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CStage* stage);
 
 }  // namespace velorin

@@ -44,7 +44,6 @@ public:
     void setOverlayImage(const std::string& file) override;
     void clearOverlay() override { stage_->overlayLayer.reset(); }
 
-    CStage* getDisplayStage() override { return stage_.get(); }
     CStage& getStage() { return *stage_; }
 
 private:

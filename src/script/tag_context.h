@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,9 @@ public:
     virtual void setDebugSkipTarget(int32_t index) = 0;
     // The character-set kind of the game's texts.
     virtual int getCharset() const = 0;
-    // One draw from the random generator: 0 to 65535.
+    // One draw from the random generator: 0 to 65535; and the generator itself.
     virtual int random() = 0;
+    virtual std::mt19937& getRandomEngine() = 0;
     // Switches between windowed and full-screen display (the hardware renderer only).
     virtual void toggleDisplayMode() = 0;
 

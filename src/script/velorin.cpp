@@ -90,7 +90,6 @@ void CVelorin::buildTagTable() {
     // The Lua bridge, boot and the variables.
     addTag("calllua", &CVelorin::tagCalllua);
     addTag("reset", &CVelorin::tagReset);
-    addTag("var", &CVelorin::tagVar);
     // The tags of the display, text, sound, input, save and network subsystems join the table as
     // their handlers land; until then their names reach the macro lookup.
 }

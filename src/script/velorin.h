@@ -134,6 +134,7 @@ public:
 
     // One draw from the random generator: 0 to 65535.
     int random() override;
+    std::mt19937& getRandomEngine() override { return randomEngine; }
     void toggleDisplayMode() override { onDisplayModeChanged(); }
 
     // ---- tag handlers ----
@@ -152,7 +153,6 @@ public:
     void tagMacrodel(CScriptBlock& tag, bool replay);
     void tagCalllua(CScriptBlock& tag, bool replay);
     void tagReset(CScriptBlock& tag, bool replay);
-    void tagVar(CScriptBlock& tag, bool replay);
     // ---- accessors ----
     const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }

@@ -391,8 +391,12 @@ protected:
         services.makeTweenRegistry = [this] { return tweens; };
         services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
         services.console = [this](const std::string& line) { console.push_back(line); };
+        adjustServices(services);
         core = std::make_unique<CVelorin>(nullptr, services);
     }
+
+    // A test's own parts in place of the fakes.
+    virtual void adjustServices(CCoreServices&) {}
 
     // Builds and boots; the boot must succeed.
     void boot(const Files& scripts) {

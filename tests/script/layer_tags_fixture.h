@@ -79,7 +79,7 @@ protected:
         return path;
     }
 
-    CStage& display() { return *core->stage->getDisplayStage(); }
+    CStage& display() { return static_cast<CRealStage&>(*core->stage).getStage(); }
     std::shared_ptr<CVelorinLayer> layer(const std::string& path) {
         return std::dynamic_pointer_cast<CVelorinLayer>(display().rootLayer->findLayer(path));
     }

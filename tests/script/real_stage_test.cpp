@@ -98,7 +98,6 @@ TEST_F(RealStageTest, PresentsFramesOfTheWindowSize) {
 TEST_F(RealStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
     makeStage(64, 48, 64, 48);
     CStage& display = stage->getStage();
-    EXPECT_EQ(stage->getDisplayStage(), &display);
 
     // Message layers are made at once; their text shows completely until the text module draws it.
     IMessageLayer* current = stage->getCurrentMessageLayer();

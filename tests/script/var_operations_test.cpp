@@ -1,5 +1,5 @@
 // The var tag's assignment and its operations on variables, texts, the clock and the platform.
-#include "script/var_operations.h"
+#include "script/tags/var_operations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

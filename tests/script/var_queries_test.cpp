@@ -30,7 +30,6 @@ public:
 class DisplayStage : public FakeStage {
 public:
     using FakeStage::FakeStage;
-    CStage* getDisplayStage() override { return &display; }
     CStage display{platform::HWND{}};
 };
 
@@ -67,12 +66,16 @@ class VarQueryTest : public VarTagTest {
 protected:
     // A display-object layer at the path; the containers on the way are made.
     std::shared_ptr<SizedPage> addLayer(const std::string& path) {
-        if (!core->stage->getDisplayStage()) core->stage = screen;
         auto page = std::make_shared<SizedPage>();
         CStage& display = screen->display;
         display.rootLayer->setLayer(
             path, std::make_shared<CVelorinLayer>(display.getRenderer(), display.surfaceManager, page));
         return page;
+    }
+
+    void adjustServices(CCoreServices& services) override {
+        services.makeStage = [this](CMainWindow*) { return screen; };
+        services.makeModules = [this](ITagContext& context) { return makeTagModules(context, &screen->display); };
     }
 
     std::shared_ptr<DisplayStage> screen = std::make_shared<DisplayStage>(calls);

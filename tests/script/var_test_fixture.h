@@ -3,6 +3,7 @@
 #include <string>
 
 #include "script/core_fixture.h"
+#include "script/tags/var_tag.h"
 
 namespace velorin::testing {
 
@@ -18,7 +19,7 @@ protected:
     void var(const CScriptBlock::Attributes& attributes) {
         CScriptBlock tag("var", 7);
         tag.getAttributes() = attributes;
-        core->tagVar(tag, false);
+        core->findModule<CVarTag>()->tagVar(tag, false);
     }
 
     std::string text(const std::string& name) { return core->variables->getString(name); }

@@ -13,7 +13,6 @@
 
 namespace velorin {
 
-class CStage;
 // A message layer, as the core's waits and modes use it.
 class IMessageLayer {
 public:
@@ -108,10 +107,6 @@ public:
     // The picture drawn over everything (the avoid screen), from an image file; and its removal.
     virtual void setOverlayImage(const std::string& file) = 0;
     virtual void clearOverlay() = 0;
-
-    // The display module's stage behind this interface, which the layer tags edit directly; null
-    // when the screen is a stand-in without a layer tree.
-    virtual CStage* getDisplayStage() { return nullptr; }
 };
 
 // The process-wide tween registry: integer tweens advanced once per frame, addressed by id.

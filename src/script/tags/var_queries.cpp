@@ -20,8 +20,14 @@
 #include "platform/window.h"
 #include "script/attribute_values.h"
 #include "script/file_time_format.h"
-#include "script/var_operations.h"
-#include "script/velorin.h"
+#include "script/tags/var_operations.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
+#include "script/services/text_services.h"
+#include "script/tags/var_tag.h"
+#include "script/velorin_variables.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -31,74 +37,74 @@ namespace {
 constexpr size_t kCrcBlockSize = 1048576;
 
 // The stage size; a stand-in screen without a stage has the size the settings give the stage.
-void screenWidth(CVelorin& core, const CScriptBlock& tag) {
-    const CStage* display = core.stage->getDisplayStage();
-    core.variables->setInt(resultName(tag), display ? display->getScreenWidth()
+void screenWidth(CVarTag& var, const CScriptBlock& tag) {
+    const CStage* display = var.stage;
+    var.variables().setInt(resultName(tag), display ? display->getScreenWidth()
                                                     : CDynamicVariables::getInstance().getInt("ini.Width"));
 }
 
-void screenHeight(CVelorin& core, const CScriptBlock& tag) {
-    const CStage* display = core.stage->getDisplayStage();
-    core.variables->setInt(resultName(tag), display ? display->getScreenHeight()
+void screenHeight(CVarTag& var, const CScriptBlock& tag) {
+    const CStage* display = var.stage;
+    var.variables().setInt(resultName(tag), display ? display->getScreenHeight()
                                                     : CDynamicVariables::getInstance().getInt("ini.Height"));
 }
 
-void fullscreen(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setInt(resultName(tag), core.window && core.window->isFullscreen() ? 1 : 0);
+void fullscreen(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setInt(resultName(tag), var.context.getWindow() && var.context.getWindow()->isFullscreen() ? 1 : 0);
 }
 
-void minimize(CVelorin& core, const CScriptBlock& tag) {
-    const bool iconic = core.window && platform::isIconic(core.window->getHandle());
-    core.variables->setInt(resultName(tag), iconic ? 1 : 0);
+void minimize(CVarTag& var, const CScriptBlock& tag) {
+    const bool iconic = var.context.getWindow() && platform::isIconic(var.context.getWindow()->getHandle());
+    var.variables().setInt(resultName(tag), iconic ? 1 : 0);
 }
 
-void messageLayerWidth(CVelorin& core, const CScriptBlock& tag) {
-    if (IMessageLayer* layer = core.stage->getCurrentMessageLayer()) {
-        core.variables->setInt(resultName(tag), layer->getMaxLineWidth());
+void messageLayerWidth(CVarTag& var, const CScriptBlock& tag) {
+    if (IMessageLayer* layer = var.context.getStage().getCurrentMessageLayer()) {
+        var.variables().setInt(resultName(tag), layer->getMaxLineWidth());
     }
 }
 
-void messageLayerHeight(CVelorin& core, const CScriptBlock& tag) {
-    if (IMessageLayer* layer = core.stage->getCurrentMessageLayer()) {
-        core.variables->setInt(resultName(tag), layer->getTextHeight());
+void messageLayerHeight(CVarTag& var, const CScriptBlock& tag) {
+    if (IMessageLayer* layer = var.context.getStage().getCurrentMessageLayer()) {
+        var.variables().setInt(resultName(tag), layer->getTextHeight());
     }
 }
 
 // name.0, name.1, ...: the font styles first when asked for, then the tags; name.size counts both.
-void writeTagListing(CVelorin& core, const std::string& name, bool withFonts,
+void writeTagListing(CVarTag& var, const std::string& name, bool withFonts,
                      const std::vector<std::string>& fonts, const std::vector<std::string>& tags) {
     size_t count = 0;
     if (withFonts) {
-        for (const std::string& style : fonts) core.variables->setString(itemName(name, count++), style);
+        for (const std::string& style : fonts) var.variables().setString(itemName(name, count++), style);
     }
-    for (const std::string& text : tags) core.variables->setString(itemName(name, count++), text);
-    core.variables->setInt(name + ".size", static_cast<int32_t>(count));
+    for (const std::string& text : tags) var.variables().setString(itemName(name, count++), text);
+    var.variables().setInt(name + ".size", static_cast<int32_t>(count));
 }
 
-void messageTags(CVelorin& core, const CScriptBlock& tag) {
+void messageTags(CVarTag& var, const CScriptBlock& tag) {
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    if (core.saveData->getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
-    writeTagListing(core, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
+    if (var.context.getSaveData().getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
+    writeTagListing(var, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 
-void backlogSize(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setInt(resultName(tag), static_cast<int32_t>(core.messages->backlog->getPageCount()));
+void backlogSize(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setInt(resultName(tag), static_cast<int32_t>(var.context.getMessages().backlog->getPageCount()));
 }
 
-void backlogTags(CVelorin& core, const CScriptBlock& tag) {
+void backlogTags(CVarTag& var, const CScriptBlock& tag) {
     // Read as unsigned, a negative page lies beyond every backlog.
     const uint32_t page = static_cast<uint32_t>(attributeToInt(tag.getAttribute("page")));
-    if (page >= core.messages->backlog->getPageCount()) return;
+    if (page >= var.context.getMessages().backlog->getPageCount()) return;
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    core.messages->backlog->getPageTexts(page, fonts, tags);
-    writeTagListing(core, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
+    var.context.getMessages().backlog->getPageTexts(page, fonts, tags);
+    writeTagListing(var, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 
 // prefix + "left" ... "visible", in this order; the scales in percent.
-void writeLayerRecord(CVelorin& core, const std::string& prefix, const IDisplayObject& page) {
-    CVelorinVariables& variables = *core.variables;
+void writeLayerRecord(CVarTag& var, const std::string& prefix, const IDisplayObject& page) {
+    CVelorinVariables& variables = var.variables();
     variables.setInt(prefix + "left", page.getX());
     variables.setInt(prefix + "top", page.getY());
     variables.setInt(prefix + "width", page.getWidth());
@@ -112,59 +118,59 @@ void writeLayerRecord(CVelorin& core, const std::string& prefix, const IDisplayO
 }
 
 // A layer's properties are those of its current page, the one the layer tags edit.
-void layerInfo(CVelorin& core, const CScriptBlock& tag) {
+void layerInfo(CVarTag& var, const CScriptBlock& tag) {
     const std::string prefix = resultName(tag) + ".";
-    CStage* display = core.stage->getDisplayStage();
+    CStage* display = var.stage;
     std::shared_ptr<CVelorinLayer> root = display ? display->rootLayer : nullptr;
     if (tag.hasAttribute("id")) {
         std::shared_ptr<CLayerSet> layer = root ? root->findLayer(tag.getAttribute("id")) : nullptr;
         std::shared_ptr<IDisplayObject> page = layer ? layer->getCurrentPage() : nullptr;
-        if (page) writeLayerRecord(core, prefix, *page);
+        if (page) writeLayerRecord(var, prefix, *page);
         return;
     }
     // An ordered map, so that a listing comes out the same on every run.
     CVelorinLayer::LayerMap layers;
     if (root) root->collectAllLayers("", layers);
-    core.variables->setInt(prefix + "size", static_cast<int32_t>(layers.size()));
+    var.variables().setInt(prefix + "size", static_cast<int32_t>(layers.size()));
     const bool byPath = tag.getAttribute("style") == "map";
     size_t index = 0;
     for (const auto& [path, layer] : layers) {
         const std::string record = prefix + (byPath ? path : toString(static_cast<uint32_t>(index))) + ".";
         ++index;
-        core.variables->setString(record + "id", path);
+        var.variables().setString(record + "id", path);
         if (std::shared_ptr<IDisplayObject> page = layer->getCurrentPage())
-            writeLayerRecord(core, record, *page);
+            writeLayerRecord(var, record, *page);
     }
 }
 
-void writeSoundState(CVelorin& core, const std::string& prefix, ISoundSet* set, int id) {
-    core.variables->setInt(prefix + "playing", set ? set->isPlaying(id) : 0);
-    core.variables->setInt(prefix + "gain", set ? set->getVolume(id) : -1);
-    core.variables->setInt(prefix + "pan", set ? set->getPan(id) : 0);
+void writeSoundState(CVarTag& var, const std::string& prefix, ISoundSet* set, int id) {
+    var.variables().setInt(prefix + "playing", set ? set->isPlaying(id) : 0);
+    var.variables().setInt(prefix + "gain", set ? set->getVolume(id) : -1);
+    var.variables().setInt(prefix + "pan", set ? set->getPan(id) : 0);
 }
 
-void soundInfo(CVelorin& core, const CScriptBlock& tag) {
+void soundInfo(CVarTag& var, const CScriptBlock& tag) {
     const std::string& name = resultName(tag);
     if (tag.hasAttribute("id")) {
-        auto effect = core.sounds.effectIds.find(tag.getAttribute("id"));
-        if (effect == core.sounds.effectIds.end()) {
-            core.variables->setInt(name + ".playing", 0);
+        auto effect = var.context.getSounds().effectIds.find(tag.getAttribute("id"));
+        if (effect == var.context.getSounds().effectIds.end()) {
+            var.variables().setInt(name + ".playing", 0);
         } else {
-            writeSoundState(core, name + ".", core.sounds.se.get(), effect->second);
+            writeSoundState(var, name + ".", var.context.getSounds().se.get(), effect->second);
         }
         return;
     }
-    writeSoundState(core, name + ".", core.sounds.bgm.get(), core.sounds.musicId);
-    core.variables->setInt(name + ".size", static_cast<int32_t>(core.sounds.effectIds.size()));
+    writeSoundState(var, name + ".", var.context.getSounds().bgm.get(), var.context.getSounds().musicId);
+    var.variables().setInt(name + ".size", static_cast<int32_t>(var.context.getSounds().effectIds.size()));
     size_t index = 0;
-    for (const auto& [effectName, id] : core.sounds.effectIds) {
+    for (const auto& [effectName, id] : var.context.getSounds().effectIds) {
         const std::string item = itemName(name, index++);
-        core.variables->setString(item + ".id", effectName);
-        writeSoundState(core, item + ".", core.sounds.se.get(), id);
+        var.variables().setString(item + ".id", effectName);
+        writeSoundState(var, item + ".", var.context.getSounds().se.get(), id);
     }
 }
 
-void fileExist(CVelorin& core, const CScriptBlock& tag) {
+void fileExist(CVarTag& var, const CScriptBlock& tag) {
     const CDynamicVariables& settings = CDynamicVariables::getInstance();
     const bool inSaveDirectory = isSwitchOn(tag, "save");
     if (inSaveDirectory) setCurrentDirectory(settings.getString("SaveDataPath"));
@@ -172,13 +178,13 @@ void fileExist(CVelorin& core, const CScriptBlock& tag) {
     const bool missing = file.open(tag.getAttribute("file"));
     file.close();
     if (inSaveDirectory) setCurrentDirectory(settings.getString("GameDataPath"));
-    core.variables->setInt(resultName(tag), missing ? 0 : 1);
+    var.variables().setInt(resultName(tag), missing ? 0 : 1);
 }
 
-void fileUpdateTime(CVelorin& core, const CScriptBlock& tag) {
-    if (formatFileTime(*core.variables, resultName(tag), tag.getAttribute("file"),
+void fileUpdateTime(CVarTag& var, const CScriptBlock& tag) {
+    if (formatFileTime(var.variables(), resultName(tag), tag.getAttribute("file"),
                        tag.getAttribute("format"))) {
-        core.variables->setString(resultName(tag), tag.getAttribute("noexist"));
+        var.variables().setString(resultName(tag), tag.getAttribute("noexist"));
     }
 }
 
@@ -194,17 +200,17 @@ bool fileCrc32(const std::string& path, uint32_t& crc) {
     return false;
 }
 
-void fileCrc(CVelorin& core, const CScriptBlock& tag) {
+void fileCrc(CVarTag& var, const CScriptBlock& tag) {
     uint32_t crc = 0;
     const bool missing = fileCrc32(tag.getAttribute("file"), crc);
-    core.variables->setString(
+    var.variables().setString(
         resultName(tag),
         missing ? std::string() : toHexString(crc, isSwitchOn(tag, "zerox"), isSwitchOn(tag, "caps")));
 }
 
 // Japanese outline fonts; the vertical forms (names that begin with "@") only when asked for, and
 // then only they.
-void fonts(CVelorin& core, const CScriptBlock& tag) {
+void fonts(CVarTag& var, const CScriptBlock& tag) {
     std::vector<std::string> families;
     enumerateFonts(families, false, true, isSwitchOn(tag, "monospace"), true);
     const bool vertical = isSwitchOn(tag, "vertical");
@@ -212,9 +218,9 @@ void fonts(CVelorin& core, const CScriptBlock& tag) {
     size_t count = 0;
     for (const std::string& family : families) {
         const bool isVertical = !family.empty() && family[0] == '@';
-        if (isVertical == vertical) core.variables->setString(itemName(name, count++), family);
+        if (isVertical == vertical) var.variables().setString(itemName(name, count++), family);
     }
-    core.variables->setInt(name + ".size", static_cast<int32_t>(count));
+    var.variables().setInt(name + ".size", static_cast<int32_t>(count));
 }
 
 constexpr CVarOperationEntry kQueries[] = {

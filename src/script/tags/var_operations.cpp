@@ -10,8 +10,14 @@
 #include "foundation/timer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/var_operations.h"
-#include "script/velorin.h"
+#include "script/tags/var_operations.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/services/stage_services.h"
+#include "script/services/text_services.h"
+#include "script/tags/var_tag.h"
+#include "script/velorin_variables.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -59,8 +65,8 @@ const CVarTexts& varTexts() {
     return texts;
 }
 
-void logError(CVelorin& core, const CScriptBlock& tag, const std::string& message) {
-    core.log(kLevelError, "%s(%d): %s", core.currentCaret.file.c_str(), tag.getLine(), message.c_str());
+void logError(CVarTag& var, const CScriptBlock& tag, const std::string& message) {
+    var.context.log(kLevelError, "%s(%d): %s", var.context.getCaret().file.c_str(), tag.getLine(), message.c_str());
 }
 
 // An attribute that has a default when the tag does not carry it (present but empty stays empty).
@@ -68,93 +74,93 @@ std::string attributeOr(const CScriptBlock& tag, const std::string& key, const c
     return tag.hasAttribute(key) ? tag.getAttribute(key) : std::string(fallback);
 }
 
-void varExist(CVelorin& core, const CScriptBlock& tag) {
+void varExist(CVarTag& var, const CScriptBlock& tag) {
     const std::string& target = tag.getAttribute("target");
     bool found = false;
     if (isSwitchOn(tag, "local")) {
         // Only the innermost scope's own variables count, not what a read would fall back to.
-        CVelorinVariables* scope = core.variables->topScope();
+        CVelorinVariables* scope = var.variables().topScope();
         found = scope && scope->find(target);
     } else {
-        found = core.variables->find(target) != nullptr;
+        found = var.variables().find(target) != nullptr;
     }
-    core.variables->setInt(resultName(tag), found ? 1 : 0);
+    var.variables().setInt(resultName(tag), found ? 1 : 0);
 }
 
-void deleteVariables(CVelorin& core, const CScriptBlock& tag) { core.variables->erase(resultName(tag)); }
+void deleteVariables(CVarTag& var, const CScriptBlock& tag) { var.variables().erase(resultName(tag)); }
 
-void makeArray(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setInt(resultName(tag) + ".size", 0);
+void makeArray(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setInt(resultName(tag) + ".size", 0);
 }
 
 // Without bounds one draw of 0 to 65535; with them a uniform draw over [min, max], an absent bound
 // reading 0 like every missing number.
-void drawRandom(CVelorin& core, const CScriptBlock& tag) {
+void drawRandom(CVarTag& var, const CScriptBlock& tag) {
     if (!tag.hasAttribute("min") && !tag.hasAttribute("max")) {
-        core.variables->setInt(resultName(tag), core.random());
+        var.variables().setInt(resultName(tag), var.context.random());
         return;
     }
     const int64_t min = attributeToInt(tag.getAttribute("min"));
     const int64_t max = attributeToInt(tag.getAttribute("max"));
     if (max < min) {
-        logError(core, tag, varTexts().emptyRandomRange);
+        logError(var, tag, varTexts().emptyRandomRange);
         return;
     }
     std::uniform_int_distribution<int64_t> range(min, max);
-    core.variables->setInt(resultName(tag), static_cast<int32_t>(range(core.randomEngine)));
+    var.variables().setInt(resultName(tag), static_cast<int32_t>(range(var.context.getRandomEngine())));
 }
 
-void length(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setInt(resultName(tag), static_cast<int32_t>(tag.getAttribute("source").size()));
+void length(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setInt(resultName(tag), static_cast<int32_t>(tag.getAttribute("source").size()));
 }
 
-void find(CVelorin& core, const CScriptBlock& tag) {
+void find(CVarTag& var, const CScriptBlock& tag) {
     const size_t at = tag.getAttribute("source").find(tag.getAttribute("string"));
-    core.variables->setInt(resultName(tag), at == std::string::npos ? -1 : static_cast<int32_t>(at));
+    var.variables().setInt(resultName(tag), at == std::string::npos ? -1 : static_cast<int32_t>(at));
 }
 
-void substr(CVelorin& core, const CScriptBlock& tag) {
+void substr(CVarTag& var, const CScriptBlock& tag) {
     const std::string& source = tag.getAttribute("source");
     const int64_t position = attributeToInt(tag.getAttribute("position"));
     const int64_t count = attributeToInt(tag.getAttribute("length"));
     if (position < 0 || count < 0) {
-        logError(core, tag, varTexts().negativeRange);
+        logError(var, tag, varTexts().negativeRange);
         return;
     }
     if (position + count > static_cast<int64_t>(source.size())) {
-        logError(core, tag, varTexts().rangeBeyondSource);
+        logError(var, tag, varTexts().rangeBeyondSource);
         return;
     }
-    core.variables->setString(resultName(tag),
+    var.variables().setString(resultName(tag),
                               source.substr(static_cast<size_t>(position), static_cast<size_t>(count)));
 }
 
-void implode(CVelorin& core, const CScriptBlock& tag) {
+void implode(CVarTag& var, const CScriptBlock& tag) {
     if (!tag.hasAttribute("source")) return;
     const std::string& array = tag.getAttribute("source");
     const std::string delimiter = attributeOr(tag, "delimiter", ",");
-    const int32_t count = core.variables->getInt(array + ".size");
+    const int32_t count = var.variables().getInt(array + ".size");
     if (count > kMaxImplodeCount) {
-        logError(core, tag, varTexts().implodeTooLarge);
+        logError(var, tag, varTexts().implodeTooLarge);
         return;
     }
     std::string joined;
     for (int32_t i = 0; i < count; ++i) {
         if (i) joined += delimiter;
-        joined += core.variables->getString(itemName(array, static_cast<size_t>(i)));
+        joined += var.variables().getString(itemName(array, static_cast<size_t>(i)));
     }
-    core.variables->setString(resultName(tag), std::move(joined));
+    var.variables().setString(resultName(tag), std::move(joined));
 }
 
-void explode(CVelorin& core, const CScriptBlock& tag) {
+void explode(CVarTag& var, const CScriptBlock& tag) {
     if (!tag.hasAttribute("source")) return;
     std::vector<std::string> parts;
     splitEscaped(tag.getAttribute("source"), parts, attributeOr(tag, "delimiter", ","),
                  attributeOr(tag, "escape", "\\"));
     const std::string& name = resultName(tag);
-    core.variables->setInt(name + ".size", static_cast<int32_t>(parts.size()));
+    var.variables().setInt(name + ".size", static_cast<int32_t>(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
-        core.variables->setString(itemName(name, i), std::move(parts[i]));
+        var.variables().setString(itemName(name, i), std::move(parts[i]));
     }
 }
 
@@ -163,9 +169,9 @@ std::string convertText(const std::string& text, const char* from, const char* t
     return platform::convertCharsetLenient(text, from, to, "?");
 }
 
-void convertEncoding(CVelorin& core, const CScriptBlock& tag) {
+void convertEncoding(CVarTag& var, const CScriptBlock& tag) {
     if (!tag.hasAttribute("from") || !tag.hasAttribute("to")) {
-        logError(core, tag, varTexts().encodingMissing);
+        logError(var, tag, varTexts().encodingMissing);
         return;
     }
     const std::string& from = tag.getAttribute("from");
@@ -173,59 +179,59 @@ void convertEncoding(CVelorin& core, const CScriptBlock& tag) {
     const char* source = varEncodingCharset(from);
     const char* target = varEncodingCharset(to);
     if (!source) {
-        logError(core, tag, varTexts().unknownSource);
+        logError(var, tag, varTexts().unknownSource);
     } else if (!target || from == to) {
-        logError(core, tag, varTexts().unknownTarget);
+        logError(var, tag, varTexts().unknownTarget);
     } else {
-        core.variables->setString(resultName(tag), convertText(tag.getAttribute("source"), source, target));
+        var.variables().setString(resultName(tag), convertText(tag.getAttribute("source"), source, target));
     }
 }
 
-void toUtf8(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), convertText(tag.getAttribute("source"), "CP932", "UTF-8"));
+void toUtf8(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), convertText(tag.getAttribute("source"), "CP932", "UTF-8"));
 }
 
-void toSjis(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), convertText(tag.getAttribute("source"), "UTF-8", "CP932"));
+void toSjis(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), convertText(tag.getAttribute("source"), "UTF-8", "CP932"));
 }
 
-void characterReferences(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), characterReferencesToUtf8(tag.getAttribute("source")));
+void characterReferences(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), characterReferencesToUtf8(tag.getAttribute("source")));
 }
 
-void urlEncodeSource(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), urlEncode(tag.getAttribute("source")));
+void urlEncodeSource(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), urlEncode(tag.getAttribute("source")));
 }
 
-void urlDecodeSource(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), urlDecode(tag.getAttribute("source")));
+void urlDecodeSource(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), urlDecode(tag.getAttribute("source")));
 }
 
-void base64EncodeSource(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag), encodeBase64(tag.getAttribute("source")));
+void base64EncodeSource(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag), encodeBase64(tag.getAttribute("source")));
 }
 
-void hmacSha1(CVelorin& core, const CScriptBlock& tag) {
-    core.variables->setString(resultName(tag),
+void hmacSha1(CVarTag& var, const CScriptBlock& tag) {
+    var.variables().setString(resultName(tag),
                               hmacSha1Base64(tag.getAttribute("key"), tag.getAttribute("message")));
 }
 
-void date(CVelorin& core, const CScriptBlock& tag) {
+void date(CVarTag& var, const CScriptBlock& tag) {
     std::array<int, 6> fields{};
     getLocalDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
     static const char* const kMembers[] = {".year", ".month", ".day", ".hour", ".minute", ".second"};
     for (size_t i = 0; i < fields.size(); ++i)
-        core.variables->setInt(resultName(tag) + kMembers[i], fields[i]);
+        var.variables().setInt(resultName(tag) + kMembers[i], fields[i]);
 }
 
-void unixtime(CVelorin& core, const CScriptBlock& tag) {
+void unixtime(CVarTag& var, const CScriptBlock& tag) {
     // Scripts see a signed 32-bit value, as they always have; it wraps in 2038.
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    core.variables->setInt(resultName(tag), static_cast<int32_t>(static_cast<uint32_t>(now)));
+    var.variables().setInt(resultName(tag), static_cast<int32_t>(static_cast<uint32_t>(now)));
 }
 
 // Scripts branch on this answer, which has always named the system the engine first ran on.
-void os(CVelorin& core, const CScriptBlock& tag) { core.variables->setString(resultName(tag), "windows"); }
+void os(CVarTag& var, const CScriptBlock& tag) { var.variables().setString(resultName(tag), "windows"); }
 
 constexpr CVarOperationEntry kOperations[] = {
     {"var_exist", varExist},

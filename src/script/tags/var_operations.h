@@ -1,9 +1,9 @@
 #pragma once
 // The "system" operations of the var tag. Each writes its result into the global variables named by
 // the tag's "name" (or into names that begin with it) and never stops the script. The operations on
-// variables, texts, the clock and the platform are in velorin_var_operations.cpp; the queries of the
+// variables, texts, the clock and the platform are in var_operations.cpp; the queries of the
 // engine's screen, message layers, backlog, layers, sounds, files and fonts in
-// velorin_var_queries.cpp.
+// var_queries.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,9 +14,9 @@
 
 namespace velorin {
 
-class CVelorin;
+class CVarTag;
 
-using VarOperation = void (*)(CVelorin& core, const CScriptBlock& tag);
+using VarOperation = void (*)(CVarTag& var, const CScriptBlock& tag);
 
 struct CVarOperationEntry {
     std::string_view name;

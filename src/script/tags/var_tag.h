@@ -1,0 +1,25 @@
+#pragma once
+// The "var" tag. With "data" it assigns a text; otherwise its "system" attribute names an operation
+// (script/tags/var_operations.h) that writes its result into the variables named by "name".
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+
+class CVarTag : public ITagModule {
+public:
+    // `stage` may be null (a screen without a layer tree): the screen and layer queries then answer
+    // from the settings or not at all.
+    CVarTag(ITagContext& context, CStage* stage) : context(context), stage(stage) {}
+
+    void registerTags(CTagTable& table) override;
+    void tagVar(CScriptBlock& tag, bool replay);
+
+    CVelorinVariables& variables() { return context.getVariables(); }
+
+    ITagContext& context;
+    CStage* const stage;
+};
+
+}  // namespace velorin
