@@ -5,6 +5,7 @@
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
+#include "script/tags/flow_tags.h"
 #include "script/tags/mode_tags.h"
 #include "script/tags/var_tag.h"
 #include "script/services/minimal_input.h"
@@ -42,6 +43,7 @@ CCoreServices makeDefaultCoreServices() {
 
 std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CStage* stage) {
     std::vector<std::unique_ptr<ITagModule>> modules;
+    modules.push_back(std::make_unique<CFlowTags>(context));
     modules.push_back(std::make_unique<CVarTag>(context, stage));
     modules.push_back(std::make_unique<CModeTags>(context));
     modules.push_back(std::make_unique<CLayerTags>(context, stage));

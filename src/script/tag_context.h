@@ -18,7 +18,7 @@
 namespace velorin {
 
 class CMainWindow;
-class CScriptFile;
+struct CScriptFile;
 class CVelorinVariables;
 class IStage;
 class ITweenRegistry;
@@ -74,6 +74,15 @@ public:
     // Runs the handler of a layer event, a sound's end or a tween's end: now in statuses 0, 1, 3 and
     // 4, and when the status comes back (the next restoreStatus) otherwise.
     virtual void runEventHandler(const CScriptBlock& handler) = 0;
+    // The files the macro lookup searches, in order.
+    virtual std::vector<std::string>& getMacroFiles() = 0;
+    // Puts the engine into the state of a freshly started game and loads the boot script (`reset`:
+    // the game restarts, the first start's data is not read again). True when the boot script
+    // cannot be loaded.
+    virtual bool boot(bool reset) = 0;
+    // The edited pages fade in over the shown ones as a transition of `ms`; its end (or a click)
+    // flips the stage and restores the status.
+    virtual void startFadeTransition(uint32_t ms) = 0;
     // Runs a function at the start of the next frame, outside the callback that asks for it.
     virtual void defer(std::function<void()> call) = 0;
 
@@ -135,7 +144,7 @@ public:
 
 // A group of tags with the state they share. Modules are made when the core is built, in a fixed
 // order, and live as long as the core.
-class ITagModule {
+class ITagModule : public CScriptStatus {
 public:
     virtual ~ITagModule() = default;
     // Adds the module's tag names to the table; called once, in module order.

@@ -46,7 +46,6 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     static CMinimalModes noModes;
     modes = findModule<IModes>();
     if (!modes) modes = &noModes;
-    buildTagTable();
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
@@ -64,34 +63,6 @@ CVelorin::~CVelorin() {
     tweens->stopTween(transitionTweenId);
     // The debugger process learns that the engine ends; the terminating zero is part of the message.
     if (debugChannel) debugChannel->send("EXIT", 5);
-}
-
-void CVelorin::addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool)) {
-    tagTable.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-}
-
-void CVelorin::buildTagTable() {
-    // Flow tags.
-    addTag("\vgoto", &CVelorin::tagGoto);
-    addTag("tag", &CVelorin::tagTag);
-    addTag("stop", &CVelorin::tagStop);
-    addTag("jump", &CVelorin::tagJump);
-    addTag("call", &CVelorin::tagCall);
-    addTag("return", &CVelorin::tagReturn);
-    addTag("exit", &CVelorin::tagExit);
-    addTag("lua", &CVelorin::tagLua);
-    addTag("@", &CVelorin::tagClickWait);
-    addTag("wait", &CVelorin::tagWait);
-    addTag("if", &CVelorin::tagIf);
-    addTag("elseif", &CVelorin::tagIf);
-    addTag("loop", &CVelorin::tagIf);
-    addTag("macroadd", &CVelorin::tagMacroadd);
-    addTag("macrodel", &CVelorin::tagMacrodel);
-    // The Lua bridge, boot and the variables.
-    addTag("calllua", &CVelorin::tagCalllua);
-    addTag("reset", &CVelorin::tagReset);
-    // The tags of the display, text, sound, input, save and network subsystems join the table as
-    // their handlers land; until then their names reach the macro lookup.
 }
 
 void CVelorin::convertTexts() {

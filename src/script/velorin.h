@@ -88,7 +88,7 @@ public:
     // Puts the core into the state of a freshly started game and loads the boot script. The first
     // boot (reset false) also sets the volume defaults, reads the global and system data and writes
     // the engine information variables. True when the boot script cannot be loaded.
-    bool boot(bool reset);
+    bool boot(bool reset) override;
     void setEngineInfoVariables();
 
     // ---- executor and log ----
@@ -137,22 +137,6 @@ public:
     std::mt19937& getRandomEngine() override { return randomEngine; }
     void toggleDisplayMode() override { onDisplayModeChanged(); }
 
-    // ---- tag handlers ----
-    void tagGoto(CScriptBlock& tag, bool replay);
-    void tagIf(CScriptBlock& tag, bool replay);
-    void tagTag(CScriptBlock& tag, bool replay);
-    void tagStop(CScriptBlock& tag, bool replay);
-    void tagJump(CScriptBlock& tag, bool replay);
-    void tagCall(CScriptBlock& tag, bool replay);
-    void tagReturn(CScriptBlock& tag, bool replay);
-    void tagExit(CScriptBlock& tag, bool replay);
-    void tagLua(CScriptBlock& tag, bool replay);
-    void tagClickWait(CScriptBlock& tag, bool replay);
-    void tagWait(CScriptBlock& tag, bool replay);
-    void tagMacroadd(CScriptBlock& tag, bool replay);
-    void tagMacrodel(CScriptBlock& tag, bool replay);
-    void tagCalllua(CScriptBlock& tag, bool replay);
-    void tagReset(CScriptBlock& tag, bool replay);
     // ---- accessors ----
     const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }
@@ -162,6 +146,8 @@ public:
     CCaret& getCaret() override { return currentCaret; }
     std::deque<CCaret>& getCallStack() override { return callStack; }
     void defer(std::function<void()> call) override { deferredCalls.push_back(std::move(call)); }
+    std::vector<std::string>& getMacroFiles() override { return macroFiles; }
+    void startFadeTransition(uint32_t ms) override;
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return debugMode; }
@@ -229,8 +215,6 @@ public:
 private:
     class CLuaRunner;
 
-    void buildTagTable();
-    void addTag(const std::string& name, void (CVelorin::*handler)(CScriptBlock&, bool));
     void convertTexts();
 
     // The status loop of the frame update.
@@ -241,16 +225,10 @@ private:
     bool runWaitingPass(bool& done);
     void endDebugSkip();
     void reloadScripts();
-    // "jump" and "call" to a file or label that does not exist.
-    void logPlaceNotFound(const CScriptBlock& tag);
-    // The text-in tweens "@", "stop" and "wait" start on the current message layer.
-    void startTextInTweens(bool skippedListWhileSkipping);
     // Calls a Lua event function; a failure is logged once and the function forgotten.
     void callLuaEvent(LUA_EVENT event, const char* label);
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
-    // The number of blocks of the current caret's file; -1 when it has none (no file, or never loaded).
-    int32_t currentBlockCount() const;
     void writeConsole(const std::string& line);
 
     std::unique_ptr<CLuaRunner> luaRunner;

@@ -19,7 +19,6 @@ constexpr int32_t kEngineVersion = 2075;
 constexpr int32_t kMinimumSupportVersion = 1103;
 constexpr int32_t kSaveDataVersion = 1002;
 constexpr int32_t kDefaultVolume = 1000;
-constexpr uint32_t kResetFadeMs = 1000;
 
 const char kCopyright[] =
     "Velorin engine\n"
@@ -134,30 +133,6 @@ void CVelorin::setEngineInfoVariables() {
     getWindowsVersion(major, minor);
     variables->setString("s.windowsversion", toString(major) + "." + toString(minor));
     variables->setInt("s.windowstouch", touch->isAvailable() ? 1 : 0);
-}
-
-void CVelorin::tagReset(CScriptBlock& tag, bool) {
-    const std::string file = currentCaret.file;
-    saveData->save("", false, true);
-    if (boot(true)) {
-        // The game cannot go on without its boot script; the person learns why, and the script
-        // ends as soon as the fade has run.
-        log(1, "%s(%d): [%s] %s", file.c_str(), tag.getLine(), tag.getName().c_str(),
-            texts.bootFailed.c_str());
-        platform::messageBox(window ? window->getHandle() : nullptr, makeStartupReport(),
-                             texts.startupErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
-    }
-    variables->eraseNonPersistent();
-
-    stage->setTransitionMode(1);
-    stage->setTransitionLayerAlpha(0);
-    std::weak_ptr<IStage> weakStage = stage;
-    transitionTweenId = tweens->registerTween(
-        [weakStage](int alpha) {
-            if (auto s = weakStage.lock()) s->setTransitionLayerAlpha(alpha);
-        },
-        0, 255, kResetFadeMs, [this] { finishTransition(); });
-    setStatus(STATUS_TRANSITION);
 }
 
 }  // namespace velorin

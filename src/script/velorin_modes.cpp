@@ -78,6 +78,17 @@ void CVelorin::onInputClosed() {
     restoreStatus();
 }
 
+void CVelorin::startFadeTransition(uint32_t ms) {
+    stage->setTransitionMode(1);
+    stage->setTransitionLayerAlpha(0);
+    std::weak_ptr<IStage> weakStage = stage;
+    transitionTweenId = tweens->registerTween(
+        [weakStage](int alpha) {
+            if (auto s = weakStage.lock()) s->setTransitionLayerAlpha(alpha);
+        },
+        0, 255, ms, [this] { finishTransition(); });
+}
+
 void CVelorin::finishTransition() {
     if (stage->getTransitionMode() == 0) return;
     stage->flip();

@@ -1,0 +1,195 @@
+#include "script/tags/flow_tags.h"
+
+#include <algorithm>
+
+#include "app/main_window.h"
+#include "app/win_main.h"
+#include "foundation/text.h"
+#include "foundation/timer.h"
+#include "platform/window.h"
+#include "script/attribute_values.h"
+#include "script/script_loader.h"
+#include "script/services/lua_services.h"
+#include "script/services/mode_services.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/velorin_variables.h"
+#include "text/message_state.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr int kLevelError = 1;
+constexpr uint32_t kResetFadeMs = 1000;
+
+}  // namespace
+
+void CFlowTags::registerTags(CTagTable& table) {
+    auto add = [&](const char* name, void (CFlowTags::*handler)(CScriptBlock&, bool)) {
+        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
+    };
+    add("\vgoto", &CFlowTags::tagGoto);
+    add("tag", &CFlowTags::tagTag);
+    add("stop", &CFlowTags::tagStop);
+    add("jump", &CFlowTags::tagJump);
+    add("call", &CFlowTags::tagCall);
+    add("return", &CFlowTags::tagReturn);
+    add("exit", &CFlowTags::tagExit);
+    add("lua", &CFlowTags::tagLua);
+    add("@", &CFlowTags::tagClickWait);
+    add("wait", &CFlowTags::tagWait);
+    add("if", &CFlowTags::tagIf);
+    add("elseif", &CFlowTags::tagIf);
+    add("loop", &CFlowTags::tagIf);
+    add("macroadd", &CFlowTags::tagMacroadd);
+    add("macrodel", &CFlowTags::tagMacrodel);
+    add("calllua", &CFlowTags::tagCalllua);
+    add("reset", &CFlowTags::tagReset);
+}
+
+int32_t CFlowTags::currentBlockCount() const {
+    const CCaret& caret = context_.getCaret();
+    if (caret.file.empty()) return -1;
+    const CScriptFile* script = context_.findScript(caret.file);
+    return script ? static_cast<int32_t>(script->blocks.size()) : -1;
+}
+
+void CFlowTags::startTextInTweens(bool skippedListWhileSkipping) {
+    context_.getMessages().startTextInTweens(skippedListWhileSkipping && context_.isSkipping());
+}
+
+void CFlowTags::tagGoto(CScriptBlock& tag, bool) {
+    // A jump block without its target (a damaged compiled script) ends the file rather than
+    // restarting it.
+    if (!tag.hasAttribute("\vindex")) {
+        context_.getCaret().blockIndex = std::max<int32_t>(currentBlockCount(), 0);
+        return;
+    }
+    context_.getCaret().blockIndex = attributeToInt(tag.getAttribute("\vindex"));
+}
+
+void CFlowTags::tagIf(CScriptBlock& tag, bool replay) {
+    if (attributeToInt(tag.getAttribute("estimate")) != 0) return;
+    tagGoto(tag, replay);
+}
+
+void CFlowTags::logPlaceNotFound(const CScriptBlock& tag) {
+    context_.log(kLevelError, "%s(%d): [%s file=\"%s\" label=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
+        tag.getName().c_str(), tag.getAttribute("file").c_str(), tag.getAttribute("label").c_str(),
+        context_.getTexts().placeNotFound.c_str());
+}
+
+void CFlowTags::tagJump(CScriptBlock& tag, bool) {
+    if (context_.jump(tag.getAttribute("file"), tag.getAttribute("label"))) logPlaceNotFound(tag);
+}
+
+void CFlowTags::tagCall(CScriptBlock& tag, bool) {
+    if (context_.call(tag.getAttribute("file"), tag.getAttribute("label"))) logPlaceNotFound(tag);
+}
+
+void CFlowTags::tagReturn(CScriptBlock&, bool) {
+    if (context_.returnFromCall()) context_.setStatus(STATUS_END);
+}
+
+void CFlowTags::tagExit(CScriptBlock&, bool) { context_.setStatus(STATUS_END); }
+
+void CFlowTags::tagLua(CScriptBlock&, bool) {
+    // The code of a "lua" block ran when its file was loaded.
+}
+
+void CFlowTags::tagClickWait(CScriptBlock&, bool) {
+    startTextInTweens(true);
+    context_.setStatus(STATUS_CLICK_WAIT);
+}
+
+void CFlowTags::tagStop(CScriptBlock&, bool) {
+    startTextInTweens(true);
+    context_.setStatus(STATUS_STOP);
+    if (IModes* modes = context_.findModule<IModes>()) modes->onStopTag();
+}
+
+void CFlowTags::tagWait(CScriptBlock& tag, bool) {
+    const int32_t inputMode = attributeToInt(tag.getAttribute("input"));
+    if (inputMode == 2 && context_.isSkipping()) return;
+
+    if (tag.hasAttribute("se")) {
+        auto effect = context_.getSounds().effectIds.find(tag.getAttribute("se"));
+        if (effect == context_.getSounds().effectIds.end()) return;
+        if (!tag.hasAttribute("time")) {
+            context_.getCaret().soundEffect = true;
+            context_.getCaret().soundId = effect->second;
+        } else {
+            const uint32_t started = context_.getSounds().se->getStartTime(effect->second);
+            if (started == 0) return;
+            context_.getCaret().timed = true;
+            context_.getCaret().waitDeadline =
+                started + static_cast<uint32_t>(attributeToInt(tag.getAttribute("time")));
+        }
+    } else if (tag.hasAttribute("video")) {
+        context_.getCaret().media = true;
+        context_.getCaret().mediaLayerId = tag.getAttribute("video");
+    } else {
+        const int32_t scenario = attributeToInt(tag.getAttribute("scenario"));
+        if (scenario == 1) {
+            context_.getCaret().textShown = true;
+            startTextInTweens(false);
+        } else if (scenario == 2) {
+            context_.getCaret().textCleared = true;
+        } else {
+            context_.getCaret().timed = true;
+            context_.getCaret().waitDeadline = CTimer::getInstance()->getTime() +
+                                        static_cast<uint32_t>(attributeToInt(tag.getAttribute("time")));
+            startTextInTweens(true);
+        }
+    }
+    context_.setStatus(inputMode == 1 ? STATUS_CLICK_WAIT : STATUS_WAIT);
+}
+
+void CFlowTags::tagTag(CScriptBlock& tag, bool replay) {
+    std::vector<std::string> items;
+    splitEscaped(tag.getAttribute("data"), items, ",", "\\");
+    if (items.empty() || items.size() % 2 == 0) {
+        context_.log(kLevelError, "%s(%d): %s", context_.getCaret().file.c_str(), tag.getLine(), context_.getTexts().badParameter.c_str());
+        return;
+    }
+    CScriptBlock block(items[0], 0);
+    for (size_t i = 1; i + 1 < items.size(); i += 2) block.getAttributes().emplace(items[i], items[i + 1]);
+    context_.execTag(std::move(block), replay);
+}
+
+void CFlowTags::tagMacroadd(CScriptBlock& tag, bool) {
+    const std::string& file = tag.getAttribute("file");
+    if (std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), file) == context_.getMacroFiles().end()) context_.getMacroFiles().push_back(file);
+}
+
+void CFlowTags::tagMacrodel(CScriptBlock& tag, bool) {
+    auto found = std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), tag.getAttribute("file"));
+    if (found != context_.getMacroFiles().end()) context_.getMacroFiles().erase(found);
+}
+
+void CFlowTags::tagCalllua(CScriptBlock& tag, bool) {
+    if (context_.getLua().callFunction(tag.getAttribute("function"), tag.getAttributes())) {
+        context_.log(kLevelError, "%s(%d): [Lua] %s", context_.getCaret().file.c_str(), tag.getLine(),
+            context_.getLua().getLastError().c_str());
+    }
+}
+
+void CFlowTags::tagReset(CScriptBlock& tag, bool) {
+    const std::string file = context_.getCaret().file;
+    context_.getSaveData().save("", false, true);
+    if (context_.boot(true)) {
+        // The game cannot go on without its boot script; the person learns why, and the script
+        // ends as soon as the fade has run.
+        context_.log(1, "%s(%d): [%s] %s", file.c_str(), tag.getLine(), tag.getName().c_str(),
+            context_.getTexts().bootFailed.c_str());
+        CMainWindow* window = context_.getWindow();
+        platform::messageBox(window ? window->getHandle() : nullptr, makeStartupReport(),
+                             context_.getTexts().startupErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+    }
+    context_.getVariables().eraseNonPersistent();
+    context_.startFadeTransition(kResetFadeMs);
+    context_.setStatus(STATUS_TRANSITION);
+}
+
+}  // namespace velorin
