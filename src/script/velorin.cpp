@@ -25,7 +25,10 @@ private:
 };
 
 CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
-    : window(mainWindow), services(std::move(coreServices)), loader(services.scriptFiles) {
+    : window(mainWindow),
+      services(std::move(coreServices)),
+      loader(services.scriptFiles),
+      engineLog(services.console) {
     // The input first, so that it is the process-wide one; the stage chooses and starts the renderer.
     input = services.makeInput(window);
     touch = services.makeTouch(window);
@@ -92,7 +95,7 @@ void CVelorin::setWheel(bool up) { input->setWheel(up); }
 
 bool CVelorin::isSoftwareRenderer() const { return stage->isSoftwareRenderer(); }
 
-int CVelorin::random() { return randomDistribution(randomEngine); }
+int CVelorin::random() { return std::uniform_int_distribution<int>{0, 65535}(randomEngine); }
 
 void CVelorin::syncVolumes() {
     // The sound sets of the sound subsystem take "s.bgmvol", "s.sevol" and the effect gains here.

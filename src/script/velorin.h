@@ -26,6 +26,7 @@
 #include "foundation/point.h"
 #include "foundation/rect.h"
 #include "foundation/serializer.h"
+#include "script/engine_log.h"
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
@@ -150,7 +151,7 @@ public:
     void startFadeTransition(uint32_t ms) override;
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
-    int getDebugMode() const override { return debugMode; }
+    int getDebugMode() const override { return engineLog.debugMode; }
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
     int getCharset() const override { return charset; }
@@ -190,7 +191,6 @@ public:
     uint32_t now = 0;
     std::vector<std::function<void()>> deferredCalls;
     std::mt19937 randomEngine;
-    std::uniform_int_distribution<int> randomDistribution{0, 65535};
     int charset = 0;
     // The loaded scripts with their labels, by the name they are filed under.
     CScriptLoader loader;
@@ -201,10 +201,8 @@ public:
     std::deque<CCaret> callStack;
     std::deque<CScriptBlock> queuedHandlerBlocks;
     int autosaveMode = 0;
-    std::string pendingDebuggerText;
     int32_t debugSkipTarget = 0;
-    int debugMode = 0;
-    int debugLevel = 0;
+    CEngineLog engineLog;
     int transitionTweenId = 0;
     CSoundSets sounds;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
@@ -229,12 +227,9 @@ private:
     void callLuaEvent(LUA_EVENT event, const char* label);
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
-    void writeConsole(const std::string& line);
 
     std::unique_ptr<CLuaRunner> luaRunner;
     CTexts texts;
-    // Formatting buffer of the log: one message is at most its size minus one bytes.
-    std::array<char, 10240> logBuffer{};
 };
 
 }  // namespace velorin

@@ -80,8 +80,8 @@ bool CVelorin::boot(bool reset) {
     autosaveMode = 0;
     debugSkipTarget = 0;
 
-    debugMode = settings.getInt("ini.DebugMode");
-    debugLevel = settings.getInt("ini.DebugLevel");
+    engineLog.debugMode = settings.getInt("ini.DebugMode");
+    engineLog.debugLevel = settings.getInt("ini.DebugLevel");
 
     messages->reset();
 

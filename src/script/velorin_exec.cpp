@@ -1,7 +1,4 @@
 // CVelorin: the tag executor, macro calls and the engine log.
-#include <cstdio>
-
-#include "platform/charset.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -29,11 +26,11 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
     if (name.empty()) return;
 
     CScriptBlock::Attributes& attributes = tag.getAttributes();
-    const bool tracing = debugMode != 0 && !replay && !belongsToParser(name);
+    const bool tracing = engineLog.debugMode != 0 && !replay && !belongsToParser(name);
     if (tracing) {
         // The text is only built when the log would keep it; the parser's own attributes are left
         // out and, while tracing, not evaluated.
-        const bool written = (debugMode == 1 || debugMode == 2) && debugLevel >= kLevelTrace;
+        const bool written = engineLog.keeps(kLevelTrace);
         std::string text;
         for (auto& [key, value] : attributes) {
             if (belongsToParser(key)) continue;
@@ -100,28 +97,7 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
 }
 
 void CVelorin::logV(int level, const char* format, va_list arguments) {
-    if (debugMode == 0 || level > debugLevel) return;
-    // A longer message is cut to what the buffer holds, its last byte being the terminator.
-    std::vsnprintf(logBuffer.data(), logBuffer.size(), format, arguments);
-    std::string line(callStack.size() * 2, ' ');
-    line += logBuffer.data();
-    line += '\n';
-    if (debugMode == 1) {
-        writeConsole(line);
-    } else if (debugMode == 2) {
-        pendingDebuggerText += line;
-    }
-}
-
-void CVelorin::writeConsole(const std::string& line) {
-    if (services.console) {
-        services.console(line);
-        return;
-    }
-    // The console is the process's standard output; a person reads it in UTF-8.
-    const std::string text = platform::gameToUtf8(line);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    engineLog.write(level, callStack.size(), format, arguments);
 }
 
 }  // namespace velorin

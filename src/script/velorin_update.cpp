@@ -29,7 +29,8 @@ void CVelorin::update(uint32_t time) {
     for (const std::unique_ptr<ITagModule>& module : modules) module->onFrame();
     sounds.update();
 
-    if (debugMode == 2 && debugChannel) {
+    std::string& pendingDebuggerText = engineLog.pendingDebuggerText;
+    if (engineLog.debugMode == 2 && debugChannel) {
         if (!pendingDebuggerText.empty())
             debugChannel->send(pendingDebuggerText.c_str(), pendingDebuggerText.size() + 1);
         debugChannel->update();
@@ -190,7 +191,7 @@ bool CVelorin::runWaitingPass(bool& done) {
             case IModes::PASS::NOTHING:
                 break;
         }
-        if (debugMode != 0 && input->isDecide(kKeyDebugReload)) reloadScripts();
+        if (engineLog.debugMode != 0 && input->isDecide(kKeyDebugReload)) reloadScripts();
     }
 
     IMessageLayer* layer = stage->getCurrentMessageLayer();

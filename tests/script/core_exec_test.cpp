@@ -70,7 +70,7 @@ TEST_F(CoreExecTest, ParserAttributesAreNeitherTracedNorEvaluatedWhileTracing) {
     EXPECT_EQ(received.back().getAttribute("\vindex"), "$n");
 
     // Without tracing every attribute is evaluated.
-    core->debugMode = 0;
+    core->engineLog.debugMode = 0;
     core->execTag(tag, false);
     EXPECT_EQ(received.back().getAttribute("\vindex"), "7");
 }
@@ -147,7 +147,7 @@ TEST_F(CoreExecTest, AMacroRunsInTheFirstMacroFileThatHasItsLabelWithItsAttribut
 
 TEST_F(CoreExecTest, LogWritesByModeAndLevelIndentedByTheCallDepth) {
     boot({{"main.iet", ""}});
-    core->debugLevel = 2;
+    core->engineLog.debugLevel = 2;
     core->log(2, "at %d", 2);
     core->log(3, "too deep");
     core->log(0, "always");
@@ -155,17 +155,17 @@ TEST_F(CoreExecTest, LogWritesByModeAndLevelIndentedByTheCallDepth) {
     core->log(1, "nested");
     EXPECT_THAT(takeLog(), ElementsAre("at 2", "always", "    nested"));
 
-    core->debugMode = 0;
+    core->engineLog.debugMode = 0;
     core->log(0, "off");
-    core->debugMode = 3;
+    core->engineLog.debugMode = 3;
     core->log(0, "unknown mode");
     EXPECT_THAT(takeLog(), IsEmpty());
-    EXPECT_EQ(core->pendingDebuggerText, "");
+    EXPECT_EQ(core->engineLog.pendingDebuggerText, "");
 
-    core->debugMode = 2;
+    core->engineLog.debugMode = 2;
     core->log(1, "a");
     core->log(1, "b");
-    EXPECT_EQ(core->pendingDebuggerText, "    a\n    b\n");
+    EXPECT_EQ(core->engineLog.pendingDebuggerText, "    a\n    b\n");
     EXPECT_THAT(console, IsEmpty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(CoreExecTest, TheConsoleIsWrittenInUtf8WhateverTheGameCharset) {
     EXPECT_NE(core->getTexts().unknownTag, "未知のタグ、または未定義のマクロです。");
     // ... and the console is UTF-8.
     ::testing::internal::CaptureStdout();
-    core->services.console = nullptr;
+    core->engineLog.setConsole(nullptr);
     runUntil(CVelorin::STATUS_END);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "main.iet(1): nothing\nmain.iet(1): [nothing] 未知のタグ、または未定義のマクロです。\n");

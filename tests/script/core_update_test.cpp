@@ -153,11 +153,11 @@ TEST_F(CoreUpdateTest, DeferredCallsRunOnceAndAFailingEnterFrameFunctionIsDroppe
 TEST_F(CoreUpdateTest, DebuggerTextIsSentOncePerFrameWithItsTerminatorAndNeverPilesUp) {
     boot({{"main.iet", "[stop]\n"}});
     frame();
-    core->debugMode = 2;
+    core->engineLog.debugMode = 2;
     core->log(1, "one");
     frame();
     // Without a channel the frame drops it.
-    EXPECT_EQ(core->pendingDebuggerText, "");
+    EXPECT_EQ(core->engineLog.pendingDebuggerText, "");
     auto channel = std::make_shared<FakeChannel>();
     core->debugChannel = channel;
     core->log(1, "two");

@@ -189,7 +189,7 @@ TEST_F(LayerTagsTest, MissingLayersAreReportedAtLevelTwo) {
     EXPECT_EQ(recordsOf("nowhere"), "-");
     EXPECT_EQ(recordsOf("~nosuchlayer"), "-");
     // Level 2 is below the debug level 1: nothing is written.
-    core->debugLevel = 1;
+    core->engineLog.debugLevel = 1;
     exec("lydrag", {{"id", "nowhere"}});
     EXPECT_TRUE(complaints().empty());
 }
@@ -205,7 +205,7 @@ TEST_F(LayerTagsTest, MemoryReportFollowsLydelOnlyInDebugMode) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Active(0.000000MB): ");
     EXPECT_EQ(lines.back(), "Cache (0.000977MB): " + file + ", ");
-    core->debugMode = 0;
+    core->engineLog.debugMode = 0;
     exec("lydel", {{"id", "a"}});
     EXPECT_TRUE(takeLog().empty());
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The engine log: lines formatted like printf, indented by the call depth, written to the console
+// in debug mode 1 and kept for the debugger channel in debug mode 2, up to the level the game's
+// settings ask for.
+#include <array>
+#include <cstdarg>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace velorin {
+
+class CEngineLog {
+public:
+    // Writes one line of the debug-mode-1 log (game charset, ends with "\n"); empty means the
+    // process's standard output, converted to UTF-8.
+    using Console = std::function<void(const std::string& line)>;
+
+    explicit CEngineLog(Console console) : console_(std::move(console)) {}
+    void setConsole(Console console) { console_ = std::move(console); }
+
+    // One line at `level`, indented by two blanks per level of `depth`.
+    void write(int level, size_t depth, const char* format, va_list arguments);
+    // True when a line of that level is written somewhere.
+    bool keeps(int level) const { return (debugMode == 1 || debugMode == 2) && level <= debugLevel; }
+
+    // 0 off, 1 console, 2 debugger channel.
+    int debugMode = 0;
+    int debugLevel = 0;
+    // The debug-mode-2 text of the frame, not yet sent to the debugger.
+    std::string pendingDebuggerText;
+
+private:
+    void writeConsole(const std::string& line);
+
+    Console console_;
+    // One message is at most its size minus one bytes.
+    std::array<char, 10240> buffer_{};
+};
+
+}  // namespace velorin
