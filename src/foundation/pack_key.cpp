@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/text.h"
+
 // The build may replace the default with 40 hex digits (CMake cache variable VELORIN_PACK_KEY).
 #ifndef VELORIN_PACK_KEY_DEFAULT
 #define VELORIN_PACK_KEY_DEFAULT "5a17c3e09b4d2f6681a0e7d35c92b84f1e6d07a3"
@@ -10,13 +12,6 @@
 
 namespace velorin {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 PackKey initialKey() {
     PackKey key{};
@@ -43,8 +38,8 @@ bool parsePackKey(const std::string& hex, PackKey& key) {
     if (hex.size() != 40) return true;
     PackKey parsed{};
     for (size_t i = 0; i < 20; ++i) {
-        int hi = hexValue(hex[2 * i]);
-        int lo = hexValue(hex[2 * i + 1]);
+        int hi = hexDigitValue(hex[2 * i]);
+        int lo = hexDigitValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) return true;
         parsed[i] = static_cast<uint8_t>(hi * 16 + lo);
     }

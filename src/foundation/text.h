@@ -31,6 +31,14 @@ int getCharBytePosition(const std::string& text, size_t index, int kind);
 std::string toString(int32_t value);
 std::string toString(uint32_t value);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // `value` as unsigned hexadecimal, with "0x" when `withPrefix`, digits A-F when `upperCase`.
 std::string toHexString(uint32_t value, bool withPrefix, bool upperCase);
 

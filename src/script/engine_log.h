@@ -10,6 +10,10 @@
 
 namespace velorin {
 
+// The levels of the engine log: errors, complaints about missing things (a layer), and the trace
+// of every tag.
+enum LOG_LEVEL : int { LOG_LEVEL_ERROR = 1, LOG_LEVEL_WARNING = 2, LOG_LEVEL_TRACE = 3 };
+
 class CEngineLog {
 public:
     // Writes one line of the debug-mode-1 log (game charset, ends with "\n"); empty means the

@@ -26,13 +26,6 @@ constexpr int kLevelMasks[] = {
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Wrapping 32-bit arithmetic, computed unsigned so that overflow is defined.
 int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
 
@@ -203,7 +196,7 @@ CVariant* CCompute::parseExpression(CCursor& cursor, int depth) {
             int64_t number = 0;
             if (c == '0' && (cursor.peek(1) == 'x' || cursor.peek(1) == 'X')) {
                 cursor.p += 2;
-                for (int digit; (digit = hexDigit(cursor.peek())) >= 0; ++cursor.p)
+                for (int digit; (digit = hexDigitValue(cursor.peek())) >= 0; ++cursor.p)
                     number = std::min(number * 16 + digit, kMax + 1);
             } else {
                 for (; isDigit(cursor.peek()); ++cursor.p)

@@ -3,6 +3,7 @@
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
 #include "script/compiled_script.h"
+#include "script/engine_log.h"
 #include "script/velorin_parser.h"
 
 namespace velorin {
@@ -60,7 +61,8 @@ bool CScriptLoader::loadScript(std::string& name) {
     // "tag.ini" is read afresh for every text file, so edits to it reach the next load.
     auto settings = isCompiledScript(bytes) ? nullptr : CVelorinParser::readTagSettings();
     if (readScript(bytes, charset_, std::move(settings), script, messages)) {
-        log(1, key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
+        log(LOG_LEVEL_ERROR,
+            key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
         return true;
     }
 
@@ -69,12 +71,12 @@ bool CScriptLoader::loadScript(std::string& name) {
         if (block.getName() != "lua") continue;
         std::string error;
         if (lua_ && lua_->runLua(block.getAttribute("script"), error))
-            log(1, key + "(" + std::to_string(block.getLine()) + "): [Lua] " + error);
+            log(LOG_LEVEL_ERROR, key + "(" + std::to_string(block.getLine()) + "): [Lua] " + error);
         block.setAttribute("script", std::string());
     }
 
     scripts_.emplace(key, std::move(script));
-    for (const std::string& message : messages) log(1, key + message);
+    for (const std::string& message : messages) log(LOG_LEVEL_ERROR, key + message);
     name = key;
     return false;
 }

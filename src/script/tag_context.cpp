@@ -2,20 +2,13 @@
 
 namespace velorin {
 
-namespace {
-
-constexpr int kLevelError = 1;
-constexpr int kLevelLayer = 2;
-
-}  // namespace
-
 void ITagContext::logLayerNotFound(const CScriptBlock& tag) {
-    log(kLevelLayer, "%s(%d): [%s id=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
+    log(LOG_LEVEL_WARNING, "%s(%d): [%s id=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
         tag.getName().c_str(), tag.getAttribute("id").c_str(), getTexts().layerNotFound.c_str());
 }
 
 void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
-    log(kLevelError, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
         tag.getName().c_str(), key, tag.getAttribute(key).c_str(), getTexts().fileNotFound.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/caret.h"
+#include "script/engine_log.h"
 #include "script/script_block.h"
 #include "script/tag_table.h"
 

@@ -2,17 +2,18 @@
 
 #include <charconv>
 
+#include "foundation/text.h"
+
 namespace velorin {
 
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Any character that is no digit counts as a digit too large for every base.
 int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
+    const int value = hexDigitValue(c);
+    return value < 0 ? 99 : value;
 }
 
 bool startsWithHexPrefix(std::string_view text) {

@@ -5,8 +5,6 @@ namespace velorin {
 
 namespace {
 
-constexpr int kLevelError = 1;
-constexpr int kLevelTrace = 3;
 constexpr char kParserByte = '\v';
 
 bool belongsToParser(const std::string& name) { return !name.empty() && name[0] == kParserByte; }
@@ -30,7 +28,7 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
     if (tracing) {
         // The text is only built when the log would keep it; the parser's own attributes are left
         // out and, while tracing, not evaluated.
-        const bool written = engineLog.keeps(kLevelTrace);
+        const bool written = engineLog.keeps(LOG_LEVEL_TRACE);
         std::string text;
         for (auto& [key, value] : attributes) {
             if (belongsToParser(key)) continue;
@@ -53,9 +51,9 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
         }
         if (written) {
             if (tag.getLine() < 1)
-                log(kLevelTrace, "%s%s", name.c_str(), text.c_str());
+                log(LOG_LEVEL_TRACE, "%s%s", name.c_str(), text.c_str());
             else
-                log(kLevelTrace, "%s(%d): %s%s", currentCaret.file.c_str(), tag.getLine(), name.c_str(),
+                log(LOG_LEVEL_TRACE, "%s(%d): %s%s", currentCaret.file.c_str(), tag.getLine(), name.c_str(),
                     text.c_str());
         }
     } else {
@@ -68,7 +66,7 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
     if (!replay && tag.getLine() != -1) {
         bool consumed = false;
         if (lua->filterTag(tag, consumed)) {
-            log(kLevelError, "[Lua] TagFilter %s: %s", name.c_str(), lua->getLastError().c_str());
+            log(LOG_LEVEL_ERROR, "[Lua] TagFilter %s: %s", name.c_str(), lua->getLastError().c_str());
         } else if (consumed) {
             return;
         }
@@ -92,7 +90,7 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
         }
         return;
     }
-    log(kLevelError, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
         texts.unknownTag.c_str());
 }
 

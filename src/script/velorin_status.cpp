@@ -60,7 +60,7 @@ void CVelorin::callLuaEvent(LUA_EVENT event, const char* label) {
     std::string& function = luaHandlerNames[event];
     if (function.empty()) return;
     if (lua->call(function)) {
-        log(1, "[Lua] %s %s: %s", label, function.c_str(), lua->getLastError().c_str());
+        log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", label, function.c_str(), lua->getLastError().c_str());
         function.clear();
     }
 }

@@ -1,8 +1,9 @@
 // The tags that build the layer tree and set layer properties, over the real stage.
 #include <gtest/gtest.h>
 
-#include "layer_tags_fixture.h"
 #include "display/tags/layer_properties.h"
+#include "foundation/fixed_point.h"
+#include "layer_tags_fixture.h"
 
 namespace velorin::testing {
 namespace {
@@ -263,7 +264,7 @@ TEST_F(LayerTagsTest, LypropReachesTheRootAndMessageLayers) {
 TEST(LayerPropertiesTest, PercentsBecomeSixteenSixteenFactors) {
     const std::pair<int, int> cases[] = {{100, 65536}, {150, 98304},   {33, 21626}, {-150, -98304},
                                          {50, 32768},  {-100, -65536}, {1, 655},    {0, 0}};
-    for (const auto& [percent, fixed] : cases) EXPECT_EQ(percentToFixed16(percent), fixed) << percent;
+    for (const auto& [percent, fixed] : cases) EXPECT_EQ(percentToFixed(percent), fixed) << percent;
 }
 
 TEST(LayerPropertiesTest, NamedPropertiesReachTheSetters) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/fixed_point.h"
 #include "foundation/text.h"
 #include "script/attribute_values.h"
 
@@ -22,8 +23,6 @@ const std::string* findValue(const std::map<std::string, std::string>& attribute
 }
 
 }  // namespace
-
-int percentToFixed16(int percent) { return ((percent / 100) << 16) + (percent % 100) * 65536 / 100; }
 
 bool parseClipRect(const std::string& text, CRect& rect) {
     std::vector<std::string> parts;
@@ -61,7 +60,7 @@ void setLayerProperties(const std::shared_ptr<IDisplayObject>& object,
     for (const IntProperty& property : kInts) {
         if (const std::string* value = findValue(attributes, property.key)) {
             const int number = attributeToInt(*value);
-            (object.get()->*property.setter)(property.percent ? percentToFixed16(number) : number);
+            (object.get()->*property.setter)(property.percent ? percentToFixed(number) : number);
         }
     }
     using FlagSetter = void (IDisplayObject::*)(bool);

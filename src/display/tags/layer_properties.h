@@ -10,9 +10,6 @@
 
 namespace velorin {
 
-// A percentage as a 16.16 factor; every division truncates toward zero (100 -> 65536, 33 -> 21626).
-int percentToFixed16(int percent);
-
 // Applies the properties the map carries, in a fixed order (left, top, alpha, anchorx, anchory,
 // rotate, xscale, yscale, reversex, reversey, visible, clip, layermode); absent ones are untouched.
 // A "clip" without exactly four parts and an unknown "layermode" name change nothing.

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "display/stage.h"
-#include "display/velorin_layer.h"
-#include "script/attribute_values.h"
 #include "display/tags/layer_properties.h"
+#include "display/velorin_layer.h"
+#include "foundation/text.h"
+#include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
 #include "script/services/save_services.h"
 #include "script/services/stage_services.h"
@@ -15,8 +16,6 @@ namespace velorin {
 
 namespace {
 
-constexpr int kLevelTrace = 3;
-
 // The colour text as an unsigned hexadecimal number: an optional "0x", digits up to the first other
 // character.
 uint32_t readColor(const std::string& text) {
@@ -24,17 +23,8 @@ uint32_t readColor(const std::string& text) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
     uint32_t value = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            break;
-        }
+        const int digit = hexDigitValue(text[i]);
+        if (digit < 0) break;
         value = value * 16 + static_cast<uint32_t>(digit);
     }
     return value;
@@ -142,9 +132,9 @@ void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) {
     // What the surface cache still holds, to follow the memory a game's pictures take.
     float bytes = 0.0f;
     std::string names = describeSurfaces(display->surfaceManager->getActiveMap(), bytes);
-    context_.log(kLevelTrace, "Active(%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
+    context_.log(LOG_LEVEL_TRACE, "Active(%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
     names = describeSurfaces(display->surfaceManager->getCacheMap(), bytes);
-    context_.log(kLevelTrace, "Cache (%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
+    context_.log(LOG_LEVEL_TRACE, "Cache (%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
 }
 
 void CLayerTags::tagLydrag(CScriptBlock& tag, bool) {
@@ -197,7 +187,8 @@ void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
         return;
     }
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->recordLayerTag(tag, {}, true);
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
+            records->recordLayerTag(tag, {}, true);
     }
 }
 

@@ -6,13 +6,14 @@
 #include "display/easing.h"
 #include "display/layer.h"
 #include "display/stage.h"
+#include "display/tags/event_tags.h"
+#include "display/tags/layer_properties.h"
+#include "display/tags/layer_tags.h"
 #include "display/tween.h"
 #include "display/velorin_layer.h"
+#include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
-#include "display/tags/layer_properties.h"
 #include "script/layer_tag_records.h"
-#include "display/tags/event_tags.h"
-#include "display/tags/layer_tags.h"
 #include "script/services/save_services.h"
 #include "script/services/stage_services.h"
 
@@ -104,8 +105,8 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
                              ? attributeToInt(tag.getAttribute("msec"))
                              : attributeToInt(tag.getAttribute("time"));
     if (param == "xscale" || param == "yscale") {
-        from = percentToFixed16(from);
-        to = percentToFixed16(to);
+        from = percentToFixed(from);
+        to = percentToFixed(to);
     }
     std::weak_ptr<IDisplayObject> weak = object;
     auto tween = std::make_unique<TTween<int>>(
@@ -187,7 +188,8 @@ void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
         }
     }
     if (replay) return;
-    if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->eraseLayerTag(id, "lytween", {}, true);
+    if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
+        records->eraseLayerTag(id, "lytween", {}, true);
 }
 
 void CTweenTags::tagTweenset(CScriptBlock&, bool) {

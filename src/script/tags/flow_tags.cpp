@@ -20,7 +20,6 @@ namespace velorin {
 
 namespace {
 
-constexpr int kLevelError = 1;
 constexpr uint32_t kResetFadeMs = 1000;
 
 }  // namespace
@@ -75,9 +74,10 @@ void CFlowTags::tagIf(CScriptBlock& tag, bool replay) {
 }
 
 void CFlowTags::logPlaceNotFound(const CScriptBlock& tag) {
-    context_.log(kLevelError, "%s(%d): [%s file=\"%s\" label=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
-        tag.getName().c_str(), tag.getAttribute("file").c_str(), tag.getAttribute("label").c_str(),
-        context_.getTexts().placeNotFound.c_str());
+    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s file=\"%s\" label=\"%s\"] %s",
+                 context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
+                 tag.getAttribute("file").c_str(), tag.getAttribute("label").c_str(),
+                 context_.getTexts().placeNotFound.c_str());
 }
 
 void CFlowTags::tagJump(CScriptBlock& tag, bool) {
@@ -138,8 +138,9 @@ void CFlowTags::tagWait(CScriptBlock& tag, bool) {
             context_.getCaret().textCleared = true;
         } else {
             context_.getCaret().timed = true;
-            context_.getCaret().waitDeadline = CTimer::getInstance()->getTime() +
-                                        static_cast<uint32_t>(attributeToInt(tag.getAttribute("time")));
+            context_.getCaret().waitDeadline =
+                CTimer::getInstance()->getTime() +
+                static_cast<uint32_t>(attributeToInt(tag.getAttribute("time")));
             startTextInTweens(true);
         }
     }
@@ -150,7 +151,8 @@ void CFlowTags::tagTag(CScriptBlock& tag, bool replay) {
     std::vector<std::string> items;
     splitEscaped(tag.getAttribute("data"), items, ",", "\\");
     if (items.empty() || items.size() % 2 == 0) {
-        context_.log(kLevelError, "%s(%d): %s", context_.getCaret().file.c_str(), tag.getLine(), context_.getTexts().badParameter.c_str());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", context_.getCaret().file.c_str(), tag.getLine(),
+                     context_.getTexts().badParameter.c_str());
         return;
     }
     CScriptBlock block(items[0], 0);
@@ -160,18 +162,21 @@ void CFlowTags::tagTag(CScriptBlock& tag, bool replay) {
 
 void CFlowTags::tagMacroadd(CScriptBlock& tag, bool) {
     const std::string& file = tag.getAttribute("file");
-    if (std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), file) == context_.getMacroFiles().end()) context_.getMacroFiles().push_back(file);
+    if (std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), file) ==
+        context_.getMacroFiles().end())
+        context_.getMacroFiles().push_back(file);
 }
 
 void CFlowTags::tagMacrodel(CScriptBlock& tag, bool) {
-    auto found = std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), tag.getAttribute("file"));
+    auto found =
+        std::find(context_.getMacroFiles().begin(), context_.getMacroFiles().end(), tag.getAttribute("file"));
     if (found != context_.getMacroFiles().end()) context_.getMacroFiles().erase(found);
 }
 
 void CFlowTags::tagCalllua(CScriptBlock& tag, bool) {
     if (context_.getLua().callFunction(tag.getAttribute("function"), tag.getAttributes())) {
-        context_.log(kLevelError, "%s(%d): [Lua] %s", context_.getCaret().file.c_str(), tag.getLine(),
-            context_.getLua().getLastError().c_str());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): [Lua] %s", context_.getCaret().file.c_str(), tag.getLine(),
+                     context_.getLua().getLastError().c_str());
     }
 }
 
@@ -181,11 +186,12 @@ void CFlowTags::tagReset(CScriptBlock& tag, bool) {
     if (context_.boot(true)) {
         // The game cannot go on without its boot script; the person learns why, and the script
         // ends as soon as the fade has run.
-        context_.log(1, "%s(%d): [%s] %s", file.c_str(), tag.getLine(), tag.getName().c_str(),
-            context_.getTexts().bootFailed.c_str());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", file.c_str(), tag.getLine(), tag.getName().c_str(),
+                     context_.getTexts().bootFailed.c_str());
         CMainWindow* window = context_.getWindow();
         platform::messageBox(window ? window->getHandle() : nullptr, makeStartupReport(),
-                             context_.getTexts().startupErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+                             context_.getTexts().startupErrorCaption,
+                             platform::MB_OK | platform::MB_ICONERROR);
     }
     context_.getVariables().eraseNonPersistent();
     context_.startFadeTransition(kResetFadeMs);

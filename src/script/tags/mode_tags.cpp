@@ -16,8 +16,6 @@ namespace velorin {
 
 namespace {
 
-constexpr int kLevelError = 1;
-
 std::vector<std::string> splitList(const std::string& value) {
     std::vector<std::string> items;
     split(value, items, ",");
@@ -141,7 +139,7 @@ void CModeTags::tagKeyconfig(CScriptBlock& tag, bool) {
     if (!tag.hasAttribute("role")) {
         const std::string line =
             tag.formatMessage(context_.getCaret().file, platform::utf8ToGame("roleパラメータが必要です。"));
-        context_.log(kLevelError, "%s", line.c_str());
+        context_.log(LOG_LEVEL_ERROR, "%s", line.c_str());
         return;
     }
     auto* config = dynamic_cast<CKeyConfig*>(&context_.getKeyConfig());

@@ -1,4 +1,6 @@
 // The var tag's operations on variables, arrays, texts, the clock and the platform.
+#include "script/tags/var_operations.h"
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -10,7 +12,6 @@
 #include "foundation/timer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/tags/var_operations.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
 #include "script/services/stage_services.h"
@@ -22,8 +23,6 @@
 namespace velorin {
 
 namespace {
-
-constexpr int kLevelError = 1;
 
 // An implode walks every index up to the count a script wrote; beyond this many it would build a
 // text of gigabytes and stall the frame, so a larger count is refused.
@@ -66,7 +65,8 @@ const CVarTexts& varTexts() {
 }
 
 void logError(CVarTag& var, const CScriptBlock& tag, const std::string& message) {
-    var.context.log(kLevelError, "%s(%d): %s", var.context.getCaret().file.c_str(), tag.getLine(), message.c_str());
+    var.context.log(LOG_LEVEL_ERROR, "%s(%d): %s", var.context.getCaret().file.c_str(), tag.getLine(),
+                    message.c_str());
 }
 
 // An attribute that has a default when the tag does not carry it (present but empty stays empty).
@@ -271,11 +271,8 @@ void appendUtf8(std::string& out, uint32_t code) {
 
 // The value of a digit in base 10 or 16, or -1.
 int digitValue(char c, bool hexadecimal) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (!hexadecimal) return -1;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    if (hexadecimal) return hexDigitValue(c);
+    return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 }  // namespace
