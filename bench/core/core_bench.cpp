@@ -18,10 +18,10 @@
 #include "app/main_window.h"
 #include "app/minimal_core.h"
 #include "app/win_main.h"
+#include "engine/default_services.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "platform/platform.h"
-#include "engine/default_services.h"
 #include "script/velorin.h"
 
 namespace velorin {

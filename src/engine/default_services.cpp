@@ -1,17 +1,17 @@
 #include "engine/default_services.h"
 
 #include "app/main_window.h"
-#include "script/lua/clua.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
+#include "engine/real_stage.h"
+#include "engine/registry_tweens.h"
+#include "script/lua/clua.h"
+#include "script/services/minimal_input.h"
+#include "script/services/minimal_services.h"
 #include "script/tags/flow_tags.h"
 #include "script/tags/mode_tags.h"
 #include "script/tags/var_tag.h"
-#include "script/services/minimal_input.h"
-#include "script/services/minimal_services.h"
-#include "engine/real_stage.h"
-#include "engine/registry_tweens.h"
 #include "script/velorin_input.h"
 
 namespace velorin {

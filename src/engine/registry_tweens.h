@@ -1,7 +1,7 @@
 #pragma once
 // The core's tweens in the process-wide tween registry, beside the tweens of the layers.
-#include "script/services/stage_services.h"
 #include "display/tween_registry.h"
+#include "script/services/stage_services.h"
 
 namespace velorin {
 
@@ -12,7 +12,9 @@ public:
                       std::function<void()> onFinished) override;
     void finishTween(int id) override;
     void stopTween(int id) override;
-    int registerTween(std::unique_ptr<ITween> tween) override { return velorin::registerTween(std::move(tween)); }
+    int registerTween(std::unique_ptr<ITween> tween) override {
+        return velorin::registerTween(std::move(tween));
+    }
 };
 
 }  // namespace velorin

@@ -17,6 +17,11 @@ class CTagTable {
 public:
     // A later registration of a name replaces the earlier one.
     void add(const std::string& name, TagHandler handler) { handlers_[name] = std::move(handler); }
+    // A member function of a tag module as the handler of a name.
+    template <class Module>
+    void add(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
+        add(name, [module, handler](CScriptBlock& tag, bool replay) { (module->*handler)(tag, replay); });
+    }
     // The handler of a name, or null.
     const TagHandler* find(const std::string& name) const {
         auto found = handlers_.find(name);

@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "app/main_window.h"
-#include "script/services/minimal_services.h"
 #include "platform/charset.h"
 #include "platform/window.h"
+#include "script/services/minimal_services.h"
 
 namespace velorin {
 

@@ -58,11 +58,13 @@ void CVelorin::showClickGlyph() {
 void CVelorin::hideClickGlyph() { messages->hideClickGlyph(); }
 
 void CVelorin::onDialogClosed(int result, const std::string& text) {
-    if (!inputWindows.dialogResultVariable.empty()) variables->setInt(inputWindows.dialogResultVariable, result);
+    if (!inputWindows.dialogResultVariable.empty())
+        variables->setInt(inputWindows.dialogResultVariable, result);
     if (!inputWindows.dialogTextVariable.empty()) {
-        variables->setString(inputWindows.dialogTextVariable, inputWindows.dialogTextFieldSize != 0
-                                                     ? substringByChars(text, 0, inputWindows.dialogTextFieldSize, charset)
-                                                     : text);
+        variables->setString(inputWindows.dialogTextVariable,
+                             inputWindows.dialogTextFieldSize != 0
+                                 ? substringByChars(text, 0, inputWindows.dialogTextFieldSize, charset)
+                                 : text);
     }
     restoreStatus();
 }

@@ -302,10 +302,11 @@ void CVelorin::onScreenResized() {
     const float scale = stage->getScreenScale();
     const float offsetX = stage->getScreenOffsetX();
     const float offsetY = stage->getScreenOffsetY();
-    inputWindows.textField->show(static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getLeft()) * scale + offsetX),
-                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getTop()) * scale + offsetY),
-                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getWidth()) * scale),
-                    static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getHeight()) * scale), "");
+    inputWindows.textField->show(
+        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getLeft()) * scale + offsetX),
+        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getTop()) * scale + offsetY),
+        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getWidth()) * scale),
+        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getHeight()) * scale), "");
 }
 
 void CVelorin::onDisplayModeChanged() {

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "display/tags/event_tags.h"
+#include "display/tags/layer_tags.h"
+#include "display/tags/tween_tags.h"
+#include "engine/default_services.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "foundation/serializer.h"
@@ -19,13 +23,9 @@
 #include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "display/tags/event_tags.h"
-#include "display/tags/layer_tags.h"
-#include "display/tags/tween_tags.h"
-#include "engine/default_services.h"
-#include "script/tags/mode_tags.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
+#include "script/tags/mode_tags.h"
 #include "script/velorin.h"
 #include "support/headless_env.h"
 

@@ -10,11 +10,11 @@
 
 #include "core_fixture.h"
 #include "display/stage.h"
+#include "engine/real_stage.h"
+#include "engine/registry_tweens.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
 #include "script/layer_tag_records.h"
-#include "engine/real_stage.h"
-#include "engine/registry_tweens.h"
 #include "support/temp_dir.h"
 
 namespace velorin::testing {

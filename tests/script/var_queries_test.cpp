@@ -75,7 +75,9 @@ protected:
 
     void adjustServices(CCoreServices& services) override {
         services.makeStage = [this](CMainWindow*) { return screen; };
-        services.makeModules = [this](ITagContext& context) { return makeTagModules(context, &screen->display); };
+        services.makeModules = [this](ITagContext& context) {
+            return makeTagModules(context, &screen->display);
+        };
     }
 
     std::shared_ptr<DisplayStage> screen = std::make_shared<DisplayStage>(calls);

@@ -121,14 +121,11 @@ ISoundSet* findFinishingSound(CSoundSets& sounds, const CScriptBlock& tag, int& 
 CEventTags::CEventTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 
 void CEventTags::registerTags(CTagTable& table) {
-    auto add = [&](const std::string& name, void (CEventTags::*handler)(CScriptBlock&, bool)) {
-        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-    };
     for (const CEventName& entry : kEventNames) {
-        add(std::string(kSetonPrefix) + entry.name, &CEventTags::tagSeton);
-        add(std::string(kDelonPrefix) + entry.name, &CEventTags::tagDelon);
+        table.add(std::string(kSetonPrefix) + entry.name, this, &CEventTags::tagSeton);
+        table.add(std::string(kDelonPrefix) + entry.name, this, &CEventTags::tagDelon);
     }
-    add("lyevent", &CEventTags::tagLyevent);
+    table.add("lyevent", this, &CEventTags::tagLyevent);
 }
 
 void CEventTags::onFrame() {
@@ -156,7 +153,8 @@ void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& ha
 
 void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
     // A label alone means the file that is running now, also when the handler fires from another.
-    if (!tag.hasAttribute("file") && tag.hasAttribute("label")) tag.setAttribute("file", context_.getCaret().file);
+    if (!tag.hasAttribute("file") && tag.hasAttribute("label"))
+        tag.setAttribute("file", context_.getCaret().file);
     const CEventName* event = findEventName(tag.getName(), kSetonPrefix);
     if (!event) return;
 
@@ -204,7 +202,8 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
             break;
         }
         case EventFamily::Engine:
-            if (IModes* modes = this->modes()) modes->setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
+            if (IModes* modes = this->modes())
+                modes->setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
             break;
     }
 }

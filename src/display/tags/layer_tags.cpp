@@ -44,15 +44,12 @@ std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& byte
 }  // namespace
 
 void CLayerTags::registerTags(CTagTable& table) {
-    auto add = [&](const char* name, void (CLayerTags::*handler)(CScriptBlock&, bool)) {
-        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-    };
-    add("lyc", &CLayerTags::tagLyc);
-    add("lydel", &CLayerTags::tagLydel);
-    add("animedel", &CLayerTags::tagLydel);
-    add("lydrag", &CLayerTags::tagLydrag);
-    add("flip", &CLayerTags::tagFlip);
-    add("lyprop", &CLayerTags::tagLyprop);
+    table.add("lyc", this, &CLayerTags::tagLyc);
+    table.add("lydel", this, &CLayerTags::tagLydel);
+    table.add("animedel", this, &CLayerTags::tagLydel);
+    table.add("lydrag", this, &CLayerTags::tagLydrag);
+    table.add("flip", this, &CLayerTags::tagFlip);
+    table.add("lyprop", this, &CLayerTags::tagLyprop);
 }
 
 void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {

@@ -76,13 +76,10 @@ CTweenTags::CTweenTags(ITagContext& context, CStage* stage) : context_(context),
 CTweenTags::~CTweenTags() = default;
 
 void CTweenTags::registerTags(CTagTable& table) {
-    auto add = [&](const char* name, void (CTweenTags::*handler)(CScriptBlock&, bool)) {
-        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-    };
-    add("lytween", &CTweenTags::tagLytween);
-    add("lytweendel", &CTweenTags::tagLytweendel);
-    add("tweenset", &CTweenTags::tagTweenset);
-    add("/tweenset", &CTweenTags::tagEndTweenset);
+    table.add("lytween", this, &CTweenTags::tagLytween);
+    table.add("lytweendel", this, &CTweenTags::tagLytweendel);
+    table.add("tweenset", this, &CTweenTags::tagTweenset);
+    table.add("/tweenset", this, &CTweenTags::tagEndTweenset);
 }
 
 void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "script/services/tween_info.h"
 #include "display/tween.h"
+#include "script/services/tween_info.h"
 
 namespace velorin {
 

@@ -25,26 +25,23 @@ constexpr uint32_t kResetFadeMs = 1000;
 }  // namespace
 
 void CFlowTags::registerTags(CTagTable& table) {
-    auto add = [&](const char* name, void (CFlowTags::*handler)(CScriptBlock&, bool)) {
-        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-    };
-    add("\vgoto", &CFlowTags::tagGoto);
-    add("tag", &CFlowTags::tagTag);
-    add("stop", &CFlowTags::tagStop);
-    add("jump", &CFlowTags::tagJump);
-    add("call", &CFlowTags::tagCall);
-    add("return", &CFlowTags::tagReturn);
-    add("exit", &CFlowTags::tagExit);
-    add("lua", &CFlowTags::tagLua);
-    add("@", &CFlowTags::tagClickWait);
-    add("wait", &CFlowTags::tagWait);
-    add("if", &CFlowTags::tagIf);
-    add("elseif", &CFlowTags::tagIf);
-    add("loop", &CFlowTags::tagIf);
-    add("macroadd", &CFlowTags::tagMacroadd);
-    add("macrodel", &CFlowTags::tagMacrodel);
-    add("calllua", &CFlowTags::tagCalllua);
-    add("reset", &CFlowTags::tagReset);
+    table.add("\vgoto", this, &CFlowTags::tagGoto);
+    table.add("tag", this, &CFlowTags::tagTag);
+    table.add("stop", this, &CFlowTags::tagStop);
+    table.add("jump", this, &CFlowTags::tagJump);
+    table.add("call", this, &CFlowTags::tagCall);
+    table.add("return", this, &CFlowTags::tagReturn);
+    table.add("exit", this, &CFlowTags::tagExit);
+    table.add("lua", this, &CFlowTags::tagLua);
+    table.add("@", this, &CFlowTags::tagClickWait);
+    table.add("wait", this, &CFlowTags::tagWait);
+    table.add("if", this, &CFlowTags::tagIf);
+    table.add("elseif", this, &CFlowTags::tagIf);
+    table.add("loop", this, &CFlowTags::tagIf);
+    table.add("macroadd", this, &CFlowTags::tagMacroadd);
+    table.add("macrodel", this, &CFlowTags::tagMacrodel);
+    table.add("calllua", this, &CFlowTags::tagCalllua);
+    table.add("reset", this, &CFlowTags::tagReset);
 }
 
 int32_t CFlowTags::currentBlockCount() const {

@@ -122,7 +122,8 @@ bool CModeTags::handleModeKeys() {
     }
 
     IKeyConfig& keys = context_.getKeyConfig();
-    if (automode && keys.isDecide(automodeStopByClick ? KEY_ROLE_AUTOMODE_OFF_BY_CLICK : KEY_ROLE_AUTOMODE_OFF)) {
+    if (automode &&
+        keys.isDecide(automodeStopByClick ? KEY_ROLE_AUTOMODE_OFF_BY_CLICK : KEY_ROLE_AUTOMODE_OFF)) {
         setAutomode(false, false);
         return true;
     }
@@ -275,7 +276,9 @@ void CModeTags::onReturn(bool fromHandler) {
     }
 }
 
-bool CModeTags::hasWindowButtonHandler() const { return !handlerBlocks[HANDLER_WINDOWBUTTON].getName().empty(); }
+bool CModeTags::hasWindowButtonHandler() const {
+    return !handlerBlocks[HANDLER_WINDOWBUTTON].getName().empty();
+}
 
 bool CModeTags::runWindowButtonHandler() { return context_.runHandler(handlerBlocks[HANDLER_WINDOWBUTTON]); }
 
@@ -334,7 +337,8 @@ void CModeTags::leaveHideMode() {
 
 bool CModeTags::enterBacklog() {
     CMessageState& messages = context_.getMessages();
-    if (messages.backlog->openLastPage(context_.getStage().getMessageLayer(messages.backlogLayer))) return false;
+    if (messages.backlog->openLastPage(context_.getStage().getMessageLayer(messages.backlogLayer)))
+        return false;
     context_.setStatus(STATUS_BACKLOG);
     setScreenCovered(backlogModeLayers, true);
     messages.hideClickGlyph();

@@ -25,16 +25,13 @@ std::vector<std::string> splitList(const std::string& value) {
 }  // namespace
 
 void CModeTags::registerTags(CTagTable& table) {
-    auto add = [&](const char* name, void (CModeTags::*handler)(CScriptBlock&, bool)) {
-        table.add(name, [this, handler](CScriptBlock& tag, bool replay) { (this->*handler)(tag, replay); });
-    };
-    add("automode", &CModeTags::tagAutomode);
-    add("skip", &CModeTags::tagSkip);
-    add("hide", &CModeTags::tagHide);
-    add("alreadyread", &CModeTags::tagAlreadyread);
-    add("rclick", &CModeTags::tagRclick);
-    add("exec", &CModeTags::tagExec);
-    add("keyconfig", &CModeTags::tagKeyconfig);
+    table.add("automode", this, &CModeTags::tagAutomode);
+    table.add("skip", this, &CModeTags::tagSkip);
+    table.add("hide", this, &CModeTags::tagHide);
+    table.add("alreadyread", this, &CModeTags::tagAlreadyread);
+    table.add("rclick", this, &CModeTags::tagRclick);
+    table.add("exec", this, &CModeTags::tagExec);
+    table.add("keyconfig", this, &CModeTags::tagKeyconfig);
 }
 
 void CModeTags::onBoot(bool reset) {

@@ -47,7 +47,9 @@ public:
     bool runWindowButtonHandler() override;
     void onMouseMove(uint32_t now) override;
     void onStopTag() override;
-    void setHandlerBlock(HANDLER handler, const CScriptBlock& block) override { handlerBlocks[handler] = block; }
+    void setHandlerBlock(HANDLER handler, const CScriptBlock& block) override {
+        handlerBlocks[handler] = block;
+    }
     void setPushHandler(int key, bool repeating, const CScriptBlock& block) override;
     void erasePushHandler(int key) override;
 

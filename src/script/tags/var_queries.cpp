@@ -20,11 +20,11 @@
 #include "platform/window.h"
 #include "script/attribute_values.h"
 #include "script/file_time_format.h"
-#include "script/tags/var_operations.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
 #include "script/services/stage_services.h"
 #include "script/services/text_services.h"
+#include "script/tags/var_operations.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
 #include "text/message_state.h"
@@ -50,7 +50,8 @@ void screenHeight(CVarTag& var, const CScriptBlock& tag) {
 }
 
 void fullscreen(CVarTag& var, const CScriptBlock& tag) {
-    var.variables().setInt(resultName(tag), var.context.getWindow() && var.context.getWindow()->isFullscreen() ? 1 : 0);
+    var.variables().setInt(resultName(tag),
+                           var.context.getWindow() && var.context.getWindow()->isFullscreen() ? 1 : 0);
 }
 
 void minimize(CVarTag& var, const CScriptBlock& tag) {
@@ -89,7 +90,8 @@ void messageTags(CVarTag& var, const CScriptBlock& tag) {
 }
 
 void backlogSize(CVarTag& var, const CScriptBlock& tag) {
-    var.variables().setInt(resultName(tag), static_cast<int32_t>(var.context.getMessages().backlog->getPageCount()));
+    var.variables().setInt(resultName(tag),
+                           static_cast<int32_t>(var.context.getMessages().backlog->getPageCount()));
 }
 
 void backlogTags(CVarTag& var, const CScriptBlock& tag) {

@@ -5,9 +5,7 @@
 
 namespace velorin {
 
-void CVarTag::registerTags(CTagTable& table) {
-    table.add("var", [this](CScriptBlock& tag, bool replay) { tagVar(tag, replay); });
-}
+void CVarTag::registerTags(CTagTable& table) { table.add("var", this, &CVarTag::tagVar); }
 
 void CVarTag::tagVar(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("data")) {
