@@ -1,4 +1,4 @@
-// CVelorin: construction, destruction, the tag table and the small members the main window calls.
+// CVelorin: construction, destruction, the modules and the small members the main window calls.
 #include "script/velorin.h"
 
 #include <ctime>

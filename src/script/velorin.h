@@ -1,15 +1,14 @@
 #pragma once
-// CVelorin: the engine core, one per main window. It owns the engine's parts, holds the script state
-// (loaded scripts, the current execution position and the call stack, the modes and their handler
-// blocks) and is the object every script tag runs on: each tag handler is a member, found by the
-// tag's name in one table that the constructor fills.
+// CVelorin: the engine core, one per main window. It keeps the script state (loaded scripts, the
+// current execution position and the call stack, the status machine), runs tags through the tag
+// table, and owns the tag modules that fill that table and hold the state of their tags. Modules
+// reach the core through the tag context it implements; the core reaches the modes and the
+// subsystems that have not landed through the interfaces in script/services/.
 //
-// The members are split by concern over several sources: construction and the tag table
-// (velorin.cpp), boot and reset (velorin_boot.cpp), the executor and the log (velorin_exec.cpp), the
-// status machine (velorin_status.cpp), the frame update (velorin_update.cpp), the caret, the call
-// stack and the flow tags (velorin_caret.cpp, velorin_flow.cpp), modes and handler blocks
-// (velorin_modes.cpp). The parts of subsystems that have not landed yet are reached through the
-// interfaces in script/services/.
+// The members are split by concern over several sources: construction (velorin.cpp), boot
+// (velorin_boot.cpp), the executor (velorin_exec.cpp), the status machine (velorin_status.cpp), the
+// frame update (velorin_update.cpp), the moves of a position (velorin_flow.cpp), handler runs, the
+// click-wait glyph and the ends of dialogs and transitions (velorin_handlers.cpp).
 #include <array>
 #include <cstdarg>
 #include <cstdint>

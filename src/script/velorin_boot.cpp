@@ -1,4 +1,4 @@
-// CVelorin: boot, reset and the engine information variables.
+// CVelorin: boot, the fade of a restart and the engine information variables.
 #include <cstdio>
 #include <cstring>
 

@@ -1,6 +1,5 @@
-// CVelorin: handler blocks and layer events, the click-wait glyph, the ends of the text-taking
-// windows and of a transition.
-#include "display/layer.h"
+// CVelorin: handler runs and the handlers of events, the click-wait glyph, and the ends of the
+// text-taking windows and of a transition.
 #include "foundation/text.h"
 #include "script/attribute_values.h"
 #include "script/velorin.h"
