@@ -177,23 +177,26 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
     }
 
     if (!inRightClickMode) {
-        if ((rightClickAllowed && keys.isDecide(KEY_ROLE_ENTER_RIGHT_CLICK)) || rightClickRequest) {
+        if ((rightClickAllowed && isRoleDecided(KEY_ROLE_ENTER_RIGHT_CLICK)) || rightClickRequest) {
             rightClickRequest = false;
             const std::string& file = context_.getCaret().file;
             const bool alreadyThere = file == rightClickFile || file == rightClickFile + ".iet";
             if (!alreadyThere) {
-                context_.call(rightClickFile, "");
+                if (context_.call(rightClickFile, "")) {
+                    roleFailed(KEY_ROLE_ENTER_RIGHT_CLICK, "");
+                    return PASS::NEXT_PASS;
+                }
                 inRightClickMode = true;
                 rightClickCallDepth = 0;
                 return PASS::NEXT_PASS;
             }
         }
-    } else if (keys.isDecide(KEY_ROLE_LEAVE_RIGHT_CLICK) || rightClickRequest) {
+    } else if (isRoleDecided(KEY_ROLE_LEAVE_RIGHT_CLICK) || rightClickRequest) {
         rightClickRequest = false;
         while (rightClickCallDepth != 0) {
             if (context_.returnFromCall()) break;
         }
-        context_.jump(rightClickFile, "leave");
+        if (context_.jump(rightClickFile, "leave")) roleFailed(KEY_ROLE_LEAVE_RIGHT_CLICK, "leave");
         return PASS::NEXT_PASS;
     }
 
@@ -223,6 +226,17 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
         return PASS::NEXT_PASS;
     }
     return PASS::NOTHING;
+}
+
+bool CModeTags::isRoleDecided(int role) {
+    return spentRoles.count(role) == 0 && context_.getKeyConfig().isDecide(role);
+}
+
+void CModeTags::roleFailed(int role, const char* label) {
+    // The key stays decided for the rest of the frame; acting on it again would fail again at once.
+    spentRoles.insert(role);
+    context_.log(LOG_LEVEL_ERROR, "%s: [rclick file=\"%s\" label=\"%s\"] %s", context_.getCaret().file.c_str(),
+                 rightClickFile.c_str(), label, context_.getTexts().placeNotFound.c_str());
 }
 
 void CModeTags::runModalStatus(STATUS status) {

@@ -25,6 +25,8 @@ public:
     // handlers forgotten (the window-button handler stays, so a game can always handle its close
     // box).
     void onBoot(bool reset) override;
+    // A new frame: every key role may act again.
+    void onFrame() override { spentRoles.clear(); }
 
     // ---- the engine core's questions and calls (IModes) ----
     bool isSkipping(bool debugSkip) const override;
@@ -111,8 +113,15 @@ public:
     std::map<int, CScriptBlock> pushHandlersWithRepeat;
     std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
     std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
+    // The key roles that failed to act in this frame.
+    std::set<int> spentRoles;
 
 private:
+    // The role's key was decided in this frame and the role has not failed to act on it yet.
+    bool isRoleDecided(int role);
+    // A right-click role could not reach the routine (or its label): logged, and the role is spent
+    // for the frame, so that the frame ends.
+    void roleFailed(int role, const char* label);
     void enterHideMode();
     void leaveHideMode();
     bool enterBacklog();
