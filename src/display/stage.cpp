@@ -4,11 +4,11 @@
 
 #include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
-#include "graphics/gdi_renderer.h"
 #include "graphics/jpeg_loader.h"
 #include "graphics/pixel_routines.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
+#include "graphics/software/gdi_renderer.h"
 
 namespace velorin {
 
@@ -212,9 +212,9 @@ void CStage::drawSnapshot() {
     snapshot->lock();
     snapshot->fill(kOpaqueBlack);
     snapshot->unlock();
-    renderer->setRenderTarget(snapshot.get());
+    renderer->beginOffscreen(*snapshot, false);
     rootLayer->drawCurrentPage(windowMatrix, 255.0f);
-    renderer->setRenderTarget(nullptr);
+    renderer->endOffscreen();
     // The surface's pixels changed behind the layer's back.
     transitionLayer->addDirtyFlags(DIRTY_CONTENT);
 }
