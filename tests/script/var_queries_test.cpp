@@ -9,6 +9,8 @@
 #include "display/display_object.h"
 #include "display/stage.h"
 #include "display/velorin_layer.h"
+#include "display/tween_registry.h"
+#include "foundation/dynamic_variables.h"
 #include "script/var_test_fixture.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +33,8 @@ class DisplayStage : public FakeStage {
 public:
     using FakeStage::FakeStage;
     CStage* getDisplayStage() override { return &display; }
-    CStage display{platform::HWND{}};
+    CStage display{platform::HWND{}, CEngineSettings::fromStore(CDynamicVariables::getInstance()),
+                   CTweenRegistry::getInstance()};
 };
 
 class MixingSoundSet : public FakeSoundSet {
