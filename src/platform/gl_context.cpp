@@ -15,7 +15,7 @@ GlContext* createGlContext(HWND hwnd) {
 }
 
 void destroyGlContext(GlContext* context) {
-    // A context outlives no backend: shutdown took them with the windows.
+    // After shutdown there is no backend left to release it with.
     if (context && runningBackend()) runningBackend()->destroyGlContext(context);
 }
 
