@@ -349,6 +349,26 @@ TEST(LayerRenderTest, MoveAloneReusesTheComposedCopy) {
     EXPECT_NE(test::composedImage(*layer), first);
 }
 
+TEST(LayerRenderTest, ACopyKeepsTheComposedImageButRampsItsMaskOnItsOwn) {
+    auto renderer = makeRenderer(6, 1);
+    auto layer = makeLayer(renderer, makeFilled(6, 1, ISurface::PIXEL_BITS_32, 0xFFFFFFFF));
+    layer->setMask(makeSurface(6, 1, ISurface::PIXEL_BITS_8, {0, 112, 120, 143, 144, 255}));
+    layer->setMaskThreshold(16, 128);
+    layer->draw(kIdentity, 255.0f);
+    auto copy = std::dynamic_pointer_cast<CLayer>(layer->clone(true));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(test::composedImage(*copy), test::composedImage(*layer));
+
+    // Another threshold on the copy, then the original composed again: each uses its own ramp.
+    copy->setMaskThreshold(16, 200);
+    copy->draw(kIdentity, 255.0f);
+    layer->addDirtyFlags(DIRTY_CONTENT);
+    layer->draw(kIdentity, 255.0f);
+    EXPECT_EQ(bytesAt(*test::composedImage(*copy), 4, 0) >> 24, 255u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 4, 0) >> 24, 0u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 2, 0) >> 24, 192u);
+}
+
 TEST(LayerRenderTest, FirstLayerIntoAnIntermediateTargetReplacesIt) {
     auto renderer = makeRenderer(4, 4);
     auto target = makeFilled(3, 1, ISurface::PIXEL_BITS_32, 0x80112233);
