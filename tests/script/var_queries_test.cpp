@@ -8,8 +8,8 @@
 
 #include "display/display_object.h"
 #include "display/stage.h"
-#include "display/velorin_layer.h"
 #include "display/tween_registry.h"
+#include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
 #include "script/var_test_fixture.h"
 #include "support/temp_dir.h"

@@ -53,12 +53,13 @@ public:
     bool presentRect(const IRect& windowRect, const IRect& bufferRect);
 
 private:
-    platform::HWND window = nullptr;
+    // What an endOffscreen brings back.
     struct Offscreen {
         ISurface* outerTarget;
         bool outerReplace;
     };
 
+    platform::HWND window = nullptr;
     ISurface* renderTarget = nullptr;  // null: the back buffer
     // The next picture drawn replaces what the target holds (the target is a cleared offscreen one
     // that nothing was drawn into yet).
