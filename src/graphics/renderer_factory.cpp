@@ -9,9 +9,9 @@ CRendererChoice createRenderer(platform::HWND window, bool softwareRequested, La
     (void)softwareRequested;
     auto software = std::make_shared<CGdiRenderer>();
     software->setLayerFactory(std::move(layers));
-    // A failure leaves a renderer without a back buffer; the caller's own checks report the
-    // window.
-    software->initialize(window);
+    // A failure (no window, an empty client area) leaves a renderer without a back buffer that
+    // draws nowhere; the main window's own checks report the window.
+    static_cast<void>(software->initialize(window));
     return {software, true};
 }
 
