@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "foundation/blit_region.h"
-#include "graphics/blend.h"
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend.h"
+#include "graphics/software/blend_kernels.h"
 #include "graphics/surface.h"
 
 namespace {

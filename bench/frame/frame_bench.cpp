@@ -35,6 +35,7 @@
 
 #include "display/layer.h"
 #include "display/stage.h"
+#include "display/tween_registry.h"
 #include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
 #include "graphics/surface.h"
@@ -149,14 +150,13 @@ public:
             r.right - r.left, r.bottom - r.top, nullptr, nullptr);
         if (!window) return;
 
-        CDynamicVariables::releaseInstance();
-        CDynamicVariables& settings = CDynamicVariables::getInstance();
-        settings.set("ini.Width", kWidth);
-        settings.set("ini.Height", kHeight);
+        CEngineSettings settings;
+        settings.width = kWidth;
+        settings.height = kHeight;
         CStageParts parts;
         // Message layers without text draw nothing; a plain display object stands in.
         parts.makeMessageLayer = [](CStage&) { return std::make_shared<CDisplayObject>(); };
-        stage = std::make_unique<CStage>(window, parts);
+        stage = std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), parts);
         auto renderer = stage->getRenderer();
         if (renderer->getWidth() != kWidth || renderer->getHeight() != kHeight) {
             stage.reset();

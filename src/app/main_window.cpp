@@ -9,7 +9,10 @@ namespace velorin {
 
 using namespace platform;
 
-CMainWindow::CMainWindow() : CGameApplication(FRAME_RATE) {}
+CMainWindow::CMainWindow() : CMainWindow(CEngineSettings::fromStore(CDynamicVariables::getInstance())) {}
+
+CMainWindow::CMainWindow(CEngineSettings settings)
+    : CGameApplication(FRAME_RATE), settings_(std::move(settings)) {}
 
 CMainWindow::~CMainWindow() = default;
 
@@ -18,9 +21,8 @@ bool CMainWindow::create(int x, int y, int width, int height, int icon, const st
     if (CGameWindow::create(x, y, width, height, icon, className, title, style, showCommand, parent))
         return true;
 
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
-    setFixedAspectRatio(settings.getBool("ini.FixedAspectRatio"));
-    screenSaver_ = settings.getBool("ini.ScreenSaver");
+    setFixedAspectRatio(settings_.fixedAspectRatio);
+    screenSaver_ = settings_.screenSaver;
 
     core_ = makeEngineCore(*this);
     if (!core_) return true;

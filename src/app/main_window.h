@@ -6,6 +6,7 @@
 #include "app/engine_core.h"
 #include "app/game_application.h"
 #include "app/game_window.h"
+#include "foundation/engine_settings.h"
 #include "foundation/point.h"
 
 namespace velorin {
@@ -18,7 +19,9 @@ public:
     static constexpr int BUTTON_MAXIMIZE = 1;
     static constexpr int BUTTON_MINIMIZE = 2;
 
+    // The settings as the settings store holds them now.
     CMainWindow();
+    explicit CMainWindow(CEngineSettings settings);
     ~CMainWindow() override;
 
     // Creates the window, then the engine core (through the installed factory), then boots it.
@@ -33,11 +36,15 @@ public:
                    platform::LPARAM lParam, platform::LRESULT* result) override;
 
     const std::shared_ptr<IEngineCore>& getCore() const { return core_; }
+    // What the window, its core and the core's stage are made with.
+    const CEngineSettings& getSettings() const { return settings_; }
     bool isScreenSaver() const { return screenSaver_; }
 
 private:
     void postDestroy();
     bool askWindowButton(int button) { return core_ && core_->onWindowButton(button); }
+
+    CEngineSettings settings_;
 
     // Declared before the point so that it is released after it, before the window itself.
     std::shared_ptr<IEngineCore> core_;

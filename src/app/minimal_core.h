@@ -11,7 +11,7 @@ class CMinimalCore : public IEngineCore {
 public:
     explicit CMinimalCore(CMainWindow& window);
 
-    // Opens the script named by "ini.Boot" through the pack file class, as given and then with
+    // Opens the boot script of the window's settings through the pack file class, as given and then with
     // ".iet" appended. True when neither opens.
     bool start() override;
     void update(uint32_t) override {}
@@ -25,7 +25,7 @@ public:
     void showCursorOnMove() override {}
     void saveAutosave() override {}
     void setWheel(bool) override {}
-    // As the stage decides: the switch "fsr" or "ini.ForceSoftwareRender".
+    // As the stage decides: whether the settings ask for the software renderer.
     bool isSoftwareRenderer() const override { return softwareRenderer_; }
 
 private:

@@ -98,7 +98,7 @@ void applyIniSettings(CDynamicVariables& store, const CIni& ini, const std::stri
     if (store.getInt("ini.Height") <= 0) store.set("ini.Height", kDefaultHeight);
 }
 
-void loadSystemIni() {
+CEngineSettings loadSystemIni() {
     CIni ini;
     CVelorinPackFile file;
     if (!file.open("system.ini")) {
@@ -135,6 +135,7 @@ void loadSystemIni() {
     store.set("ini.ForceSoftwareRender", false);
 
     applyIniSettings(store, ini, "WINDOWS");
+    return CEngineSettings::fromStore(store);
 }
 
 }  // namespace velorin

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/engine_settings.h"
+
 namespace velorin {
 
 class CDynamicVariables;
@@ -10,8 +12,9 @@ class CIni;
 
 // Opens "system.ini" through the pack file class (disk first, then packs), writes the defaults of
 // every "ini." setting into the settings store and overwrites them with the section "WINDOWS".
-// A missing or unreadable file leaves the defaults.
-void loadSystemIni();
+// A missing or unreadable file leaves the defaults. Returns the settings typed, together with the
+// command-line switches already in the store.
+CEngineSettings loadSystemIni();
 
 // Copies the keys of `section` that name "ini." settings into the store, each with the store's
 // current value as its default. A non-positive width or height falls back to its default.

@@ -53,29 +53,28 @@ void chooseRootPack(const std::string& applicationPath, const std::string& gameD
 }
 
 // True when the screen-saver switches end the program before any window exists.
-bool screenSaverEndsAtOnce(const CDynamicVariables& settings) {
-    if (!settings.getBool("ini.ScreenSaver")) return false;
-    const auto arguments = settings.getMap("ApplicationArguments");
+bool screenSaverEndsAtOnce(const CEngineSettings& settings,
+                           const std::map<std::string, std::string>& arguments) {
+    if (!settings.screenSaver) return false;
     if (arguments.count("p") || arguments.count("P")) return true;
     if (arguments.count("s") || arguments.count("S")) return false;
-    messageBox(nullptr, settings.getString("ini.ScreenSaverTitle"), "", MB_OK);
+    messageBox(nullptr, settings.screenSaverTitle, "", MB_OK);
     return true;
 }
 
-std::string workOutSaveDirectory(const CDynamicVariables& settings) {
-    const std::string gameDataPath = settings.getString("GameDataPath");
-    const std::string savePath = settings.getString("ini.SavePath");
+std::string workOutSaveDirectory(const CEngineSettings& settings, const std::string& gameDataPath) {
+    const std::string& savePath = settings.savePath;
     if (savePath.empty()) return gameDataPath;
-    const int csidl = settings.getInt("ini.SavePathCSIDL");
+    const int csidl = settings.savePathCsidl;
     const std::string directory = (csidl < 0 ? gameDataPath : getSpecialFolderPath(csidl)) + "\\" + savePath;
     // Not reported here: the writers of save files report their own failures.
     createDirectories(directory);
     return directory;
 }
 
-DWORD windowStyle(const CDynamicVariables& settings) {
-    if (settings.getBool("ini.Frameless")) return WS_POPUP;
-    if (settings.getBool("ini.Resizable")) return WS_OVERLAPPEDWINDOW;
+DWORD windowStyle(const CEngineSettings& settings) {
+    if (settings.frameless) return WS_POPUP;
+    if (settings.resizable) return WS_OVERLAPPEDWINDOW;
     return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 }
 
@@ -112,21 +111,20 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
     settings.set("GameDataPath", gameDataPath);
 
     chooseRootPack(applicationPath, gameDataPath);
-    loadSystemIni();
+    const CEngineSettings engineSettings = loadSystemIni();
 
-    if (screenSaverEndsAtOnce(settings)) {
+    if (screenSaverEndsAtOnce(engineSettings, arguments)) {
         CDynamicVariables::releaseInstance();
         return 0;
     }
 
-    settings.set("SaveDataPath", workOutSaveDirectory(settings));
+    settings.set("SaveDataPath", workOutSaveDirectory(engineSettings, gameDataPath));
 
     int exitCode = 0;
-    auto window = std::make_unique<CMainWindow>();
-    const DWORD style = windowStyle(settings);
-    if (!window->create(CWindow::CENTERED, CWindow::CENTERED, settings.getInt("ini.Width"),
-                        settings.getInt("ini.Height"), kIconResource, kMainWindowClass, "", style,
-                        showCommand, nullptr)) {
+    auto window = std::make_unique<CMainWindow>(engineSettings);
+    const DWORD style = windowStyle(engineSettings);
+    if (!window->create(CWindow::CENTERED, CWindow::CENTERED, engineSettings.width, engineSettings.height,
+                        kIconResource, kMainWindowClass, "", style, showCommand, nullptr)) {
         window->run();
     } else if (!window->getHandle()) {
         showStartupError(

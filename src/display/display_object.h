@@ -9,6 +9,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/polygon.h"
+#include "graphics/layer_mode.h"
 
 namespace velorin {
 
@@ -22,15 +23,6 @@ enum : int {
     DIRTY_MATRIX = 1,
     DIRTY_CONTENT = 2,
     DIRTY_COLOR_KEY = 4,
-};
-
-// Blend modes of a display object.
-enum : int {
-    LAYER_MODE_NORMAL = 0,
-    LAYER_MODE_ADD = 1,
-    LAYER_MODE_MULTIPLY = 2,
-    LAYER_MODE_COLOR_KEY = 3,
-    LAYER_MODE_SCREEN = 4,
 };
 
 // Opacity a pass must exceed for anything to be drawn.

@@ -1,9 +1,8 @@
 #pragma once
 // Image layers. ILayer is what the layer tree, the layer tags and the event tags see of a layer
 // that shows pixels: its surface, an 8-bit mask, a colour key, mouse events and dragging. CLayer
-// draws in software: a layer that is scaled, rotated, mirrored, clipped or masked first composes a
-// screen-aligned copy of its image (bilinear through the inverse world matrix), and that copy (or
-// the surface itself) is blended into the renderer's current target with one of the pixel routines.
+// hands its picture with all its settings to the renderer that made it, which draws it into its
+// current target and keeps what it derived from the picture in the layer's picture cache.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,25 +98,18 @@ public:
     void setEventEnabled(int type, bool enabled) override;
     void beginDrag() override;
 
-    // The image that is blended: the surface itself, or the composed copy.
-    std::shared_ptr<ISurface> getComposedSurface() const { return composed_; }
+    // What the renderer keeps of the picture between draws; empty before the first.
+    const std::shared_ptr<IPictureCache>& getPictureCache() const { return pictureCache_; }
     void setRolloutHandler(EventHandler handler) { setEventHandler(EVENT_ROLLOUT, std::move(handler)); }
     // True when the mouse is over a pixel of the layer whose alpha reaches the clickable threshold.
     bool hitTest();
-    // Brings the destination rectangle and the composed image up to date for world matrix m.
-    void compose(const CMatrix2D& m, int frameFlags, bool filter);
-    // Recomputes the mask ramp from the mask when the ramp is in use and out of date.
-    void updateMaskAlpha();
-
-    // Screen area the composed image covers (right and bottom inclusive).
-    const CRect& getDestinationRect() const { return destRect_; }
     const CMatrix2D& getInverseWorldMatrix() const { return inverseWorldMatrix_; }
     // Drag state: (-1, -1) while no drag is in progress.
     const CPoint& getDragStartPoint() const { return dragStartPoint_; }
     bool isHovered() const { return hover_; }
 
-    // Every field, the display properties included; the copy shares the surface, the mask and the
-    // composed image, and has copies of the handlers.
+    // Every field, the display properties included; the copy shares the surface and the mask, and
+    // has copies of the handlers and of the picture cache.
     void copyFrom(const CLayer& other);
 
     void updateWorldMatrix() override;
@@ -131,15 +123,10 @@ protected:
     // Runs a copy of the handler, so that a handler that replaces itself is not destroyed while it
     // runs.
     void fire(int type) const;
-    // Blends the composed image into the target over the region in the layer's mode.
-    void blendInto(ISurface& target, const CBlitRegion& region, float alpha);
 
     std::shared_ptr<IGraphicsRenderer> renderer_;
     std::shared_ptr<ISurface> surface_;
     std::shared_ptr<ISurface> mask_;
-    // Not shared with clones: two pages with different thresholds would overwrite each other's.
-    std::shared_ptr<ISurface> maskRamp_;
-    bool maskRampStale_ = true;
     uint32_t colorKey_ = 0;
     int maskVague_ = -1;
     int maskLevel_ = 0;
@@ -152,10 +139,9 @@ protected:
     CPoint dragStartPoint_{-1, -1};
     CPoint dragStartPosition_{0, 0};
     CMatrix2D inverseWorldMatrix_;
-    CRect destRect_;
-    std::shared_ptr<ISurface> composed_;
-    bool matrixChanged_ = false;
-    bool partialComposition_ = false;
+    std::shared_ptr<IPictureCache> pictureCache_;
+    // PICTURE_CHANGED_ bits not yet handed to the renderer.
+    int pictureChanges_ = 0;
 };
 
 }  // namespace velorin

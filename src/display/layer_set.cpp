@@ -493,14 +493,9 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
         }
         offscreenLayer_->setMask(containerMask_);
 
-        // The outer target and its compose state are put back afterwards, so that a container
-        // drawn into another container's offscreen surface leaves that one as it found it.
-        ISurface* const outerTarget = renderer_->getRenderTarget();
-        const int outerCompose = renderer_->isSoftwareCompose();
-        renderer_->setRenderTarget(surface.get());
-        // The rearmost image layer drawn replaces the old pixels (clearing them unless it covers
-        // the picture); only when no layer drew is the picture cleared here.
-        renderer_->setSoftwareCompose(1);
+        // The picture starts transparent; the outer target comes back afterwards, so that a
+        // container drawn into another container's offscreen surface leaves that one as it was.
+        renderer_->beginOffscreen(*surface, true);
         CMatrix2D shift;
         shift.translate(-left, -top);
         if (currentPass_) {
@@ -508,13 +503,7 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
         } else {
             forEachPassChild([&](CLayerSet& child) { child.draw(shift, 255.0f); });
         }
-        if (renderer_->isSoftwareCompose() == 1) {
-            surface->lock();
-            surface->clear();
-            surface->unlock();
-        }
-        renderer_->setRenderTarget(outerTarget);
-        renderer_->setSoftwareCompose(outerCompose);
+        renderer_->endOffscreen();
 
         auto toPosition = [](float v) { return int(std::clamp(std::floor(double(v) + 0.5), -1.0e9, 1.0e9)); };
         offscreenLayer_->setX(toPosition(left));

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "display/tween_registry.h"
-#include "foundation/dynamic_variables.h"
-#include "graphics/gdi_renderer.h"
 #include "graphics/jpeg_loader.h"
 #include "graphics/pixel_routines.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
+#include "graphics/renderer_factory.h"
 
 namespace velorin {
 
@@ -26,24 +25,19 @@ public:
 
 }  // namespace
 
-CStage::CStage(platform::HWND window, CStageParts parts) : window(window), parts(std::move(parts)) {
+CStage::CStage(platform::HWND window, const CEngineSettings& settings, CTweenRegistry& tweens,
+               CStageParts parts)
+    : window(window), parts(std::move(parts)), tweens(tweens) {
     screenshot = std::make_shared<CSurface>();
 
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
-    softwareRequested = settings.getMap("ApplicationArguments").count("fsr") > 0 ||
-                        settings.getBool("ini.ForceSoftwareRender");
-    // The hardware renderer is not built yet, so the software renderer draws whatever was asked
-    // for. Its initialisation may fail (no window, an empty client area): the stage then goes on
-    // with a renderer that has no back buffer, and the main window's own checks report the window.
-    auto software = std::make_shared<CGdiRenderer>();
-    software->setLayerFactory(&CLayer::create);
-    software->initialize(window);
-    renderer = software;
-    softwareRenderer = true;
+    softwareRequested = settings.isSoftwareRequested();
+    CRendererChoice choice = createRenderer(window, softwareRequested, &CLayer::create);
+    renderer = std::move(choice.renderer);
+    softwareRenderer = choice.software;
 
-    screenWidth = settings.getInt("ini.Width");
-    screenHeight = settings.getInt("ini.Height");
-    sideCut = settings.getBool("ini.SideCut");
+    screenWidth = settings.width;
+    screenHeight = settings.height;
+    sideCut = settings.sideCut;
     if (screenWidth <= 0) screenWidth = renderer->getWidth();
     if (screenHeight <= 0) screenHeight = renderer->getHeight();
 
@@ -52,8 +46,7 @@ CStage::CStage(platform::HWND window, CStageParts parts) : window(window), parts
     imageLoaders->addLoader(std::make_shared<CPng>());
     imageLoaders->addLoader(std::make_shared<CJpg>());
     imageLoaders->addLoader(std::make_shared<CPsdLoader>());
-    surfaceManager =
-        std::make_shared<CSurfaceManager>(renderer, imageLoaders, settings.getInt("ini.SurfaceCacheSize"));
+    surfaceManager = std::make_shared<CSurfaceManager>(renderer, imageLoaders, settings.surfaceCacheSize);
     rootLayer = std::make_shared<CVelorinLayer>(renderer, surfaceManager);
 
     transitionLayer = renderer->createLayer();
@@ -70,7 +63,7 @@ CStage::CStage(platform::HWND window, CStageParts parts) : window(window), parts
     barLayerA->setSurface(barSurface);
     barLayerB->setSurface(barSurface);
 
-    const std::string sideName = settings.getString("ini.SidePicture");
+    const std::string& sideName = settings.sidePicture;
     if (!sideName.empty()) {
         sidePicture = std::make_shared<CSurface>();
         // An unreadable side picture leaves the bars plain black.
@@ -90,9 +83,9 @@ CStage::~CStage() { stopMessageLayerTweens(); }
 void CStage::stopMessageLayerTweens() {
     // Tweens on message layers hold setters into them; they must not run once the layers are gone.
     for (const auto& [name, entry] : messageLayers) {
-        auto tweens = messageLayerTweens.find(name);
-        if (tweens == messageLayerTweens.end()) continue;
-        for (int id : tweens->second) stopTween(id);
+        auto ids = messageLayerTweens.find(name);
+        if (ids == messageLayerTweens.end()) continue;
+        for (int id : ids->second) tweens.stopTween(id);
     }
 }
 
@@ -212,9 +205,9 @@ void CStage::drawSnapshot() {
     snapshot->lock();
     snapshot->fill(kOpaqueBlack);
     snapshot->unlock();
-    renderer->setRenderTarget(snapshot.get());
+    renderer->beginOffscreen(*snapshot, false);
     rootLayer->drawCurrentPage(windowMatrix, 255.0f);
-    renderer->setRenderTarget(nullptr);
+    renderer->endOffscreen();
     // The surface's pixels changed behind the layer's back.
     transitionLayer->addDirtyFlags(DIRTY_CONTENT);
 }

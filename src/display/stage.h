@@ -2,7 +2,7 @@
 // CStage: the screen of one engine core. It owns the renderer and the chain that turns file names
 // into pictures (pack file factory, image loaders, surface cache), the root of the layer tree, the
 // message layers by name, the free-standing UI objects, the full-window movie and the last
-// screenshot. It maps the stage (the game's logical screen, "ini.Width" x "ini.Height") onto the
+// screenshot. It maps the stage (the game's logical screen, the settings' width x height) onto the
 // window's client area with one uniform scale, centred between bars or cut at the sides, and runs
 // the two per-frame passes: update from the engine's frame update, draw from the window's draw.
 //
@@ -17,6 +17,7 @@
 #include "display/display_object.h"
 #include "display/layer.h"
 #include "display/velorin_layer.h"
+#include "foundation/engine_settings.h"
 #include "foundation/file_factory.h"
 #include "foundation/matrix2d.h"
 #include "graphics/graphics_renderer.h"
@@ -28,6 +29,7 @@
 namespace velorin {
 
 class CStage;
+class CTweenRegistry;
 
 // The full-window movie as the stage sees it. The sound and video module supplies the real one.
 class IStageMovie {
@@ -67,9 +69,11 @@ public:
     };
 
     // Chooses and starts the renderer on the window (null: a renderer without a back buffer, for
-    // engines that run without a window), reads the stage size and the side settings, and makes
-    // the default message layer "".
-    explicit CStage(platform::HWND window, CStageParts parts = {});
+    // engines that run without a window), takes the stage size, the side settings and the cache
+    // size from settings, and makes the default message layer "". tweens (which must outlive the
+    // stage) runs the tweens started on message layers.
+    CStage(platform::HWND window, const CEngineSettings& settings, CTweenRegistry& tweens,
+           CStageParts parts = {});
     // Stops the tweens started on message layers.
     virtual ~CStage();
     CStage(const CStage&) = delete;
@@ -107,8 +111,7 @@ public:
     int getScreenWidth() const { return screenWidth; }
     int getScreenHeight() const { return screenHeight; }
     platform::HWND getWindow() const { return window; }
-    // False only when the hardware renderer was asked for; it is not built, so the software
-    // renderer draws in any case (isSoftwareRenderer).
+    // The settings asked for the software renderer; isSoftwareRenderer tells which one draws.
     bool isSoftwareRequested() const { return softwareRequested; }
     bool isSoftwareRenderer() const { return softwareRenderer; }
     // The registered message layer of that name, or empty.
@@ -163,6 +166,7 @@ protected:
 
     platform::HWND window;
     CStageParts parts;
+    CTweenRegistry& tweens;
     std::shared_ptr<IGraphicsRenderer> renderer;
     bool softwareRequested = false;
     bool softwareRenderer = false;

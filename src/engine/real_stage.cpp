@@ -1,6 +1,8 @@
 #include "engine/real_stage.h"
 
 #include "app/main_window.h"
+#include "display/tween_registry.h"
+#include "foundation/dynamic_variables.h"
 #include "input/input_base.h"
 #include "script/services/minimal_services.h"
 
@@ -50,11 +52,20 @@ CStageParts makeStageParts() {
     return parts;
 }
 
+// Without a main window the settings come from the store, as the core's tests and tools set them.
+CEngineSettings storedSettings() { return CEngineSettings::fromStore(CDynamicVariables::getInstance()); }
+
+std::unique_ptr<CStage> makeStage(platform::HWND window, const CEngineSettings& settings) {
+    return std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), makeStageParts());
+}
+
 }  // namespace
 
-CRealStage::CRealStage(CMainWindow* window) : CRealStage(window ? window->getHandle() : nullptr) {}
+CRealStage::CRealStage(CMainWindow* window)
+    : stage_(window ? makeStage(window->getHandle(), window->getSettings())
+                    : makeStage(nullptr, storedSettings())) {}
 
-CRealStage::CRealStage(platform::HWND window) : stage_(std::make_unique<CStage>(window, makeStageParts())) {}
+CRealStage::CRealStage(platform::HWND window) : stage_(makeStage(window, storedSettings())) {}
 
 std::shared_ptr<IStageLayer> CRealStage::findLayer(const std::string& path) {
     CLayerTarget target = findLayerTarget(stage_->rootLayer, path);

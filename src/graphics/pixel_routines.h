@@ -1,9 +1,8 @@
 #pragma once
-// The software path's pixel routines: the blend family (blend.h), a tiled copy, a bilinear resize
-// and the transformed outline of a rectangle.
+// Pixel routines outside the blend family: a tiled copy, a bilinear resize and the transformed
+// outline of a rectangle.
 #include "foundation/matrix2d.h"
 #include "foundation/polygon.h"
-#include "graphics/blend.h"
 #include "graphics/surface.h"
 
 namespace velorin {

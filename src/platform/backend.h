@@ -46,6 +46,14 @@ public:
     // The main loop found the queue empty (one turn of the loop).
     virtual void idleTurn() {}
     virtual void present(Window& window, const uint32_t* bgra, int width, int height, int pitchBytes) = 0;
+    // GL contexts (gl_context.h): a backend without GL keeps these defaults, which make none. The
+    // context is the backend's own handle.
+    virtual void* createGlContext(Window&) { return nullptr; }
+    virtual void destroyGlContext(void*) {}
+    // True on failure.
+    virtual bool makeGlContextCurrent(Window&, void*) { return true; }
+    virtual void swapGlBuffers(Window&) {}
+    virtual void* glProcAddress(const char*) { return nullptr; }
     // Texts in UTF-8.
     virtual int messageBox(Window* owner, const std::string& text, const std::string& caption,
                            UINT flags) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "foundation/dynamic_variables.h"
@@ -29,11 +30,12 @@ protected:
     CDynamicVariables& load(const char* bytes) {
         if (bytes) dir_.write("system.ini", bytes);
         testing::CurrentDirectory cd(dir_.path());
-        loadSystemIni();
+        typed_ = loadSystemIni();
         return CDynamicVariables::getInstance();
     }
 
     testing::TempDir dir_;
+    CEngineSettings typed_;
 };
 
 void expectDefaults(const CDynamicVariables& s) {
@@ -57,7 +59,11 @@ void expectDefaults(const CDynamicVariables& s) {
     EXPECT_FALSE(s.getBool("ini.ForceSoftwareRender"));
 }
 
-TEST_F(SystemIniTest, MissingFileLeavesEveryDefault) { expectDefaults(load(nullptr)); }
+TEST_F(SystemIniTest, MissingFileLeavesEveryDefault) {
+    expectDefaults(load(nullptr));
+    // The typed settings start from the same defaults.
+    EXPECT_EQ(typed_, CEngineSettings{});
+}
 
 TEST_F(SystemIniTest, UnreadableFileLeavesEveryDefault) {
     std::filesystem::create_directory(dir_.path() / "system.ini");
@@ -90,6 +96,48 @@ TEST_F(SystemIniTest, EveryKeyFillsItsSetting) {
     EXPECT_TRUE(s.getBool("ini.Resizable"));
     EXPECT_TRUE(s.getBool("ini.FixedAspectRatio"));
     EXPECT_TRUE(s.getBool("ini.ForceSoftwareRender"));
+
+    CEngineSettings expected;
+    expected.width = 1024;
+    expected.height = 768;
+    expected.sideCut = true;
+    expected.sidePicture = "side.png";
+    expected.surfaceCacheSize = 64;
+    expected.fontCacheSize = 8;
+    expected.bootScript = "start.iet";
+    expected.charset = "utf-8";
+    expected.debugMode = 1;
+    expected.debugLevel = 3;
+    expected.screenSaver = true;
+    expected.screenSaverTitle = "Saver";
+    expected.savePath = "save";
+    expected.savePathCsidl = 5;
+    expected.frameless = true;
+    expected.resizable = true;
+    expected.fixedAspectRatio = true;
+    expected.forceSoftwareRender = true;
+    EXPECT_EQ(typed_, expected);
+}
+
+TEST_F(SystemIniTest, SoftwareIsRequestedByTheSwitchOrTheSetting) {
+    struct Case {
+        bool fsrSwitch;
+        const char* ini;
+        bool requested;
+    };
+    const Case cases[] = {{false, "[WINDOWS]\n", false},
+                          {true, "[WINDOWS]\n", true},
+                          {false, "[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\n", true},
+                          {true, "[WINDOWS]\nFORCE_SOFTWARE_RENDER=1\n", true}};
+    for (const Case& c : cases) {
+        CDynamicVariables::releaseInstance();
+        std::map<std::string, std::string> arguments;
+        if (c.fsrSwitch) arguments["fsr"] = "";
+        CDynamicVariables::getInstance().set("ApplicationArguments", arguments);
+        load(c.ini);
+        EXPECT_EQ(typed_.softwareSwitch, c.fsrSwitch) << c.ini;
+        EXPECT_EQ(typed_.isSoftwareRequested(), c.requested) << "switch " << c.fsrSwitch << ", " << c.ini;
+    }
 }
 
 TEST_F(SystemIniTest, OnlyTheGivenKeysChange) {

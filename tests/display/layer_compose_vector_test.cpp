@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend_kernels.h"
 #include "layer_test_support.h"
 
 namespace velorin {
@@ -34,7 +34,7 @@ std::vector<uint8_t> composedBytes(SimdLevel level, ISurface::PIXEL_BITS kind, i
     if (clip) layer->setClip(CRect(3, 2, 40, 30));
     layer->draw(test::kIdentity, 255.0f);
     std::vector<uint8_t> bytes;
-    auto composed = layer->getComposedSurface();
+    auto composed = test::composedImage(*layer);
     if (!composed || composed == surface) return bytes;
     for (int y = 0; y < composed->getHeight(); ++y) {
         const uint8_t* row = composed->getLine(y);

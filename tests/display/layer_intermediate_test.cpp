@@ -74,9 +74,11 @@ TEST_F(LayerIntermediateTest, NestedContainersDrawThroughTheirOffscreenPictures)
     EXPECT_EQ(rowAt(*renderer, 0, 0, 6),
               (std::vector<uint32_t>{0xFF00007F, 0xFF00007F, 0xFFC60000, 0xFFC60000, kBlack, kBlack}));
     EXPECT_EQ(rowAt(*renderer, 2, 0, 2), (std::vector<uint32_t>{kBlack, kBlack}));
-    // The renderer is left drawing into the back buffer, composing normally.
+    // The renderer is left drawing into the back buffer, blending normally.
     EXPECT_EQ(renderer->getRenderTarget(), renderer.get());
-    EXPECT_EQ(renderer->isSoftwareCompose(), 0);
+    auto after = makeLayer(renderer, makeFilled(1, 1, ISurface::PIXEL_BITS_32, 0x800000FF), 5, 2);
+    after->draw(kIdentity, 255.0f);
+    EXPECT_EQ(bytesAt(*renderer, 5, 2), 0xFF00007Fu);
 
     // The outer container's opacity applies to its picture as a whole.
     outer->setAlpha(128);

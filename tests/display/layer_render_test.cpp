@@ -122,8 +122,8 @@ TEST(LayerRenderTest, UntransformedLayerBlendsItsOwnSurface) {
     auto surface = makeFilled(100, 50, ISurface::PIXEL_BITS_24, 0xFF336699);
     auto layer = makeLayer(renderer, surface, 10, 20);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(layer->getComposedSurface(), surface);
-    const CRect& dest = layer->getDestinationRect();
+    EXPECT_EQ(test::composedImage(*layer), surface);
+    const CRect dest = test::destinationRect(*layer);
     EXPECT_EQ(dest.getLeft(), 10);
     EXPECT_EQ(dest.getTop(), 20);
     EXPECT_EQ(dest.getRight(), 109);
@@ -140,9 +140,9 @@ TEST(LayerRenderTest, ScaledLayerComposesABilinearCopy) {
     layer->setXScale(0x20000);
     layer->draw(kIdentity, 255.0f);
     // Pixel centres 0.5 and 99.5 land on 11 and 209.
-    EXPECT_EQ(layer->getDestinationRect().getLeft(), 11);
-    EXPECT_EQ(layer->getDestinationRect().getRight(), 209);
-    EXPECT_NE(layer->getComposedSurface(), layer->getSurface());
+    EXPECT_EQ(test::destinationRect(*layer).getLeft(), 11);
+    EXPECT_EQ(test::destinationRect(*layer).getRight(), 209);
+    EXPECT_NE(test::composedImage(*layer), layer->getSurface());
 
     // A 2 x 2 checker at 200 %: the samples fall half-way between pixels, so the first one mixes
     // all four (weights 64, 65, 64, 65); the others, with no pixel beyond them, copy.
@@ -151,7 +151,7 @@ TEST(LayerRenderTest, ScaledLayerComposesABilinearCopy) {
     checker->setXScale(0x20000);
     checker->setYScale(0x20000);
     checker->draw(kIdentity, 255.0f);
-    auto composed = checker->getComposedSurface();
+    auto composed = test::composedImage(*checker);
     ASSERT_EQ(composed->getWidth(), 3);
     ASSERT_EQ(composed->getHeight(), 3);
     EXPECT_EQ(rowAt(*composed, 0, 0, 3), (std::vector<uint32_t>{0xFE7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF}));
@@ -169,13 +169,13 @@ TEST(LayerRenderTest, QuarterTurnSamplesThroughTheInverseMatrix) {
                            10, 10);
     layer->setRotate(90);
     layer->draw(kIdentity, 255.0f);
-    const CRect& dest = layer->getDestinationRect();
+    const CRect dest = test::destinationRect(*layer);
     EXPECT_EQ(dest.getLeft(), 8);
     EXPECT_EQ(dest.getTop(), 10);
     EXPECT_EQ(dest.getWidth(), 2);
     EXPECT_EQ(dest.getHeight(), 3);
     // The bottom row becomes the left column; the top row, sampled between pixels, the right one.
-    auto composed = layer->getComposedSurface();
+    auto composed = test::composedImage(*layer);
     EXPECT_EQ(rowAt(*composed, 0, 0, 2), (std::vector<uint32_t>{grey(40), 0xFE464646}));
     EXPECT_EQ(rowAt(*composed, 1, 0, 2), (std::vector<uint32_t>{grey(140), 0xFEAAAAAA}));
     EXPECT_EQ(rowAt(*composed, 2, 0, 2), (std::vector<uint32_t>{grey(240), grey(200)}));
@@ -188,7 +188,7 @@ TEST(LayerRenderTest, TurnedPictureWithoutAlphaKeepsItsCornersTransparent) {
     layer->setAnchorY(10);
     layer->setRotate(45);
     layer->draw(kIdentity, 255.0f);
-    auto composed = layer->getComposedSurface();
+    auto composed = test::composedImage(*layer);
     ASSERT_EQ(composed->getPixelBits(), ISurface::PIXEL_BITS_32);
     const int w = composed->getWidth();
     const int h = composed->getHeight();
@@ -205,7 +205,7 @@ TEST(LayerRenderTest, TurnedPictureWithoutAlphaKeepsItsCornersTransparent) {
     }
     EXPECT_GT(opaque, 20 * 20 * 9 / 10);
     // Drawn, the corners of the bounding box still show the background.
-    const CRect& dest = layer->getDestinationRect();
+    const CRect dest = test::destinationRect(*layer);
     EXPECT_EQ(bytesAt(*renderer, dest.getLeft(), dest.getTop()), kBackground);
     EXPECT_EQ(bytesAt(*renderer, dest.getRight(), dest.getBottom()), kBackground);
     EXPECT_GE(bytesAt(*renderer, 20, 20) & 0xFF, 0xFCu);
@@ -217,7 +217,7 @@ TEST(LayerRenderTest, MaskBecomesTheAlphaOfTheDrawnPicture) {
     layer->setMask(makeSurface(4, 1, ISurface::PIXEL_BITS_8, {0, 64, 128, 255}));
     layer->draw(kIdentity, 255.0f);
     // alpha = 255 * (m + 1) >> 8, then red 200 blended over black: 200 * alpha >> 8.
-    EXPECT_EQ(rowAt(*layer->getComposedSurface(), 0, 0, 4),
+    EXPECT_EQ(rowAt(*test::composedImage(*layer), 0, 0, 4),
               (std::vector<uint32_t>{0x00C80000, 0x40C80000, 0x80C80000, 0xFFC80000}));
     EXPECT_EQ(rowAt(*renderer, 0, 0, 5),
               (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF320000, 0xFF640000, 0xFFC70000}));
@@ -231,17 +231,17 @@ TEST(LayerRenderTest, MaskRampMapsMaskValuesThroughTheThreshold) {
     layer->draw(kIdentity, 255.0f);
     // Ramp 255, 255, 192, 8, 0, 0; alpha = 255 * (ramp + 1) >> 8.
     std::vector<uint32_t> alphas;
-    for (uint32_t p : rowAt(*layer->getComposedSurface(), 0, 0, 6)) alphas.push_back(p >> 24);
+    for (uint32_t p : rowAt(*test::composedImage(*layer), 0, 0, 6)) alphas.push_back(p >> 24);
     EXPECT_EQ(alphas, (std::vector<uint32_t>{255, 255, 192, 8, 0, 0}));
 
     // Raising the level shows more: the ramp is worked out again.
     layer->setMaskThreshold(16, 200);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(bytesAt(*layer->getComposedSurface(), 4, 0) >> 24, 255u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 4, 0) >> 24, 255u);
     // Vague below 0 uses the mask itself.
     layer->setMaskThreshold(-1, 0);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(bytesAt(*layer->getComposedSurface(), 2, 0) >> 24, 120u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 2, 0) >> 24, 120u);
 }
 
 TEST(LayerRenderTest, UnsuitableMasksAreIgnored) {
@@ -281,7 +281,7 @@ TEST(LayerRenderTest, NegativePositionsStartOffTheTarget) {
         makeSurface(4, 1, ISurface::PIXEL_BITS_24, {0xFF0000AA, 0xFF0000BB, 0xFF0000CC, 0xFF0000DD}), -2, 1);
     wide->setClip(CRect(1, 0, 3, 1));
     wide->draw(kIdentity, 255.0f);
-    EXPECT_EQ(wide->getDestinationRect().getLeft(), 0);
+    EXPECT_EQ(test::destinationRect(*wide).getLeft(), 0);
     EXPECT_EQ(rowAt(*renderer, 1, 0, 2), (std::vector<uint32_t>{0xFF0000DD, 0xFF000000}));
 }
 
@@ -319,17 +319,17 @@ TEST(LayerRenderTest, LayerOffTheTargetComposesAgainWhenItComesBack) {
     auto layer = makeLayer(renderer, makeFilled(4, 2, ISurface::PIXEL_BITS_24, 0xFF00FF00), 40, 0);
     layer->setClip(CRect(0, 0, 4, 2));  // a clipped layer always composes a copy
     layer->draw(kIdentity, 255.0f);
-    EXPECT_FALSE(layer->getComposedSurface());
+    EXPECT_FALSE(test::composedImage(*layer));
     for (int x = 0; x < 16; ++x) EXPECT_EQ(bytesAt(*renderer, x, 0), 0xFF000000u);
 
     layer->setX(14);
     layer->draw(kIdentity, 255.0f);
     // Cut at the right edge: two columns drawn, and the copy is kept only until the next draw.
-    EXPECT_EQ(layer->getComposedSurface()->getWidth(), 2);
+    EXPECT_EQ(test::composedImage(*layer)->getWidth(), 2);
     EXPECT_EQ(rowAt(*renderer, 0, 13, 3), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00}));
     layer->setX(2);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(layer->getComposedSurface()->getWidth(), 4);
+    EXPECT_EQ(test::composedImage(*layer)->getWidth(), 4);
     EXPECT_EQ(rowAt(*renderer, 1, 1, 6), (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF00FF00,
                                                                 0xFF00FF00, 0xFF00FF00, 0xFF000000}));
 }
@@ -339,41 +339,69 @@ TEST(LayerRenderTest, MoveAloneReusesTheComposedCopy) {
     auto layer = makeLayer(renderer, makeFilled(4, 4, ISurface::PIXEL_BITS_32, 0xFFFFFFFF), 4, 4);
     layer->setXScale(0x18000);
     layer->draw(kIdentity, 255.0f);
-    auto first = layer->getComposedSurface();
+    auto first = test::composedImage(*layer);
     layer->setX(10);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_EQ(layer->getComposedSurface(), first);
-    EXPECT_EQ(layer->getDestinationRect().getLeft(), 10);
+    EXPECT_EQ(test::composedImage(*layer), first);
+    EXPECT_EQ(test::destinationRect(*layer).getLeft(), 10);
     layer->setRotate(10);
     layer->draw(kIdentity, 255.0f);
-    EXPECT_NE(layer->getComposedSurface(), first);
+    EXPECT_NE(test::composedImage(*layer), first);
+}
+
+TEST(LayerRenderTest, ACopyKeepsTheComposedImageButRampsItsMaskOnItsOwn) {
+    auto renderer = makeRenderer(6, 1);
+    auto layer = makeLayer(renderer, makeFilled(6, 1, ISurface::PIXEL_BITS_32, 0xFFFFFFFF));
+    layer->setMask(makeSurface(6, 1, ISurface::PIXEL_BITS_8, {0, 112, 120, 143, 144, 255}));
+    layer->setMaskThreshold(16, 128);
+    layer->draw(kIdentity, 255.0f);
+    auto copy = std::dynamic_pointer_cast<CLayer>(layer->clone(true));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(test::composedImage(*copy), test::composedImage(*layer));
+
+    // Another threshold on the copy, then the original composed again: each uses its own ramp.
+    copy->setMaskThreshold(16, 200);
+    copy->draw(kIdentity, 255.0f);
+    layer->addDirtyFlags(DIRTY_CONTENT);
+    layer->draw(kIdentity, 255.0f);
+    EXPECT_EQ(bytesAt(*test::composedImage(*copy), 4, 0) >> 24, 255u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 4, 0) >> 24, 0u);
+    EXPECT_EQ(bytesAt(*test::composedImage(*layer), 2, 0) >> 24, 192u);
 }
 
 TEST(LayerRenderTest, FirstLayerIntoAnIntermediateTargetReplacesIt) {
     auto renderer = makeRenderer(4, 4);
     auto target = makeFilled(3, 1, ISurface::PIXEL_BITS_32, 0x80112233);
-    renderer->setRenderTarget(target.get());
 
     // Normal and opaque: a straight copy of the pixels, alpha included; the rest is cleared.
-    renderer->setSoftwareCompose(1);
+    renderer->beginOffscreen(*target, true);
+    EXPECT_EQ(renderer->getRenderTarget(), target.get());
     auto first = makeLayer(renderer, makeFilled(2, 1, ISurface::PIXEL_BITS_32, 0x40FF0000));
     first->draw(kIdentity, 255.0f);
-    EXPECT_EQ(renderer->isSoftwareCompose(), 2);
     EXPECT_EQ(rowAt(*target, 0, 0, 3), (std::vector<uint32_t>{0x40FF0000, 0x40FF0000, 0}));
     // Later layers blend.
     auto second = makeLayer(renderer, makeFilled(1, 1, ISurface::PIXEL_BITS_24, 0xFF0000FF), 2, 0);
     second->draw(kIdentity, 255.0f);
     EXPECT_EQ(bytesAt(*target, 2, 0), 0xFF0000FFu);
+    // Something was drawn, so the end leaves the picture as it is.
+    renderer->endOffscreen();
+    EXPECT_EQ(renderer->getRenderTarget(), renderer.get());
+    EXPECT_EQ(bytesAt(*target, 2, 0), 0xFF0000FFu);
 
     // Another mode (or opacity) as first layer blends onto a cleared target instead of copying:
     // add of blue 200 onto transparent black gives 200 * 255 >> 8.
     target->fill(0x80112233);
-    renderer->setSoftwareCompose(1);
+    renderer->beginOffscreen(*target, true);
     auto added = makeLayer(renderer, makeFilled(3, 1, ISurface::PIXEL_BITS_24, 0xFF0000C8));
     added->setLayerMode(LAYER_MODE_ADD);
     added->draw(kIdentity, 255.0f);
     EXPECT_EQ(bytesAt(*target, 0, 0), 0xFF0000C7u);
-    EXPECT_EQ(renderer->isSoftwareCompose(), 2);
+    // Only the first layer replaces: a second add blends onto the first (blue saturates, at 254
+    // by the routine's rounding).
+    added->addDirtyFlags(DIRTY_CONTENT);
+    added->draw(kIdentity, 255.0f);
+    EXPECT_EQ(bytesAt(*target, 0, 0), 0xFF0000FEu);
+    renderer->endOffscreen();
 }
 
 }  // namespace

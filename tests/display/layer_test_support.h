@@ -10,7 +10,8 @@
 
 #include "display/layer.h"
 #include "display/layer_input.h"
-#include "graphics/gdi_renderer.h"
+#include "graphics/software/composed_picture.h"
+#include "graphics/software/gdi_renderer.h"
 
 namespace velorin::test {
 
@@ -54,6 +55,23 @@ inline std::shared_ptr<CGdiRenderer> makeRenderer(int width, int height, uint32_
     renderer->fill(background);
     renderer->setLayerFactory(&CLayer::create);
     return renderer;
+}
+
+// What the software renderer keeps of a layer's picture; null before its first draw.
+inline const CComposedPicture* composedOf(const CLayer& layer) {
+    return dynamic_cast<const CComposedPicture*>(layer.getPictureCache().get());
+}
+
+// The image the software renderer blended for the layer: its surface or a composed copy.
+inline std::shared_ptr<ISurface> composedImage(const CLayer& layer) {
+    const CComposedPicture* picture = composedOf(layer);
+    return picture ? picture->getImage() : nullptr;
+}
+
+// The target area that image covers.
+inline CRect destinationRect(const CLayer& layer) {
+    const CComposedPicture* picture = composedOf(layer);
+    return picture ? picture->getDestinationRect() : CRect();
 }
 
 // A surface whose pixels are given row by row as 0xAARRGGBB (8-bit: the low byte).

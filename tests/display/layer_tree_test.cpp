@@ -396,10 +396,10 @@ TEST_F(LayerTreeTest, AnimatingMeansSomethingMovesByItself) {
     screen->setXScale(0x20000);
     screen->draw(kIdentity, 255.0f);
     auto picture = std::static_pointer_cast<CLayer>(screen->getPreviousLayerPage());
-    auto composed = picture->getComposedSurface();
+    auto composed = test::composedImage(*picture);
     screen->drawCurrentPage(kIdentity, 255.0f);
     EXPECT_EQ(movie->updates, 2);
-    EXPECT_NE(picture->getComposedSurface(), composed);
+    EXPECT_NE(test::composedImage(*picture), composed);
 }
 
 TEST_F(LayerTreeTest, SuspendedDragComesBackOnlyWhereItWas) {

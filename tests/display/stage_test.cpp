@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/layer_test_support.h"
+#include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/pack_file.h"
 #include "graphics/png_writer.h"
@@ -75,10 +76,9 @@ protected:
     // A stage of stageWidth x stageHeight in a window whose client area is clientWidth x
     // clientHeight.
     void makeStage(int stageWidth, int stageHeight, int clientWidth, int clientHeight, bool sideCut = false) {
-        CDynamicVariables& settings = CDynamicVariables::getInstance();
-        settings.set("ini.Width", stageWidth);
-        settings.set("ini.Height", stageHeight);
-        settings.set("ini.SideCut", sideCut);
+        settings.width = stageWidth;
+        settings.height = stageHeight;
+        settings.sideCut = sideCut;
         CStageParts parts;
         parts.mapInput = [this](float scale, float x, float y) { mapping = {scale, x, y}; };
         parts.makeMovie = [this](pf::HWND) { return movie; };
@@ -87,7 +87,7 @@ protected:
             madeMessageLayers.push_back(layer);
             return layer;
         };
-        stage = std::make_unique<CStage>(makeWindow(clientWidth, clientHeight), parts);
+        stage = std::make_unique<CStage>(makeWindow(clientWidth, clientHeight), settings, tweens, parts);
     }
 
     // An image layer of one colour, as a node of the tree.
@@ -130,6 +130,9 @@ protected:
     std::shared_ptr<CFakeMovie> movie = std::make_shared<CFakeMovie>();
     std::vector<std::shared_ptr<CCountingObject>> madeMessageLayers;
     InputMapping mapping;
+    CEngineSettings settings;
+    // The stage's own registry; it outlives the stage, which stops its message-layer tweens.
+    CTweenRegistry tweens;
     std::unique_ptr<CStage> stage;
 };
 
@@ -240,11 +243,12 @@ TEST_F(StageTest, WithoutAStageSizeTheStageTakesTheClientArea) {
 }
 
 TEST_F(StageTest, AStageWithoutWindowMapsOneToOne) {
-    CDynamicVariables::getInstance().set("ini.Width", 0);
+    settings.width = 0;
+    settings.height = 0;
     InputMapping seen;
     CStageParts parts;
     parts.mapInput = [&](float scale, float x, float y) { seen = {scale, x, y}; };
-    CStage windowless(nullptr, parts);
+    CStage windowless(nullptr, settings, tweens, parts);
     EXPECT_FLOAT_EQ(windowless.screenScale, 1.0f);
     EXPECT_FLOAT_EQ(seen.scale, 1.0f);
     EXPECT_FLOAT_EQ(seen.offsetX, 0.0f);
@@ -296,7 +300,7 @@ TEST_F(StageTest, SidePictureIsTiledIntoBothBarsAndAnUnreadableOneLeavesThemBlac
             .write(reinterpret_cast<const char*>(png.data.get()), static_cast<std::streamsize>(png.size));
     }
     clearPackCaches();
-    CDynamicVariables::getInstance().set("ini.SidePicture", (dir / "side.png").string());
+    settings.sidePicture = (dir / "side.png").string();
     makeStage(40, 30, 60, 30);
     ASSERT_NE(stage->sidePicture, nullptr);
     pf::headless::Frame frame = drawFrame();
@@ -308,7 +312,7 @@ TEST_F(StageTest, SidePictureIsTiledIntoBothBarsAndAnUnreadableOneLeavesThemBlac
     }
     stage.reset();
 
-    CDynamicVariables::getInstance().set("ini.SidePicture", (dir / "missing.png").string());
+    settings.sidePicture = (dir / "missing.png").string();
     makeStage(40, 30, 60, 30);
     EXPECT_EQ(stage->sidePicture, nullptr);
     frame = drawFrame();

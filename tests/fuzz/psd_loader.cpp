@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../graphics/memory_file.h"
-#include "graphics/gdi_renderer.h"
+#include "graphics/software/gdi_renderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velorin;

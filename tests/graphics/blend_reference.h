@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/blend.h"
+#include "graphics/software/blend.h"
 
 namespace velorin::test {
 

@@ -1,4 +1,4 @@
-#include "graphics/blend.h"
+#include "graphics/software/blend.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/blend_kernels.h"
 #include "graphics/blend_reference.h"
+#include "graphics/software/blend_kernels.h"
 #include "graphics/surface_fixtures.h"
 
 namespace velorin::test {

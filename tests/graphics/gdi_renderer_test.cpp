@@ -1,4 +1,4 @@
-#include "graphics/gdi_renderer.h"
+#include "graphics/software/gdi_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,7 @@ namespace pf = velorin::platform;
 
 class GdiRendererTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("RendererTest"));
-    }
+    void SetUp() override { ASSERT_FALSE(test::startHeadlessWithClass("RendererTest")); }
     void TearDown() override { pf::shutdown(); }
 
     pf::HWND makeWindow(int clientWidth, int clientHeight) {
@@ -105,9 +103,32 @@ TEST_F(GdiRendererTest, RenderTargetSwitchingAndClear) {
     backBuffer->fill(0xFF654321);
     renderer->beginScene();
     EXPECT_EQ(backBuffer->getPixel(CPoint(0, 0)), 0xFF000000u);
+}
 
-    renderer->setSoftwareCompose(1);
-    EXPECT_EQ(renderer->isSoftwareCompose(), 1);
+TEST_F(GdiRendererTest, OffscreenTargetsNest) {
+    ASSERT_FALSE(renderer->initialize(makeWindow(8, 4)));
+    ISurface* backBuffer = renderer->getRenderTarget();
+    std::shared_ptr<CSurface> outer = renderer->createSurface();
+    std::shared_ptr<CSurface> inner = renderer->createSurface();
+    ASSERT_FALSE(outer->create(4, 2, ISurface::PIXEL_BITS_32, ISurface::FLAG_RENDER_TARGET));
+    ASSERT_FALSE(inner->create(2, 2, ISurface::PIXEL_BITS_32, ISurface::FLAG_RENDER_TARGET));
+    outer->fill(0x80402010);
+    inner->fill(0x80402010);
+
+    renderer->beginOffscreen(*outer, false);
+    renderer->beginOffscreen(*inner, true);
+    EXPECT_EQ(renderer->getRenderTarget(), inner.get());
+    // A cleared target that nothing was drawn into ends transparent.
+    renderer->endOffscreen();
+    EXPECT_EQ(inner->getPixel(CPoint(1, 1)), 0u);
+    EXPECT_EQ(renderer->getRenderTarget(), outer.get());
+    renderer->endOffscreen();
+    EXPECT_EQ(renderer->getRenderTarget(), backBuffer);
+    // Drawn over, never cleared.
+    EXPECT_EQ(outer->getPixel(CPoint(3, 1)), 0x80402010u);
+    // An end without a begin changes nothing.
+    renderer->endOffscreen();
+    EXPECT_EQ(renderer->getRenderTarget(), backBuffer);
 }
 
 TEST_F(GdiRendererTest, CaptureScreenReplacesTheSurfaceWithACopy) {

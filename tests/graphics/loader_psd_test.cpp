@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "graphics/gdi_renderer.h"
 #include "graphics/image_fixtures.h"
 #include "graphics/memory_file.h"
 #include "graphics/psd_loader.h"
+#include "graphics/software/gdi_renderer.h"
 
 namespace velorin {
 namespace {

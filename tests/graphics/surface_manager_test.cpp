@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "foundation/file_factory.h"
-#include "graphics/gdi_renderer.h"
 #include "graphics/image_fixtures.h"
+#include "graphics/software/gdi_renderer.h"
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 
 #include "headless_fixture.h"
 #include "platform/clock.h"
+#include "platform/gl_context.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::HeadlessTest;
@@ -426,4 +427,15 @@ TEST_F(Headless, ScreenshotActionWritesTheFrameShownAtThatMoment) {
     ASSERT_TRUE(readRgbPng(dir / "second.png", width, height, rgb));
     EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0, 0xFF}));
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(Headless, HasNoGlContextYet) {
+    HWND hwnd = makeWindow(4, 4);
+    EXPECT_EQ(createGlContext(hwnd), nullptr);
+    EXPECT_EQ(createGlContext(nullptr), nullptr);
+    EXPECT_TRUE(makeGlContextCurrent(hwnd, nullptr));
+    EXPECT_EQ(getGlProcAddress("glClear"), nullptr);
+    // Nothing to do, and nothing fails.
+    swapGlBuffers(hwnd);
+    destroyGlContext(nullptr);
 }

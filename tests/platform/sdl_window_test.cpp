@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
+#include "platform/gl_context.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
 
@@ -125,4 +126,44 @@ TEST_F(SdlWindow, NativeEventsBecomeMessages) {
     EXPECT_EQ(recorder.last(WM_SYSCOMMAND)->wParam, SC_CLOSE);
     EXPECT_NE(recorder.last(WM_DESTROY), nullptr);
     EXPECT_FALSE(isWindow(hwnd));
+}
+
+TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {
+    HWND hwnd = makeWindow(64, 48);
+    pumpFor(2);
+    GlContext* context = createGlContext(hwnd);
+    if (!context) GTEST_SKIP() << "no GL 3.3 core context on this display";
+    // The window was made again for GL: its messages still reach the same handle.
+    const uint32_t id = detail::sdlWindowId(hwnd);
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(makeGlContextCurrent(hwnd, context));
+
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    auto clearColor = reinterpret_cast<ClearColor>(getGlProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<Clear>(getGlProcAddress("glClear"));
+    auto readPixels = reinterpret_cast<ReadPixels>(getGlProcAddress("glReadPixels"));
+    ASSERT_TRUE(clearColor && clear && readPixels);
+    clearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    clear(0x4000);  // GL_COLOR_BUFFER_BIT
+    uint8_t pixel[4] = {};
+    readPixels(10, 10, 1, 1, 0x1908, 0x1401, pixel);  // GL_RGBA, GL_UNSIGNED_BYTE
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+    swapGlBuffers(hwnd);
+    int width = 0;
+    int height = 0;
+    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    EXPECT_EQ(width, 64);
+    destroyGlContext(context);
+
+    // A window showing software frames keeps its presenter.
+    HWND other = makeWindow(32, 32);
+    std::vector<uint32_t> frame(32 * 32, 0xFF336699);
+    presentFrame(other, frame.data(), 32, 32, 32 * 4);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(createGlContext(other), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("software frames"), std::string::npos);
 }

@@ -8,7 +8,9 @@
 
 #include "display/display_object.h"
 #include "display/stage.h"
+#include "display/tween_registry.h"
 #include "display/velorin_layer.h"
+#include "foundation/dynamic_variables.h"
 #include "script/var_test_fixture.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +32,8 @@ public:
 class DisplayStage : public FakeStage {
 public:
     using FakeStage::FakeStage;
-    CStage display{platform::HWND{}};
+    CStage display{platform::HWND{}, CEngineSettings::fromStore(CDynamicVariables::getInstance()),
+                   CTweenRegistry::getInstance()};
 };
 
 class MixingSoundSet : public FakeSoundSet {

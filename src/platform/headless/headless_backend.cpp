@@ -29,6 +29,9 @@ public:
 
     Backend kind() const override { return Backend::Headless; }
 
+    // No GL context yet (the BackendImpl defaults): an offscreen one can come here, so that the
+    // hardware renderer runs headless; until then the stage falls back to the software renderer.
+
     void desktopSize(int& width, int& height) override {
         width = desktopWidth_;
         height = desktopHeight_;

@@ -2,7 +2,7 @@
 // texture, and message boxes. Child windows exist only in the window system (SDL has no child
 // windows); their owners draw into the top-level window.
 //
-// A later GL renderer gets its context from the native window; the software presenter below is
+// The hardware renderer gets a GL context on the native window; the software presenter below is
 // created lazily on the first presented frame so the two can be chosen per window.
 #include <SDL.h>
 
@@ -59,17 +59,9 @@ public:
 
     bool createNative(Window& w) override {
         if (w.parent) return false;  // lives inside its top-level window
-        int width = 0;
-        int height = 0;
-        clientSize(w, width, height);
-        POINT origin = clientOrigin(w);
-        Uint32 flags = SDL_WINDOW_HIDDEN;
-        if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
-        native->window = SDL_CreateWindow(native->title.c_str(), origin.x, origin.y, std::max(1, width),
-                                          std::max(1, height), flags);
+        native->window = openWindow(w, native->title, 0);
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
             delete native;
@@ -154,8 +146,7 @@ public:
     }
 
     void present(Window& w, const uint32_t* bgra, int width, int height, int pitchBytes) override {
-        Window* top = &w;
-        while (top->parent) top = findWindow(top->parent);
+        Window* top = topLevel(w);
         NativeWindow* native = top ? nativeOf(*top) : nullptr;
         if (!native) return;
         if (!native->renderer) {
@@ -179,6 +170,52 @@ public:
         SDL_UpdateTexture(native->texture, nullptr, bgra, pitchBytes);
         redraw(*native);
     }
+
+    void* createGlContext(Window& w) override {
+        Window* top = topLevel(w);
+        NativeWindow* native = top ? nativeOf(*top) : nullptr;
+        if (!native) return nullptr;
+        if (native->renderer) {
+            diagnostic("no GL context on a window that shows software frames");
+            return nullptr;
+        }
+        // A GL context needs a window made for GL; SDL cannot turn an existing window into one, so
+        // the native window is made again (nothing has been drawn into it yet).
+        if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_OPENGL)) {
+            SDL_Window* gl = openWindow(*top, native->title, SDL_WINDOW_OPENGL);
+            if (!gl) {
+                diagnostic(std::string("cannot create a GL window: ") + SDL_GetError());
+                return nullptr;
+            }
+            windowsById_.erase(SDL_GetWindowID(native->window));
+            SDL_DestroyWindow(native->window);
+            native->window = gl;
+            windowsById_[SDL_GetWindowID(gl)] = top->handle;
+            syncNative(*top);
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GLContext context = SDL_GL_CreateContext(native->window);
+        if (!context) diagnostic(std::string("cannot create a GL 3.3 context: ") + SDL_GetError());
+        return context;
+    }
+
+    void destroyGlContext(void* context) override { SDL_GL_DeleteContext(context); }
+
+    bool makeGlContextCurrent(Window& w, void* context) override {
+        Window* top = topLevel(w);
+        NativeWindow* native = top ? nativeOf(*top) : nullptr;
+        return !native || SDL_GL_MakeCurrent(native->window, context) != 0;
+    }
+
+    void swapGlBuffers(Window& w) override {
+        Window* top = topLevel(w);
+        if (NativeWindow* native = top ? nativeOf(*top) : nullptr) SDL_GL_SwapWindow(native->window);
+    }
+
+    void* glProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
 
     int messageBox(Window* owner, const std::string& text, const std::string& caption, UINT flags) override {
         struct Buttons {
@@ -239,8 +276,7 @@ public:
                 box.flags = SDL_MESSAGEBOX_INFORMATION;
                 break;
         }
-        Window* top = owner;
-        while (top && top->parent) top = findWindow(top->parent);
+        Window* top = owner ? topLevel(*owner) : nullptr;
         box.window = top && nativeOf(*top) ? nativeOf(*top)->window : nullptr;
         box.title = caption.c_str();
         box.message = text.c_str();
@@ -299,6 +335,27 @@ private:
     HWND hwndOf(Uint32 windowId) const {
         auto it = windowsById_.find(windowId);
         return it == windowsById_.end() ? nullptr : it->second;
+    }
+
+    // A hidden SDL window for the record w, titled title (UTF-8), with extra SDL flags; null on
+    // failure.
+    static SDL_Window* openWindow(const Window& w, const std::string& title, Uint32 extra) {
+        int width = 0;
+        int height = 0;
+        clientSize(w, width, height);
+        POINT origin = clientOrigin(w);
+        Uint32 flags = SDL_WINDOW_HIDDEN | extra;
+        if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+        return SDL_CreateWindow(title.c_str(), origin.x, origin.y, std::max(1, width), std::max(1, height),
+                                flags);
+    }
+
+    // Child windows draw into their top-level window; null when the chain is broken.
+    static Window* topLevel(Window& w) {
+        Window* top = &w;
+        while (top && top->parent) top = findWindow(top->parent);
+        return top;
     }
 
     static void redraw(NativeWindow& native) {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/blend.h"
-#include "graphics/blend_kernels.h"
 #include "graphics/blend_reference.h"
+#include "graphics/software/blend.h"
+#include "graphics/software/blend_kernels.h"
 
 namespace velorin::test {
 namespace {

@@ -8,7 +8,7 @@
 // magic numbers) line up with the colour lanes without being spread.
 #include <immintrin.h>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend_kernels.h"
 
 namespace velorin::blend_detail {
 

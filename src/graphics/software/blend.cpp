@@ -1,9 +1,9 @@
-#include "graphics/blend.h"
+#include "graphics/software/blend.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend_kernels.h"
 
 namespace velorin {
 

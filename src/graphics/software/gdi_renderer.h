@@ -3,6 +3,7 @@
 // CSurface) with the pixel routines, and hands the buffer to the platform to show. It is the
 // reference the hardware renderer is compared with.
 #include <memory>
+#include <vector>
 
 #include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
@@ -31,8 +32,13 @@ public:
     ISurface* getRenderTarget() override { return renderTarget ? renderTarget : this; }
     void setRenderTarget(ISurface* surface) override { renderTarget = surface; }
     void captureScreen(const std::shared_ptr<ISurface>& surface) override;
-    int isSoftwareCompose() const override { return softwareCompose; }
-    void setSoftwareCompose(int state) override { softwareCompose = state; }
+    // Composes a copy of the picture when it is not drawn one to one (CComposedPicture, kept in
+    // cache) and blends the picture or its copy in the picture's mode.
+    void drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override;
+    // A cleared offscreen target is not cleared at once: the rearmost picture drawn into it replaces
+    // the old pixels, by a plain copy when that shows the same as blending onto transparent black.
+    void beginOffscreen(ISurface& target, bool clear) override;
+    void endOffscreen() override;
     std::shared_ptr<CLayer> createLayer() override;
     std::shared_ptr<CSurface> createSurface() override { return std::make_shared<CSurface>(); }
 
@@ -47,9 +53,18 @@ public:
     bool presentRect(const IRect& windowRect, const IRect& bufferRect);
 
 private:
+    // What an endOffscreen brings back.
+    struct Offscreen {
+        ISurface* outerTarget;
+        bool outerReplace;
+    };
+
     platform::HWND window = nullptr;
     ISurface* renderTarget = nullptr;  // null: the back buffer
-    int softwareCompose = 0;
+    // The next picture drawn replaces what the target holds (the target is a cleared offscreen one
+    // that nothing was drawn into yet).
+    bool replaceOnDraw = false;
+    std::vector<Offscreen> offscreens;
     LayerFactory layerFactory;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 // The choice of pixel routine for drawing a layer image: by the target's pixel kind, the layer mode
-// and the source's pixel kind, opaque at opacity 255 and with opacity otherwise. Shared by every
-// layer that draws in software.
+// and the source's pixel kind, opaque at opacity 255 and with opacity otherwise.
 #include <cstdint>
 
 #include "foundation/blit_region.h"

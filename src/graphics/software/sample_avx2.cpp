@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend_kernels.h"
 
 namespace velorin::blend_detail {
 

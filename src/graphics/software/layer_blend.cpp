@@ -1,7 +1,7 @@
-#include "display/layer_blend.h"
+#include "graphics/software/layer_blend.h"
 
-#include "display/display_object.h"
-#include "graphics/blend.h"
+#include "graphics/layer_mode.h"
+#include "graphics/software/blend.h"
 
 namespace velorin {
 

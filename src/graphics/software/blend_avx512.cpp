@@ -3,7 +3,7 @@
 // tables held in registers instead of by gathers, which are slow on some processors.
 #include <immintrin.h>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/software/blend_kernels.h"
 
 // GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
 // variables, which its own uninitialised-use warnings then report wherever they are inlined.

@@ -1,0 +1,37 @@
+#include "platform/gl_context.h"
+
+#include "platform/backend.h"
+
+namespace velorin::platform {
+
+using detail::backend;
+using detail::findWindow;
+using detail::runningBackend;
+
+GlContext* createGlContext(HWND hwnd) {
+    detail::Window* w = findWindow(hwnd);
+    if (!w) return nullptr;
+    return static_cast<GlContext*>(backend().createGlContext(*w));
+}
+
+void destroyGlContext(GlContext* context) {
+    // After shutdown there is no backend left to release it with.
+    if (context && runningBackend()) runningBackend()->destroyGlContext(context);
+}
+
+bool makeGlContextCurrent(HWND hwnd, GlContext* context) {
+    detail::Window* w = findWindow(hwnd);
+    if (!w || !context) return true;
+    return backend().makeGlContextCurrent(*w, context);
+}
+
+void swapGlBuffers(HWND hwnd) {
+    if (detail::Window* w = findWindow(hwnd)) backend().swapGlBuffers(*w);
+}
+
+void* getGlProcAddress(const char* name) {
+    if (!name || !runningBackend()) return nullptr;
+    return runningBackend()->glProcAddress(name);
+}
+
+}  // namespace velorin::platform

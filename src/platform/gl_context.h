@@ -1,0 +1,25 @@
+#pragma once
+// OpenGL contexts on windows, for the hardware renderer. The renderer's device layer loads the GL
+// functions it calls through getGlProcAddress; which windowing system made the context stays here.
+#include "platform/window.h"
+
+namespace velorin::platform {
+
+// A context, opaque outside the platform layer.
+struct GlContext;
+
+// Makes an OpenGL 3.3 core context, double-buffered, for the window's client area (a child window
+// draws into its top-level window's), and makes it current. Null when the backend has no GL (the
+// headless backend), the window shows software frames already, or the driver refuses; a diagnostic
+// on stderr then says why.
+GlContext* createGlContext(HWND hwnd);
+// Null does nothing.
+void destroyGlContext(GlContext* context);
+// True on failure.
+bool makeGlContextCurrent(HWND hwnd, GlContext* context);
+// Shows what was drawn into the window's default framebuffer.
+void swapGlBuffers(HWND hwnd);
+// A GL function of the current context; null when the driver lacks it or there is no GL.
+void* getGlProcAddress(const char* name);
+
+}  // namespace velorin::platform
