@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/engine_settings.h"
 #include "script/caret.h"
 #include "script/engine_log.h"
 #include "script/script_block.h"
@@ -109,6 +110,9 @@ public:
     // The block index a debug skip runs to; 0 when none runs.
     virtual int32_t getDebugSkipTarget() const = 0;
     virtual void setDebugSkipTarget(int32_t index) = 0;
+    // The game's settings, as the window (or, without one, the settings store) had them when the
+    // core was built.
+    virtual const CEngineSettings& getSettings() const = 0;
     // The character-set kind of the game's texts.
     virtual int getCharset() const = 0;
     // One draw from the random generator: 0 to 65535; and the generator itself.

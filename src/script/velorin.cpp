@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/main_window.h"
+#include "foundation/dynamic_variables.h"
 #include "platform/charset.h"
 #include "platform/window.h"
 #include "script/services/minimal_services.h"
@@ -26,6 +27,7 @@ private:
 
 CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     : window(mainWindow),
+      settings(window ? window->getSettings() : CEngineSettings::fromStore(CDynamicVariables::getInstance())),
       services(std::move(coreServices)),
       loader(services.scriptFiles),
       engineLog(services.console) {

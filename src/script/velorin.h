@@ -32,7 +32,7 @@
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
-#include "text/message_state.h"
+#include "script/services/message_state.h"
 
 namespace velorin {
 
@@ -153,6 +153,7 @@ public:
     int getDebugMode() const override { return engineLog.debugMode; }
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
+    const CEngineSettings& getSettings() const override { return settings; }
     int getCharset() const override { return charset; }
     CMainWindow* getWindow() const override { return window; }
     IStage& getStage() override { return *stage; }
@@ -170,6 +171,7 @@ public:
     // Read and written by the tag handlers of every subsystem and by the save data's snapshot, in
     // the order of construction.
     CMainWindow* window;
+    CEngineSettings settings;
     CCoreServices services;
     std::shared_ptr<IInput> input;
     std::shared_ptr<ITouch> touch;

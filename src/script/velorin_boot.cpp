@@ -50,10 +50,9 @@ std::string buildDate() {
 }  // namespace
 
 bool CVelorin::boot(bool reset) {
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
-    const std::string bootScript = settings.getString("ini.Boot");
+    const std::string& bootScript = settings.bootScript;
 
-    if (toLowerCase(settings.getString("ini.Charset")) == "utf-8") {
+    if (toLowerCase(settings.charset) == "utf-8") {
         charset = kCharsetUtf8;
         variables->setCharset(kCharsetUtf8);
     } else {
@@ -80,8 +79,8 @@ bool CVelorin::boot(bool reset) {
     autosaveMode = 0;
     debugSkipTarget = 0;
 
-    engineLog.debugMode = settings.getInt("ini.DebugMode");
-    engineLog.debugLevel = settings.getInt("ini.DebugLevel");
+    engineLog.debugMode = settings.debugMode;
+    engineLog.debugLevel = settings.debugLevel;
 
     messages->reset();
 
@@ -116,12 +115,12 @@ bool CVelorin::boot(bool reset) {
 }
 
 void CVelorin::setEngineInfoVariables() {
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+    const CDynamicVariables& store = CDynamicVariables::getInstance();
     variables->setInt("s.engineversion", kEngineVersion);
     variables->setInt("s.minimumsupportversion", kMinimumSupportVersion);
     variables->setInt("s.savedataversion", kSaveDataVersion);
-    variables->setString("s.datapath", settings.getString("GameDataPath"));
-    variables->setString("s.savepath", settings.getString("SaveDataPath"));
+    variables->setString("s.datapath", store.getString("GameDataPath"));
+    variables->setString("s.savepath", store.getString("SaveDataPath"));
     variables->setString("s.copyright", kCopyright);
     variables->setInt("s.status.automode", 0);
     variables->setInt("s.status.commandskip", 0);

@@ -109,7 +109,7 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
 
 TEST_F(CoreUpdateTest, AResetWhoseBootScriptIsGoneReportsItAndEndsTheGameAfterTheFade) {
     boot({{"main.iet", "[reset]\n"}});
-    CDynamicVariables::getInstance().set("ini.Boot", "gone.iet");
+    core->settings.bootScript = "gone.iet";
     ::testing::internal::CaptureStderr();
     frame();
     const std::string shown = ::testing::internal::GetCapturedStderr();

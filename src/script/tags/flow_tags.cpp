@@ -14,7 +14,7 @@
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
 #include "script/velorin_variables.h"
-#include "text/message_state.h"
+#include "script/services/message_state.h"
 
 namespace velorin {
 

@@ -18,7 +18,7 @@
 #include "script/services/text_services.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
-#include "text/message_state.h"
+#include "script/services/message_state.h"
 
 namespace velorin {
 

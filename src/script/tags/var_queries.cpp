@@ -27,7 +27,7 @@
 #include "script/tags/var_operations.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
-#include "text/message_state.h"
+#include "script/services/message_state.h"
 
 namespace velorin {
 
@@ -40,13 +40,13 @@ constexpr size_t kCrcBlockSize = 1048576;
 void screenWidth(CVarTag& var, const CScriptBlock& tag) {
     const CStage* display = var.stage;
     var.variables().setInt(resultName(tag), display ? display->getScreenWidth()
-                                                    : CDynamicVariables::getInstance().getInt("ini.Width"));
+                                                    : var.context.getSettings().width);
 }
 
 void screenHeight(CVarTag& var, const CScriptBlock& tag) {
     const CStage* display = var.stage;
     var.variables().setInt(resultName(tag), display ? display->getScreenHeight()
-                                                    : CDynamicVariables::getInstance().getInt("ini.Height"));
+                                                    : var.context.getSettings().height);
 }
 
 void fullscreen(CVarTag& var, const CScriptBlock& tag) {

@@ -1,4 +1,4 @@
-#include "text/message_state.h"
+#include "script/services/message_state.h"
 
 namespace velorin {
 
