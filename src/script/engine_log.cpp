@@ -1,5 +1,6 @@
 #include "script/engine_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/charset.h"
@@ -10,7 +11,9 @@ void CEngineLog::write(int level, size_t depth, const char* format, va_list argu
     if (debugMode == 0 || level > debugLevel) return;
     // A longer message is cut to what the buffer holds, its last byte being the terminator.
     std::vsnprintf(buffer_.data(), buffer_.size(), format, arguments);
-    std::string line(depth * 2, ' ');
+    // Deep nesting would otherwise make each line longer than the last, and the log grow with the
+    // square of the depth.
+    std::string line(std::min(depth, kMaxIndentLevels) * 2, ' ');
     line += buffer_.data();
     line += '\n';
     if (debugMode == 1) {

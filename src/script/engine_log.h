@@ -23,7 +23,7 @@ public:
     explicit CEngineLog(Console console) : console_(std::move(console)) {}
     void setConsole(Console console) { console_ = std::move(console); }
 
-    // One line at `level`, indented by two blanks per level of `depth`.
+    // One line at `level`, indented by two blanks per level of `depth`, up to kMaxIndentLevels.
     void write(int level, size_t depth, const char* format, va_list arguments);
     // True when a line of that level is written somewhere.
     bool keeps(int level) const { return (debugMode == 1 || debugMode == 2) && level <= debugLevel; }
@@ -33,6 +33,8 @@ public:
     int debugLevel = 0;
     // The debug-mode-2 text of the frame, not yet sent to the debugger.
     std::string pendingDebuggerText;
+
+    static constexpr size_t kMaxIndentLevels = 100;
 
 private:
     void writeConsole(const std::string& line);

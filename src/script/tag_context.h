@@ -46,6 +46,7 @@ public:
         std::string debugCaption;
         std::string layerNotFound;
         std::string fileNotFound;
+        std::string callTooDeep;
     };
 
     virtual ~ITagContext() = default;
@@ -65,7 +66,10 @@ public:
     // The blocks of a loaded script, or null; never files anything.
     virtual const CScriptFile* findScript(const std::string& file) const = 0;
     virtual bool jump(std::string file, const std::string& label) = 0;
+    // Fails (with its own log line) when calls already nest MAX_CALL_DEPTH deep.
     virtual bool call(const std::string& file, const std::string& label) = 0;
+    static constexpr size_t MAX_CALL_DEPTH = 10000;
+    bool isCallStackFull() { return getCallStack().size() >= MAX_CALL_DEPTH; }
     // True when the call stack was empty (nothing changed).
     virtual bool returnFromCall() = 0;
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.

@@ -83,6 +83,7 @@ void CVelorin::convertTexts() {
     texts.debugCaption = utf8ToGame("デバッグ");
     texts.layerNotFound = utf8ToGame("指定されたレイヤーが見つかりません。");
     texts.fileNotFound = utf8ToGame("指定されたファイルは見つからないか、非対応形式です。");
+    texts.callTooDeep = utf8ToGame("呼び出しの入れ子が深すぎます。");
 }
 
 bool CVelorin::start() { return boot(false); }

@@ -215,6 +215,10 @@ private:
     class CLuaRunner;
 
     void convertTexts();
+    // The line of the block the caret ran last; 0 when it ran none of its script.
+    int runningLine() const;
+    // The level-1 line about a call beyond MAX_CALL_DEPTH.
+    void logCallTooDeep(int line);
 
     // The status loop of the frame update.
     void runStatusLoop();

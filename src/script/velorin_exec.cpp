@@ -82,6 +82,10 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
 }
 
 void CVelorin::execMacro(const CScriptBlock& tag, bool) {
+    if (isCallStackFull()) {
+        logCallTooDeep(tag.getLine());
+        return;
+    }
     for (const std::string& file : std::vector<std::string>(macroFiles)) {
         if (call(file, tag.getName())) continue;
         CVelorinVariables* scope = variables->topScope();

@@ -26,6 +26,12 @@ bool CVelorin::jump(std::string file, const std::string& label) {
 }
 
 bool CVelorin::call(const std::string& file, const std::string& label) {
+    if (isCallStackFull()) {
+        // A call or macro that recurses without end would take memory until the system kills the
+        // process.
+        logCallTooDeep(runningLine());
+        return true;
+    }
     callStack.push_back(currentCaret);
     if (jump(file, label)) {
         callStack.pop_back();
@@ -34,6 +40,17 @@ bool CVelorin::call(const std::string& file, const std::string& label) {
     modes->onCall();
     variables->pushScope();
     return false;
+}
+
+int CVelorin::runningLine() const {
+    const CScriptFile* script = currentCaret.file.empty() ? nullptr : findScript(currentCaret.file);
+    const int32_t index = currentCaret.blockIndex - 1;
+    if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size())) return 0;
+    return script->blocks[index].getLine();
+}
+
+void CVelorin::logCallTooDeep(int line) {
+    log(LOG_LEVEL_ERROR, "%s(%d): %s", currentCaret.file.c_str(), line, texts.callTooDeep.c_str());
 }
 
 bool CVelorin::returnFromCall() {

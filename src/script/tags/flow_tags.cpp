@@ -82,7 +82,9 @@ void CFlowTags::tagJump(CScriptBlock& tag, bool) {
 }
 
 void CFlowTags::tagCall(CScriptBlock& tag, bool) {
-    if (context_.call(tag.getAttribute("file"), tag.getAttribute("label"))) logPlaceNotFound(tag);
+    // Too deep a call has said so itself.
+    if (context_.call(tag.getAttribute("file"), tag.getAttribute("label")) && !context_.isCallStackFull())
+        logPlaceNotFound(tag);
 }
 
 void CFlowTags::tagReturn(CScriptBlock&, bool) {
