@@ -2,20 +2,28 @@
 # GoogleTest executable per test folder, one binary per fuzz target.
 
 # velorin_module(NAME [DEPS targets...])
-# Builds every .cpp below the calling folder into the static library velorin_NAME.
+# Builds every .cpp below the calling folder into the static library velorin_NAME. Our own velorin_*
+# libraries in DEPS are linked publicly (a module's headers use the types of the modules below it);
+# every other dependency privately, so its headers are visible to this module only and a module that
+# includes them without naming them fails to build. A module whose header exposes a third-party type
+# links that library publicly itself, after this call.
 function(velorin_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  set(own ${M_DEPS})
+  list(FILTER own INCLUDE REGEX "^velorin_")
+  set(external ${M_DEPS})
+  list(FILTER external EXCLUDE REGEX "^velorin_")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     # A folder whose sources have not landed yet still gives its dependents the include root.
     add_library(velorin_${name} INTERFACE)
     target_include_directories(velorin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(velorin_${name} INTERFACE ${M_DEPS})
+    target_link_libraries(velorin_${name} INTERFACE ${own})
     return()
   endif()
   add_library(velorin_${name} STATIC ${srcs})
   target_include_directories(velorin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(velorin_${name} PUBLIC ${M_DEPS})
+  target_link_libraries(velorin_${name} PUBLIC ${own} PRIVATE ${external})
 endfunction()
 
 # velorin_test(NAME [LIBS targets...])
