@@ -223,6 +223,17 @@ TEST_F(InputState, MousePointMapsThroughTheTransformOncePerFrame) {
     EXPECT_FALSE(input.isMouseInRect(CRect(101, 40, 11, 11)));  // left 101
 }
 
+TEST_F(InputState, TheMousePointStaysWhenTheWindowIsGone) {
+    CInput input(window);
+    headless::injectMouseMove(301, 120);
+    input.update(later());
+    EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
+    // The cursor still has its screen position, which is no client position of anything.
+    ASSERT_FALSE(destroyWindow(window));
+    input.update(later());
+    EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
+}
+
 TEST_F(InputState, SetMousePointStandsWhileEmulationRuns) {
     CInput input(window);
     input.setOffset(10.0f, 0.0f);
