@@ -2,7 +2,8 @@
 // What the engine needs from the operating system beyond windows and files: the OS version,
 // opening a document or URL, native plug-ins, special folders, installed fonts, file times, the
 // current directory and creating a file together with its missing directories. Paths are engine
-// paths (game charset, '\' separators); failures are reported only through the results.
+// paths (game charset, '\' separators); failures are reported only through the results, except
+// where a function says otherwise.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -33,7 +34,7 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
 // The last-write time of a regular file as mktime of its local broken-down time (day of the year
 // and daylight-saving flag 0), and that record when `record` is given; 0 when the file is missing.
 std::time_t getFileTime(const std::string& path, std::tm* record = nullptr);
-// Makes the path the current directory; failures are ignored.
+// Makes the path the current directory; a failure is reported on stderr, and the directory stays.
 void setCurrentDirectory(const std::string& path);
 // Creates every missing directory above the file, then creates (truncates) the file. With
 // `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
