@@ -86,9 +86,15 @@ void CVelorin::tagLyc(CScriptBlock& tag, bool replay) {
             }
             const std::string& color = tag.getAttribute("color");
             surface = renderer->createSurface();
-            surface->create(attributeToInt(tag.getAttribute("width")),
-                            attributeToInt(tag.getAttribute("height")),
-                            color.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0);
+            // A size the surface refuses (not above 0, or too large) is reported as a missing file is.
+            if (surface->create(attributeToInt(tag.getAttribute("width")),
+                                attributeToInt(tag.getAttribute("height")),
+                                color.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0)) {
+                log(kLevelError, "%s(%d): [%s width=\"%s\" height=\"%s\"] %s", currentCaret.file.c_str(),
+                    tag.getLine(), tag.getName().c_str(), tag.getAttribute("width").c_str(),
+                    tag.getAttribute("height").c_str(), texts.badParameter.c_str());
+                return;
+            }
             surface->lock();
             surface->fill(readColor(color));
             surface->commitPixels();
