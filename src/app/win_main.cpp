@@ -69,7 +69,7 @@ std::string workOutSaveDirectory(const CDynamicVariables& settings) {
     const int csidl = settings.getInt("ini.SavePathCSIDL");
     const std::string directory = (csidl < 0 ? gameDataPath : getSpecialFolderPath(csidl)) + "\\" + savePath;
     // Not reported here: the writers of save files report their own failures.
-    createDirectories(directory);
+    (void)createDirectories(directory);
     return directory;
 }
 

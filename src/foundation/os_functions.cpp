@@ -29,7 +29,7 @@ void createLevels(const std::string& path) {
             i += 1 + static_cast<std::size_t>(trail);
             continue;
         }
-        if (path[i] == '\\' && i > 0) platform::createDirectory(path.substr(0, i));
+        if (path[i] == '\\' && i > 0) (void)platform::createDirectory(path.substr(0, i));
         ++i;
     }
 }

@@ -14,7 +14,7 @@ namespace velorin {
 // Always false: there is no Windows 9x here.
 bool isWin9x();
 // The OS's major and minor version. True on failure.
-bool getWindowsVersion(int& major, int& minor);
+[[nodiscard]] bool getWindowsVersion(int& major, int& minor);
 // Opens a document or URL with its associated program. Returns a value above 32 on success and
 // 32 or less on failure, as the original's shell call did.
 int shellOpen(const std::string& target);
@@ -39,9 +39,9 @@ void setCurrentDirectory(const std::string& path);
 // Creates every missing directory above the file, then creates (truncates) the file. With
 // `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
 // the trail byte of a multibyte character in the game's charset does not end a level.
-bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
+[[nodiscard]] bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
 // Creates every missing level of a directory path, the last one included. True when the
 // directory does not exist afterwards.
-bool createDirectories(const std::string& path);
+[[nodiscard]] bool createDirectories(const std::string& path);
 
 }  // namespace velorin

@@ -121,9 +121,9 @@ TEST_F(InputState, EachWheelNotchIsReportedToOneQuery) {
     HWND other = makeWindow();
     input.setWheel(true);
     EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    setForegroundWindow(window);
+    ASSERT_FALSE(setForegroundWindow(window));
     EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    destroyWindow(other);
+    EXPECT_FALSE(destroyWindow(other));
 }
 
 TEST_F(InputState, DecideIsThePressWithoutEmulationAndTheReleaseWithIt) {
