@@ -2,28 +2,20 @@
 # GoogleTest executable per test folder, one binary per fuzz target.
 
 # velorin_module(NAME [DEPS targets...])
-# Builds every .cpp below the calling folder into the static library velorin_NAME. Our own velorin_*
-# libraries in DEPS are linked publicly (a module's headers use the types of the modules below it);
-# every other dependency privately, so its headers are visible to this module only and a module that
-# includes them without naming them fails to build. A module whose header exposes a third-party type
-# links that library publicly itself, after this call.
+# Builds every .cpp below the calling folder into the static library velorin_NAME.
 function(velorin_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  set(own ${M_DEPS})
-  list(FILTER own INCLUDE REGEX "^velorin_")
-  set(external ${M_DEPS})
-  list(FILTER external EXCLUDE REGEX "^velorin_")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     # A folder whose sources have not landed yet still gives its dependents the include root.
     add_library(velorin_${name} INTERFACE)
     target_include_directories(velorin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(velorin_${name} INTERFACE ${own})
+    velorin_link_deps(velorin_${name} ${M_DEPS})
     return()
   endif()
   add_library(velorin_${name} STATIC ${srcs})
   target_include_directories(velorin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(velorin_${name} PUBLIC ${own} PRIVATE ${external})
+  velorin_link_deps(velorin_${name} ${M_DEPS})
 endfunction()
 
 # velorin_test(NAME [LIBS targets...])
@@ -53,4 +45,23 @@ function(velorin_fuzz name source)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# velorin_link_deps(TARGET deps...)
+# Links a module library to its dependencies: our own velorin_* libraries publicly (a module's headers
+# use the types of the modules below it), every other library privately, so that its headers reach this
+# module only and a module that includes them without naming them fails to build. A module whose
+# header exposes a third-party type links that library publicly itself.
+function(velorin_link_deps target)
+  set(own ${ARGN})
+  list(FILTER own INCLUDE REGEX "^velorin_")
+  set(external ${ARGN})
+  list(FILTER external EXCLUDE REGEX "^velorin_")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # Nothing is built from it, so only what its dependents need passes on.
+    target_link_libraries(${target} INTERFACE ${own})
+  else()
+    target_link_libraries(${target} PUBLIC ${own} PRIVATE ${external})
+  endif()
 endfunction()
