@@ -85,8 +85,11 @@ void BM_Velorin(benchmark::State& state) {
     blend_detail::setSimdLevel(blend_detail::SimdLevel(state.range(2)));
     const bool rgb = state.range(3) != 0;
     CSurface src, dst;
-    src.create(kWidth, kHeight, ISurface::PIXEL_BITS_32, 0);
-    dst.create(kWidth, kHeight, rgb ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0);
+    if (src.create(kWidth, kHeight, ISurface::PIXEL_BITS_32, 0) ||
+        dst.create(kWidth, kHeight, rgb ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0)) {
+        state.SkipWithError("no memory for the surfaces");
+        return;
+    }
     copyInto(src, set.src);
     const CRect all(0, 0, kWidth, kHeight);
     const CBlitRegion region(all, all);

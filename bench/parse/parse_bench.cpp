@@ -4,6 +4,8 @@
 // scanner of this text pays.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,7 +16,11 @@ namespace {
 
 std::string sjis(const char* utf8) {
     std::string out;
-    velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out);
+    // A half-converted script would measure something else: stop instead.
+    if (velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out)) {
+        std::fprintf(stderr, "bench_parse: the script text does not convert to CP932\n");
+        std::exit(1);
+    }
     return out;
 }
 

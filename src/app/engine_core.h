@@ -18,7 +18,7 @@ public:
     virtual ~IEngineCore() = default;
 
     // Boots the core (charset, macro files, first-boot data, the boot script). True on failure.
-    virtual bool start() = 0;
+    [[nodiscard]] virtual bool start() = 0;
     // One frame's update, with the pacer's last clock sample in milliseconds.
     virtual void update(uint32_t ms) = 0;
     // Draws and presents one frame.

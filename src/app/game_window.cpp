@@ -50,7 +50,8 @@ void CGameWindow::keepAspectRatio(WPARAM edge, RECT& proposed) {
     const int fw = framedWidth - getWidth() + 1;
     const int fh = framedHeight - getHeight() + 1;
     RECT current;
-    getWindowRect(getHandle(), current);
+    // Without a window there is no frame to compare with: the proposal stands.
+    if (getWindowRect(getHandle(), current)) return;
 
     bool widthDriven;
     if (lastStepHeightDriven_) {
@@ -102,7 +103,8 @@ void CGameWindow::toggleFullscreen() {
     if (!fullscreen_) {
         fullscreen_ = true;
         setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN));
-        setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getScreenWidth(), getScreenHeight(), flags);
+        // Like the rest of the switch, a no-op without a window.
+        (void)setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getScreenWidth(), getScreenHeight(), flags);
     } else {
         fullscreen_ = false;
         showWindow(hwnd, SW_HIDE);
@@ -110,8 +112,8 @@ void CGameWindow::toggleFullscreen() {
         int framedWidth = 0;
         int framedHeight = 0;
         framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight);
-        setWindowPos(hwnd, HWND_NOTOPMOST, CWindow::getX(), CWindow::getY(), framedWidth, framedHeight,
-                     flags);
+        (void)setWindowPos(hwnd, HWND_NOTOPMOST, CWindow::getX(), CWindow::getY(), framedWidth, framedHeight,
+                           flags);
     }
 }
 

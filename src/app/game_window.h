@@ -12,9 +12,9 @@ public:
 
     // As CWindow::create; when the window does not fit, tries once more with the largest client
     // area of the same aspect ratio that fits the desktop.
-    bool create(int x, int y, int width, int height, int icon, const std::string& className,
-                const std::string& title, platform::DWORD style, int showCommand,
-                platform::HWND parent) override;
+    [[nodiscard]] bool create(int x, int y, int width, int height, int icon, const std::string& className,
+                              const std::string& title, platform::DWORD style, int showCommand,
+                              platform::HWND parent) override;
     int getX() const override { return fullscreen_ ? 0 : CWindow::getX(); }
     int getY() const override { return fullscreen_ ? 0 : CWindow::getY(); }
     // Keeps the proposed frame of WM_SIZING at the window's aspect ratio while that is fixed.

@@ -51,7 +51,8 @@ void CMainWindow::draw() {
     if (core_) core_->draw();
 }
 
-void CMainWindow::postDestroy() { postMessage(getHandle(), WM_DESTROY, 0, 0); }
+// A window that is gone already needs no WM_DESTROY.
+void CMainWindow::postDestroy() { (void)postMessage(getHandle(), WM_DESTROY, 0, 0); }
 
 bool CMainWindow::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     CGameWindow::onMessage(hwnd, message, wParam, lParam, result);

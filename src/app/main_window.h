@@ -27,9 +27,9 @@ public:
     // Creates the window, then the engine core (through the installed factory), then boots it.
     // True on failure; getHandle() tells whether the window exists (a failed size check of the
     // software renderer or a failed boot) or not.
-    bool create(int x, int y, int width, int height, int icon, const std::string& className,
-                const std::string& title, platform::DWORD style, int showCommand,
-                platform::HWND parent) override;
+    [[nodiscard]] bool create(int x, int y, int width, int height, int icon, const std::string& className,
+                              const std::string& title, platform::DWORD style, int showCommand,
+                              platform::HWND parent) override;
     void update() override;
     void draw() override;
     bool onMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,

@@ -13,7 +13,7 @@ public:
 
     // Opens the boot script of the window's settings through the pack file class, as given and then with
     // ".iet" appended. True when neither opens.
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void update(uint32_t) override {}
     void draw() override {}
     int getStatus() const override { return 0; }

@@ -68,7 +68,7 @@ std::string workOutSaveDirectory(const CEngineSettings& settings, const std::str
     const int csidl = settings.savePathCsidl;
     const std::string directory = (csidl < 0 ? gameDataPath : getSpecialFolderPath(csidl)) + "\\" + savePath;
     // Not reported here: the writers of save files report their own failures.
-    createDirectories(directory);
+    (void)createDirectories(directory);
     return directory;
 }
 

@@ -80,7 +80,12 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
     handle_ = createWindow(className, title, style_, x, y, framedWidth, framedHeight, parent, this);
     if (!handle_) return true;
 
-    setProp(handle_, kCoreProperty, this);
+    // Without the property no message would reach this object: a window that cannot hold it (its
+    // WM_CREATE destroyed it) is a failed creation.
+    if (setProp(handle_, kCoreProperty, this)) {
+        destroy();
+        return true;
+    }
     showWindow(handle_, showCommand);
     if (!parent) topLevelWindows().push_back(this);
     return false;
@@ -95,8 +100,9 @@ void CWindow::setPlacement(int x, int y, int width, int height, DWORD style) {
     if (x == CENTERED) x = (screenWidth_ - framedWidth) / 2;
     if (y == CENTERED) y = (screenHeight_ - framedHeight) / 2;
     setWindowLong(handle_, GWL_STYLE, static_cast<LONG>(style));
-    setWindowPos(handle_, nullptr, x, y, framedWidth, framedHeight,
-                 SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOCOPYBITS);
+    // Fails only without a window, and then there is nothing to place.
+    (void)setWindowPos(handle_, nullptr, x, y, framedWidth, framedHeight,
+                       SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOCOPYBITS);
 }
 
 void CWindow::destroy() {
@@ -104,11 +110,13 @@ void CWindow::destroy() {
         // Without the property the window's own WM_DESTROY reaches the default processing only,
         // so a window destroyed by its owner never calls back into a half-destroyed object.
         removeProp(handle_, kCoreProperty);
-        destroyWindow(handle_);
+        // A window that is gone already (closed by the user, destroyed with its parent) is fine here,
+        // and so is a class that another window still uses: it is unregistered with that window.
+        (void)destroyWindow(handle_);
         handle_ = nullptr;
     }
     if (!className_.empty()) {
-        unregisterClass(className_);
+        (void)unregisterClass(className_);
         className_.clear();
     }
 }

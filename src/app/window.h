@@ -29,9 +29,9 @@ public:
     // its framed rectangle at (x, y). Destroys an existing window first. True on failure: the
     // framed window does not fit the desktop, the class cannot be registered, or the native
     // window cannot be created.
-    virtual bool create(int x, int y, int width, int height, int icon, const std::string& className,
-                        const std::string& title, platform::DWORD style, int showCommand,
-                        platform::HWND parent);
+    [[nodiscard]] virtual bool create(int x, int y, int width, int height, int icon,
+                                      const std::string& className, const std::string& title,
+                                      platform::DWORD style, int showCommand, platform::HWND parent);
     // Re-styles and moves the window; the stored position, size and style stay as created.
     virtual void setPlacement(int x, int y, int width, int height, platform::DWORD style);
     // Destroys the window and unregisters its class; safe when nothing exists.

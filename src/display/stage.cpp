@@ -52,9 +52,9 @@ CStage::CStage(platform::HWND window, const CEngineSettings& settings, CTweenReg
     transitionLayer = renderer->createLayer();
     ruleSurface = renderer->createSurface();
     auto snapshot = renderer->createSurface();
-    // Without a stage size there is nothing to snapshot; the transition then shows only the
-    // shown pages.
-    snapshot->create(screenWidth, screenHeight, ISurface::PIXEL_BITS_24, ISurface::FLAG_RENDER_TARGET);
+    // Without a stage size there is nothing to snapshot (the surface refuses it); the transition
+    // then shows only the shown pages.
+    (void)snapshot->create(screenWidth, screenHeight, ISurface::PIXEL_BITS_24, ISurface::FLAG_RENDER_TARGET);
     transitionLayer->setSurface(snapshot);
 
     barLayerA = renderer->createLayer();

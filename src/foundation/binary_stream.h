@@ -28,7 +28,7 @@ public:
     // Copies size bytes from the read position and advances it. When there is no read buffer or
     // fewer than size bytes remain, copies nothing, leaves the position and the caller's buffer
     // unchanged and returns true.
-    bool read(void* buffer, uint32_t size);
+    [[nodiscard]] bool read(void* buffer, uint32_t size);
 
     uint32_t tell() const { return m_position; }
     // Sets the position without any check; a later read past the end fails.

@@ -41,7 +41,7 @@ public:
 
     // True when the key is absent (`out` is left alone); otherwise copies the text into `out`
     // and returns false.
-    bool tryGet(const std::string& key, std::string& out) const;
+    [[nodiscard]] bool tryGet(const std::string& key, std::string& out) const;
 
     bool contains(const std::string& key) const;
 

@@ -21,8 +21,8 @@ public:
     virtual std::shared_ptr<CFile> clone(bool copyState) const;
     // Opens the path (engine form, as given: no separator conversion, no pack lookup) for reading.
     // Closes an open file first. True on failure; the object is then closed.
-    virtual bool open(const char* path);
-    bool open(const std::string& path) { return open(path.c_str()); }
+    [[nodiscard]] virtual bool open(const char* path);
+    [[nodiscard]] bool open(const std::string& path) { return open(path.c_str()); }
     // Reads up to length bytes; fewer at the end of the file; 0 when closed.
     virtual size_t read(void* buffer, size_t length);
     // whence 0 from the start, 1 from the current position, 2 from the end. 0 on success, nonzero on
@@ -53,7 +53,7 @@ protected:
     // Reads at this object's own position, which follows the read.
     size_t readRaw(void* buffer, size_t length);
     // Positions the stream absolutely; true on failure.
-    bool seekRaw(long position);
+    [[nodiscard]] bool seekRaw(long position);
     long rawSize();
 
     std::shared_ptr<Handle> handle_;

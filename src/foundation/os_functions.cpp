@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 
 #include "foundation/dynamic_variables.h"
@@ -9,10 +10,10 @@
 #include "platform/charset.h"
 #include "platform/fonts.h"
 #include "platform/fs.h"
+#include "platform/known_folders.h"
 #include "platform/nativelibrary.h"
 #include "platform/osversion.h"
 #include "platform/shellopen.h"
-#include "platform/known_folders.h"
 
 namespace velorin {
 
@@ -28,7 +29,7 @@ void createLevels(const std::string& path) {
             i += 1 + static_cast<std::size_t>(trail);
             continue;
         }
-        if (path[i] == '\\' && i > 0) platform::createDirectory(path.substr(0, i));
+        if (path[i] == '\\' && i > 0) (void)platform::createDirectory(path.substr(0, i));
         ++i;
     }
 }
@@ -101,7 +102,14 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
     }
 }
 
-void setCurrentDirectory(const std::string& path) { platform::setCurrentDirectory(path); }
+void setCurrentDirectory(const std::string& path) {
+    // The caller goes on in the directory it was in, reading or writing other files than it means
+    // to: worth a line.
+    if (platform::setCurrentDirectory(path)) {
+        std::fprintf(stderr, "velorin: cannot make \"%s\" the current directory\n",
+                     platform::gameToUtf8(path).c_str());
+    }
+}
 
 std::time_t getFileTime(const std::string& path, std::tm* record) {
     int64_t seconds = 0;

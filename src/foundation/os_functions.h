@@ -2,7 +2,8 @@
 // What the engine needs from the operating system beyond windows and files: the OS version,
 // opening a document or URL, native plug-ins, special folders, installed fonts, file times, the
 // current directory and creating a file together with its missing directories. Paths are engine
-// paths (game charset, '\' separators); failures are reported only through the results.
+// paths (game charset, '\' separators); failures are reported only through the results, except
+// where a function says otherwise.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -13,7 +14,7 @@ namespace velorin {
 // Always false: there is no Windows 9x here.
 bool isWin9x();
 // The OS's major and minor version. True on failure.
-bool getWindowsVersion(int& major, int& minor);
+[[nodiscard]] bool getWindowsVersion(int& major, int& minor);
 // Opens a document or URL with its associated program. Returns a value above 32 on success and
 // 32 or less on failure, as the original's shell call did.
 int shellOpen(const std::string& target);
@@ -33,14 +34,14 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
 // The last-write time of a regular file as mktime of its local broken-down time (day of the year
 // and daylight-saving flag 0), and that record when `record` is given; 0 when the file is missing.
 std::time_t getFileTime(const std::string& path, std::tm* record = nullptr);
-// Makes the path the current directory; failures are ignored.
+// Makes the path the current directory; a failure is reported on stderr, and the directory stays.
 void setCurrentDirectory(const std::string& path);
 // Creates every missing directory above the file, then creates (truncates) the file. With
 // `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
 // the trail byte of a multibyte character in the game's charset does not end a level.
-bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
+[[nodiscard]] bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
 // Creates every missing level of a directory path, the last one included. True when the
 // directory does not exist afterwards.
-bool createDirectories(const std::string& path);
+[[nodiscard]] bool createDirectories(const std::string& path);
 
 }  // namespace velorin

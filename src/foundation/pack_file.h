@@ -60,7 +60,7 @@ public:
     std::shared_ptr<CFile> clone(bool copyState) const override;
     // Looks the path ('/' or '\' separators) up on disk, then in the packs. True on failure; the
     // object is then closed.
-    bool open(const char* path) override;
+    [[nodiscard]] bool open(const char* path) override;
     using CFile::open;
     // Reads at most the bytes left in the entry, unscrambled.
     size_t read(void* buffer, size_t length) override;
@@ -76,7 +76,7 @@ public:
     // The pack or patch volume that holds the open entry; "" for a disk file or when closed.
     virtual std::string getPackName() const;
     // Every entry path of the pack (patch volumes included). True when it is not a pack.
-    virtual bool listFiles(const std::string& packPath, std::vector<std::string>& list);
+    [[nodiscard]] virtual bool listFiles(const std::string& packPath, std::vector<std::string>& list);
     // The index of the pack at the path (cached), with its patch volumes unless nested; empty when the
     // file is not a readable pack.
     virtual std::shared_ptr<CPackFileInfo> loadPackInfo(const std::string& path, bool nested);
@@ -96,7 +96,7 @@ protected:
     void copyPackStateTo(CPackFile& other) const;
 
 private:
-    bool openEntry(const std::string& requestedPath, const CFileInfo& entry);
+    [[nodiscard]] bool openEntry(const std::string& requestedPath, const CFileInfo& entry);
 
     CFileInfo entry_;
     std::shared_ptr<CPackFileInfo> pack_;

@@ -15,9 +15,9 @@ namespace {
 
 PackKey initialKey() {
     PackKey key{};
-    // A malformed build value would be a build mistake; fall back to zeros rather than fail at run time
-    // (packs would then simply not decode).
-    parsePackKey(VELORIN_PACK_KEY_DEFAULT, key);
+    // A malformed build value would be a build mistake (CMake rejects one); fall back to zeros rather
+    // than fail at run time (packs would then simply not decode).
+    (void)parsePackKey(VELORIN_PACK_KEY_DEFAULT, key);
     if (const char* env = std::getenv("VELORIN_PACK_KEY")) {
         if (parsePackKey(env, key)) {
             std::fprintf(stderr,

@@ -16,6 +16,6 @@ const PackKey& packIndexKey();
 // Replaces the key (tools and tests). Packs already loaded keep what they read.
 void setPackIndexKey(const PackKey& key);
 // Parses 40 hex digits (either case). True on failure; `key` is then unchanged.
-bool parsePackKey(const std::string& hex, PackKey& key);
+[[nodiscard]] bool parsePackKey(const std::string& hex, PackKey& key);
 
 }  // namespace velorin

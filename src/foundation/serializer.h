@@ -200,9 +200,9 @@ public:
 
     // Starts reading the block in the given mode. True on failure (a damaged or missing table);
     // the failure flag is then set as well.
-    bool beginRead(std::shared_ptr<CMemory> buffer, int32_t mode);
+    [[nodiscard]] bool beginRead(std::shared_ptr<CMemory> buffer, int32_t mode);
     // beginRead in mode 0.
-    bool setBuffer(std::shared_ptr<CMemory> buffer) {
+    [[nodiscard]] bool setBuffer(std::shared_ptr<CMemory> buffer) {
         return beginRead(std::move(buffer), MODE_TABLE_AT_END);
     }
 
@@ -217,7 +217,7 @@ public:
 
     // Moves to the field of that tag (tag 0: stays where it is) and, when enterScope, enters the
     // object scope that starts there. True when the field is missing or the scope is damaged.
-    bool seekTag(int32_t tag, bool enterScope);
+    [[nodiscard]] bool seekTag(int32_t tag, bool enterScope);
     // Leaves the current object scope (inline tables: continues after the object's end).
     void leaveScope();
 

@@ -18,7 +18,8 @@ public:
     // Makes the surface the image's size and kind and fills its pixels. The loader positions the
     // file itself, so one file object can be tried by several loaders. True on failure; the
     // surface's size, kind and pixels are then undefined.
-    virtual bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) = 0;
+    [[nodiscard]] virtual bool load(const std::shared_ptr<ISurface>& surface,
+                                    const std::shared_ptr<CFile>& file) = 0;
 };
 
 }  // namespace velorin

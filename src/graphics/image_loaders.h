@@ -19,14 +19,15 @@ public:
     // Leaves the list as it is: the collection claims no extension of its own.
     void getExtensions(std::vector<std::string>& extensions) override;
     // Each loader in order tries the file; the first that succeeds ends the call with false.
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface,
+                            const std::shared_ptr<CFile>& file) override;
 
     // Appends a loader. True only for an empty pointer; a loader already in the list is not added
     // twice (and that is no failure).
     bool addLoader(const std::shared_ptr<IImageLoader>& loader);
     // Fills the surface from the named file. True when no loader could read it, under the name
     // itself or with any loader's extension appended.
-    bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
+    [[nodiscard]] bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
 
 private:
     std::shared_ptr<CFileFactory> fileFactory_;

@@ -19,14 +19,15 @@ public:
     // "jpg", "jpeg", "JPG", "JPEG".
     void getExtensions(std::vector<std::string>& extensions) override;
     // Reads the whole file and decodes it without alpha plane.
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface,
+                            const std::shared_ptr<CFile>& file) override;
 
     // Decodes size bytes at data into the surface. With plane data the plane is decoded first and
     // becomes the image's alpha; it must be a one-component JPEG of the image's width and height.
     // True on failure: bytes that are not a JPEG or are damaged, a component count other than 1
     // or 3 (or a greyscale image with a plane), or a bad plane.
-    virtual bool decodeMemory(const std::shared_ptr<ISurface>& surface, const uint8_t* data, size_t size,
-                              const uint8_t* planeData, size_t planeSize);
+    [[nodiscard]] virtual bool decodeMemory(const std::shared_ptr<ISurface>& surface, const uint8_t* data,
+                                            size_t size, const uint8_t* planeData, size_t planeSize);
 
 private:
     // The decoded alpha plane; it grows to the largest plane seen and is kept for the next frame.

@@ -19,12 +19,14 @@ public:
 
     // "png", "PNG".
     void getExtensions(std::vector<std::string>& extensions) override;
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface,
+                            const std::shared_ptr<CFile>& file) override;
 
     // See writePng. True on failure.
-    virtual bool saveWithText(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer, int level,
-                              const std::map<std::string, std::string>& texts);
-    virtual bool save(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer, int level);
+    [[nodiscard]] virtual bool saveWithText(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer,
+                                            int level, const std::map<std::string, std::string>& texts);
+    [[nodiscard]] virtual bool save(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer,
+                                    int level);
 };
 
 }  // namespace velorin

@@ -20,7 +20,7 @@ struct PngWriteBuffer {
         : data(new uint8_t[initialCapacity]), capacity(initialCapacity) {}
 
     // Appends bytes, growing the block when they do not fit. True when no memory was left.
-    bool append(const uint8_t* bytes, size_t length);
+    [[nodiscard]] bool append(const uint8_t* bytes, size_t length);
 
     std::unique_ptr<uint8_t[]> data;
     size_t capacity = 0;
@@ -31,7 +31,7 @@ struct PngWriteBuffer {
 // as grey, 24-bit as RGB (the fourth byte dropped), 32-bit as RGB with alpha; one uncompressed
 // text chunk per entry of texts, in key order. level is the deflate level, -1 for the library's
 // default. True on failure: a surface without pixels, an invalid text keyword, or no memory.
-bool writePng(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer, int level,
-              const std::map<std::string, std::string>& texts);
+[[nodiscard]] bool writePng(const std::shared_ptr<ISurface>& surface, PngWriteBuffer& buffer, int level,
+                            const std::map<std::string, std::string>& texts);
 
 }  // namespace velorin

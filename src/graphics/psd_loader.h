@@ -37,15 +37,16 @@ public:
     // "psd", "PSD".
     void getExtensions(std::vector<std::string>& extensions) override;
     // The composite image: a 24-bit surface for 3 channels, 32-bit for 4.
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface,
+                            const std::shared_ptr<CFile>& file) override;
 
     // Every layer in file order (bottom first), each with a surface made by the renderer, and the
     // document's size. True on failure: a header that is not 8-bit RGB (the list is then left as
     // given), or a layer with a user mask, an unknown compression or data cut short (the list is
     // then empty).
-    virtual bool loadLayers(std::vector<PsdLayer>& layers, int& width, int& height,
-                            const std::shared_ptr<CFile>& file,
-                            const std::shared_ptr<IGraphicsRenderer>& renderer);
+    [[nodiscard]] virtual bool loadLayers(std::vector<PsdLayer>& layers, int& width, int& height,
+                                          const std::shared_ptr<CFile>& file,
+                                          const std::shared_ptr<IGraphicsRenderer>& renderer);
 };
 
 }  // namespace velorin

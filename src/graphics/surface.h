@@ -28,7 +28,7 @@ public:
     int getHeight() const override = 0;
     // Drops the old pixels and makes new ones (not cleared). True on failure: a size of 0 or less,
     // more than kMaxByteSize bytes, an unknown kind, or no memory; the surface then has no pixels.
-    virtual bool create(int width, int height, PIXEL_BITS kind, int flags) = 0;
+    [[nodiscard]] virtual bool create(int width, int height, PIXEL_BITS kind, int flags) = 0;
     virtual PIXEL_BITS getPixelBits() const = 0;
     virtual int getBytesPerPixel() const = 0;
     virtual int getPitch() const = 0;
@@ -60,7 +60,7 @@ public:
 
     int getWidth() const override { return width; }
     int getHeight() const override { return height; }
-    bool create(int width, int height, PIXEL_BITS kind, int flags) override;
+    [[nodiscard]] bool create(int width, int height, PIXEL_BITS kind, int flags) override;
     PIXEL_BITS getPixelBits() const override { return kind; }
     int getBytesPerPixel() const override { return kind == PIXEL_BITS_8 ? 1 : 4; }
     int getPitch() const override { return width * getBytesPerPixel(); }

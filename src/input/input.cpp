@@ -148,7 +148,8 @@ void CInput::refreshMousePoint() {
     if (mouseRead_) return;
     POINT cursor;
     getCursorPos(cursor);
-    screenToClient(window_, cursor);
+    // With the window gone the cursor has no client position: the last one stays.
+    if (screenToClient(window_, cursor)) return;
     CInputBase::setMousePoint(CPoint(cursor.x, cursor.y));
     mouseRead_ = true;
 }

@@ -35,7 +35,7 @@ public:
     virtual Backend kind() const = 0;
     virtual void desktopSize(int& width, int& height) = 0;
     // True on failure.
-    virtual bool createNative(Window& window) = 0;
+    [[nodiscard]] virtual bool createNative(Window& window) = 0;
     virtual void destroyNative(Window& window) = 0;
     // Makes the native window match the record (style, frame, show state, topmost, title).
     virtual void syncNative(Window& window) = 0;

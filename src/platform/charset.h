@@ -7,7 +7,7 @@ namespace velorin::platform {
 
 // Converts `in` from one charset to another. Returns true on failure (unknown charset or a
 // byte sequence that does not convert); `out` then holds what converted before the fault.
-bool convertCharset(const std::string& in, const char* from, const char* to, std::string& out);
+[[nodiscard]] bool convertCharset(const std::string& in, const char* from, const char* to, std::string& out);
 
 // Like convertCharset, but never fails on bad input: every byte sequence that does not
 // convert becomes `replacement` (already in the target charset) and conversion goes on.

@@ -21,7 +21,7 @@ std::vector<FontFamily> enumerateFontFamilies();
 // Reads the file of the installed face that best matches a family (game charset) and style.
 // `faceIndex` is the face inside a font collection. True on failure, also when the family is not
 // installed (no substitute is taken).
-bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector<uint8_t>& bytes,
-                  int& faceIndex);
+[[nodiscard]] bool loadFontFile(const std::string& family, bool bold, bool italic,
+                                std::vector<uint8_t>& bytes, int& faceIndex);
 
 }  // namespace velorin::platform

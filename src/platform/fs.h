@@ -28,20 +28,20 @@ bool isRegularFile(const std::string& enginePath);
 // The size of a regular file in bytes, -1 when it cannot be taken.
 int64_t fileSize(const std::string& enginePath);
 // Last modification time in seconds since 1970 (UTC). True on failure.
-bool fileModificationTime(const std::string& enginePath, int64_t& seconds);
+[[nodiscard]] bool fileModificationTime(const std::string& enginePath, int64_t& seconds);
 
 // Creates one directory level (mode 0777 less the umask). True on failure; an existing directory
 // counts as failure, as it did for the original's CreateDirectory.
-bool createDirectory(const std::string& enginePath);
+[[nodiscard]] bool createDirectory(const std::string& enginePath);
 // Removes a file or an empty directory. True on failure.
-bool removeFile(const std::string& enginePath);
+[[nodiscard]] bool removeFile(const std::string& enginePath);
 // Renames, replacing an existing target file. True on failure.
-bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
+[[nodiscard]] bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
 
 // The process's current directory in engine form ("" when it cannot be taken).
 std::string getCurrentDirectory();
 // True on failure.
-bool setCurrentDirectory(const std::string& enginePath);
+[[nodiscard]] bool setCurrentDirectory(const std::string& enginePath);
 
 // The running executable's full path in engine form (from /proc/self/exe); "" when unknown.
 std::string getExecutablePath();

@@ -77,7 +77,8 @@ struct ScriptEvent {
     int line = 0;
 };
 // Parses a script; on failure returns true and sets `error` to "line N: what".
-bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
+[[nodiscard]] bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
+                                    std::string& error);
 // Replaces the pending scripted input; events fire in order, each once its time or frame has come.
 void setInputScript(std::vector<ScriptEvent> events);
 // Scripted events not yet delivered.
@@ -96,6 +97,6 @@ struct Frame {
 bool lastFrame(Frame& frame);
 uint64_t presentedFrameCount();
 // Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped). True on failure.
-bool writePng(const Frame& frame, const std::string& path);
+[[nodiscard]] bool writePng(const Frame& frame, const std::string& path);
 
 }  // namespace velorin::platform::headless

@@ -124,8 +124,14 @@ HWND targetOrForeground(HWND target) {
 
 POINT clientPointOfCursor(HWND hwnd) {
     POINT p = input().cursor;
-    screenToClient(hwnd, p);
+    // Callers pass a live window; for any other the point stays as it is, and nothing is posted.
+    (void)screenToClient(hwnd, p);
     return p;
+}
+
+// Posts input to a window the caller has just found alive, so the post cannot fail.
+void postInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)postMessage(target, message, wParam, lParam);
 }
 
 // The character of a key on a US keyboard, or -1.
@@ -219,13 +225,13 @@ void userKey(int vk, bool down, bool textSeparate) {
     }
     if (textSeparate) data |= KEYDATA_TEXT_SEPARATE;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    postMessage(target, message, static_cast<WPARAM>(generic), data);
+    postInput(target, message, static_cast<WPARAM>(generic), data);
 }
 
 void userText(const std::string& utf8) {
     HWND target = targetOrForeground(nullptr);
     if (!target) return;
-    for (unsigned char byte : utf8ToGame(utf8)) postMessage(target, WM_CHAR, byte, 1);
+    for (unsigned char byte : utf8ToGame(utf8)) postInput(target, WM_CHAR, byte, 1);
 }
 
 void userMouseMove(HWND target, int clientX, int clientY) {
@@ -239,7 +245,7 @@ void userMouseMove(HWND target, int clientX, int clientY) {
     if (!queue.empty() && queue.back().message == WM_MOUSEMOVE && queue.back().hwnd == target) {
         queue.pop_back();
     }
-    postMessage(target, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(clientX, clientY));
+    postInput(target, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(clientX, clientY));
 }
 
 void userMouseButton(HWND target, int button, bool down) {
@@ -251,15 +257,15 @@ void userMouseButton(HWND target, int button, bool down) {
     target = targetOrForeground(target);
     if (!target) return;
     POINT p = clientPointOfCursor(target);
-    postMessage(target, down ? kDown[button] : kUp[button], mouseKeyFlags(), makeLParam(p.x, p.y));
+    postInput(target, down ? kDown[button] : kUp[button], mouseKeyFlags(), makeLParam(p.x, p.y));
 }
 
 void userWheel(HWND target, int delta) {
     target = targetOrForeground(target);
     if (!target) return;
     POINT p = input().cursor;
-    postMessage(target, WM_MOUSEWHEEL, makeWParam(static_cast<int>(mouseKeyFlags()), delta),
-                makeLParam(p.x, p.y));
+    postInput(target, WM_MOUSEWHEEL, makeWParam(static_cast<int>(mouseKeyFlags()), delta),
+              makeLParam(p.x, p.y));
 }
 
 void userWheelNotches(HWND target, int notches) {
@@ -276,7 +282,7 @@ void userSysCommand(HWND target, WPARAM command) {
             if (!it->second->parent && !it->second->destroying) target = it->second->handle;
         }
     }
-    if (target) postMessage(target, WM_SYSCOMMAND, command, 0);
+    if (target) postInput(target, WM_SYSCOMMAND, command, 0);
 }
 
 void userSizing(HWND target, WPARAM edge, RECT frame) {
@@ -284,8 +290,8 @@ void userSizing(HWND target, WPARAM edge, RECT frame) {
     if (!w || w->parent || (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
     sendMessage(target, WM_SIZING, edge, reinterpret_cast<LPARAM>(&frame));
     if (!findWindow(target)) return;
-    setWindowPos(target, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    (void)setWindowPos(target, nullptr, frame.left, frame.top, frame.right - frame.left,
+                       frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void nativeMoved(HWND target, int clientScreenX, int clientScreenY) {
@@ -332,7 +338,7 @@ void userTouch(HWND target, const TOUCHINPUT* contacts, size_t count) {
     LPARAM handle = s.nextTouchHandle++;
     s.touchBatches[handle].assign(contacts, contacts + count);
     while (s.touchBatches.size() > kMaxTouchBatches) s.touchBatches.erase(s.touchBatches.begin());
-    postMessage(target, WM_TOUCH, count, handle);
+    postInput(target, WM_TOUCH, count, handle);
 }
 
 }  // namespace detail

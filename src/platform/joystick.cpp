@@ -27,7 +27,7 @@ VirtualJoystick& virtualJoystick() {
 
 class HeadlessJoystick : public Joystick {
 public:
-    bool read(JoystickState& state) override {
+    [[nodiscard]] bool read(JoystickState& state) override {
         const VirtualJoystick& device = virtualJoystick();
         if (!device.attached) return true;
         state = device.state;

@@ -30,7 +30,7 @@ public:
     virtual ~Joystick() = default;
     // The device's state now. True on failure (the device is gone or did not answer); `state` is
     // then left alone. A device that was unplugged is looked for again by later reads.
-    virtual bool read(JoystickState& state) = 0;
+    [[nodiscard]] virtual bool read(JoystickState& state) = 0;
 };
 
 // The first attached joystick of the running backend, or null when there is none.

@@ -107,7 +107,8 @@ LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!findWindow(hwnd)) return 0;
     switch (message) {
         case WM_CLOSE:
-            destroyWindow(hwnd);
+            // Fails only for a window already being destroyed, which is what WM_CLOSE asks for.
+            (void)destroyWindow(hwnd);
             return 0;
         case WM_SYSKEYDOWN:
             if (wParam == static_cast<WPARAM>(VK_F4)) sendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -5,6 +5,6 @@ namespace velorin::platform {
 
 // The kernel release's major and minor numbers (uname: "6.1.0-18-amd64" gives 6 and 1).
 // True on failure.
-bool getOsVersion(int& major, int& minor);
+[[nodiscard]] bool getOsVersion(int& major, int& minor);
 
 }  // namespace velorin::platform

@@ -13,7 +13,7 @@ enum class Backend { Sdl, Headless };
 void startup();
 // Starts the given backend. True on failure (another backend runs, or SDL video cannot start);
 // starting the one that already runs succeeds.
-bool startup(Backend backend);
+[[nodiscard]] bool startup(Backend backend);
 // The running backend (starting the default one when none runs).
 Backend currentBackend();
 // Writes the headless screenshot (VELORIN_SCREENSHOT), drops every remaining window without sending

@@ -210,7 +210,8 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     cs.name = title.c_str();
     cs.className = className.c_str();
     if (sendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        destroyWindow(hwnd);
+        // The creation failed either way; a window its WM_CREATE destroyed already needs no more.
+        (void)destroyWindow(hwnd);
         return nullptr;
     }
     if (!findWindow(hwnd)) return nullptr;
@@ -234,7 +235,8 @@ bool destroyWindow(HWND hwnd) {
     for (auto& [id, other] : ws.windows) {
         if (other->parent == hwnd) children.push_back(other->handle);
     }
-    for (HWND child : children) destroyWindow(child);
+    // A child that an earlier sibling's WM_DESTROY took with it is gone already.
+    for (HWND child : children) (void)destroyWindow(child);
 
     if ((w = findWindow(hwnd))) {
         if (BackendImpl* b = runningBackend()) b->destroyNative(*w);

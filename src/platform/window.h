@@ -466,9 +466,9 @@ constexpr int getWheelDeltaWParam(WPARAM w) { return static_cast<SHORT>(hiWord(w
 // Window classes and windows
 
 // True on failure (no name or procedure, or a class of that name exists).
-bool registerClass(const WindowClass& windowClass);
+[[nodiscard]] bool registerClass(const WindowClass& windowClass);
 // True on failure (no such class, or windows of the class still exist).
-bool unregisterClass(const std::string& name);
+[[nodiscard]] bool unregisterClass(const std::string& name);
 
 // Creates a window of `className`. x, y is the framed window's top-left corner (for a WS_CHILD
 // window, relative to the parent's client area), width and height the framed size (adjustWindowRect
@@ -479,12 +479,12 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
                   int width, int height, HWND parent, void* param);
 // Sends WM_DESTROY to the window and then to its children (each destroyed in turn), drops its
 // properties and its queued messages. True on failure (not a window, or already being destroyed).
-bool destroyWindow(HWND hwnd);
+[[nodiscard]] bool destroyWindow(HWND hwnd);
 bool isWindow(HWND hwnd);
 HWND getParent(HWND hwnd);
 
 // Window properties (the shell keeps its window object under "core").
-bool setProp(HWND hwnd, const std::string& name, void* data);  // true on failure
+[[nodiscard]] bool setProp(HWND hwnd, const std::string& name, void* data);  // true on failure
 void* getProp(HWND hwnd, const std::string& name);             // nullptr when absent
 void* removeProp(HWND hwnd, const std::string& name);          // the removed value, or nullptr
 
@@ -497,10 +497,10 @@ bool isIconic(HWND hwnd);  // minimised
 bool isZoomed(HWND hwnd);  // maximised
 
 // The framed rectangle in screen coordinates; the client rectangle at (0, 0). True on failure.
-bool getWindowRect(HWND hwnd, RECT& rect);
-bool getClientRect(HWND hwnd, RECT& rect);
-bool clientToScreen(HWND hwnd, POINT& point);
-bool screenToClient(HWND hwnd, POINT& point);
+[[nodiscard]] bool getWindowRect(HWND hwnd, RECT& rect);
+[[nodiscard]] bool getClientRect(HWND hwnd, RECT& rect);
+[[nodiscard]] bool clientToScreen(HWND hwnd, POINT& point);
+[[nodiscard]] bool screenToClient(HWND hwnd, POINT& point);
 
 // GWL_STYLE or GWL_EXSTYLE. Setting the style records it (WS_VISIBLE, WS_MINIMIZE and WS_MAXIMIZE
 // included, as in Win32); the native window follows at the next setWindowPos or showWindow.
@@ -511,9 +511,9 @@ LONG setWindowLong(HWND hwnd, int index, LONG value);
 // Moves and sizes the framed window (SWP_* flags; insertAfter HWND_TOPMOST or HWND_NOTOPMOST
 // changes the topmost state unless SWP_NOZORDER). Sends WM_SIZE when the client size changes.
 // True on failure.
-bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+[[nodiscard]] bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
-bool setWindowText(HWND hwnd, const std::string& text);  // true on failure; game charset
+[[nodiscard]] bool setWindowText(HWND hwnd, const std::string& text);  // true on failure; game charset
 std::string getWindowText(HWND hwnd);
 
 // Grows a client rectangle into the framed rectangle of `style`. Frame metrics are fixed: a
@@ -530,7 +530,7 @@ int getSystemMetrics(int index);  // SM_*; 0 for unknown indexes
 
 // Queues a message for `hwnd` (nullptr: a message for the thread, which dispatchMessage ignores).
 // True on failure (hwnd is not a window).
-bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+[[nodiscard]] bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure at once; 0 when hwnd is not a window.
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_QUIT (wParam = exitCode) is retrieved once the queue holds no other message.
@@ -575,16 +575,16 @@ SHORT getAsyncKeyState(int vk);
 SHORT getKeyState(int vk);
 // The active top-level window (the one keyboard input goes to), or nullptr.
 HWND getForegroundWindow();
-bool setForegroundWindow(HWND hwnd);  // true on failure
+[[nodiscard]] bool setForegroundWindow(HWND hwnd);  // true on failure
 // Synthesises mouse input; with MOUSEEVENTF_ABSOLUTE, dx and dy are 0..65535 across the desktop.
 void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data);
 
 // WM_TOUCH: lParam is a handle to the message's contacts, valid until closeTouchInputHandle or
 // until the next message is retrieved. True on failure (unknown handle).
-bool getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs);
+[[nodiscard]] bool getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs);
 void closeTouchInputHandle(LPARAM handle);
 // Enables WM_TOUCH for a window (off by default). True on failure.
-bool registerTouchWindow(HWND hwnd);
+[[nodiscard]] bool registerTouchWindow(HWND hwnd);
 
 // ---------------------------------------------------------------------------------------------
 // Frames

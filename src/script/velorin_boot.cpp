@@ -129,7 +129,8 @@ void CVelorin::setEngineInfoVariables() {
     variables->setString("s.builddate", buildDate());
     int major = 0;
     int minor = 0;
-    getWindowsVersion(major, minor);
+    // An OS whose version cannot be read reports 0.0.
+    (void)getWindowsVersion(major, minor);
     variables->setString("s.windowsversion", toString(major) + "." + toString(minor));
     variables->setInt("s.windowstouch", touch->isAvailable() ? 1 : 0);
 }

@@ -1,4 +1,6 @@
 // CVelorin: the frame update with its status loop, and the window events the main window passes on.
+#include <cstdio>
+
 #include "app/main_window.h"
 #include "input/key_config.h"
 #include "platform/window.h"
@@ -247,8 +249,13 @@ void CVelorin::endDebugSkip() {
     saveData->takeSnapshot(serializer, true);
     std::shared_ptr<CMemory> snapshot = serializer.finish();
     serializer.reset();
-    serializer.setBuffer(snapshot);
-    saveData->restoreSnapshot(serializer);
+    if (serializer.setBuffer(snapshot)) {
+        // Only an engine fault makes a snapshot written just above unreadable; the screen then
+        // stays as the skip left it rather than half rebuilt.
+        std::fprintf(stderr, "velorin: the screen snapshot after a debug skip does not read back\n");
+    } else {
+        saveData->restoreSnapshot(serializer);
+    }
     callLuaEvent(LUA_ON_DEBUG_SKIP_OUT, "luaOnDebugSkipOut");
 }
 

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, SoftwareRendererNeedsTheRequestedSize) {
     EXPECT_FALSE(style & WS_THICKFRAME);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     RECT client;
-    getClientRect(handle(), client);
+    ASSERT_FALSE(getClientRect(handle(), client));
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
 }

@@ -30,14 +30,14 @@ bool createCentred(CWindow& window, int width, int height, DWORD style = kFixedS
 }
 
 RECT windowRect(HWND hwnd) {
-    RECT r;
-    getWindowRect(hwnd, r);
+    RECT r{};
+    EXPECT_FALSE(getWindowRect(hwnd, r));
     return r;
 }
 
 RECT clientRect(HWND hwnd) {
-    RECT r;
-    getClientRect(hwnd, r);
+    RECT r{};
+    EXPECT_FALSE(getClientRect(hwnd, r));
     return r;
 }
 

@@ -126,7 +126,10 @@ TEST_F(OsFunctionsTest, SetCurrentDirectory) {
     fs::create_directory(dir_ / "inner");
     setCurrentDirectory("inner");
     EXPECT_EQ(fs::current_path(), fs::canonical(dir_ / "inner"));
-    setCurrentDirectory("no-such-folder");  // ignored
+    ::testing::internal::CaptureStderr();
+    setCurrentDirectory("no-such-folder");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "velorin: cannot make \"no-such-folder\" the current directory\n");
     EXPECT_EQ(fs::current_path(), fs::canonical(dir_ / "inner"));
 }
 

@@ -344,7 +344,7 @@ TEST(SerializerFormatTest, SameTagTwiceKeepsTheLaterPosition) {
     auto stream = s.finish();
     EXPECT_EQ(toBytes(stream), CBytes().i32(1).i32(2).u32(1).u32(0).u32(1).i32(4).i32(4).u32(8).bytes());
     CSerializer r;
-    r.setBuffer(stream);
+    ASSERT_FALSE(r.setBuffer(stream));
     int32_t v = 0;
     r.load(v, 4);
     EXPECT_EQ(v, 2);
@@ -376,7 +376,7 @@ TEST(SerializerFormatTest, UnacceptedExtensionValueWritesAnEmptyScopeAndReadsNot
     EXPECT_EQ(toBytes(stream), expected.bytes());
 
     CSerializer r;
-    r.setBuffer(stream);
+    ASSERT_FALSE(r.setBuffer(stream));
     CUnhandledRecord back{8};
     int32_t three = 0;
     EXPECT_FALSE(r.load(back, 2));
@@ -439,7 +439,7 @@ TEST(SerializerRoundTripTest, SpecialFloats) {
         s.save(values[k], k + 2);
     }
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     for (int k = 0; k < 6; ++k) {
         float v = 99;
         r.load(v, k + 2);
@@ -453,7 +453,7 @@ TEST(SerializerRoundTripTest, MissingTagKeepsTheConstructedValue) {
     auto stream = s.finish();
 
     CSerializer r;
-    r.setBuffer(stream);
+    ASSERT_FALSE(r.setBuffer(stream));
     int32_t n = 5;
     std::string text = "keep";
     std::vector<int32_t> list = {1, 2};
@@ -498,7 +498,7 @@ TEST(SerializerRoundTripTest, OlderObjectWithoutLaterFields) {
     s.save(int32_t(0), 1);
     s.save(old, 2);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     std::deque<CNew> back;
     EXPECT_FALSE(r.load(back, 2));
     ASSERT_EQ(back.size(), 2u);
@@ -519,7 +519,7 @@ TEST(SerializerRoundTripTest, TaggedFieldsInAnyOrder) {
     s.save(a, 3);
     s.save(b, 4);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     std::string one;
     int32_t twenty = 0;
     CInner ra, rb;
@@ -546,7 +546,7 @@ TEST(SerializerRoundTripTest, ObjectFieldUnknownToTheReaderIsPassedOver) {
     s.save(unknown, 2);
     s.save(known, 3);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     CInner back;
     EXPECT_FALSE(r.load(back, 3));
     EXPECT_EQ(back.number, 2);
@@ -562,7 +562,7 @@ TEST(SerializerRoundTripTest, ObjectsEnteredAgainstTheirOrderFailInsteadOfMixing
     s.save(a, 2);
     s.save(b, 3);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     CInner rb, ra;
     EXPECT_FALSE(r.load(rb, 3));
     EXPECT_TRUE(r.load(ra, 2));
@@ -580,7 +580,7 @@ TEST(SerializerRoundTripTest, StreamBeginningWithAnObjectKeepsTheRootTags) {
     s.save(first, 1);
     s.save(int32_t(2), 2);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     CInner back;
     int32_t two = 0;
     EXPECT_FALSE(r.load(back, 1));
@@ -598,7 +598,7 @@ TEST(SerializerRoundTripTest, EmptyObjectsFollowedByOthersKeepTheirOrder) {
     s.save(empties, 2);
     s.save(after, 3);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     std::vector<CUnhandledRecord> backEmpties;
     CInner back;
     EXPECT_FALSE(r.load(backEmpties, 2));
@@ -735,7 +735,8 @@ std::shared_ptr<CMemory> sampleStream() {
 // Reads the sample back; returns whether the serializer reported failure. Must never crash.
 bool readSample(const std::shared_ptr<CMemory>& stream, int mode) {
     CSerializer r;
-    r.beginRead(stream, mode);
+    // A damaged table sets failed(), which is what this returns.
+    (void)r.beginRead(stream, mode);
     std::string head;
     CEverything back;
     r.load(head, 1);
@@ -926,7 +927,7 @@ TEST(SerializerDamageTest, NestingDeeperThanTheLimitFails) {
         s.save(root, 2);
         auto stream = s.finish();
         CSerializer r;
-        r.setBuffer(stream);
+        ASSERT_FALSE(r.setBuffer(stream));
         CSelfNesting back;
         bool failedRead = r.load(back, 2);
         EXPECT_EQ(failedRead, depth > CSerializer::MAX_SCOPE_DEPTH);
@@ -952,7 +953,7 @@ TEST(SerializerDamageTest, LoadsAfterAFailureLeaveValuesAlone) {
     s.save(int32_t(4), 2);
     auto stream = s.finish();
     CSerializer r;
-    r.setBuffer(stream);
+    ASSERT_FALSE(r.setBuffer(stream));
     r.markFailed();
     std::string text = "old";
     int32_t n = 1;
@@ -970,7 +971,7 @@ TEST(SerializerDamageTest, UnbalancedReaderCannotLeaveTheRoot) {
     CSerializer s;
     s.save(int32_t(4), 1);
     CSerializer r;
-    r.setBuffer(s.finish());
+    ASSERT_FALSE(r.setBuffer(s.finish()));
     r.leaveScope();
     EXPECT_TRUE(r.failed());
     int32_t n = 0;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size > 0) {
         pack::Index index;
-        pack::readIndexStream(data + 1, size - 1, 1 + data[0] % 9, index);
+        // Accepting or refusing are both answers; only a crash or an overread is a finding.
+        (void)pack::readIndexStream(data + 1, size - 1, 1 + data[0] % 9, index);
     }
     return 0;
 }

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<PsdLayer> layers;
     int width = 0;
     int height = 0;
-    psd.loadLayers(layers, width, height, file, renderer);
+    // Accepting or refusing are both answers; only a crash or an overread is a finding.
+    (void)psd.loadLayers(layers, width, height, file, renderer);
     return 0;
 }

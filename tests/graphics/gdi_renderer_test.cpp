@@ -77,7 +77,7 @@ TEST_F(GdiRendererTest, InitializeRestoresAMinimisedWindowAndFailsWithoutClientA
     EXPECT_TRUE(renderer->initialize(empty));
     EXPECT_EQ(renderer->getWidth(), 0);
     EXPECT_TRUE(renderer->initialize(nullptr));
-    pf::destroyWindow(hwnd);
+    ASSERT_FALSE(pf::destroyWindow(hwnd));
     EXPECT_TRUE(renderer->initialize(hwnd));
 }
 

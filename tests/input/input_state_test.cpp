@@ -121,9 +121,9 @@ TEST_F(InputState, EachWheelNotchIsReportedToOneQuery) {
     HWND other = makeWindow();
     input.setWheel(true);
     EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    setForegroundWindow(window);
+    ASSERT_FALSE(setForegroundWindow(window));
     EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    destroyWindow(other);
+    EXPECT_FALSE(destroyWindow(other));
 }
 
 TEST_F(InputState, DecideIsThePressWithoutEmulationAndTheReleaseWithIt) {
@@ -221,6 +221,17 @@ TEST_F(InputState, MousePointMapsThroughTheTransformOncePerFrame) {
     EXPECT_TRUE(input.isMouseInRect(CRect(90, 40, 11, 11)));    // right 100, bottom 50
     EXPECT_FALSE(input.isMouseInRect(CRect(90, 40, 10, 11)));   // right 99
     EXPECT_FALSE(input.isMouseInRect(CRect(101, 40, 11, 11)));  // left 101
+}
+
+TEST_F(InputState, TheMousePointStaysWhenTheWindowIsGone) {
+    CInput input(window);
+    headless::injectMouseMove(301, 120);
+    input.update(later());
+    EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
+    // The cursor still has its screen position, which is no client position of anything.
+    ASSERT_FALSE(destroyWindow(window));
+    input.update(later());
+    EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
 }
 
 TEST_F(InputState, SetMousePointStandsWhileEmulationRuns) {

@@ -152,7 +152,7 @@ TEST_F(Input, MouseMovesButtonsAndWheel) {
     getCursorPos(cursor);
     EXPECT_EQ(cursor.x, 118);
     EXPECT_EQ(cursor.y, 101);
-    screenToClient(hwnd, cursor);
+    ASSERT_FALSE(screenToClient(hwnd, cursor));
     EXPECT_EQ(cursor.x, 10);
 
     // An absolute synthetic move spans the desktop with 0..65535 and reaches the window.
@@ -198,7 +198,7 @@ TEST_F(Input, ForegroundFollowsShowingAndDestruction) {
     HWND second = makeWindow();
     EXPECT_EQ(getForegroundWindow(), second);
     headless::injectKey('X', true);
-    destroyWindow(second);
+    EXPECT_FALSE(destroyWindow(second));
     EXPECT_EQ(getForegroundWindow(), first);
     showWindow(first, SW_MINIMIZE);
     EXPECT_EQ(getForegroundWindow(), nullptr);

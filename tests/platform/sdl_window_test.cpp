@@ -69,7 +69,7 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     RECT client;
-    getClientRect(hwnd, client);
+    ASSERT_FALSE(getClientRect(hwnd, client));
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     EXPECT_GT(getDeviceCaps(HORZRES), 0);
@@ -81,12 +81,13 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
     // The program's own resize reaches the native window without a sizing round trip.
     RECT r{0, 0, 800, 600};
     adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
-    setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_FALSE(
+        setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER));
     pumpFor(10);
     ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    getClientRect(hwnd, client);
+    ASSERT_FALSE(getClientRect(hwnd, client));
     EXPECT_EQ(client.right, 800);
 }
 

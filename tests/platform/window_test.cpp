@@ -54,8 +54,8 @@ TEST_F(WindowSystem, WindowFilterMatchesTheWindowAndItsChildren) {
     HWND b = makeWindow();
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr);
     ASSERT_NE(child, nullptr);
-    postMessage(b, WM_USER, 0, 0);
-    postMessage(child, WM_USER, 1, 0);
+    ASSERT_FALSE(postMessage(b, WM_USER, 0, 0));
+    ASSERT_FALSE(postMessage(child, WM_USER, 1, 0));
     MSG msg;
     ASSERT_TRUE(peekMessage(msg, a, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, child);
@@ -66,9 +66,9 @@ TEST_F(WindowSystem, WindowFilterMatchesTheWindowAndItsChildren) {
 TEST_F(WindowSystem, MessagesOfADestroyedWindowAreDropped) {
     HWND gone = makeWindow();
     HWND stays = makeWindow();
-    postMessage(gone, WM_USER, 1, 0);
-    postMessage(stays, WM_USER, 2, 0);
-    postMessage(gone, WM_USER, 3, 0);
+    ASSERT_FALSE(postMessage(gone, WM_USER, 1, 0));
+    ASSERT_FALSE(postMessage(stays, WM_USER, 2, 0));
+    ASSERT_FALSE(postMessage(gone, WM_USER, 3, 0));
     MSG stale;
     ASSERT_TRUE(peekMessage(stale, nullptr, 0, 0, PM_NOREMOVE));
     ASSERT_FALSE(destroyWindow(gone));
@@ -132,7 +132,7 @@ TEST_F(WindowSystem, ClassesAndProperties) {
     EXPECT_EQ(removeProp(hwnd, "core"), &core);
     EXPECT_EQ(getProp(hwnd, "core"), nullptr);
 
-    destroyWindow(hwnd);
+    EXPECT_FALSE(destroyWindow(hwnd));
     EXPECT_FALSE(unregisterClass("TestWindow"));
     EXPECT_TRUE(unregisterClass("TestWindow"));
 }
@@ -141,7 +141,7 @@ TEST_F(WindowSystem, DestroyingAParentDestroysItsChildrenAfterIt) {
     HWND parent = makeWindow();
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 5, 6, 10, 10, parent, nullptr);
     recorder.messages.clear();
-    destroyWindow(parent);
+    EXPECT_FALSE(destroyWindow(parent));
     ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[0].hwnd, parent);
     EXPECT_EQ(recorder.messages[1].hwnd, child);
@@ -180,7 +180,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     restart();
     HWND hwnd = makeWindow(640, 480);
     RECT normal;
-    getWindowRect(hwnd, normal);
+    ASSERT_FALSE(getWindowRect(hwnd, normal));
 
     headless::injectSysCommand(SC_MAXIMIZE);
     drain();
@@ -190,7 +190,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     EXPECT_EQ(recorder.last(WM_SIZE)->lParam, makeLParam(1024, 768 - 23));
     EXPECT_TRUE(isZoomed(hwnd));
     POINT origin{0, 0};
-    clientToScreen(hwnd, origin);
+    ASSERT_FALSE(clientToScreen(hwnd, origin));
     EXPECT_EQ(origin.x, 0);
     EXPECT_EQ(origin.y, 23);
 
@@ -209,7 +209,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     EXPECT_EQ(recorder.last(WM_SIZE)->wParam, SIZE_RESTORED);
     EXPECT_EQ(recorder.last(WM_SIZE)->lParam, makeLParam(640, 480));
     RECT back;
-    getWindowRect(hwnd, back);
+    ASSERT_FALSE(getWindowRect(hwnd, back));
     EXPECT_EQ(back.left, normal.left);
     EXPECT_EQ(back.bottom, normal.bottom);
 }
@@ -227,17 +227,17 @@ TEST_F(WindowSystem, SizingRectangleEditedByTheWindowIsApplied) {
         return true;
     };
     RECT frame;
-    getWindowRect(hwnd, frame);
+    ASSERT_FALSE(getWindowRect(hwnd, frame));
     RECT dragged = frame;
     dragged.right += 400;
     headless::injectSizing(hwnd, WMSZ_RIGHT, dragged);
 
     RECT after;
-    getWindowRect(hwnd, after);
+    ASSERT_FALSE(getWindowRect(hwnd, after));
     EXPECT_EQ(after.right, dragged.right);
     EXPECT_EQ(after.top, frame.top);
     RECT client;
-    getClientRect(hwnd, client);
+    ASSERT_FALSE(getClientRect(hwnd, client));
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
     ASSERT_NE(recorder.last(WM_SIZE), nullptr);
@@ -272,19 +272,19 @@ TEST_F(WindowSystem, FrameMetricsOfStyles) {
 TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
     HWND hwnd = makeWindow(800, 600);  // framed at (100, 50)
     RECT client;
-    getClientRect(hwnd, client);
+    ASSERT_FALSE(getClientRect(hwnd, client));
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
     POINT p{10, 20};
-    clientToScreen(hwnd, p);
+    ASSERT_FALSE(clientToScreen(hwnd, p));
     EXPECT_EQ(p.x, 100 + 8 + 10);
     EXPECT_EQ(p.y, 50 + 31 + 20);
-    screenToClient(hwnd, p);
+    ASSERT_FALSE(screenToClient(hwnd, p));
     EXPECT_EQ(p.x, 10);
 
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 30, 40, 100, 20, hwnd, nullptr);
     RECT childFrame;
-    getWindowRect(child, childFrame);
+    ASSERT_FALSE(getWindowRect(child, childFrame));
     EXPECT_EQ(childFrame.left, 100 + 8 + 30);
     EXPECT_EQ(childFrame.top, 50 + 31 + 40);
     EXPECT_EQ(getParent(child), hwnd);
@@ -303,7 +303,7 @@ TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
 
     // Moving only sends no WM_SIZE.
     recorder.messages.clear();
-    setWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 0, 0, SWP_NOSIZE);
+    ASSERT_FALSE(setWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 0, 0, SWP_NOSIZE));
     EXPECT_EQ(recorder.last(WM_SIZE), nullptr);
     EXPECT_FALSE(getWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(setWindowPos(reinterpret_cast<HWND>(intptr_t(8)), nullptr, 0, 0, 1, 1, 0));

@@ -76,7 +76,7 @@ TEST_F(RealStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
         EXPECT_EQ(point.getY(), c.stageY);
         stage.reset();
         input.reset();
-        pf::destroyWindow(window);
+        EXPECT_FALSE(pf::destroyWindow(window));
     }
 }
 

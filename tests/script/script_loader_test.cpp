@@ -63,7 +63,7 @@ protected:
         loader_.setLuaRunner(&lua_);
     }
     void TearDown() override {
-        platform::setCurrentDirectory(platform::toEnginePath(previous_.string()));
+        EXPECT_FALSE(platform::setCurrentDirectory(platform::toEnginePath(previous_.string())));
         std::filesystem::remove_all(dir_);
         clearPackCaches();
     }

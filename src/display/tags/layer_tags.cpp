@@ -74,9 +74,13 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
             }
             const std::string& color = tag.getAttribute("color");
             surface = renderer->createSurface();
-            surface->create(attributeToInt(tag.getAttribute("width")),
-                            attributeToInt(tag.getAttribute("height")),
-                            color.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0);
+            // A size the surface refuses (not above 0, or too large) is reported as a missing file is.
+            if (surface->create(attributeToInt(tag.getAttribute("width")),
+                                attributeToInt(tag.getAttribute("height")),
+                                color.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0)) {
+                context_.logFileNotFound(tag, "file");
+                return;
+            }
             surface->lock();
             surface->fill(readColor(color));
             surface->commitPixels();

@@ -6,9 +6,12 @@
 #include "graphics/software/blend_kernels.h"
 
 // GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
-// variables, which its own uninitialised-use warnings then report wherever they are inlined.
+// variables, which its own uninitialised-use warnings then report wherever they are inlined. Clang's
+// headers do not, and clang knows no -Wmaybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace velorin::blend_detail {
 

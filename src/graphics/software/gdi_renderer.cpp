@@ -10,8 +10,9 @@
 namespace velorin {
 
 bool CGdiRenderer::initialize(platform::HWND hwnd) {
-    // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind.
-    CSurface::create(0, 0, PIXEL_BITS_24, 0);
+    // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind. A size
+    // of 0 always "fails": that is the point.
+    (void)CSurface::create(0, 0, PIXEL_BITS_24, 0);
     window = hwnd;
     platform::RECT client;
     if (platform::getClientRect(hwnd, client)) return true;

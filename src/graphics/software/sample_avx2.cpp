@@ -55,25 +55,25 @@ VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitc
     // gathers on the processors at hand.
     alignas(32) int32_t offsets[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), offset);
-    __m256i p00, p10, p01, p11;
-    for (int row = 0; row < 2; ++row) {
-        const uint8_t* r = base + (row ? pitch : 0);
+    struct Pair {
+        __m256i left, right;
+    };
+    auto loadRow = [&](const uint8_t* r) VELORIN_AVX2 {
         const __m256i first = _mm256_setr_epi64x(load8(r + offsets[0]), load8(r + offsets[1]),
                                                  load8(r + offsets[2]), load8(r + offsets[3]));
         const __m256i second = _mm256_setr_epi64x(load8(r + offsets[4]), load8(r + offsets[5]),
                                                   load8(r + offsets[6]), load8(r + offsets[7]));
         // Left pixels from the even elements, right ones from the odd, back in pixel order.
-        const __m256i left =
+        return Pair{
             _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(
                                          _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), 0x88)),
-                                     0xD8);
-        const __m256i right =
+                                     0xD8),
             _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(
                                          _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), 0xDD)),
-                                     0xD8);
-        (row ? p01 : p00) = left;
-        (row ? p11 : p10) = right;
-    }
+                                     0xD8)};
+    };
+    const auto [p00, p10] = loadRow(base);
+    const auto [p01, p11] = loadRow(base + pitch);
 
     // Every factor is below 65536 and so is every product: 16-bit multiplications are exact.
     const __m256i restX = _mm256_sub_epi32(v255, fx);

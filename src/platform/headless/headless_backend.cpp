@@ -37,7 +37,7 @@ public:
         height = desktopHeight_;
     }
 
-    bool createNative(Window&) override { return false; }
+    [[nodiscard]] bool createNative(Window&) override { return false; }
     void destroyNative(Window&) override {}
     void syncNative(Window&) override {}
 

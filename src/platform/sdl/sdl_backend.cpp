@@ -57,7 +57,7 @@ public:
         }
     }
 
-    bool createNative(Window& w) override {
+    [[nodiscard]] bool createNative(Window& w) override {
         if (w.parent) return false;  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
@@ -471,7 +471,7 @@ private:
                 // The user dragged the frame: SDL tells only the result, so offer it as a drag of
                 // the edges that changed, and let the program edit it before it applies.
                 RECT frame;
-                getWindowRect(hwnd, frame);
+                if (getWindowRect(hwnd, frame)) break;
                 bool wider = e.data1 != width;
                 bool higher = e.data2 != height;
                 WPARAM edge = wider && higher ? WMSZ_BOTTOMRIGHT : wider ? WMSZ_RIGHT : WMSZ_BOTTOM;

@@ -24,7 +24,7 @@ public:
 
     bool isOpen() const { return joystick_ != nullptr; }
 
-    bool read(JoystickState& state) override {
+    [[nodiscard]] bool read(JoystickState& state) override {
         SDL_JoystickUpdate();
         if (!alive() || !SDL_JoystickGetAttached(joystick_)) {
             // Unplugged: the device is looked for again, and this frame reports nothing.
