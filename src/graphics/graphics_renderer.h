@@ -76,7 +76,7 @@ public:
 
     // Binds the renderer to the window and sizes the back buffer to its client area. True on
     // failure.
-    virtual bool initialize(platform::HWND window) = 0;
+    [[nodiscard]] virtual bool initialize(platform::HWND window) = 0;
     virtual void beginScene() = 0;
     // Ends the frame and shows the back buffer in the window.
     virtual void endScene() = 0;

@@ -21,7 +21,7 @@ bool isCompiledScript(std::string_view bytes);
 // Appends the blocks of a compiled script to `blocks` and enters its labels. True on failure: a
 // count or length that runs past the end of the bytes, or a missing header. Nothing is read beyond
 // the bytes, and nothing is allocated for counts the bytes cannot hold.
-bool readCompiledScript(std::string_view bytes, std::vector<CScriptBlock>& blocks,
+[[nodiscard]] bool readCompiledScript(std::string_view bytes, std::vector<CScriptBlock>& blocks,
                         std::map<std::string, int32_t>& labels);
 
 }  // namespace velorin

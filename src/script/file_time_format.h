@@ -20,7 +20,7 @@ std::string formatDateTime(const std::string& format, const std::tm& time);
 // restored rather than assigned (no change detection, no dirty flag). The current directory is the
 // game directory ("GameDataPath") again afterwards. True when the file's time cannot be read; the
 // variable is then left alone.
-bool formatFileTime(CVelorinVariables& store, const std::string& name, const std::string& file,
+[[nodiscard]] bool formatFileTime(CVelorinVariables& store, const std::string& name, const std::string& file,
                     const std::string& format);
 
 }  // namespace velorin

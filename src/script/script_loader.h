@@ -21,7 +21,7 @@ class ILuaRunner {
 public:
     virtual ~ILuaRunner() = default;
     // Runs `code` as Lua source. True on failure, with the error text in `error`.
-    virtual bool runLua(const std::string& code, std::string& error) = 0;
+    [[nodiscard]] virtual bool runLua(const std::string& code, std::string& error) = 0;
 };
 
 // One loaded file: its blocks in order (a block's position is its block index) and its labels,
@@ -49,7 +49,7 @@ public:
     // Loads the script `name` unless it is filed already. On success `name` holds the key it is filed
     // under: the name itself, or the name followed by ".iet" when only that opened (or is filed).
     // True on failure: neither name opens, or a compiled file is damaged; nothing is filed then.
-    bool loadScript(std::string& name);
+    [[nodiscard]] bool loadScript(std::string& name);
 
     // The file filed under `name`, or null.
     const CScriptFile* find(const std::string& name) const;
@@ -60,12 +60,12 @@ public:
     // One file's bytes as blocks and labels, without running Lua: compiled or parsed in `charset`
     // with the given line-tag settings. Parser messages go to `messages`, each "(" line "): " text.
     // True when a compiled file is damaged.
-    static bool readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
+    [[nodiscard]] static bool readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
                            CScriptFile& out, std::vector<std::string>& messages);
 
     // The whole file `name` as scripts are opened (Lua's "file" and "include" read game files the
     // same way). True when it does not open.
-    bool readFile(const std::string& name, std::string& bytes);
+    [[nodiscard]] bool readFile(const std::string& name, std::string& bytes);
 
 private:
     void log(int level, const std::string& text) const;

@@ -62,12 +62,12 @@ public:
 
     // ---- scripts and moves of the position (each true on failure) ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
-    virtual bool loadScript(std::string& file) = 0;
+    [[nodiscard]] virtual bool loadScript(std::string& file) = 0;
     // The blocks of a loaded script, or null; never files anything.
     virtual const CScriptFile* findScript(const std::string& file) const = 0;
-    virtual bool jump(std::string file, const std::string& label) = 0;
+    [[nodiscard]] virtual bool jump(std::string file, const std::string& label) = 0;
     // Fails (with its own log line) when calls already nest MAX_CALL_DEPTH deep.
-    virtual bool call(const std::string& file, const std::string& label) = 0;
+    [[nodiscard]] virtual bool call(const std::string& file, const std::string& label) = 0;
     static constexpr size_t MAX_CALL_DEPTH = 10000;
     bool isCallStackFull() { return getCallStack().size() >= MAX_CALL_DEPTH; }
     // True when the call stack was empty (nothing changed).
@@ -85,7 +85,7 @@ public:
     // Puts the engine into the state of a freshly started game and loads the boot script (`reset`:
     // the game restarts, the first start's data is not read again). True when the boot script
     // cannot be loaded.
-    virtual bool boot(bool reset) = 0;
+    [[nodiscard]] virtual bool boot(bool reset) = 0;
     // The edited pages fade in over the shown ones as a transition of `ms`; its end (or a click)
     // flips the stage and restores the status.
     virtual void startFadeTransition(uint32_t ms) = 0;

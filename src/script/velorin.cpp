@@ -67,7 +67,8 @@ CVelorin::~CVelorin() {
     // The registry outlives the core; the reset fade must not finish into a core that is gone.
     tweens->stopTween(transitionTweenId);
     // The debugger process learns that the engine ends; the terminating zero is part of the message.
-    if (debugChannel) debugChannel->send("EXIT", 5);
+    // A debugger that is gone cannot be told, and the engine ends either way.
+    if (debugChannel) (void)debugChannel->send("EXIT", 5);
 }
 
 void CVelorin::convertTexts() {

@@ -69,7 +69,7 @@ public:
 
     // ---- the main window's calls (IEngineCore) ----
     // The first boot. True on failure (the boot script cannot be loaded).
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void update(uint32_t now) override;
     void draw() override;
     int getStatus() const override { return currentCaret.getStatus(); }
@@ -88,7 +88,7 @@ public:
     // Puts the core into the state of a freshly started game and loads the boot script. The first
     // boot (reset false) also sets the volume defaults, reads the global and system data and writes
     // the engine information variables. True when the boot script cannot be loaded.
-    bool boot(bool reset) override;
+    [[nodiscard]] bool boot(bool reset) override;
     void setEngineInfoVariables();
 
     // ---- executor and log ----
@@ -104,11 +104,11 @@ public:
 
     // ---- scripts, positions and the call stack ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
-    bool loadScript(std::string& file) override;
+    [[nodiscard]] bool loadScript(std::string& file) override;
     // The blocks of a loaded script, or null; never files anything.
     const CScriptFile* findScript(const std::string& file) const override { return loader.find(file); }
-    bool jump(std::string file, const std::string& label) override;
-    bool call(const std::string& file, const std::string& label) override;
+    [[nodiscard]] bool jump(std::string file, const std::string& label) override;
+    [[nodiscard]] bool call(const std::string& file, const std::string& label) override;
     // True when the call stack was empty (nothing changed).
     bool returnFromCall() override;
 

@@ -100,8 +100,8 @@ bool CVelorin::boot(bool reset) {
         for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
             variables->setInt(name, kDefaultVolume);
         // A missing file on the very first start is no error: the defaults stay.
-        saveData->load("saveg.dat", false);
-        saveData->load("system.dat", false);
+        (void)saveData->load("saveg.dat", false);
+        (void)saveData->load("system.dat", false);
         setEngineInfoVariables();
     }
 

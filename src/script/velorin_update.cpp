@@ -33,8 +33,9 @@ void CVelorin::update(uint32_t time) {
 
     std::string& pendingDebuggerText = engineLog.pendingDebuggerText;
     if (engineLog.debugMode == 2 && debugChannel) {
+        // Text the debugger could not take is dropped like the text of a frame without a channel.
         if (!pendingDebuggerText.empty())
-            debugChannel->send(pendingDebuggerText.c_str(), pendingDebuggerText.size() + 1);
+            (void)debugChannel->send(pendingDebuggerText.c_str(), pendingDebuggerText.size() + 1);
         debugChannel->update();
     }
     // Sent or not, the text of a frame goes: without a channel it would only grow.
@@ -261,12 +262,14 @@ void CVelorin::endDebugSkip() {
 
 void CVelorin::reloadScripts() {
     loader.clear();
+    // A script that can no longer be read (deleted while the game ran) leaves its carets on a file
+    // never loaded, which runs off its end as any such position does.
     for (const CCaret& caret : callStack) {
         std::string file = caret.file;
-        loadScript(file);
+        (void)loadScript(file);
     }
     std::string file = currentCaret.file;
-    loadScript(file);
+    (void)loadScript(file);
     platform::messageBox(window ? window->getHandle() : nullptr, texts.debugReload, texts.debugCaption,
                          platform::MB_OK);
 }

@@ -74,10 +74,10 @@ TEST_F(CoreFlowTest, ReturnAtTheOutermostLevelEndsTheScript) {
 
 TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEndsIt) {
     boot({{"main.iet", "*a\n"}, {"rclick.iet", "*sub\n[return]\n"}});
-    core->call("rclick.iet", "");
+    ASSERT_FALSE(core->call("rclick.iet", ""));
     modes().inRightClickMode = true;
     modes().rightClickCallDepth = 0;
-    core->call("rclick.iet", "sub");
+    ASSERT_FALSE(core->call("rclick.iet", "sub"));
     EXPECT_EQ(modes().rightClickCallDepth, 1);
     calls.clear();
     EXPECT_FALSE(core->returnFromCall());

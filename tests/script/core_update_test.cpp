@@ -317,14 +317,14 @@ TEST_F(CoreUpdateTest, ReadMarksFollowTheBlocksAndAnUnreadOneStopsCommandSkip) {
     EXPECT_EQ(core->readMarks["main.iet"], (std::set<int32_t>{0, 2}));
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
     // Through the same blocks again: read, and the flag switches once.
-    core->jump("", "top");
+    ASSERT_FALSE(core->jump("", "top"));
     modes().setCommandSkip(true, false);
     frame();
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 1);
     EXPECT_TRUE(modes().commandSkip);
     // An unread block switches command skip off before it runs, unless unread text may be skipped.
     core->readMarks.clear();
-    core->jump("", "top");
+    ASSERT_FALSE(core->jump("", "top"));
     frame();
     EXPECT_FALSE(modes().commandSkip);
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
@@ -346,7 +346,7 @@ TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 
     // Already in the right-click file: nothing happens.
-    core->jump("rclick.iet", "");
+    ASSERT_FALSE(core->jump("rclick.iet", ""));
     frame();
     modes().rightClickRequest = true;
     frame();

@@ -21,7 +21,7 @@ public:
     // The back buffer takes the client size seen here and keeps it: a later change of the window's
     // size does not resize it. A minimised window is restored first. True on failure: no such
     // window, an empty client area, or no memory for the buffer.
-    bool initialize(platform::HWND window) override;
+    [[nodiscard]] bool initialize(platform::HWND window) override;
     // Clears the back buffer, so that no frame shows what the last one left.
     void beginScene() override;
     void endScene() override { present(); }

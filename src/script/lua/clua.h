@@ -37,19 +37,19 @@ public:
     CLua& operator=(const CLua&) = delete;
 
     // Compiles `code` as a chunk and runs it without arguments. True on failure.
-    bool doString(const std::string& code) override;
+    [[nodiscard]] bool doString(const std::string& code) override;
     // callFunction without attributes: the function receives only this object.
-    bool call(const std::string& function) override;
+    [[nodiscard]] bool call(const std::string& function) override;
     // Looks the dotted name up part by part from the globals ("a.b.c" is the field c of the field b of
     // the global a) and calls it with this object, and with a table of the attributes (string keys to
     // string values) when there are any. True on failure: a missing part, a part held by a value that
     // cannot be indexed, something other than a function at the end, or a Lua error.
-    bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override;
+    [[nodiscard]] bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override;
     // Offers a tag to the tag filter: when the filter is a table whose entry for the tag's name is a
     // function, that function is called with this object and a table of the tag's attributes and must
     // return a boolean, which tells whether the tag was swallowed. True on failure (a Lua error or a
     // result that is not a boolean); `consumed` is false then and whenever no function applies.
-    bool filterTag(const CScriptBlock& tag, bool& consumed) override;
+    [[nodiscard]] bool filterTag(const CScriptBlock& tag, bool& consumed) override;
     const std::string& getLastError() const override { return lastError_; }
 
     // Reads a tag from the Lua value at `index` into `block` (line -1): a string is the tag's name; for

@@ -22,6 +22,6 @@ int appendLuaDump(lua_State* L, const void* data, size_t size, void* target);
 // Checks that `chunk` is exactly one compiled function as lua_dump writes it in this process.
 // `upvalues` receives the upvalue count of the main function. True when the chunk is refused, with the
 // reason in `error`.
-bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error);
+[[nodiscard]] bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error);
 
 }  // namespace velorin

@@ -11,13 +11,13 @@ class ILuaBridge {
 public:
     virtual ~ILuaBridge() = default;
     // Runs a chunk of Lua source.
-    virtual bool doString(const std::string& code) = 0;
+    [[nodiscard]] virtual bool doString(const std::string& code) = 0;
     // Calls a global function by dotted name with the bridge object as its argument.
-    virtual bool call(const std::string& function) = 0;
+    [[nodiscard]] virtual bool call(const std::string& function) = 0;
     // The same with a table of the attributes as a second argument (none when the map is empty).
-    virtual bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) = 0;
+    [[nodiscard]] virtual bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) = 0;
     // Offers a tag to the tag filter; `consumed` tells whether the filter swallowed it.
-    virtual bool filterTag(const CScriptBlock& tag, bool& consumed) = 0;
+    [[nodiscard]] virtual bool filterTag(const CScriptBlock& tag, bool& consumed) = 0;
     virtual const std::string& getLastError() const = 0;
 };
 

@@ -19,7 +19,7 @@ class IDebugChannel {
 public:
     virtual ~IDebugChannel() = default;
     // Sends one message. True when it was not sent.
-    virtual bool send(const void* bytes, size_t length) = 0;
+    [[nodiscard]] virtual bool send(const void* bytes, size_t length) = 0;
     // Polls the channel; once per frame.
     virtual void update() = 0;
 };

@@ -12,7 +12,7 @@ class ISaveData {
 public:
     virtual ~ISaveData() = default;
     // Reads a save file ("saveg.dat", "system.dat" or a scene save). True on failure.
-    virtual bool load(const std::string& file, bool saveGlobalFirst) = 0;
+    [[nodiscard]] virtual bool load(const std::string& file, bool saveGlobalFirst) = 0;
     // With a file name, a scene save of that name; independently "saveg.dat" and "system.dat" when
     // forced or when the global variables changed since they were last written.
     virtual void save(const std::string& file, bool withBacklog, bool forceGlobal) = 0;
@@ -24,7 +24,7 @@ public:
     // What is recorded to rebuild a message layer's page: its font-style stack (each style's text
     // form, stack order) and its text tags (each tag's text form, in order). True when the layer has
     // no tag record; the lists are then left alone.
-    virtual bool getMessageTagRecord(const std::string&, std::vector<std::string>&, std::vector<std::string>&) {
+    [[nodiscard]] virtual bool getMessageTagRecord(const std::string&, std::vector<std::string>&, std::vector<std::string>&) {
         return true;
     }
     // The per-layer-path tags that rebuild the layer tree after a load, which the layer tags keep up
