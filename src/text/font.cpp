@@ -16,4 +16,14 @@ void CFont::makeSpace(CGlyph& glyph, int32_t advance) const {
     glyph.cellHeight = size;
 }
 
+void CFont::placeBitmap(CGlyph& glyph, int32_t advance, int32_t left, int32_t top, int32_t width,
+                        int32_t height) const {
+    glyph.left = left < 0 ? 0 : left;
+    glyph.top = top < 0 ? 0 : top;
+    glyph.width = width;
+    glyph.height = height;
+    glyph.advance = advance < glyph.left + width ? glyph.left + width : advance;
+    glyph.cellHeight = size < glyph.top + height ? glyph.top + height : size;
+}
+
 }  // namespace velorin

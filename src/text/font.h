@@ -56,6 +56,11 @@ protected:
     int32_t fullWidthSpace() const;
     // A space without a glyph of its own: an advance and no pixels.
     void makeSpace(CGlyph& glyph, int32_t advance) const;
+    // A bitmap of width x height whose top-left pixel lies (left, top) from the cell's origin, in a
+    // cell of `advance` x the font size: the bitmap is moved into the cell (never before its left or
+    // top edge) and the cell grows to hold it.
+    void placeBitmap(CGlyph& glyph, int32_t advance, int32_t left, int32_t top, int32_t width,
+                     int32_t height) const;
 
     uint8_t size = 0;
     int32_t strikeoutSize = 0;

@@ -92,17 +92,9 @@ bool CFreeTypeFont::getGlyph(uint16_t code, CGlyph& glyph) {
     if (oneFont->face->render(codeToUnicode(code, encoding), rendered)) return true;
     glyph = CGlyph();
     glyph.bitmap = rendered.width > 0 && rendered.rows > 0 ? rendered.pixels : nullptr;
-    glyph.advance = rendered.advance;
-    glyph.cellHeight = size;
-    glyph.left = rendered.left < 0 ? 0 : rendered.left;
-    const int32_t top = ascent - rendered.top;
-    glyph.top = top < 0 ? 0 : top;
-    glyph.width = rendered.width;
-    glyph.height = rendered.rows;
     glyph.bytesPerPixel = 1;
     glyph.pitch = rendered.pitch;
-    if (glyph.advance < glyph.left + glyph.width) glyph.advance = glyph.left + glyph.width;
-    if (glyph.cellHeight < glyph.top + glyph.height) glyph.cellHeight = glyph.top + glyph.height;
+    placeBitmap(glyph, rendered.advance, rendered.left, ascent - rendered.top, rendered.width, rendered.rows);
     return false;
 }
 

@@ -54,16 +54,9 @@ bool CSystemFont::getGlyph(uint16_t code, CGlyph& glyph) {
     glyph = CGlyph();
     glyph.bitmap = buffer.data();
     glyph.bytesPerPixel = 1;
-    glyph.advance = metrics.cellIncX;
-    glyph.cellHeight = size;
-    glyph.left = metrics.originX < 0 ? 0 : metrics.originX;
-    const int32_t top = ascent - metrics.originY;
-    glyph.top = top < 0 ? 0 : top;
-    glyph.width = metrics.blackBoxX;
-    glyph.height = metrics.blackBoxY;
-    glyph.pitch = (glyph.width + 3) / 4 * 4;
-    if (glyph.advance < glyph.left + glyph.width) glyph.advance = glyph.left + glyph.width;
-    if (glyph.cellHeight < glyph.top + glyph.height) glyph.cellHeight = glyph.top + glyph.height;
+    glyph.pitch = (metrics.blackBoxX + 3) / 4 * 4;
+    placeBitmap(glyph, metrics.cellIncX, metrics.originX, ascent - metrics.originY, metrics.blackBoxX,
+                metrics.blackBoxY);
     // The font gives 65 levels; 64 is full coverage.
     for (uint8_t& level : buffer) level = level >= 64 ? 255 : static_cast<uint8_t>(level * 4);
     return glyph.advance < 1 || glyph.cellHeight < 1;
