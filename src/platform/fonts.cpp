@@ -187,6 +187,19 @@ bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch&
     if (!match) return true;
     FontMatch found;
     const bool noFile = faceFile(match, found.path, found.faceIndex);
+    found.substituted = true;
+    FcChar8* name = nullptr;
+    for (int n = 0; found.substituted && FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch;
+         ++n) {
+        const std::string family = reinterpret_cast<const char*>(name);
+        if (n == 0) found.family = utf8ToGame(family);
+        found.substituted = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(utf8.c_str())) != 0;
+        for (const auto& [alias, preferred] : aliasFamilies()) {
+            if (alias != utf8) continue;
+            for (const std::string& target : preferred)
+                found.substituted = found.substituted && target != family;
+        }
+    }
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);

@@ -28,10 +28,12 @@ std::vector<FontFamily> enumerateFontFamilies();
 
 // Where an installed face lies, and what its style lacks of the one asked for.
 struct FontMatch {
-    std::string path;       // UTF-8, as the OS names it
-    int faceIndex = 0;      // the face inside a font collection
-    bool embolden = false;  // bold was asked for and the face is not bold
-    bool oblique = false;   // italic was asked for and the face is upright
+    std::string path;          // UTF-8, as the OS names it
+    int faceIndex = 0;         // the face inside a font collection
+    bool embolden = false;     // bold was asked for and the face is not bold
+    bool oblique = false;      // italic was asked for and the face is upright
+    std::string family;        // the face's family (game charset)
+    bool substituted = false;  // no family has the name asked for, nor do our aliases name one
 };
 
 // The installed face that fontconfig picks for a face name (game charset) and style in Japanese

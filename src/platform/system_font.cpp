@@ -12,7 +12,7 @@ std::unique_ptr<SystemFont> SystemFont::open(const std::string& name, int cellHe
     std::unique_ptr<FontFace> face = FontFace::load(std::move(bytes), match.faceIndex);
     if (!face || face->setCellHeight(cellHeight)) return nullptr;
     face->setSynthetic(match.embolden, match.oblique);
-    return std::unique_ptr<SystemFont>(new SystemFont(std::move(face)));
+    return std::unique_ptr<SystemFont>(new SystemFont(std::move(face), match.family, match.substituted));
 }
 
 bool SystemFont::getMetrics(TextMetrics& metrics) const {

@@ -38,6 +38,10 @@ public:
     // the size cannot be made.
     static std::unique_ptr<SystemFont> open(const std::string& face, int cellHeight, bool bold, bool italic);
 
+    // The family that draws (game charset), and whether it stands in for a name nothing has.
+    const std::string& getFamily() const { return family_; }
+    bool isSubstitute() const { return substitute_; }
+
     // True when the face has no outlines (the metrics are then zeros).
     [[nodiscard]] bool getMetrics(TextMetrics& metrics) const;
     // The grey levels of a Unicode character into `levels` (resized to fit: rows of
@@ -46,9 +50,12 @@ public:
     [[nodiscard]] bool getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels);
 
 private:
-    explicit SystemFont(std::unique_ptr<FontFace> face) : face_(std::move(face)) {}
+    SystemFont(std::unique_ptr<FontFace> face, std::string family, bool substitute)
+        : face_(std::move(face)), family_(std::move(family)), substitute_(substitute) {}
 
     std::unique_ptr<FontFace> face_;
+    std::string family_;
+    bool substitute_ = false;
 };
 
 }  // namespace velorin::platform

@@ -45,6 +45,10 @@ public:
     virtual int32_t getUnderscoreSize() const { return underscoreSize; }
     virtual int32_t getUnderscorePosition() const { return underscorePosition; }
 
+    // Why the last open failed on bad input (a file that is no font, a damaged file), or what it
+    // drew instead of the face asked for; empty when there is nothing to tell. Each open sets it.
+    const std::string& getComplaint() const { return complaint; }
+
     // Decides how the font reads the codes it is given: 0 Shift_JIS, 1 EUC-JP, 2 UTF-8 (the
     // character-set kinds).
     void setEncoding(int32_t value) { encoding = value; }
@@ -68,6 +72,7 @@ protected:
     int32_t underscoreSize = 0;
     int32_t underscorePosition = 0;
     int32_t encoding = 0;
+    std::string complaint;
 };
 
 }  // namespace velorin

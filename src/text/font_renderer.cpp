@@ -19,7 +19,10 @@ bool CFontRenderer::selectFont(const std::string& face, int charset, uint8_t siz
     setFlag(FLAG_UNDERLINE, underline);
     setFlag(FLAG_STRIKEOUT, strikeout);
     for (const std::shared_ptr<CFont>& font : fonts_) {
-        if (!font->open(face, charset, size, bold, italic, mono)) {
+        const bool failed = font->open(face, charset, size, bold, italic, mono);
+        // A refusal is an error only when it was bad input; a drawn substitute is worth a warning.
+        if (log_ && !font->getComplaint().empty()) log_(failed ? 1 : 2, font->getComplaint());
+        if (!failed) {
             current_ = font;
             return false;
         }

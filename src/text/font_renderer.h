@@ -2,6 +2,7 @@
 // The font choice of one message layer: a list of fonts tried in order for every face, size and
 // style the text asks for, and the encoding its text is in. The glyph drawing builds on it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,12 @@ public:
     static constexpr uint32_t FLAG_SHADOW = 16;
     static constexpr uint32_t FLAG_OUTLINE = 32;
 
+    // Receives what the fonts tell of bad input, with a level of the engine log (1 error, 2
+    // warning).
+    using LogCallback = std::function<void(int level, const std::string& text)>;
+
     explicit CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts);
+    void setLogger(LogCallback log) { log_ = std::move(log); }
 
     // Makes face and size current, sets the style flags and opens the first font of the list that
     // takes them. True when none does; the current font then stays.
@@ -48,6 +54,7 @@ public:
 private:
     void setFlag(uint32_t flag, bool on) { flags_ = on ? flags_ | flag : flags_ & ~flag; }
 
+    LogCallback log_;
     std::vector<std::shared_ptr<CFont>> fonts_;
     std::shared_ptr<CFont> current_;
     std::string face_;

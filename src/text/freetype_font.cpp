@@ -52,12 +52,17 @@ std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::stri
     std::vector<uint8_t> bytes(length > 0 && length <= kMaxFileBytes ? static_cast<size_t>(length) : 0);
     const bool complete = !bytes.empty() && file->read(bytes.data(), bytes.size()) == bytes.size();
     (void)file->close();
-    if (!complete) return nullptr;
-    std::unique_ptr<platform::FontFace> loaded = platform::FontFace::load(std::move(bytes), 0);
-    return loaded ? std::make_shared<COneFont>(std::move(loaded)) : nullptr;
+    std::unique_ptr<platform::FontFace> loaded =
+        complete ? platform::FontFace::load(std::move(bytes), 0) : nullptr;
+    if (!loaded) {
+        complaint = "font file \"" + face + "\" is not a font that can be read";
+        return nullptr;
+    }
+    return std::make_shared<COneFont>(std::move(loaded));
 }
 
 bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool bold, bool italic, bool mono) {
+    complaint.clear();
     if (bold || italic || mono) return true;
     if (oneFont && face == faceName && pixelSize == size) return false;
     if (!oneFont || face != faceName) {
@@ -78,6 +83,7 @@ bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     size = pixelSize;
     // A size the face cannot take fails the font, so that the next kind is tried.
     if (oneFont->setPixelSize(pixelSize)) {
+        complaint = "font file \"" + face + "\" has no size " + std::to_string(pixelSize);
         release();
         size = 0;
         return true;

@@ -29,6 +29,7 @@ void CRenderedFont::readHeader(CRenderedFontFile& header) {
 }
 
 bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool bold, bool italic, bool mono) {
+    complaint.clear();
     if (bold || italic || mono) return true;
     const std::string name = face + "_" + toString(uint32_t(pixelSize)) + ".rft";
     if (name == fileName) return false;
@@ -37,7 +38,11 @@ bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     if (!file.openGlyph(name, 0)) {
         readHeader(file);
     } else {
-        if (file.openGlyph(name, 'A')) return true;
+        // Every table has an entry for 'A': a file that is there and still fails is damaged.
+        if (file.openGlyph(name, 'A')) {
+            if (file.wasFound()) complaint = "pre-rendered font \"" + name + "\" is damaged";
+            return true;
+        }
         strikeoutSize = strikeoutPosition = underscoreSize = underscorePosition = 0;
         color32 = file.isColor32();
     }

@@ -142,10 +142,12 @@ bool CRenderedFontFile::openGlyph(const std::string& name, uint32_t code) {
     color32 = false;
     path_.clear();
     file = fileFactory->create();
+    found_ = false;
     if (file->open(name) && file->open(name + ".rft")) {
         file.reset();
         return true;
     }
+    found_ = true;
     fileSize_ = file->getSize();
     char magic[4];
     if (fileSize_ < 4 || file->seek(0, 0) != 0 || file->read(magic, sizeof magic) != sizeof magic) {

@@ -43,6 +43,8 @@ public:
     virtual int32_t getVersion() const { return version; }
     // True for "rft2".
     virtual bool isColor32() const { return color32; }
+    // Whether the last openGlyph found the file (it may have failed after that).
+    bool wasFound() const { return found_; }
 
     // The longest header text read; the rest of a longer one is ignored.
     static constexpr uint32_t kMaxHeaderBytes = 64 * 1024;
@@ -60,6 +62,7 @@ private:
     int32_t version = 0;
     bool color32 = false;
     long fileSize_ = 0;
+    bool found_ = false;
 };
 
 }  // namespace velorin

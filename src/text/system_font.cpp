@@ -1,9 +1,20 @@
 #include "text/system_font.h"
 
+#include <set>
+
 #include "foundation/text.h"
 #include "text/char_code.h"
 
 namespace velorin {
+namespace {
+
+// The names told about already: a game selects its faces again and again.
+std::set<std::string>& substitutedFaces() {
+    static std::set<std::string> names;
+    return names;
+}
+
+}  // namespace
 
 void CSystemFont::release() {
     font.reset();
@@ -16,6 +27,12 @@ bool CSystemFont::open(const std::string& face, int, uint8_t pixelSize, bool bol
     release();
     size = pixelSize;
     font = platform::SystemFont::open(face, pixelSize, bold, italic);
+    complaint.clear();
+    if (!font) {
+        complaint = "no installed font can draw \"" + face + "\"";
+    } else if (font->isSubstitute() && substitutedFaces().insert(face).second) {
+        complaint = "no installed font is named \"" + face + "\"; \"" + font->getFamily() + "\" draws it";
+    }
     platform::SystemFont::TextMetrics metrics;
     // A face without outlines has none of these metrics: they stay 0.
     if (!font || font->getMetrics(metrics)) metrics = platform::SystemFont::TextMetrics();

@@ -29,8 +29,18 @@ TEST(SystemFontMatch, JapaneseFaceNamesGoToTheIpaFonts) {
     EXPECT_EQ(fileOf("ＭＳ Ｐゴシック"), "ipagp.ttf");
     setGameCharset(0);
 
-    // The IPA fonts have no bold or italic face: those are made up.
+    // Names reached through a family or our aliases are no substitutes.
     FontMatch match;
+    ASSERT_FALSE(
+        matchSystemFont("\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, match));
+    EXPECT_FALSE(match.substituted);
+    EXPECT_EQ(match.family, "IPAGothic");
+    ASSERT_FALSE(matchSystemFont("ipapgothic", false, false, match));
+    EXPECT_FALSE(match.substituted);
+    ASSERT_FALSE(matchSystemFont("No Such Face", false, false, match));
+    EXPECT_TRUE(match.substituted);
+
+    // The IPA fonts have no bold or italic face: those are made up.
     ASSERT_FALSE(matchSystemFont("IPAGothic", true, true, match));
     EXPECT_TRUE(match.embolden);
     EXPECT_TRUE(match.oblique);

@@ -11,6 +11,7 @@
 #include "text/glyph_images.h"
 #include "text/rendered_font.h"
 #include "text/system_font.h"
+#include "text/text_property.h"
 
 namespace velorin {
 namespace {
@@ -30,6 +31,9 @@ protected:
                    testing::buildRft("rft1", {{'A', testing::greyPng(11, 24)}}).substr(0, 100));
         game.write("fonts/broken.ttf", "no font");
         images->addLoader(std::make_shared<CPng>());
+        renderer.setLogger([this](int level, const std::string& text) {
+            logged.push_back(std::to_string(level) + ": " + text);
+        });
     }
 
     bool select(const std::string& face, uint8_t size, bool bold = false, bool italic = false) {
@@ -40,6 +44,8 @@ protected:
         return dynamic_cast<Kind*>(renderer.getCurrentFont()) != nullptr;
     }
 
+    // The lines the renderer logs, as "level: text".
+    std::vector<std::string> logged;
     testing::CurrentTempDir game;
     std::shared_ptr<CFileFactory> files = std::make_shared<CVelorinPackFileFactory>();
     std::shared_ptr<CImageLoaders> images = std::make_shared<CImageLoaders>(files);
@@ -71,14 +77,31 @@ TEST_F(FontChoiceTest, EachKindInTurn) {
     ASSERT_FALSE(renderer.getCurrentFont()->getGlyph('A', glyph));
     EXPECT_GT(glyph.width, 0);
 
-    // Bad input never ends without a font: a file that is no font, a torn pre-rendered file, a
-    // face nothing has.
-    for (const char* face : {"fonts\\broken.ttf", "torn", "no such face"}) {
+    // A face drawn by a font of another name says so: the bold font file's face and "menu" at 20.
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "2: no installed font is named \"fonts\\gothic.ttf\"; \"IPAGothic\" draws it");
+    EXPECT_TRUE(logged[1].starts_with("2: no installed font is named \"menu\"")) << logged[1];
+
+    // The default face is one of our aliases, which is no substitute.
+    logged.clear();
+    ASSERT_FALSE(select(defaultFaceName(), 24));
+    EXPECT_EQ(logged, std::vector<std::string>{});
+
+    // Bad input never ends without a font, and says why: a file that is no font, a torn
+    // pre-rendered file, a face nothing has (told once).
+    for (const char* face : {"fonts\\broken.ttf", "torn", "no such face", "no such face"}) {
         ASSERT_FALSE(select(face, 24)) << face;
         EXPECT_TRUE(currentIs<CSystemFont>()) << face;
         ASSERT_FALSE(renderer.getCurrentFont()->getGlyph(0x82A0, glyph)) << face;
         EXPECT_GT(glyph.width, 0) << face;
     }
+    ASSERT_EQ(logged.size(), 5u);
+    EXPECT_EQ(logged[0], "1: font file \"fonts\\broken.ttf\" is not a font that can be read");
+    EXPECT_TRUE(logged[1].starts_with("2: no installed font is named \"fonts\\broken.ttf\"; \"IPA"))
+        << logged[1];
+    EXPECT_EQ(logged[2], "1: pre-rendered font \"torn_24.rft\" is damaged");
+    EXPECT_TRUE(logged[3].starts_with("2: no installed font is named \"torn\"")) << logged[3];
+    EXPECT_TRUE(logged[4].starts_with("2: no installed font is named \"no such face\"")) << logged[4];
 }
 
 TEST_F(FontChoiceTest, TheEncodingReachesEveryFont) {
