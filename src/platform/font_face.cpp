@@ -10,7 +10,7 @@ namespace velorin::platform {
 
 // One library per face, so that faces never share FreeType state.
 struct FontFace::Impl {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     bool embolden = false;
@@ -23,10 +23,14 @@ struct FontFace::Impl {
 };
 
 std::unique_ptr<FontFace> FontFace::load(std::vector<uint8_t> bytes, int faceIndex) {
+    return load(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), faceIndex);
+}
+
+std::unique_ptr<FontFace> FontFace::load(std::shared_ptr<const std::vector<uint8_t>> bytes, int faceIndex) {
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
-    if (impl->bytes.empty() || FT_Init_FreeType(&impl->library) != 0) return nullptr;
-    if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()),
+    if (!impl->bytes || impl->bytes->empty() || FT_Init_FreeType(&impl->library) != 0) return nullptr;
+    if (FT_New_Memory_Face(impl->library, impl->bytes->data(), static_cast<FT_Long>(impl->bytes->size()),
                            faceIndex, &impl->face) != 0) {
         impl->face = nullptr;
         return nullptr;

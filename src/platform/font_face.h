@@ -32,6 +32,8 @@ public:
 
     // Null when FreeType cannot read the bytes as a font (or has no face of that index).
     static std::unique_ptr<FontFace> load(std::vector<uint8_t> bytes, int faceIndex);
+    // The same over bytes that other faces may share.
+    static std::unique_ptr<FontFace> load(std::shared_ptr<const std::vector<uint8_t>> bytes, int faceIndex);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;

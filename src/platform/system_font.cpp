@@ -1,15 +1,32 @@
 #include "platform/system_font.h"
 
+#include <map>
+
 #include "platform/fonts.h"
 
 namespace velorin::platform {
+namespace {
+
+// Installed font files by path, read once: a font is opened anew for every face, size and style a
+// game asks for, and a Japanese font file is several megabytes.
+std::shared_ptr<const std::vector<uint8_t>> installedFontBytes(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
+    auto found = files.find(path);
+    if (found != files.end()) return found->second;
+    std::vector<uint8_t> bytes;
+    if (readFontFile(path, bytes)) return nullptr;
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    files.emplace(path, shared);
+    return shared;
+}
+
+}  // namespace
 
 std::unique_ptr<SystemFont> SystemFont::open(const std::string& name, int cellHeight, bool bold,
                                              bool italic) {
     FontMatch match;
-    std::vector<uint8_t> bytes;
-    if (matchSystemFont(name, bold, italic, match) || readFontFile(match.path, bytes)) return nullptr;
-    std::unique_ptr<FontFace> face = FontFace::load(std::move(bytes), match.faceIndex);
+    if (matchSystemFont(name, bold, italic, match)) return nullptr;
+    std::unique_ptr<FontFace> face = FontFace::load(installedFontBytes(match.path), match.faceIndex);
     if (!face || face->setCellHeight(cellHeight)) return nullptr;
     face->setSynthetic(match.embolden, match.oblique);
     return std::unique_ptr<SystemFont>(new SystemFont(std::move(face), match.family, match.substituted));

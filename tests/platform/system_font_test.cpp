@@ -96,7 +96,8 @@ TEST(SystemFontMatch, GlyphsInSixtyFiveLevels) {
 }
 
 TEST(FontFace, RefusesBytesThatAreNoFont) {
-    EXPECT_EQ(FontFace::load({}, 0), nullptr);
+    EXPECT_EQ(FontFace::load(std::vector<uint8_t>(), 0), nullptr);
+    EXPECT_EQ(FontFace::load(std::shared_ptr<const std::vector<uint8_t>>(), 0), nullptr);
     EXPECT_EQ(FontFace::load(std::vector<uint8_t>(1000, 0x41), 0), nullptr);
     std::vector<uint8_t> bytes;
     ASSERT_FALSE(readFontFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", bytes));
