@@ -88,6 +88,7 @@ FontFace::Lines FontFace::getLines() const {
 
 bool FontFace::render(char32_t character, Glyph& glyph) {
     const FT_Face face = impl_->face;
+    // An oblique face leans its glyphs by about 12 degrees (x += 0.22 y), as italic faces do.
     FT_Matrix slant{0x10000, impl_->oblique ? 0x3800 : 0, 0, 0x10000};
     FT_Set_Transform(face, &slant, nullptr);
     if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING) != 0) return true;
