@@ -16,6 +16,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/timer.h"
 #include "platform/charset.h"
+#include "platform/fonts.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -119,6 +120,16 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
     }
 
     settings.set("SaveDataPath", workOutSaveDirectory(engineSettings, gameDataPath));
+
+    // The system fonts are the kind of font that always draws; without any, no text would show.
+    platform::FontMatch anyFont;
+    if (platform::matchSystemFont("", false, false, anyFont)) {
+        showStartupError(
+            utf8ToGame("No installed font can draw text. Install a Japanese font, for example "
+                       "the Debian package fonts-ipafont-gothic."));
+        CDynamicVariables::releaseInstance();
+        return kExitFailure;
+    }
 
     int exitCode = 0;
     auto window = std::make_unique<CMainWindow>(engineSettings);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velorin {
@@ -38,6 +39,14 @@ constexpr int hexDigitValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// A decimal integer as tags and styles write it: leading blanks skipped, one optional sign, digits
+// up to the first other byte, no digits giving 0; beyond the 32-bit range the nearest end of it.
+int32_t decimalToInt(std::string_view text);
+
+// An unsigned hexadecimal number: an optional "0x" or "0X", digits up to the first other byte, no
+// digits giving 0; wraps in 32 bits beyond eight digits.
+uint32_t hexToUint(std::string_view text);
 
 // `value` as unsigned hexadecimal, with "0x" when `withPrefix`, digits A-F when `upperCase`.
 std::string toHexString(uint32_t value, bool withPrefix, bool upperCase);

@@ -3,11 +3,15 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/charset.h"
+#include "platform/font_aliases.h"
 
 namespace velorin::platform {
 namespace {
@@ -17,14 +21,71 @@ constexpr std::streamoff kMaxFontFileBytes = 256 << 20;
 void releaseFontconfig() { FcFini(); }
 
 // fontconfig keeps its configuration until FcFini; release it at exit so that nothing of it
-// outlives the program's own memory (a later use would simply load it again).
+// outlives the program's own memory (a later use would simply load it again). Our aliases join the
+// configuration once, ahead of the first lookup.
 bool fontconfigReady() {
     static const bool ready = [] {
         if (FcInit() != FcTrue) return false;
         std::atexit(releaseFontconfig);
+        if (FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                           reinterpret_cast<const FcChar8*>(fontAliasConfig()),
+                                           FcFalse) != FcTrue) {
+            std::fprintf(stderr, "velorin: the built-in font aliases were not accepted by fontconfig\n");
+        }
         return true;
     }();
     return ready;
+}
+
+// Each family name of our aliases with its preferred families in order, read from the alias
+// rules themselves: <alias><family>NAME</family><prefer><family>...</family>...</prefer></alias>.
+std::vector<std::pair<std::string, std::vector<std::string>>> aliasFamilies() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> aliases;
+    const std::string_view rules = fontAliasConfig();
+    auto families = [&](size_t from, size_t to) {
+        std::vector<std::string> names;
+        for (size_t open = rules.find("<family>", from); open < to; open = rules.find("<family>", open)) {
+            open += 8;
+            const size_t close = rules.find("</family>", open);
+            if (close > to) break;
+            names.emplace_back(rules.substr(open, close - open));
+        }
+        return names;
+    };
+    for (size_t at = rules.find("<alias"); at != std::string_view::npos; at = rules.find("<alias", at + 1)) {
+        const size_t end = rules.find("</alias>", at);
+        const size_t prefer = rules.find("<prefer>", at);
+        if (end == std::string_view::npos || prefer > end) break;
+        std::vector<std::string> own = families(at, prefer);
+        if (own.size() == 1) aliases.emplace_back(own[0], families(prefer, end));
+    }
+    return aliases;
+}
+
+// fontconfig's best face for a family (UTF-8) and style, with its substitutions; null when it has
+// none. Japanese text decides between faces that cover the name equally.
+FcPattern* matchFace(const std::string& utf8, bool bold, bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    return match;
+}
+
+// The file and face index of a matched face; true when it names no file.
+bool faceFile(FcPattern* match, std::string& path, int& index) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return true;
+    path = reinterpret_cast<const char*>(file);
+    index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    return path.empty();
 }
 
 }  // namespace
@@ -59,47 +120,28 @@ std::vector<FontFamily> enumerateFontFamilies() {
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
 
+    // A face name of our aliases draws with its first installed family, so it is listed as that
+    // family: a game that looks for its face in the listing finds what will draw it.
+    for (const auto& [alias, preferred] : aliasFamilies()) {
+        for (const std::string& target : preferred) {
+            auto installed = byName.find(target);
+            if (installed == byName.end()) continue;
+            if (!byName.count(alias)) byName[alias] = installed->second;
+            break;
+        }
+    }
+
     for (auto& [utf8, family] : byName) {
         if (convertCharset(utf8, "UTF-8", charsetName(gameCharset()), family.name)) continue;
         result.push_back(family);
     }
+    // By the name the game sees, whose byte order is not that of UTF-8.
+    std::sort(result.begin(), result.end(),
+              [](const FontFamily& a, const FontFamily& b) { return a.name < b.name; });
     return result;
 }
 
-bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector<uint8_t>& bytes,
-                  int& faceIndex) {
-    std::string utf8;
-    if (family.empty() || !fontconfigReady() ||
-        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8)) {
-        return true;
-    }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return true;
-
-    // fontconfig always offers something; only the family asked for counts.
-    bool sameFamily = false;
-    FcChar8* name = nullptr;
-    for (int n = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
-        sameFamily = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(utf8.c_str())) == 0;
-    }
-    FcChar8* file = nullptr;
-    int index = 0;
-    std::string path;
-    if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        path = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    }
-    FcPatternDestroy(match);
-    if (path.empty()) return true;
-
+bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return true;
     std::streamoff size = in.tellg();
@@ -110,7 +152,63 @@ bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector
         bytes.clear();
         return true;
     }
+    return false;
+}
+
+bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector<uint8_t>& bytes,
+                  int& faceIndex) {
+    std::string utf8;
+    if (family.empty() || !fontconfigReady() ||
+        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8)) {
+        return true;
+    }
+    FcPattern* match = matchFace(utf8, bold, italic);
+    if (!match) return true;
+    // fontconfig always offers something; only the family asked for counts.
+    bool sameFamily = false;
+    FcChar8* name = nullptr;
+    for (int n = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+        sameFamily = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(utf8.c_str())) == 0;
+    }
+    std::string path;
+    int index = 0;
+    const bool noFile = !sameFamily || faceFile(match, path, index);
+    FcPatternDestroy(match);
+    if (noFile || readFontFile(path, bytes)) return true;
     faceIndex = index;
+    return false;
+}
+
+bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
+    if (!fontconfigReady()) return true;
+    // A name that does not convert is no family's: the substitute draws it.
+    const std::string utf8 = convertCharsetLenient(face, charsetName(gameCharset()), "UTF-8", "?");
+    FcPattern* match = matchFace(utf8, bold, italic);
+    if (!match) return true;
+    FontMatch found;
+    const bool noFile = faceFile(match, found.path, found.faceIndex);
+    found.substituted = true;
+    FcChar8* name = nullptr;
+    for (int n = 0; found.substituted && FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch;
+         ++n) {
+        const std::string family = reinterpret_cast<const char*>(name);
+        if (n == 0) found.family = utf8ToGame(family);
+        found.substituted = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(utf8.c_str())) != 0;
+        for (const auto& [alias, preferred] : aliasFamilies()) {
+            if (alias != utf8) continue;
+            for (const std::string& target : preferred)
+                found.substituted = found.substituted && target != family;
+        }
+    }
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    FcPatternDestroy(match);
+    if (noFile) return true;
+    found.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+    found.oblique = italic && slant == FC_SLANT_ROMAN;
+    result = std::move(found);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Installed fonts, through fontconfig.
+// Installed fonts, through fontconfig: the families for listings, and the face that draws a face
+// name. fontconfig's configuration is the user's (or the one FONTCONFIG_FILE names), with the
+// engine's aliases of Japanese face names added (font_aliases.conf).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,5 +25,22 @@ std::vector<FontFamily> enumerateFontFamilies();
 // installed (no substitute is taken).
 [[nodiscard]] bool loadFontFile(const std::string& family, bool bold, bool italic,
                                 std::vector<uint8_t>& bytes, int& faceIndex);
+
+// Where an installed face lies, and what its style lacks of the one asked for.
+struct FontMatch {
+    std::string path;          // UTF-8, as the OS names it
+    int faceIndex = 0;         // the face inside a font collection
+    bool embolden = false;     // bold was asked for and the face is not bold
+    bool oblique = false;      // italic was asked for and the face is upright
+    std::string family;        // the face's family (game charset)
+    bool substituted = false;  // no family has the name asked for, nor do our aliases name one
+};
+
+// The installed face that fontconfig picks for a face name (game charset) and style in Japanese
+// text; a name no family has gets the best substitute. True only when no font is installed at all.
+[[nodiscard]] bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& match);
+
+// Reads a whole font file (at most 256 MiB). True on failure.
+[[nodiscard]] bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace velorin::platform

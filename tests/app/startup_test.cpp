@@ -83,6 +83,17 @@ TEST_F(StartupTest, BootScriptRunsUntilTheWindowIsClosed) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(StartupTest, NoInstalledFontFailsTheStart) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    game_.write("main.iet", "*start\n[s]\n");
+    const fs::path config =
+        work_.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
+                                      (work_.path() / "no-fonts").string() + "</dir></fontconfig>\n");
+    const RunResult r = run("", kCloseSoon, "FONTCONFIG_FILE='" + config.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("起動エラー: No installed font can draw text."), std::string::npos) << r.err;
+}
+
 TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
     game_.write("system.ini", "[WINDOWS]\nBOOT=first\n");
     game_.write("first.iet", "[s]\n");

@@ -1,0 +1,107 @@
+#include "text/freetype_font.h"
+
+#include <map>
+#include <vector>
+
+#include "text/char_code.h"
+
+namespace velorin {
+namespace {
+
+// The faces in use, by face name compared byte for byte.
+std::map<std::string, std::shared_ptr<CFreeTypeFont::COneFont>>& faces() {
+    static std::map<std::string, std::shared_ptr<CFreeTypeFont::COneFont>> map;
+    return map;
+}
+
+}  // namespace
+
+bool CFreeTypeFont::COneFont::setPixelSize(uint8_t size) {
+    if (size == pixelSize) return false;
+    if (face->setCellHeight(size)) {
+        pixelSize = 0;
+        return true;
+    }
+    pixelSize = size;
+    return false;
+}
+
+CFreeTypeFont::CFreeTypeFont(const std::shared_ptr<CFileFactory>& fileFactory)
+    : file(fileFactory->create()) {}
+
+CFreeTypeFont::~CFreeTypeFont() { release(); }
+
+int32_t CFreeTypeFont::getUseCount(const std::string& face) {
+    auto found = faces().find(face);
+    return found == faces().end() ? 0 : found->second->useCount;
+}
+
+void CFreeTypeFont::release() {
+    if (!oneFont) return;
+    if (--oneFont->useCount == 0) {
+        auto found = faces().find(faceName);
+        if (found != faces().end() && found->second == oneFont) faces().erase(found);
+    }
+    oneFont.reset();
+    faceName.clear();
+}
+
+std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::string& face) {
+    if (file->open(face)) return nullptr;
+    const long length = file->getSize();
+    std::vector<uint8_t> bytes(length > 0 && length <= kMaxFileBytes ? static_cast<size_t>(length) : 0);
+    const bool complete = !bytes.empty() && file->read(bytes.data(), bytes.size()) == bytes.size();
+    (void)file->close();
+    std::unique_ptr<platform::FontFace> loaded =
+        complete ? platform::FontFace::load(std::move(bytes), 0) : nullptr;
+    if (!loaded) {
+        complaint = "font file \"" + face + "\" is not a font that can be read";
+        return nullptr;
+    }
+    return std::make_shared<COneFont>(std::move(loaded));
+}
+
+bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool bold, bool italic, bool mono) {
+    complaint.clear();
+    if (bold || italic || mono) return true;
+    if (oneFont && face == faceName && pixelSize == size) return false;
+    if (!oneFont || face != faceName) {
+        std::shared_ptr<COneFont> shared;
+        auto found = faces().find(face);
+        if (found != faces().end()) {
+            shared = found->second;
+            ++shared->useCount;
+        } else {
+            shared = loadFace(face);
+            if (!shared) return true;
+            faces().emplace(face, shared);
+        }
+        release();
+        oneFont = std::move(shared);
+        faceName = face;
+    }
+    size = pixelSize;
+    // A size the face cannot take fails the font, so that the next kind is tried.
+    if (oneFont->setPixelSize(pixelSize)) {
+        complaint = "font file \"" + face + "\" has no size " + std::to_string(pixelSize);
+        release();
+        size = 0;
+        return true;
+    }
+    ascent = oneFont->face->getAscent();
+    return false;
+}
+
+bool CFreeTypeFont::getGlyph(uint16_t code, CGlyph& glyph) {
+    if (!oneFont || oneFont->setPixelSize(size)) return true;
+    platform::FontFace::Glyph rendered;
+    if (oneFont->face->render(codeToUnicode(code, encoding), rendered)) return true;
+    glyph = CGlyph();
+    glyph.bitmap = rendered.width > 0 && rendered.rows > 0 ? rendered.pixels : nullptr;
+    glyph.bytesPerPixel = 1;
+    glyph.pitch = rendered.pitch;
+    placeBitmap(glyph, rendered.advance, rendered.left, ascent - rendered.top, rendered.width, rendered.rows);
+    return false;
+}
+
+}  // namespace velorin

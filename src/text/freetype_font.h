@@ -1,0 +1,61 @@
+#pragma once
+// Fonts from font files in the game data, taken by face name as a path (disk first, then the
+// packs), read whole and drawn by FreeType without hinting as 8-bit coverage. A file is read once
+// per process: every font that opens the same face name shares one face, each at its own size.
+// Bold, italic and mono are refused, so those styles go to the system font.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/file_factory.h"
+#include "platform/font_face.h"
+#include "text/font.h"
+
+namespace velorin {
+
+class CFreeTypeFont : public CFont {
+public:
+    // A face shared by every font that opened its name.
+    class COneFont {
+    public:
+        explicit COneFont(std::unique_ptr<platform::FontFace> face) : face(std::move(face)) {}
+        virtual ~COneFont() = default;
+        // Asks for the pixel size unless it is the one asked for last. True when the face cannot
+        // take it.
+        [[nodiscard]] bool setPixelSize(uint8_t size);
+
+        std::unique_ptr<platform::FontFace> face;
+        int32_t pixelSize = 0;
+        int32_t useCount = 1;
+    };
+
+    explicit CFreeTypeFont(const std::shared_ptr<CFileFactory>& fileFactory);
+    ~CFreeTypeFont() override;
+    CFreeTypeFont(const CFreeTypeFont&) = delete;
+    CFreeTypeFont& operator=(const CFreeTypeFont&) = delete;
+
+    [[nodiscard]] bool open(const std::string& face, int charset, uint8_t size, bool bold, bool italic,
+                            bool mono) override;
+    // Fails without a face, when the size cannot be set again, or when FreeType cannot load or
+    // render the character (nothing is then drawn for it).
+    [[nodiscard]] bool getGlyph(uint16_t code, CGlyph& glyph) override;
+
+    // How many fonts share the face of that name; 0 when no font holds it.
+    static int32_t getUseCount(const std::string& face);
+
+    // Font files larger than this are refused.
+    static constexpr long kMaxFileBytes = 256L << 20;
+
+private:
+    // Gives up this font's share of its face.
+    void release();
+    // Reads the file and makes its face. Null when the file is missing or no font.
+    std::shared_ptr<COneFont> loadFace(const std::string& face);
+
+    std::shared_ptr<CFile> file;
+    std::string faceName;
+    std::shared_ptr<COneFont> oneFont;
+    int32_t ascent = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,42 @@
+#pragma once
+// A pre-rendered font: the glyph images of one face at one size, kept in the file named by the
+// face, "_", the size and ".rft", and decoded by the image loaders. Refuses bold, italic and mono,
+// so that those styles go to the system font.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/file_factory.h"
+#include "graphics/image_loader.h"
+#include "graphics/surface.h"
+#include "text/font.h"
+#include "text/rendered_font_file.h"
+
+namespace velorin {
+
+class CRenderedFont : public CFont {
+public:
+    CRenderedFont(std::shared_ptr<IImageLoader> imageLoader, std::shared_ptr<CFileFactory> fileFactory);
+
+    [[nodiscard]] bool open(const std::string& face, int charset, uint8_t size, bool bold, bool italic,
+                            bool mono) override;
+    // A glyph's image is its whole cell. The spaces 0x20 and the full-width space have an advance
+    // even without an entry; any other code without a decodable image fails.
+    [[nodiscard]] bool getGlyph(uint16_t code, CGlyph& glyph) override;
+
+    // The name of the open file, empty when none.
+    const std::string& getFileName() const { return fileName; }
+    bool isColor32() const { return color32; }
+
+private:
+    // Takes the metrics and the colour flag from an "rft3" header.
+    void readHeader(CRenderedFontFile& header);
+
+    std::shared_ptr<IImageLoader> imageLoader;
+    std::shared_ptr<CFileFactory> fileFactory;
+    std::string fileName;
+    bool color32 = false;
+    std::shared_ptr<CSurface> surface;
+};
+
+}  // namespace velorin
