@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/software/blend_kernels.h"
+#include "graphics/software/sample_kernels.h"
 
 namespace velorin {
 
@@ -61,21 +62,18 @@ template <bool kFiltered, bool kSourceRgb, bool kMasked, bool kOutRgb>
 void sampleRow(uint8_t* out, int count, int64_t x, int64_t y, const Source& src) {
     for (int column = 0; column < count; ++column, x += src.columnStepX, y += src.columnStepY, out += 4) {
         if constexpr (kFiltered && !kMasked) {
-            // Positions move along a line, so when both ends of a run of eight have their
-            // neighbourhood inside, every position between them has too.
-            while (src.vector && column + 8 <= count && hasNeighbours(src, x, y) &&
-                   hasNeighbours(src, x + 7 * src.columnStepX, y + 7 * src.columnStepY)) {
-                // Both ends lie inside a picture below 32768 pixels, so the positions and the seven
-                // steps between them fit 32 bits.
-                blend_detail::bilinearBlock8Avx2(out, src.rows[0], src.pitch, int32_t(x), int32_t(y),
-                                                 int32_t(src.columnStepX), int32_t(src.columnStepY),
-                                                 kSourceRgb, kOutRgb);
-                x += 8 * src.columnStepX;
-                y += 8 * src.columnStepY;
-                column += 8;
-                out += 32;
+            if (src.vector && column + 8 <= count && hasNeighbours(src, x, y)) {
+                // Inside a picture below 32768 pixels the positions fit 32 bits.
+                const int done = blend_detail::bilinearRunAvx2(
+                    out, count - column, src.rows[0], src.pitch, int32_t(x), int32_t(y),
+                    int32_t(src.columnStepX), int32_t(src.columnStepY),
+                    {src.left, src.top, src.right, src.bottom}, kSourceRgb || kOutRgb);
+                x += done * src.columnStepX;
+                y += done * src.columnStepY;
+                column += done;
+                out += size_t(done) * 4;
+                if (column == count) break;
             }
-            if (column == count) break;
         }
         const int64_t sx = x >> 16;
         const int64_t sy = y >> 16;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/software/blend_kernels.h"
+#include "graphics/software/sample_kernels.h"
 
 namespace velorin::blend_detail {
 
@@ -50,15 +51,9 @@ VELORIN_AVX2 inline Sums weighGroup(__m256i top, __m256i bottom, __m256i topWeig
             _mm256_add_epi16(odd, _mm256_srli_epi64(odd, 32))};
 }
 
-}  // namespace
-
-VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
-                                     int32_t stepX, int32_t stepY, bool sourceRgb, bool outRgb) {
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i x =
-        _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(_mm256_set1_epi32(stepX), index));
-    const __m256i y =
-        _mm256_add_epi32(_mm256_set1_epi32(y0), _mm256_mullo_epi32(_mm256_set1_epi32(stepY), index));
+// The eight samples at the 16.16 positions in x and y; alpha 255 when opaque.
+VELORIN_AVX2 inline void block8(uint8_t* out, const uint8_t* base, int pitch, __m256i x, __m256i y,
+                                bool opaque) {
     const __m256i offset =
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), _mm256_set1_epi32(pitch)),
                          _mm256_slli_epi32(_mm256_srai_epi32(x, 16), 2));
@@ -109,8 +104,45 @@ VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitc
     };
     __m256i pixels = _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(pack(a)), _mm256_castsi256_ps(pack(b)), 0x88));
-    if (sourceRgb || outRgb) pixels = _mm256_or_si256(pixels, _mm256_set1_epi32(int(0xFF000000u)));
+    if (opaque) pixels = _mm256_or_si256(pixels, _mm256_set1_epi32(int(0xFF000000u)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
+}
+
+// The positions x0 + i step for i = 0 to 7.
+VELORIN_AVX2 inline __m256i positions(int32_t x0, int32_t step) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(_mm256_set1_epi32(step), index));
+}
+
+}  // namespace
+
+VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
+                                     int32_t stepX, int32_t stepY, bool sourceRgb, bool outRgb) {
+    block8(out, base, pitch, positions(x0, stepX), positions(y0, stepY), sourceRgb || outRgb);
+}
+
+VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
+                                 int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
+                                 bool opaque) {
+    __m256i x = positions(x0, stepX);
+    __m256i y = positions(y0, stepY);
+    const __m256i blockStepX = _mm256_set1_epi32(stepX * 8);
+    const __m256i blockStepY = _mm256_set1_epi32(stepY * 8);
+    int64_t lastX = int64_t(x0) + 7 * int64_t(stepX);
+    int64_t lastY = int64_t(y0) + 7 * int64_t(stepY);
+    int done = 0;
+    // The first position is inside; the inside is convex, so a block whose last position is inside
+    // too lies inside whole.
+    while (done + 8 <= count && (lastX >> 16) >= bounds.left && (lastX >> 16) < bounds.right &&
+           (lastY >> 16) >= bounds.top && (lastY >> 16) < bounds.bottom) {
+        block8(out + size_t(done) * 4, base, pitch, x, y, opaque);
+        x = _mm256_add_epi32(x, blockStepX);
+        y = _mm256_add_epi32(y, blockStepY);
+        lastX += 8 * int64_t(stepX);
+        lastY += 8 * int64_t(stepY);
+        done += 8;
+    }
+    return done;
 }
 
 }  // namespace velorin::blend_detail
