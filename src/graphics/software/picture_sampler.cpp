@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "graphics/software/blend_kernels.h"
 #include "graphics/software/sample_kernels.h"
@@ -129,6 +130,46 @@ CPictureSampler::RowFn pickRow(bool filtered, bool sourceRgb, bool masked, bool 
     return sourceRgb ? pickRow<false, true>(masked, outRgb) : pickRow<false, false>(masked, outRgb);
 }
 
+// The sample at 16.16 position (x, y) reads the picture: outside it a row holds transparent zeros.
+inline bool reads(const Source& src, int64_t x, int64_t y) {
+    const int64_t sx = x >> 16;
+    const int64_t sy = y >> 16;
+    return sx >= src.left && sx <= src.right && sy >= src.top && sy <= src.bottom;
+}
+
+// The columns [begin, end) of a row of count samples from (x, y) that read the picture; the
+// others are zeros. Positions move along a line, so those columns are one run. The run is worked
+// out in floating point and then moved until the samples at its ends say it is right, so rounding
+// can cost a step or two but never a wrong byte.
+std::pair<int, int> readingRun(const Source& src, int count, int64_t x, int64_t y) {
+    double lower = 0.0;
+    double upper = double(count) - 1.0;
+    const auto narrow = [&](int64_t start, int64_t step, int64_t low, int64_t high) {
+        // low <= start + i step <= high, in 16.16 units.
+        if (step == 0) {
+            if (start < low || start > high) upper = -1.0;
+            return;
+        }
+        const double a = double(low - start) / double(step);
+        const double b = double(high - start) / double(step);
+        lower = std::max(lower, std::min(a, b));
+        upper = std::min(upper, std::max(a, b));
+    };
+    narrow(x, src.columnStepX, src.left * 65536, src.right * 65536 + 65535);
+    narrow(y, src.columnStepY, src.top * 65536, src.bottom * 65536 + 65535);
+    const auto at = [&](int column) {
+        return reads(src, x + column * src.columnStepX, y + column * src.columnStepY);
+    };
+    int begin = lower > upper ? count : int(std::clamp(std::ceil(lower), 0.0, double(count)));
+    while (begin > 0 && at(begin - 1)) --begin;
+    while (begin < count && !at(begin)) ++begin;
+    int end = lower > upper ? begin : int(std::clamp(std::floor(upper) + 1.0, 0.0, double(count)));
+    end = std::max(end, begin);
+    while (end < count && at(end)) ++end;
+    while (end > begin && !at(end - 1)) --end;
+    return {begin, end};
+}
+
 }  // namespace
 
 CPictureSampler::CPictureSampler(const CPictureDraw& picture, ISurface* mask, const CRect& dest,
@@ -226,7 +267,14 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
         int64_t y = rowY_ + int64_t(first) * rowStepY_ + int64_t(column) * source_.columnStepY;
         uint8_t* row = out + ptrdiff_t(column) * 4;
         for (int index = 0; index < count; ++index, x += rowStepX_, y += rowStepY_, row += pitch) {
-            rowFn_(row, columns, x, y, source_);
+            // The corners of a turned picture's bounding box read nothing: they are filled at once.
+            const auto [begin, end] = readingRun(source_, columns, x, y);
+            std::memset(row, 0, size_t(begin) * 4);
+            if (end > begin) {
+                rowFn_(row + ptrdiff_t(begin) * 4, end - begin, x + begin * source_.columnStepX,
+                       y + begin * source_.columnStepY, source_);
+            }
+            std::memset(row + ptrdiff_t(end) * 4, 0, size_t(columns - end) * 4);
         }
     }
 }
