@@ -51,7 +51,6 @@ public:
     // Threads that share the drawing of a turned or scaled picture, in horizontal bands (1 to
     // CBandPool::kMaxThreads). The pixels are the same for any count.
     void setBandThreads(int threads);
-    int getBandThreads() const { return bandThreads; }
     platform::HWND getWindow() const { return window; }
 
     // Shows the whole back buffer at the window's top-left corner.

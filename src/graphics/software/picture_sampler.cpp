@@ -261,20 +261,28 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
     // reads each source line for all of them while it is at hand. Integer steps add up exactly, so
     // a pixel's position (and so its bytes) is the same however it is reached.
     constexpr int kColumns = 64;
+    // The corners of a turned picture's bounding box read nothing: each row's run of samples that
+    // read the picture is found once, and what lies outside it is filled with zeros at once.
+    std::vector<std::pair<int, int>> runs(size_t(std::max(count, 0)));
+    for (int index = 0; index < count; ++index) {
+        const int row = first + index;
+        runs[size_t(index)] =
+            readingRun(source_, width_, rowX_ + int64_t(row) * rowStepX_, rowY_ + int64_t(row) * rowStepY_);
+    }
     for (int column = 0; column < width_; column += kColumns) {
         const int columns = std::min(kColumns, width_ - column);
-        int64_t x = rowX_ + int64_t(first) * rowStepX_ + int64_t(column) * source_.columnStepX;
-        int64_t y = rowY_ + int64_t(first) * rowStepY_ + int64_t(column) * source_.columnStepY;
-        uint8_t* row = out + ptrdiff_t(column) * 4;
+        int64_t x = rowX_ + int64_t(first) * rowStepX_;
+        int64_t y = rowY_ + int64_t(first) * rowStepY_;
+        uint8_t* row = out;
         for (int index = 0; index < count; ++index, x += rowStepX_, y += rowStepY_, row += pitch) {
-            // The corners of a turned picture's bounding box read nothing: they are filled at once.
-            const auto [begin, end] = readingRun(source_, columns, x, y);
-            std::memset(row, 0, size_t(begin) * 4);
+            const int begin = std::clamp(runs[size_t(index)].first, column, column + columns);
+            const int end = std::clamp(runs[size_t(index)].second, begin, column + columns);
+            std::memset(row + ptrdiff_t(column) * 4, 0, size_t(begin - column) * 4);
             if (end > begin) {
                 rowFn_(row + ptrdiff_t(begin) * 4, end - begin, x + begin * source_.columnStepX,
                        y + begin * source_.columnStepY, source_);
             }
-            std::memset(row + ptrdiff_t(end) * 4, 0, size_t(columns - end) * 4);
+            std::memset(row + ptrdiff_t(end) * 4, 0, size_t(column + columns - end) * 4);
         }
     }
 }
