@@ -65,4 +65,12 @@ void CBandPool::work(int thread) {
     }
 }
 
+void runBands(CBandPool* pool, int bands, const std::function<void(int, int)>& task) {
+    if (pool) {
+        pool->run(bands, task);
+    } else {
+        for (int band = 0; band < bands; ++band) task(band, 0);
+    }
+}
+
 }  // namespace velorin

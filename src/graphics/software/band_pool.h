@@ -42,4 +42,7 @@ private:
     bool stopping_ = false;
 };
 
+// pool->run(bands, task), or every band on the calling thread (as thread 0) when pool is null.
+void runBands(CBandPool* pool, int bands, const std::function<void(int band, int thread)>& task);
+
 }  // namespace velorin

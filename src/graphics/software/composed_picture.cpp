@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
-
-#include "graphics/software/blend_kernels.h"
 
 namespace velorin {
 
@@ -17,10 +13,6 @@ int floorToInt(float value) {
     if (std::isnan(f)) return 0;
     return int(std::clamp(f, -5.0e8, 5.0e8));
 }
-
-// Rows of the copy per band: small enough to spread a picture over a few threads, large enough that
-// a band is worth handing over.
-constexpr int kBandRows = 16;
 
 }  // namespace
 
@@ -221,17 +213,14 @@ void CComposedPicture::compose(const CPictureDraw& picture, const ISurface& targ
     uint8_t* const first = image_->getLine(0);
     const ptrdiff_t pitch = image_->getHeight() > 1 ? image_->getLine(1) - first : 0;
     if (first) {
+        constexpr int kStripRows = CPictureSampler::kStripRows;
         const int rows = destRect_.getHeight();
         const auto band = [&](int index, int) {
-            const int top = index * kBandRows;
-            sampler.sampleRows(first + pitch * top, pitch, top, std::min(kBandRows, rows - top));
+            const int top = index * kStripRows;
+            sampler.sampleRows(first + pitch * top, pitch, top, std::min(kStripRows, rows - top));
         };
-        const int bands = (rows + kBandRows - 1) / kBandRows;
-        if (pool) {
-            pool->run(bands, band);
-        } else {
-            for (int index = 0; index < bands; ++index) band(index, 0);
-        }
+        const int bands = (rows + kStripRows - 1) / kStripRows;
+        runBands(pool, bands, band);
     }
     image_->unlock();
 }

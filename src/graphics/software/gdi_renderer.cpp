@@ -92,7 +92,7 @@ void CGdiRenderer::drawStraight(const CPictureSampler& sampler, ISurface& target
                                 const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend) {
     // The picture is resampled a strip at a time into memory that stays in the cache, and each strip
     // is blended before the next is made: the same bytes as a whole copy blended at once.
-    constexpr int kStripRows = 32;
+    constexpr int kStripRows = CPictureSampler::kStripRows;
     const int width = sampler.getWidth();
     const int height = std::min(sampler.getHeight(), region.height);
     std::vector<uint8_t*> targetRows(size_t(height), nullptr);
@@ -125,11 +125,7 @@ void CGdiRenderer::drawStraight(const CPictureSampler& sampler, ISurface& target
         blend(to, from, part);
     };
     const int bands = (height + kStripRows - 1) / kStripRows;
-    if (pool) {
-        pool->run(bands, band);
-    } else {
-        for (int index = 0; index < bands; ++index) band(index, 0);
-    }
+    runBands(pool, bands, band);
     target.unlock();
 }
 

@@ -27,6 +27,10 @@ public:
     CPictureSampler(const CPictureSampler&) = delete;
     CPictureSampler& operator=(const CPictureSampler&) = delete;
 
+    // Rows sampled at a time, the unit handed to a thread: few enough that a strip of a full-width
+    // picture stays in the cache until it is blended, enough that handing it over pays.
+    static constexpr int kStripRows = 32;
+
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
     ISurface::PIXEL_BITS getOutKind() const { return outKind_; }
