@@ -57,6 +57,10 @@ inline bool hasNeighbours(const Source& src, int64_t x, int64_t y) {
     return sx >= src.left && sx < src.right && sy >= src.top && sy < src.bottom;
 }
 
+// The vector sampler fetches the source lines that the row this many rows further on will read:
+// along a turned picture's slanted lines no hardware prefetcher sees them coming.
+constexpr int64_t kAheadRows = 8;
+
 // One row from the 16.16 source position (x, y) on. The template arguments take every test that is
 // the same for the whole picture out of the pixel loop.
 template <bool kFiltered, bool kSourceRgb, bool kMasked, bool kOutRgb>
@@ -68,7 +72,9 @@ void sampleRow(uint8_t* out, int count, int64_t x, int64_t y, const Source& src)
                 const int done = blend_detail::bilinearRunAvx2(
                     out, count - column, src.rows[0], src.pitch, int32_t(x), int32_t(y),
                     int32_t(src.columnStepX), int32_t(src.columnStepY),
-                    {src.left, src.top, src.right, src.bottom}, kSourceRgb || kOutRgb);
+                    {src.left, src.top, src.right, src.bottom, kAheadRows * src.rowStepX,
+                     kAheadRows * src.rowStepY},
+                    kSourceRgb || kOutRgb);
                 x += done * src.columnStepX;
                 y += done * src.columnStepY;
                 column += done;
@@ -204,8 +210,8 @@ CPictureSampler::CPictureSampler(const CPictureDraw& picture, ISurface* mask, co
     }
     rowX_ = toFixed(sx0);
     rowY_ = toFixed(sy0);
-    rowStepX_ = toFixed(inverse.b);
-    rowStepY_ = toFixed(inverse.d);
+    source_.rowStepX = toFixed(inverse.b);
+    source_.rowStepY = toFixed(inverse.d);
 
     surface.lock();
     if (mask_) mask_->lock();
@@ -266,15 +272,16 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
     std::vector<std::pair<int, int>> runs(size_t(std::max(count, 0)));
     for (int index = 0; index < count; ++index) {
         const int row = first + index;
-        runs[size_t(index)] =
-            readingRun(source_, width_, rowX_ + int64_t(row) * rowStepX_, rowY_ + int64_t(row) * rowStepY_);
+        runs[size_t(index)] = readingRun(source_, width_, rowX_ + int64_t(row) * source_.rowStepX,
+                                         rowY_ + int64_t(row) * source_.rowStepY);
     }
     for (int column = 0; column < width_; column += kColumns) {
         const int columns = std::min(kColumns, width_ - column);
-        int64_t x = rowX_ + int64_t(first) * rowStepX_;
-        int64_t y = rowY_ + int64_t(first) * rowStepY_;
+        int64_t x = rowX_ + int64_t(first) * source_.rowStepX;
+        int64_t y = rowY_ + int64_t(first) * source_.rowStepY;
         uint8_t* row = out;
-        for (int index = 0; index < count; ++index, x += rowStepX_, y += rowStepY_, row += pitch) {
+        for (int index = 0; index < count;
+             ++index, x += source_.rowStepX, y += source_.rowStepY, row += pitch) {
             const int begin = std::clamp(runs[size_t(index)].first, column, column + columns);
             const int end = std::clamp(runs[size_t(index)].second, begin, column + columns);
             std::memset(row + ptrdiff_t(column) * 4, 0, size_t(begin - column) * 4);

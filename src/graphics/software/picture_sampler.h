@@ -43,7 +43,9 @@ public:
         std::vector<const uint8_t*> rows;
         std::vector<const uint8_t*> maskRows;  // empty without a mask
         int64_t left = 0, top = 0, right = -1, bottom = -1;
+        // 16.16 steps from one target pixel to the next in a row, and from one row to the next.
         int64_t columnStepX = 0, columnStepY = 0;
+        int64_t rowStepX = 0, rowStepY = 0;
         // Set when the rows lie evenly in one block and the vector sampler runs here.
         bool vector = false;
         int pitch = 0;
@@ -58,7 +60,7 @@ private:
     int width_;
     int height_;
     ISurface::PIXEL_BITS outKind_;
-    int64_t rowX_ = 0, rowY_ = 0, rowStepX_ = 0, rowStepY_ = 0;
+    int64_t rowX_ = 0, rowY_ = 0;
 };
 
 }  // namespace velorin

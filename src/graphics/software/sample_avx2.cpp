@@ -4,6 +4,7 @@
 // is above 256, so a weighted byte stays below 65536.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/software/blend_kernels.h"
@@ -135,6 +136,13 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
     // too lies inside whole.
     while (done + 8 <= count && (lastX >> 16) >= bounds.left && (lastX >> 16) < bounds.right &&
            (lastY >> 16) >= bounds.top && (lastY >> 16) < bounds.bottom) {
+        // Held inside the picture, so that both addresses stay within its pixels (a block runs only
+        // when the picture has a row below its top one).
+        const int64_t aheadX = std::clamp((lastX + bounds.aheadX) >> 16, bounds.left, bounds.right);
+        const int64_t aheadY = std::clamp((lastY + bounds.aheadY) >> 16, bounds.top, bounds.bottom - 1);
+        const uint8_t* ahead = base + aheadY * pitch + aheadX * 4;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + pitch);
         block8(out + size_t(done) * 4, base, pitch, x, y, opaque);
         x = _mm256_add_epi32(x, blockStepX);
         y = _mm256_add_epi32(y, blockStepY);

@@ -7,8 +7,11 @@
 namespace velorin::blend_detail {
 
 // A pixel at (x, y) has its neighbourhood inside when left <= x < right and top <= y < bottom.
+// aheadX and aheadY lead from a position to one a few target rows further on (16.16): the source
+// lines there are fetched ahead while the block is sampled.
 struct SampleBounds {
     int64_t left, top, right, bottom;
+    int64_t aheadX = 0, aheadY = 0;
 };
 
 // Samples blocks of eight at the 16.16 positions (x0 + i stepX, y0 + i stepY) into out, as
