@@ -9,17 +9,20 @@
 // - Rotated: ten turned or scaled pictures, standing still;
 // - MixedMoving, RotatedMoving: the same scenes with the turned pictures turning by a degree and the
 //   scaled ones changing size in every frame, as under tweens.
-// A turned or scaled picture is drawn from a screen-aligned copy that is made again only when its
-// shape on screen changes: standing still it costs a blend per frame, moving it costs the
-// resampling of the whole copy per frame as well.
+// A still turned or scaled picture is drawn from a screen-aligned copy made once, so it costs a
+// blend per frame; a moving one is resampled straight into the back buffer in every frame.
 // Reported: the time per frame in milliseconds ("ms_per_frame", also the Time column) and frames
-// per second, on one thread.
+// per second, on one thread; the Moving scenes also on 4 (the argument: threads drawing bands).
+// Before timing, each scene's frame is checked once against the reference: the same frame drawn
+// from composed copies, on one thread, with the scalar pixel routines. A frame that differs in any
+// byte fails the benchmark.
 // Peer (BM_Pixman*): the same ten pictures composed by pixman into a 1280 x 720 x8r8g8b8 buffer that
 // is cleared first, with SRC for an opaque untransformed picture, OVER (with a solid mask for the
 // layer's opacity) otherwise, and bilinear sampling through the inverse transform for turned and
-// scaled ones. pixman keeps no composed copies, so it resamples every turned picture in every
-// frame: its numbers compare with the Moving scenes. pixman works on premultiplied alpha; the
-// pictures are handed to it as they are, which changes what it shows but not its work.
+// scaled ones. pixman keeps no composed copies: it resamples every turned picture in every frame,
+// so only the Moving scenes (whose pictures pixman turns and scales anew each frame, as ours do)
+// and the scenes without turned pictures compare like with like. pixman works on premultiplied
+// alpha; the pictures are handed to it as they are, which changes what it shows but not its work.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <stdlib.h>
@@ -38,6 +41,8 @@
 #include "display/tween_registry.h"
 #include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
+#include "graphics/software/blend_kernels.h"
+#include "graphics/software/gdi_renderer.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -132,7 +137,7 @@ Scene rotatedScene() {
 // A headless window of the frame's size and a stage on it, holding a scene.
 class CFrameRig {
 public:
-    explicit CFrameRig(const Scene& scene) {
+    explicit CFrameRig(const Scene& scene, int threads = 1) {
         unsetenv("VELORIN_SCREENSHOT");
         platform::shutdown();
         if (platform::startup(platform::Backend::Headless)) return;
@@ -158,10 +163,12 @@ public:
         parts.makeMessageLayer = [](CStage&) { return std::make_shared<CDisplayObject>(); };
         stage = std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), parts);
         auto renderer = stage->getRenderer();
-        if (renderer->getWidth() != kWidth || renderer->getHeight() != kHeight) {
+        auto* software = dynamic_cast<CGdiRenderer*>(renderer.get());
+        if (!software || renderer->getWidth() != kWidth || renderer->getHeight() != kHeight) {
             stage.reset();
             return;
         }
+        software->setBandThreads(threads);
 
         int seed = 0;
         for (const LayerPlan& plan : scene) {
@@ -210,9 +217,38 @@ public:
         }
     }
 
+    // The back buffer's bytes.
+    std::vector<uint8_t> pixels() {
+        ISurface& buffer = *stage->getRenderer()->getRenderTarget();
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < buffer.getHeight(); ++y) {
+            const uint8_t* row = buffer.getLine(y);
+            bytes.insert(bytes.end(), row, row + size_t(buffer.getWidth()) * 4);
+        }
+        return bytes;
+    }
+
     int frameNumber = 0;
     std::unique_ptr<CStage> stage;
 };
+
+// The reference for a scene after moves animation steps: drawn once from composed copies, on one
+// thread, with the scalar pixel routines.
+std::vector<uint8_t> referenceFrame(const Scene& scene, int moves) {
+    const blend_detail::SimdLevel level = blend_detail::simdLevel();
+    blend_detail::setSimdLevel(blend_detail::SimdLevel::Scalar);
+    std::vector<uint8_t> bytes;
+    {
+        CFrameRig rig(scene);
+        if (rig.stage) {
+            for (int i = 0; i < moves; ++i) rig.animate();
+            rig.frame();
+            bytes = rig.pixels();
+        }
+    }
+    blend_detail::setSimdLevel(level);
+    return bytes;
+}
 
 // Runs frame once per iteration and reports its mean time in milliseconds and the frame rate.
 template <class Frame>
@@ -229,13 +265,26 @@ void timeFrames(benchmark::State& state, Frame frame) {
 }
 
 void runFrames(benchmark::State& state, const Scene& scene, bool moving = false) {
-    CFrameRig rig(scene);
-    if (!rig.stage) {
+    const int threads = moving ? int(state.range(0)) : 1;
+    // Checked before the rig under test exists: the platform holds one headless stage at a time.
+    // Three moves: the pictures are then drawn the way every later frame draws them.
+    const int moves = moving ? 3 : 0;
+    const std::vector<uint8_t> reference = referenceFrame(scene, moves);
+    CFrameRig rig(scene, threads);
+    if (!rig.stage || reference.empty()) {
         state.SkipWithError("no headless stage of 1280 x 720");
         return;
     }
     // The first frame makes the copies that later frames reuse; it is not what a running game pays.
     rig.frame();
+    for (int i = 0; i < moves; ++i) {
+        rig.animate();
+        rig.frame();
+    }
+    if (rig.pixels() != reference) {
+        state.SkipWithError("the frame differs from the reference");
+        return;
+    }
     timeFrames(state, [&rig, moving] {
         if (moving) rig.animate();
         rig.frame();
@@ -261,6 +310,8 @@ public:
             if (transformed) {
                 setTransform(layer.image, plan.rotate, plan.scalePercent / 100.0);
                 pixman_image_set_filter(layer.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+                layer.rotate = plan.rotate;
+                layer.scale = plan.scalePercent * 0x10000 / 100;
             }
             if (plan.alpha < 255) {
                 const pixman_color_t level = {0, 0, 0, uint16_t(plan.alpha * 257)};
@@ -278,6 +329,17 @@ public:
         pixman_image_unref(destination);
     }
 
+    // The turned and scaled pictures move as CFrameRig::animate moves ours.
+    void animate() {
+        ++frameNumber;
+        for (Layer& layer : layers) {
+            if (layer.rotate == 0 && layer.scale == 0x10000) continue;
+            if (layer.rotate != 0) ++layer.rotate;
+            if (layer.scale != 0x10000) layer.scale += frameNumber % 2 ? 0x100 : -0x100;
+            setTransform(layer.image, layer.rotate, layer.scale / 65536.0);
+        }
+    }
+
     void frame() {
         std::memset(target.data(), 0, target.size() * 4);
         for (const Layer& layer : layers) {
@@ -292,6 +354,8 @@ private:
         pixman_image_t* image = nullptr;
         pixman_image_t* mask = nullptr;
         pixman_op_t op = PIXMAN_OP_OVER;
+        int rotate = 0;
+        int scale = 0x10000;  // 16.16
     };
 
     // Destination to source: turned by the angle and scaled about the screen's centre.
@@ -312,14 +376,18 @@ private:
         pixman_image_set_transform(image, &t);
     }
 
+    int frameNumber = 0;
     std::vector<uint32_t> target;
     pixman_image_t* destination = nullptr;
     std::vector<Layer> layers;
 };
 
-void runPixman(benchmark::State& state, const Scene& scene) {
+void runPixman(benchmark::State& state, const Scene& scene, bool moving = false) {
     CPixmanRig rig(scene);
-    timeFrames(state, [&rig] { rig.frame(); });
+    timeFrames(state, [&rig, moving] {
+        if (moving) rig.animate();
+        rig.frame();
+    });
 }
 
 void BM_FrameMixed(benchmark::State& state) { runFrames(state, mixedScene()); }
@@ -329,22 +397,22 @@ void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene())
 void BM_FrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true); }
 void BM_FrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
 
-void BM_PixmanMixed(benchmark::State& state) { runPixman(state, mixedScene()); }
 void BM_PixmanAllOpaque(benchmark::State& state) { runPixman(state, allOpaqueScene()); }
 void BM_PixmanAllTranslucent(benchmark::State& state) { runPixman(state, allTranslucentScene()); }
-void BM_PixmanRotated(benchmark::State& state) { runPixman(state, rotatedScene()); }
+void BM_PixmanMixedMoving(benchmark::State& state) { runPixman(state, mixedScene(), true); }
+void BM_PixmanRotatedMoving(benchmark::State& state) { runPixman(state, rotatedScene(), true); }
 
 BENCHMARK(BM_FrameMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameMixedMoving)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameRotatedMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMixedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRotatedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PixmanMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanAllTranslucent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanMixedMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanRotatedMoving)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velorin

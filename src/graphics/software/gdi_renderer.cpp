@@ -1,13 +1,20 @@
 #include "graphics/software/gdi_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/blit_region.h"
 #include "graphics/software/blend.h"
 #include "graphics/software/composed_picture.h"
 #include "graphics/software/layer_blend.h"
+#include "graphics/software/row_view.h"
+#include "platform/render_threads.h"
 
 namespace velorin {
+
+CGdiRenderer::CGdiRenderer() : bandThreads(platform::renderThreadCount()) {}
+
+CGdiRenderer::~CGdiRenderer() = default;
 
 bool CGdiRenderer::initialize(platform::HWND hwnd) {
     // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind. A size
@@ -41,21 +48,24 @@ void CGdiRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
     if (!picture.surface) return;
     ISurface& target = *getRenderTarget();
     CComposedPicture& composed = CComposedPicture::of(cache);
-    composed.update(picture, target);
+    composed.update(picture, target, bandPool());
     const std::shared_ptr<ISurface>& image = composed.getImage();
-    if (!image) return;
+    const bool straight = composed.drawsStraight();
+    if (!image && !straight) return;
     // The image's own size, in case a move left the rectangle a pixel off it.
     const CRect& destRect = composed.getDestinationRect();
-    const CRect dest(destRect.getX(), destRect.getY(), image->getWidth(), image->getHeight());
+    const CRect dest =
+        straight ? destRect : CRect(destRect.getX(), destRect.getY(), image->getWidth(), image->getHeight());
     const CRect all(0, 0, target.getWidth(), target.getHeight());
     const CBlitRegion region(dest, all);
     if (!region.valid) return;
     // The pass's float opacity rounded half up.
     const int opacity = int(std::floor(picture.opacity + 0.5f));
 
+    bool copies = false;
     if (replaceOnDraw) {
         replaceOnDraw = false;
-        const bool copies = picture.layerMode == LAYER_MODE_NORMAL && opacity == 255;
+        copies = picture.layerMode == LAYER_MODE_NORMAL && opacity == 255;
         const bool covers = dest.getLeft() <= 0 && dest.getTop() <= 0 && dest.getRight() >= all.getRight() &&
                             dest.getBottom() >= all.getBottom();
         if (!copies || !covers) {
@@ -63,12 +73,71 @@ void CGdiRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
             target.clear();
             target.unlock();
         }
-        if (copies) {
-            blendNormalRgbToRgb(target, *image, region);
-            return;
-        }
     }
-    blendLayerImage(target, *image, region, picture.layerMode, opacity, picture.colorKey);
+    const auto blend = [&](ISurface& to, ISurface& from, const CBlitRegion& part) {
+        if (copies) {
+            blendNormalRgbToRgb(to, from, part);
+        } else {
+            blendLayerImage(to, from, part, picture.layerMode, opacity, picture.colorKey);
+        }
+    };
+    if (straight) {
+        drawStraight(composed.makeSampler(picture), target, region, blend);
+    } else {
+        blend(target, *image, region);
+    }
+}
+
+void CGdiRenderer::drawStraight(const CPictureSampler& sampler, ISurface& target, const CBlitRegion& region,
+                                const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend) {
+    // The picture is resampled a strip at a time into memory that stays in the cache, and each strip
+    // is blended before the next is made: the same bytes as a whole copy blended at once.
+    constexpr int kStripRows = CPictureSampler::kStripRows;
+    const int width = sampler.getWidth();
+    const int height = std::min(sampler.getHeight(), region.height);
+    std::vector<uint8_t*> targetRows(size_t(height), nullptr);
+    target.lock();
+    for (int row = 0; row < height; ++row) targetRows[size_t(row)] = target.getLine(region.offsetBY + row);
+    CBandPool* pool = bandPool();
+    const int threads = pool ? pool->getThreads() : 1;
+    if (strips.size() < size_t(threads)) strips.resize(size_t(threads));
+    for (Strip& strip : strips) {
+        if (strip.pixels.size() < size_t(width) * 4 * kStripRows)
+            strip.pixels.resize(size_t(width) * 4 * kStripRows);
+        strip.rows.resize(kStripRows);
+        for (int row = 0; row < kStripRows; ++row)
+            strip.rows[size_t(row)] = strip.pixels.data() + size_t(row) * width * 4;
+    }
+    const int targetWidth = target.getWidth();
+    const ISurface::PIXEL_BITS targetKind = target.getPixelBits();
+    const auto band = [&](int index, int thread) {
+        const int top = index * kStripRows;
+        const int rows = std::min(kStripRows, height - top);
+        if (!targetRows[size_t(top)]) return;
+        Strip& strip = strips[size_t(thread)];
+        sampler.sampleRows(strip.pixels.data(), ptrdiff_t(width) * 4, top, rows);
+        CRowView from(strip.rows.data(), width, rows, sampler.getOutKind());
+        CRowView to(targetRows.data() + top, targetWidth, rows, targetKind);
+        CBlitRegion part = region;
+        part.offsetAY = 0;
+        part.offsetBY = 0;
+        part.height = rows;
+        blend(to, from, part);
+    };
+    const int bands = (height + kStripRows - 1) / kStripRows;
+    runBands(pool, bands, band);
+    target.unlock();
+}
+
+void CGdiRenderer::setBandThreads(int threads) {
+    bandThreads = std::clamp(threads, 1, CBandPool::kMaxThreads);
+    if (pool && pool->getThreads() != bandThreads) pool.reset();
+}
+
+CBandPool* CGdiRenderer::bandPool() {
+    if (bandThreads <= 1) return nullptr;
+    if (!pool) pool = std::make_unique<CBandPool>(bandThreads);
+    return pool.get();
 }
 
 void CGdiRenderer::beginOffscreen(ISurface& target, bool clear) {

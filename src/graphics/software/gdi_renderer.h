@@ -2,11 +2,15 @@
 // The software renderer: it composes every frame in a memory back buffer (itself, as a 24-bit
 // CSurface) with the pixel routines, and hands the buffer to the platform to show. It is the
 // reference the hardware renderer is compared with.
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "foundation/blit_region.h"
 #include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
+#include "graphics/software/band_pool.h"
+#include "graphics/software/picture_sampler.h"
 #include "graphics/surface.h"
 
 namespace velorin {
@@ -15,8 +19,9 @@ class CGdiRenderer : public CSurface,
                      public IGraphicsRenderer,
                      public std::enable_shared_from_this<CGdiRenderer> {
 public:
-    CGdiRenderer() = default;
-    ~CGdiRenderer() override = default;
+    // Draws on as many threads as the environment asks for (platform::renderThreadCount).
+    CGdiRenderer();
+    ~CGdiRenderer() override;
 
     // The back buffer takes the client size seen here and keeps it: a later change of the window's
     // size does not resize it. A minimised window is restored first. True on failure: no such
@@ -43,6 +48,9 @@ public:
     std::shared_ptr<CSurface> createSurface() override { return std::make_shared<CSurface>(); }
 
     void setLayerFactory(LayerFactory factory) { layerFactory = std::move(factory); }
+    // Threads that share the drawing of a turned or scaled picture, in horizontal bands (1 to
+    // CBandPool::kMaxThreads). The pixels are the same for any count.
+    void setBandThreads(int threads);
     platform::HWND getWindow() const { return window; }
 
     // Shows the whole back buffer at the window's top-left corner.
@@ -59,6 +67,17 @@ private:
         bool outerReplace;
     };
 
+    // Scratch rows for one thread's strip of a picture drawn straight.
+    struct Strip {
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t*> rows;
+    };
+
+    void drawStraight(const CPictureSampler& sampler, ISurface& target, const CBlitRegion& region,
+                      const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend);
+    // Null when drawing on one thread.
+    CBandPool* bandPool();
+
     platform::HWND window = nullptr;
     ISurface* renderTarget = nullptr;  // null: the back buffer
     // The next picture drawn replaces what the target holds (the target is a cleared offscreen one
@@ -66,6 +85,9 @@ private:
     bool replaceOnDraw = false;
     std::vector<Offscreen> offscreens;
     LayerFactory layerFactory;
+    int bandThreads = 1;
+    std::unique_ptr<CBandPool> pool;
+    std::vector<Strip> strips;
 };
 
 }  // namespace velorin
