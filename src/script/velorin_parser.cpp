@@ -189,10 +189,15 @@ void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& 
         return;
     }
     // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
+    // An insertion sort: tags carry a few attributes, and std::stable_sort would allocate a buffer.
     order_.clear();
-    for (uint32_t i = 0; i < count; ++i) order_.push_back(i);
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](uint32_t a, uint32_t b) { return attributes[a].first < attributes[b].first; });
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t at = order_.size();
+        order_.push_back(i);
+        for (; at > 0 && attributes[i].first < attributes[order_[at - 1]].first; --at)
+            order_[at] = order_[at - 1];
+        order_[at] = i;
+    }
     const uint32_t first = store_->size();
     bool targetAdded = false;
     auto addTarget = [&] {
