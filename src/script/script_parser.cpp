@@ -129,6 +129,11 @@ bool isDelimiter(char c, const char* delimiters) {
     return false;
 }
 
+// By pointer and length: std::string's iterator-range append goes through its general replace.
+void appendRange(std::string& out, const char* from, const char* to) {
+    out.append(from, static_cast<size_t>(to - from));
+}
+
 }  // namespace
 
 void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBlanks) {
@@ -144,16 +149,16 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
         if (stopAtBlanks && isBlankStart(c, false, false)) {
             const char* before = cursor_;
             if (skipBlanks(false, false)) {
-                out.append(piece, before);
+                appendRange(out, piece, before);
                 return;
             }
         }
         if (isDelimiter(c, delimiters)) {
-            out.append(piece, cursor_);
+            appendRange(out, piece, cursor_);
             return;
         }
         if (c == escape_) {
-            out.append(piece, cursor_);
+            appendRange(out, piece, cursor_);
             advance();
             piece = cursor_;
             if (cursor_ < end_) consumeChar();
@@ -161,7 +166,7 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
         }
         consumeChar();
     }
-    out.append(piece, cursor_);
+    appendRange(out, piece, cursor_);
 }
 
 void CScriptParser::scanUntilRaw(const char* delimiters, std::string& out) { scan(delimiters, out, false); }
@@ -218,7 +223,7 @@ void CScriptParser::parseText() {
             }
         }
         if (cursor_ >= end_) {
-            text.append(piece, cursor_);
+            appendRange(text, piece, cursor_);
             onText(text);
             return;
         }
@@ -226,25 +231,25 @@ void CScriptParser::parseText() {
         if (isBlankStart(c, false, false)) {
             const char* before = cursor_;
             if (skipBlanks(false, false)) {
-                text.append(piece, before);
+                appendRange(text, piece, before);
                 piece = cursor_;
                 continue;
             }
         }
         if (has(c, kClickMark | kBracket)) {
-            text.append(piece, cursor_);
+            appendRange(text, piece, cursor_);
             onText(text);
             return;
         }
         if (c == '\n') {
-            text.append(piece, cursor_);
+            appendRange(text, piece, cursor_);
             onText(text);
             onLineEnd(last ? std::string(last, lastEnd) : std::string());
             advance();
             return;
         }
         if (c == escape_) {
-            text.append(piece, cursor_);
+            appendRange(text, piece, cursor_);
             advance();
             piece = cursor_;
             if (cursor_ < end_) {
