@@ -42,13 +42,6 @@ public:
         slot.first.assign(key);
         slot.second.assign(value);
     }
-    // The value that counts for `key`, or null.
-    const std::string* find(std::string_view key) const {
-        for (size_t i = size_; i-- > 0;)
-            if (slots_[i].first == key) return &slots_[i].second;
-        return nullptr;
-    }
-    bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
     const Slot& operator[](size_t i) const { return slots_[i]; }
 
