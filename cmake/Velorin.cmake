@@ -1,13 +1,16 @@
 # Helpers shared by every folder: one static library per source folder, one
 # GoogleTest executable per test folder, one binary per fuzz target.
 
-# velorin_module(NAME [DEPS targets...])
+# velorin_module(NAME [EXCLUDE subfolders...] [DEPS targets...])
 # Builds every .cpp below the calling folder into the static library velorin_NAME, except those of a
-# tags/ subfolder: a folder's tag modules sit above the engine core, which sits above the folder.
+# tags/ subfolder (a folder's tag modules sit above the engine core, which sits above the folder) and
+# of the subfolders named after EXCLUDE (built into libraries of their own).
 function(velorin_module name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tags/")
+  foreach(sub tags ${M_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(NOT srcs)
     # A folder whose sources have not landed yet still gives its dependents the include root.
     add_library(velorin_${name} INTERFACE)

@@ -4,11 +4,16 @@
 //   variable store (what the executor adds: the block copy, read marks, the tag-table lookup and the
 //   Lua filter seam);
 // - the time from program start to the first frame drawn for a minimal headless game, against the
-//   peer of the same start with the shell's minimal core (what booting the engine core adds).
+//   peer of the same start with the shell's minimal core (what booting the engine core adds);
+// - the start-up a user waits for: a whole headless process of the real binary, from fork and exec to
+//   its exit after the first presented frame, against /bin/true started the same way. The two are
+//   started in turn and the medians compared, so that a machine busy with other work slows both.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +27,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -138,6 +144,59 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PeerStartToFirstFrameMinimalCore(benchmark::State& state) { startToFirstFrame(state, false); }
 BENCHMARK(BM_PeerStartToFirstFrameMinimalCore)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double secondsToRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                    int& code) {
+    const auto started = std::chrono::steady_clock::now();
+    code = platform::runProgram(argv, environment);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_ProcessStartToFirstFrame(benchmark::State& state) {
+    const std::filesystem::path game = makeGame("process", "[wait time=100000]\n");
+    // The window closes at the second turn of the main loop, once the first frame is presented.
+    const std::filesystem::path input = game / "input.txt";
+    std::ofstream(input) << "1f close\n";
+    const std::filesystem::path shot = game / "first.png";
+    // VELORIN_BENCH_BINARY measures another build of the program (an older one, say) instead.
+    const char* other = std::getenv("VELORIN_BENCH_BINARY");
+    const std::vector<std::string> argv = {other && *other ? other : VELORIN_BINARY, "--game", game.string()};
+    std::vector<std::string> environment = {"VELORIN_PLATFORM=headless", "VELORIN_INPUT=" + input.string()};
+    const std::vector<std::string> peer = {"/bin/true"};
+
+    // Once, untimed: the run must present a frame (the screenshot of the last one is written at exit).
+    int code = 0;
+    environment.push_back("VELORIN_SCREENSHOT=" + shot.string());
+    secondsToRun(argv, environment, code);
+    environment.pop_back();
+    if (code != 0 || !std::filesystem::exists(shot)) {
+        state.SkipWithError("the headless run presented no frame");
+        return;
+    }
+    std::vector<double> engine;
+    std::vector<double> baseline;
+    for (auto _ : state) {
+        const double seconds = secondsToRun(argv, environment, code);
+        int peerCode = 0;
+        baseline.push_back(secondsToRun(peer, {}, peerCode));
+        if (code != 0 || peerCode != 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        engine.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["engine_median_ms"] = median(engine) * 1000;
+    state.counters["true_median_ms"] = median(baseline) * 1000;
+    state.counters["ratio"] = median(baseline) > 0 ? median(engine) / median(baseline) : 0;
+    std::filesystem::remove_all(game);
+}
+BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 }  // namespace
 }  // namespace velorin

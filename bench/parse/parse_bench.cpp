@@ -1,13 +1,15 @@
 // Parse throughput of a generated 5 MB script (tags, labels, comments, ASCII text after tags and
 // Japanese Shift_JIS message text, including kanji whose trail byte is '\\', '[' or '@'), against a
 // plain scan of the same bytes that only finds every '[' and line break with memchr: the floor any
-// scanner of this text pays.
+// scanner of this text pays. Before timing, the parse is checked against the parse of one cycle of
+// the script's lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/charset.h"
 #include "script/velorin_parser.h"
@@ -24,7 +26,8 @@ std::string sjis(const char* utf8) {
     return out;
 }
 
-const std::string& script() {
+// The ten lines the script repeats.
+const std::string& cycle() {
     static const std::string text = [] {
         const std::string lines[] = {
             sjis("「表示テストです。ソフトウェアの能力を確かめます」\n"),
@@ -39,14 +42,63 @@ const std::string& script() {
             "[wait time=300]\n",
         };
         std::string out;
-        const size_t target = 5u << 20;
-        for (size_t i = 0; out.size() < target; ++i) out += lines[i % std::size(lines)];
+        for (const std::string& line : lines) out += line;
         return out;
     }();
     return text;
 }
 
+constexpr int kCycleLines = 10;
+
+// Whole cycles up to 5 MB.
+const std::string& script() {
+    static const std::string text = [] {
+        std::string out;
+        while (out.size() < (5u << 20)) out += cycle();
+        return out;
+    }();
+    return text;
+}
+
+std::vector<velorin::CScriptBlock> parse(const std::string& text) {
+    velorin::CVelorinParser parser(nullptr);
+    parser.setText(text, 0);
+    parser.parse();
+    return std::move(parser.getBlocks());
+}
+
+// The 5 MB parse must be the parse of one cycle, repeated: each cycle's blocks those of the first,
+// with lines and jump targets moved by whole cycles. Checked once, before any timing.
+void checkAgainstOneCycle() {
+    static const bool checked = [] {
+        const std::vector<velorin::CScriptBlock> reference = parse(cycle());
+        const std::vector<velorin::CScriptBlock> blocks = parse(script());
+        const size_t cycles = script().size() / cycle().size();
+        bool same = !reference.empty() && blocks.size() == cycles * reference.size();
+        for (size_t i = 0; same && i < blocks.size(); ++i) {
+            const size_t k = i / reference.size();
+            velorin::CScriptBlock expected = reference[i % reference.size()];
+            if (expected.getLine() > 0)
+                expected.setLine(expected.getLine() + static_cast<int32_t>(k) * kCycleLines);
+            if (expected.hasAttribute("\vindex")) {
+                const int target = std::atoi(expected.getAttribute("\vindex").c_str());
+                expected.setAttribute("\vindex", std::to_string(target + k * reference.size()));
+            }
+            same = blocks[i] == expected;
+            if (!same)
+                std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i, blocks[i].toString().c_str());
+        }
+        if (!same) {
+            std::fprintf(stderr, "bench_parse: the 5 MB parse is not the parse of its cycle repeated\n");
+            std::exit(1);
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
 void BM_Parse(benchmark::State& state) {
+    checkAgainstOneCycle();
     const std::string& text = script();
     size_t blocks = 0;
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/joystick.h"
 #include "platform/window.h"
 
 namespace velorin::platform::detail {
@@ -61,6 +62,8 @@ public:
     // The live cursor position (screen); false when the tracked position is the truth.
     virtual bool queryCursor(POINT&) { return false; }
     virtual void warpCursor(int, int) {}
+    // The backend's own joystick device, or null.
+    virtual std::unique_ptr<Joystick> openJoystick() { return nullptr; }
     virtual uint32_t now() = 0;
     virtual void sleep(uint32_t ms) = 0;
     // Called by shutdown() before the windows are dropped.
@@ -110,7 +113,7 @@ void diagnostic(const std::string& text);
 
 // The backends.
 std::unique_ptr<BackendImpl> makeHeadlessBackend(bool realtime);
-// nullptr when SDL video cannot start.
+// nullptr when the sdl backend library cannot load or SDL video cannot start (sdl_library.cpp).
 std::unique_ptr<BackendImpl> makeSdlBackend();
 
 // The clock that timeGetTime and sleepMs use.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_joystick.h"
 
 namespace velorin::platform {
 namespace {
@@ -38,7 +38,7 @@ public:
 }  // namespace
 
 std::unique_ptr<Joystick> openJoystick() {
-    if (currentBackend() == Backend::Sdl) return detail::openSdlJoystick();
+    if (currentBackend() == Backend::Sdl) return detail::backend().openJoystick();
     if (!virtualJoystick().attached) return nullptr;
     return std::make_unique<HeadlessJoystick>();
 }

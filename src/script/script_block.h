@@ -6,11 +6,19 @@
 // and for blocks the engine builds while running, -1 for blocks built from Lua values.
 // Plain message text is the block "print" with the attribute "data"; a click wait is the block "@".
 // Names and keys that begin with the byte 0x0B belong to the parser ("\vgoto", "\vindex").
+//
+// A parsed block reads its attributes from its script's CAttributeStore, which its copies share. The
+// first call that needs them as a map (getAttributes, getAttribute, setAttribute) copies them into a
+// map of the block's own; until then reading a block changes nothing, and a parsed script holds no
+// map at all. That first call mutates the block, so two threads must not read one block at once.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/serializer.h"
+#include "script/attribute_store.h"
 
 namespace velorin {
 
@@ -21,12 +29,16 @@ public:
     CScriptBlock() = default;
     explicit CScriptBlock(std::string name, int32_t line = 0) : name_(std::move(name)), line_(line) {}
     CScriptBlock(std::string name, std::string key, std::string value, int32_t line = 0)
-        : name_(std::move(name)), line_(line) {
-        attributes_.emplace(std::move(key), std::move(value));
+        : name_(std::move(name)), line_(line), owned_(std::make_unique<Attributes>()) {
+        owned_->emplace(std::move(key), std::move(value));
     }
-    CScriptBlock(const CScriptBlock&) = default;
+    // The entries [first, first + count) of `store`, sorted by key, one per key.
+    CScriptBlock(std::string name, int32_t line, std::shared_ptr<const CAttributeStore> store, uint32_t first,
+                 uint32_t count)
+        : name_(std::move(name)), line_(line), first_(first), count_(count), store_(std::move(store)) {}
+    CScriptBlock(const CScriptBlock& other);
     CScriptBlock(CScriptBlock&&) noexcept = default;
-    CScriptBlock& operator=(const CScriptBlock&) = default;
+    CScriptBlock& operator=(const CScriptBlock& other);
     CScriptBlock& operator=(CScriptBlock&&) noexcept = default;
     ~CScriptBlock() override = default;
 
@@ -35,13 +47,23 @@ public:
     int32_t getLine() const { return line_; }
     void setLine(int32_t line) { line_ = line; }
 
-    const Attributes& getAttributes() const { return attributes_; }
-    Attributes& getAttributes() { return attributes_; }
-    bool hasAttribute(const std::string& key) const { return attributes_.count(key) != 0; }
+    const Attributes& getAttributes() const;
+    Attributes& getAttributes();
+    bool hasAttribute(std::string_view key) const;
     // The value, or the empty text for an attribute the block does not carry.
     const std::string& getAttribute(const std::string& key) const;
     // Sets or replaces one attribute.
-    void setAttribute(const std::string& key, std::string value) { attributes_[key] = std::move(value); }
+    void setAttribute(const std::string& key, std::string value) { getAttributes()[key] = std::move(value); }
+    // Calls visit(key, value) for every attribute in key order, with views that last until the block
+    // changes; it never copies the attributes into a map.
+    template <class Visit>
+    void forEachAttribute(Visit&& visit) const {
+        if (store_) {
+            for (uint32_t i = first_; i < first_ + count_; ++i) visit(store_->key(i), store_->value(i));
+        } else if (owned_) {
+            for (const auto& [key, value] : *owned_) visit(std::string_view(key), std::string_view(value));
+        }
+    }
 
     // "name,key,value,key,value" in key order, with every "," inside a value written "\,"; the form
     // the "tag" tag reads back.
@@ -61,9 +83,18 @@ public:
     void load(CSerializer& serializer) override;
 
 private:
+    // Copies the stored attributes into owned_ and lets go of the store.
+    void materialize() const;
+
     std::string name_;
-    Attributes attributes_;
     int32_t line_ = 0;
+    // With store_: the block's run of entries there.
+    uint32_t first_ = 0;
+    uint32_t count_ = 0;
+    // At most one of the two holds the attributes; neither means none. Both change in const functions
+    // only to move the same attributes from the store into the map.
+    mutable std::shared_ptr<const CAttributeStore> store_;
+    mutable std::unique_ptr<Attributes> owned_;
 };
 
 }  // namespace velorin

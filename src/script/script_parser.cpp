@@ -24,20 +24,31 @@ void CScriptParser::setText(std::string_view text, int charset) {
         int trail = 0;
         trail_[c] =
             isLeadByte(static_cast<unsigned char>(c), &trail, charset) ? static_cast<uint8_t>(trail) : 0;
+        updateStops(static_cast<unsigned char>(c));
     }
+}
+
+void CScriptParser::updateStops(unsigned char c) {
+    const char ch = static_cast<char>(c);
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    const bool blank = isBlankStart(ch, false, false);
+    blankStops_[c >> 6] = blank ? (blankStops_[c >> 6] | bit) : (blankStops_[c >> 6] & ~bit);
+    const bool text = blank || ch == '\n' || ch == escape_ || has(ch, kClickMark | kBracket);
+    textStops_[c >> 6] = text ? (textStops_[c >> 6] | bit) : (textStops_[c >> 6] & ~bit);
 }
 
 void CScriptParser::onClickMark(char) {}
 void CScriptParser::onLine(char, const std::string&, const std::vector<std::string>&) {}
-void CScriptParser::onTag(char, char, const std::string&, Attributes&&) {}
+void CScriptParser::onTag(char, char, const std::string&, CTagAttributes&) {}
 void CScriptParser::onLineHead() {}
-void CScriptParser::onText(std::string&&) {}
+void CScriptParser::onText(std::string_view) {}
 void CScriptParser::onLineEnd(const std::string&) {}
 void CScriptParser::onBlankLine() {}
 
 void CScriptParser::setClass(char c, uint8_t bit, bool on) {
     uint8_t& cls = class_[static_cast<unsigned char>(c)];
     cls = on ? (cls | bit) : (cls & ~bit);
+    updateStops(static_cast<unsigned char>(c));
 }
 
 void CScriptParser::setLineCommandPrefixes(std::string_view prefixes) {
@@ -118,25 +129,36 @@ bool isDelimiter(char c, const char* delimiters) {
     return false;
 }
 
+// By pointer and length: std::string's iterator-range append goes through its general replace.
+void appendRange(std::string& out, const char* from, const char* to) {
+    out.append(from, static_cast<size_t>(to - from));
+}
+
 }  // namespace
 
 void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBlanks) {
+    ByteSet stops = stopAtBlanks ? blankStops_ : ByteSet{};
+    insert(stops, '\n');
+    insert(stops, static_cast<unsigned char>(escape_));
+    for (const char* d = delimiters; *d != '\0'; ++d) insert(stops, static_cast<unsigned char>(*d));
     const char* piece = cursor_;
     while (cursor_ < end_) {
+        skipCharacters(stops);
+        if (cursor_ >= end_) break;
         char c = *cursor_;
         if (stopAtBlanks && isBlankStart(c, false, false)) {
             const char* before = cursor_;
             if (skipBlanks(false, false)) {
-                out.append(piece, before);
+                appendRange(out, piece, before);
                 return;
             }
         }
         if (isDelimiter(c, delimiters)) {
-            out.append(piece, cursor_);
+            appendRange(out, piece, cursor_);
             return;
         }
         if (c == escape_) {
-            out.append(piece, cursor_);
+            appendRange(out, piece, cursor_);
             advance();
             piece = cursor_;
             if (cursor_ < end_) consumeChar();
@@ -144,7 +166,7 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
         }
         consumeChar();
     }
-    out.append(piece, cursor_);
+    appendRange(out, piece, cursor_);
 }
 
 void CScriptParser::scanUntilRaw(const char* delimiters, std::string& out) { scan(delimiters, out, false); }
@@ -186,41 +208,48 @@ void CScriptParser::parse() {
 
 void CScriptParser::parseText() {
     if (lineStart_ > 0) onLineHead();
-    std::string text;
+    std::string& text = text_;
+    text.clear();
     plainLeadingSpaces_ = 0;
     bool leading = true;
     const char* last = nullptr;
     const char* lastEnd = nullptr;
     const char* piece = cursor_;
     while (true) {
+        if (!leading) {
+            if (const char* passed = skipCharacters(textStops_)) {
+                last = passed;
+                lastEnd = cursor_;
+            }
+        }
         if (cursor_ >= end_) {
-            text.append(piece, cursor_);
-            onText(std::move(text));
+            appendRange(text, piece, cursor_);
+            onText(text);
             return;
         }
         char c = *cursor_;
         if (isBlankStart(c, false, false)) {
             const char* before = cursor_;
             if (skipBlanks(false, false)) {
-                text.append(piece, before);
+                appendRange(text, piece, before);
                 piece = cursor_;
                 continue;
             }
         }
         if (has(c, kClickMark | kBracket)) {
-            text.append(piece, cursor_);
-            onText(std::move(text));
+            appendRange(text, piece, cursor_);
+            onText(text);
             return;
         }
         if (c == '\n') {
-            text.append(piece, cursor_);
-            onText(std::move(text));
+            appendRange(text, piece, cursor_);
+            onText(text);
             onLineEnd(last ? std::string(last, lastEnd) : std::string());
             advance();
             return;
         }
         if (c == escape_) {
-            text.append(piece, cursor_);
+            appendRange(text, piece, cursor_);
             advance();
             piece = cursor_;
             if (cursor_ < end_) {
@@ -278,10 +307,16 @@ void CScriptParser::parseTag(char open) {
     skipBlanks(true, false);
     std::string name;
     scanUntil(nameDelimiters, name);
-    Attributes attributes;
+    CTagAttributes& attributes = tagAttributes_;
+    attributes.clear();
     auto finish = [&] {
         advance();
-        if (!name.empty()) onTag(open, close, name, std::move(attributes));
+        if (!name.empty()) onTag(open, close, name, attributes);
+    };
+    // A word without "=" is the value of the key that counts the positional attributes so far.
+    auto makePositional = [](CTagAttributes::Slot& slot, int positional) {
+        slot.second.swap(slot.first);
+        slot.first = std::to_string(positional);
     };
     if (cursor_ < end_ && *cursor_ == close) {
         finish();
@@ -290,10 +325,13 @@ void CScriptParser::parseTag(char open) {
     skipBlanks(true, true);
     int positional = 0;
     while (cursor_ < end_) {
-        std::string key;
-        scanUntil(keyDelimiters, key);
+        CTagAttributes::Slot& slot = attributes.add();
+        scanUntil(keyDelimiters, slot.first);
         if (cursor_ < end_ && *cursor_ == close) {
-            if (!key.empty()) attributes[std::to_string(positional)] = std::move(key);
+            if (slot.first.empty())
+                attributes.removeLast();
+            else
+                makePositional(slot, positional);
             finish();
             return;
         }
@@ -301,23 +339,22 @@ void CScriptParser::parseTag(char open) {
         if (cursor_ < end_ && *cursor_ == '=') {
             advance();
             skipBlanks(true, true);
-            std::string value;
             if (cursor_ < end_ && *cursor_ == '"') {
                 advance();
-                scanUntilRaw("\"", value);
+                scanUntilRaw("\"", slot.second);
                 advance();
             } else {
-                scanUntil(nameDelimiters, value);
+                scanUntil(nameDelimiters, slot.second);
                 if (cursor_ < end_ && *cursor_ == close) {
-                    if (!key.empty()) attributes[key] = std::move(value);
+                    if (slot.first.empty()) attributes.removeLast();
                     finish();
                     return;
                 }
             }
-            if (!key.empty()) attributes[key] = std::move(value);
+            if (slot.first.empty()) attributes.removeLast();
             skipBlanks(true, true);
         } else {
-            attributes[std::to_string(positional)] = std::move(key);
+            makePositional(slot, positional);
             ++positional;
         }
     }

@@ -19,10 +19,39 @@
 
 namespace velorin {
 
+// The attributes of one tag as the scanner read them, in source order. A key may come twice; the
+// later one counts. The slots keep their texts' capacity from tag to tag, so reading a tag allocates
+// nothing once the parser has seen a few.
+class CTagAttributes {
+public:
+    using Slot = std::pair<std::string, std::string>;
+
+    void clear() { size_ = 0; }
+    // A new last attribute with an empty key and value.
+    Slot& add() {
+        if (size_ == slots_.size()) slots_.emplace_back();
+        Slot& slot = slots_[size_++];
+        slot.first.clear();
+        slot.second.clear();
+        return slot;
+    }
+    void removeLast() { --size_; }
+    // Adds an attribute that overrides any earlier one of the same key.
+    void set(std::string_view key, std::string_view value) {
+        Slot& slot = add();
+        slot.first.assign(key);
+        slot.second.assign(value);
+    }
+    size_t size() const { return size_; }
+    const Slot& operator[](size_t i) const { return slots_[i]; }
+
+private:
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
 class CScriptParser {
 public:
-    using Attributes = std::map<std::string, std::string>;
-
     CScriptParser();
     virtual ~CScriptParser();
     CScriptParser(const CScriptParser&) = delete;
@@ -39,12 +68,13 @@ public:
 
 protected:
     // The callbacks. `values` of onLine is empty for a line without values; `lastChar` of onLineEnd is
-    // the last character gathered into the line's text. onTag and onText may take what they are given.
+    // the last character gathered into the line's text. onTag may change the attributes it is given;
+    // they and the text of onText last until the scanner reads on.
     virtual void onClickMark(char mark);
     virtual void onLine(char prefix, const std::string& name, const std::vector<std::string>& values);
-    virtual void onTag(char open, char close, const std::string& name, Attributes&& attributes);
+    virtual void onTag(char open, char close, const std::string& name, CTagAttributes& attributes);
     virtual void onLineHead();
-    virtual void onText(std::string&& text);
+    virtual void onText(std::string_view text);
     virtual void onLineEnd(const std::string& lastChar);
     virtual void onBlankLine();
 
@@ -110,6 +140,8 @@ protected:
 
     // Leading spaces of the text handed to onText that stood plain (unescaped) in the source.
     size_t plainLeadingSpaces_ = 0;
+    // The tag being read, reused from tag to tag.
+    CTagAttributes tagAttributes_;
 
 private:
     enum : uint8_t {
@@ -124,8 +156,35 @@ private:
     bool isBlankStart(char c, bool spaces, bool lineBreaks) const;
     void scan(const char* delimiters, std::string& out, bool stopAtBlanks);
 
+    // A set of byte values.
+    using ByteSet = std::array<uint64_t, 4>;
+    static bool contains(const ByteSet& set, unsigned char c) { return ((set[c >> 6] >> (c & 63)) & 1) != 0; }
+    static void insert(ByteSet& set, unsigned char c) { set[c >> 6] |= uint64_t{1} << (c & 63); }
+    // Passes over whole characters whose first byte is not in `stops` (which holds '\n'), the bulk of
+    // the text, in a loop with one test per character. Returns the start of the last one, or null.
+    const char* skipCharacters(const ByteSet& stops) {
+        const char* p = cursor_;
+        const char* last = nullptr;
+        while (p < end_) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (contains(stops, c)) break;
+            last = p++;
+            if (const unsigned trail = trail_[c]) p += std::min<std::ptrdiff_t>(trail, end_ - p);
+        }
+        if (last) lineStart_ = 0;
+        cursor_ = p;
+        return last;
+    }
+    void updateStops(unsigned char c);
+
     std::array<uint8_t, 256> class_{};
     std::array<uint8_t, 256> trail_{};
+    // The bytes that start a blank (tabs, carriage returns, comment markers), and those that message
+    // text must look at: blanks, line breaks, the escape byte, click marks and tag brackets.
+    ByteSet blankStops_{};
+    ByteSet textStops_{};
+    // Message text, reused from text to text.
+    std::string text_;
     std::map<char, char> brackets_;
     std::vector<std::string> lineComments_;
     std::vector<std::pair<std::string, std::string>> blockComments_;

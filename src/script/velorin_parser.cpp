@@ -102,6 +102,7 @@ CVelorinParser::CVelorinParser(std::shared_ptr<const CIni> tagSettings)
 CVelorinParser::~CVelorinParser() = default;
 
 void CVelorinParser::init() {
+    store_ = std::make_shared<CAttributeStore>();
     addClickMark('@');
     setLineCommandPrefixes("*");
     addTagBracket('[', ']');
@@ -130,7 +131,10 @@ void CVelorinParser::parse() {
         // growing list. Capped, so that a text dense in these bytes cannot reserve much more than
         // it is long.
         const size_t size = static_cast<size_t>(end_ - cursor_);
-        blocks_.reserve(blocks_.size() + std::min(countBlockStarts(cursor_, size) + 1, size / 16 + 16));
+        const size_t starts = std::min(countBlockStarts(cursor_, size) + 1, size / 16 + 16);
+        blocks_.reserve(blocks_.size() + starts);
+        // Attribute texts are a part of the script's bytes; most blocks carry one or two.
+        store_->reserve(size, 2 * starts);
     }
     CScriptParser::parse();
     if (!inserting_) closeOpenBlocks();
@@ -170,24 +174,76 @@ void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
 }
 
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
-    blocks_[static_cast<size_t>(block)].setAttribute(kIndex, std::to_string(target));
+    auto entry =
+        std::lower_bound(targetEntries_.begin(), targetEntries_.end(), std::make_pair(block, uint32_t{0}));
+    if (entry != targetEntries_.end() && entry->first == block)
+        store_->setValue(entry->second, std::to_string(target));
+    else
+        blocks_[static_cast<size_t>(block)].setAttribute(kIndex, std::to_string(target));
+}
+
+void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& attributes, bool control) {
+    const size_t count = attributes.size();
+    if (count == 0 && !control) {
+        blocks_.emplace_back(name, line_);
+        return;
+    }
+    // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
+    // An insertion sort: tags carry a few attributes, and std::stable_sort would allocate a buffer.
+    order_.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t at = order_.size();
+        order_.push_back(i);
+        for (; at > 0 && attributes[i].first < attributes[order_[at - 1]].first; --at)
+            order_[at] = order_[at - 1];
+        order_[at] = i;
+    }
+    const uint32_t first = store_->size();
+    bool targetAdded = false;
+    auto addTarget = [&] {
+        // Every control block gets its target before the parse ends (closeOpenBlocks).
+        const uint32_t key = store_->addBytes(kIndex);
+        targetEntries_.emplace_back(
+            nextIndex(), store_->addEntry({key, static_cast<uint32_t>(std::strlen(kIndex)), 0, 0}));
+        targetAdded = true;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const CTagAttributes::Slot& slot = attributes[order_[i]];
+        if (i + 1 < count && attributes[order_[i + 1]].first == slot.first) continue;
+        // The parser's own key replaces one of the script's.
+        if (control && slot.first == kIndex) continue;
+        if (control && !targetAdded && std::string_view(kIndex) < slot.first) addTarget();
+        const uint32_t key = store_->addBytes(slot.first);
+        const uint32_t value = store_->addBytes(slot.second);
+        (void)store_->addEntry({key, static_cast<uint32_t>(slot.first.size()), value,
+                                static_cast<uint32_t>(slot.second.size())});
+    }
+    if (control && !targetAdded) addTarget();
+    blocks_.emplace_back(name, line_, store_, first, store_->size() - first);
 }
 
 void CVelorinParser::appendJump(int32_t target) {
-    blocks_.emplace_back(kGoto, 0);
+    // Not tagAttributes_: an "elseif" appends its jump while its own attributes wait there.
+    const CTagAttributes none;
+    appendBlock(kGoto, none, true);
+    blocks_.back().setLine(0);
     if (target >= 0) setTarget(nextIndex() - 1, target);
 }
 
 void CVelorinParser::onClickMark(char) { blocks_.emplace_back("@", line_); }
 
-void CVelorinParser::onText(std::string&& text) {
+void CVelorinParser::onText(std::string_view text) {
     // The leading spaces that stood plain in the source go; an escaped space keeps itself and all after it.
     const size_t removed = std::min(plainLeadingSpaces_, text.size());
     if (removed > 0) {
         if (removed == text.size()) return;
-        text.erase(0, removed);
+        text.remove_prefix(removed);
     }
-    blocks_.emplace_back("print", line_).getAttributes().emplace("data", std::move(text));
+    const uint32_t first = store_->size();
+    const uint32_t key = store_->addBytes("data");
+    const uint32_t value = store_->addBytes(text);
+    (void)store_->addEntry({key, 4, value, static_cast<uint32_t>(text.size())});
+    blocks_.emplace_back("print", line_, store_, first, 1);
 }
 
 void CVelorinParser::onLine(char prefix, const std::string& name, const std::vector<std::string>& values) {
@@ -195,7 +251,8 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
         labels_[name] = nextIndex();
         return;
     }
-    Attributes attributes;
+    CTagAttributes& attributes = tagAttributes_;
+    attributes.clear();
     if (!values.empty()) {
         if (!tagSettings_) {
             addError(message(kLineTagWithoutSettings));
@@ -207,26 +264,30 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
                 addError(message(kLineTagWithoutEntry));
                 return;
             }
-            attributes[key] = values[i];
+            attributes.set(key, values[i]);
         }
     }
-    onTag(0, 0, name, std::move(attributes));
+    onTag(0, 0, name, attributes);
 }
 
-void CVelorinParser::onTag(char, char, const std::string& name, Attributes&& attributes) {
+void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& attributes) {
     if (name.empty()) return;
     if (name[0] == '&') {
-        onDirective(name, attributes);
+        CScriptBlock::Attributes map;
+        for (size_t i = 0; i < attributes.size(); ++i) map[attributes[i].first] = attributes[i].second;
+        onDirective(name, map);
         return;
     }
     // Only names that begin like a control tag need the comparisons below.
     const char first = name[0];
     if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
-        blocks_.emplace_back(name, line_).getAttributes() = std::move(attributes);
+        appendBlock(name, attributes, false);
         return;
     }
+    bool control = false;
     if (name == "if") {
         ifStack_.push_back(OpenIf{nextIndex(), line_, {}});
+        control = true;
     } else if (name == "elseif" || name == "else") {
         const bool isElse = name == "else";
         if (ifStack_.empty()) {
@@ -248,6 +309,7 @@ void CVelorinParser::onTag(char, char, const std::string& name, Attributes&& att
             return;
         }
         open.pending = nextIndex();
+        control = true;
     } else if (name == "/if") {
         if (ifStack_.empty()) {
             addError(message(kEndifWithoutIf));
@@ -260,6 +322,7 @@ void CVelorinParser::onTag(char, char, const std::string& name, Attributes&& att
         return;
     } else if (name == "loop") {
         loopStack_.push_back(nextIndex());
+        control = true;
     } else if (name == "/loop") {
         if (loopStack_.empty()) {
             addError(message(kEndloopWithoutLoop));
@@ -273,16 +336,16 @@ void CVelorinParser::onTag(char, char, const std::string& name, Attributes&& att
     } else if (name == "lua") {
         readLua(attributes);
     }
-    blocks_.emplace_back(name, line_).getAttributes() = std::move(attributes);
+    appendBlock(name, attributes, control);
 }
 
-void CVelorinParser::readLua(Attributes& attributes) {
+void CVelorinParser::readLua(CTagAttributes& attributes) {
     // The code is taken as it stands: no comments, escapes or blanks are interpreted in it.
     const size_t markLength = std::strlen(kLuaEnd);
     const char* code = cursor_;
     while (cursor_ < end_) {
         if (*cursor_ == '[' && startsWith(kLuaEnd)) {
-            attributes["script"].assign(code, cursor_);
+            attributes.set("script", std::string_view(code, static_cast<size_t>(cursor_ - code)));
             // Passed over without advance(): when "[/lua]" starts a line, the line start stays.
             cursor_ += markLength;
             return;
@@ -322,7 +385,7 @@ void CVelorinParser::onBlankLine() {
     if (!blankLineCommand_.empty()) parseInline(blankLineCommand_);
 }
 
-void CVelorinParser::onDirective(const std::string& name, const Attributes& attributes) {
+void CVelorinParser::onDirective(const std::string& name, const CScriptBlock::Attributes& attributes) {
     auto get = [&](const char* key) -> const std::string* {
         auto it = attributes.find(key);
         return it == attributes.end() ? nullptr : &it->second;

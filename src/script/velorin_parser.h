@@ -52,13 +52,13 @@ public:
 protected:
     void onClickMark(char mark) override;
     void onLine(char prefix, const std::string& name, const std::vector<std::string>& values) override;
-    void onTag(char open, char close, const std::string& name, Attributes&& attributes) override;
+    void onTag(char open, char close, const std::string& name, CTagAttributes& attributes) override;
     void onLineHead() override;
-    void onText(std::string&& text) override;
+    void onText(std::string_view text) override;
     void onLineEnd(const std::string& lastChar) override;
     void onBlankLine() override;
     // The "&" directives.
-    virtual void onDirective(const std::string& name, const Attributes& attributes);
+    virtual void onDirective(const std::string& name, const CScriptBlock::Attributes& attributes);
 
 private:
     // One open "if": the block that jumps when its condition fails (-1 once "else" came), the line of
@@ -73,11 +73,18 @@ private:
     int32_t nextIndex() const { return static_cast<int32_t>(blocks_.size()); }
     void setTarget(int32_t block, int32_t target);
     void appendJump(int32_t target);
-    void readLua(Attributes& attributes);
+    // Appends a block carrying `attributes`; a control block also gets a "\vindex" for setTarget.
+    void appendBlock(const std::string& name, const CTagAttributes& attributes, bool control);
+    void readLua(CTagAttributes& attributes);
     void closeOpenBlocks();
     void addErrorAt(int32_t line, const std::string& message);
 
     std::vector<CScriptBlock> blocks_;
+    std::shared_ptr<CAttributeStore> store_;
+    // The store entry of each control block's "\vindex", by block index (ascending).
+    std::vector<std::pair<int32_t, uint32_t>> targetEntries_;
+    // Scratch: the attribute order of the block being appended.
+    std::vector<uint32_t> order_;
     Labels labels_;
     std::vector<std::string> messages_;
     std::string blankLineCommand_;

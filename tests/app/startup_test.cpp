@@ -94,6 +94,25 @@ TEST_F(StartupTest, NoInstalledFontFailsTheStart) {
     EXPECT_NE(r.err.find("起動エラー: No installed font can draw text."), std::string::npos) << r.err;
 }
 
+// SDL and the libraries below it are loaded for the sdl backend only: the loader's own list of the
+// files it maps (LD_DEBUG=files) never names them in a headless run, and names them once the sdl
+// backend is asked for, even when its video driver then refuses to start and the run goes on headless.
+TEST_F(StartupTest, OnlyTheSdlBackendLoadsSdl) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    game_.write("main.iet", "*start\n[s]\n");
+    const RunResult headless = run("", kCloseSoon, "LD_DEBUG=files");
+    EXPECT_EQ(headless.exitCode, 0);
+    ASSERT_NE(headless.err.find("file=libc.so"), std::string::npos) << "the loader listed nothing";
+    EXPECT_EQ(headless.err.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(headless.err.find("libvelorin_sdl"), std::string::npos);
+
+    const RunResult sdl =
+        run("", kCloseSoon, "LD_DEBUG=files VELORIN_PLATFORM=sdl SDL_VIDEODRIVER=none-such");
+    EXPECT_EQ(sdl.exitCode, 0);
+    EXPECT_NE(sdl.err.find("libSDL2"), std::string::npos);
+    EXPECT_NE(sdl.err.find("the sdl backend cannot start; running headless"), std::string::npos);
+}
+
 TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
     game_.write("system.ini", "[WINDOWS]\nBOOT=first\n");
     game_.write("first.iet", "[s]\n");

@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as a script under each character set, with line-tag settings so that line
 // tags reach their blocks too: any text must give blocks, never a crash or a hang, and every jump
-// target the parser writes must be a block index of the file or its end.
+// target the parser writes must be a block index of the file or its end (never an empty text).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& blocks = parser.getBlocks();
         for (const velorin::CScriptBlock& block : blocks) {
             if (!block.hasAttribute("\vindex")) continue;
-            const long target = std::strtol(block.getAttribute("\vindex").c_str(), nullptr, 10);
+            // Set on every jump and control block by the end of the parse, never left empty.
+            const std::string& index = block.getAttribute("\vindex");
+            if (index.empty()) std::abort();
+            const long target = std::strtol(index.c_str(), nullptr, 10);
             if (target < 0 || target > static_cast<long>(blocks.size())) std::abort();
         }
         for (const auto& [name, index] : parser.getLabels())

@@ -38,7 +38,13 @@ std::string show(const CScriptBlock& block) {
         return utf8(s);
     };
     std::string out = std::to_string(block.getLine()) + ":" + visible(block.getName());
-    for (const auto& [key, value] : block.getAttributes()) out += " " + visible(key) + "=" + utf8(value);
+    for (const auto& [key, value] : block.getAttributes()) {
+        // Piece by piece: g++ 12 takes `" " + visible(key)` for an overlapping copy (-Wrestrict).
+        out += ' ';
+        out += visible(key);
+        out += '=';
+        out += utf8(value);
+    }
     return out;
 }
 
@@ -181,6 +187,8 @@ TEST(Parser, TagAttributes) {
         {"[t x=a]b", {"1:t x=a", "1:print data=b"}},
         {"[t k=\"a\\\"b\"]", {"1:t k=a\"b"}},
         {"[t k=v k=w]", {"1:t k=w"}},
+        {"[t a 0=b]", {"1:t 0=b"}},
+        {"[t 0=b a]", {"1:t 0=a"}},
         {"[t \"p q\" k=\"v\"]", {"1:t 0=\"p 1=q\" k=v"}},
         {"[t\n  k = v\n  pos\n]", {"4:t 0=pos k=v"}},
         {"[t k=\"multi\nline\"]", {"2:t k=multi\nline"}},
@@ -251,6 +259,9 @@ TEST(Parser, IfElseifElseCompileIntoJumps) {
                                       "1:elseif \\vindex=6 exp=b", "1:print data=B", "0:\\vgoto \\vindex=7",
                                       "1:print data=C", "1:print data=D"));
     EXPECT_THAT(p.messages, IsEmpty());
+    // The parser's own target replaces one the script wrote.
+    EXPECT_THAT(parse("[if \vindex=9 exp=a]A[/if]").blocks,
+                ElementsAre("1:if \\vindex=2 exp=a", "1:print data=A"));
 }
 
 TEST(Parser, NestedLoopsAndIfs) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/serializer.h"
+#include "script/velorin_parser.h"
 
 using namespace velorin;
 
@@ -40,7 +41,46 @@ CScriptBlock roundTrip(const T& object) {
     return block;
 }
 
+// The only block of a one-tag script.
+CScriptBlock parsed(const std::string& script) {
+    CVelorinParser parser(nullptr);
+    parser.setText(script, 0);
+    parser.parse();
+    EXPECT_EQ(parser.getBlocks().size(), 1u) << script;
+    return parser.getBlocks().empty() ? CScriptBlock() : parser.getBlocks()[0];
+}
+
+std::string bytesOf(CScriptBlock block, bool raw) {
+    CSerializer writer;
+    writer.setRaw(raw);
+    writer.save(block, 2);
+    auto memory = writer.finish();
+    return std::string(reinterpret_cast<const char*>(memory->getData()), memory->getSize());
+}
+
 }  // namespace
+
+// A parsed block reads its script's shared attribute store; it must behave and save exactly as the
+// same block built attribute by attribute, and a change to a copy must stay in the copy.
+TEST(ScriptBlock, ParsedBlocksActAsBuiltOnes) {
+    const std::string script = "\n\n\n\n\n\n\n\n\n\n\n[lyc id=1 file=\"a,b\" id=1]";
+    const CScriptBlock block = parsed(script);
+    EXPECT_TRUE(block == lyc());
+    EXPECT_TRUE(lyc() == block);
+    EXPECT_EQ(block.toString(), lyc().toString());
+    EXPECT_EQ(block.formatMessage("f", "m"), lyc().formatMessage("f", "m"));
+    EXPECT_TRUE(block.hasAttribute("file"));
+    EXPECT_FALSE(block.hasAttribute("fil"));
+    for (bool raw : {false, true}) EXPECT_EQ(bytesOf(parsed(script), raw), bytesOf(lyc(), raw)) << raw;
+
+    CScriptBlock copy = block;
+    copy.setAttribute("id", "2");
+    copy.getAttributes().erase("file");
+    EXPECT_EQ(copy.toString(), "lyc,id,2");
+    EXPECT_EQ(block.toString(), "lyc,file,a\\,b,id,1");
+    EXPECT_EQ(block.getAttribute("file"), "a,b");
+    EXPECT_EQ(block.getAttributes(), lyc().getAttributes());
+}
 
 TEST(ScriptBlock, TextForms) {
     EXPECT_EQ(lyc().toString(), "lyc,file,a\\,b,id,1");

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window_system.h"
@@ -318,6 +319,7 @@ public:
         SDL_WarpMouseInWindow(native->window, x - origin.x, y - origin.y);
     }
 
+    std::unique_ptr<Joystick> openJoystick() override { return openSdlJoystick(); }
     uint32_t now() override { return monotonicMs(); }
     void sleep(uint32_t ms) override { monotonicSleep(ms); }
 
@@ -506,7 +508,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BackendImpl> makeSdlBackend() {
+}  // namespace velorin::platform::detail
+
+// The library's one entry point (sdl_library.cpp): a new backend the caller owns, or null when SDL video
+// cannot start.
+extern "C" __attribute__((visibility("default"))) velorin::platform::detail::BackendImpl*
+velorinMakeSdlBackend() {
+    using namespace velorin::platform::detail;
     // Close requests of the last window are ours to handle, not a reason to quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -514,8 +522,10 @@ std::unique_ptr<BackendImpl> makeSdlBackend() {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }
-    return std::make_unique<SdlBackend>();
+    return new SdlBackend();
 }
+
+namespace velorin::platform::detail {
 
 bool sdlClientSize(HWND hwnd, int& width, int& height) {
     Window* w = findWindow(hwnd);
