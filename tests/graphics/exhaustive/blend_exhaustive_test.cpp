@@ -1,8 +1,8 @@
 // Every destination colour and alpha against every source colour and alpha (2^32 combinations) for
 // the compositing routines onto straight-alpha destinations, checked against a reference computed
 // per (destination alpha, effective source alpha) pair. The routine, its opacity form and the
-// normal kernel of every vector level run on the same pixels and share that pair's reference, so
-// each is shown byte-identical to it and to each other.
+// compositing kernels of every mode at every vector level run on the same pixels and share that
+// pair's reference, so each is shown byte-identical to it and to each other.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -144,18 +144,66 @@ Variant sigmaOpacityRoutine(const char* name, int opacity) {
             [&r, opacity](CSurface& d, CSurface& s, int) { r.run(d, s, wholeRow(), 0x1000000, opacity); }};
 }
 
-// The normal kernel of one level called directly, so that the scalar and vector kernels run side
-// by side whatever level the routines dispatch to.
-Variant normalKernel(blend_detail::SimdLevel level, int opacity) {
-    using blend_detail::SimdLevel;
-    auto kernel = level == SimdLevel::Avx512 ? blend_detail::normalArgbToArgbRowAvx512
-                  : level == SimdLevel::Avx2 ? blend_detail::normalArgbToArgbRowAvx2
-                                             : blend_detail::normalArgbToArgbRowScalar;
-    return {"level " + std::to_string(int(level)) + " normal kernel opacity " + std::to_string(opacity),
-            [opacity](int a) { return sigmasFor(opacity, a); },
-            [kernel, opacity](CSurface& d, CSurface& s, int) {
-                kernel(d.getLine(0), s.getLine(0), kPixels, opacity);
-            }};
+blend_detail::RowKernel kernelAt(blend_detail::SimdLevel level, blend_detail::RowKind kind) {
+    switch (level) {
+        case blend_detail::SimdLevel::Avx512:
+            return blend_detail::avx512RowKernel(kind);
+        case blend_detail::SimdLevel::Avx2:
+            return blend_detail::avx2RowKernel(kind);
+        case blend_detail::SimdLevel::Scalar:
+            break;
+    }
+    return blend_detail::scalarRowKernel(kind);
+}
+
+blend_detail::BlendMode kernelMode(Mode mode) {
+    using blend_detail::BlendMode;
+    switch (mode) {
+        case Mode::Normal:
+            return BlendMode::Normal;
+        case Mode::Add:
+            return BlendMode::Add;
+        case Mode::Multiply:
+            return BlendMode::Multiply;
+        case Mode::Screen:
+            return BlendMode::Screen;
+        case Mode::ColorKey:
+            break;
+    }
+    return BlendMode::ColorKey;
+}
+
+// The compositing row kernels of one level called directly, so that the scalar and vector kernels
+// run side by side whatever level the routines dispatch to: the source alpha alone, the source
+// alpha at opacity 128, and (for a source without alpha) the opacity alone, which reaches every
+// effective alpha. No source colour equals the key.
+std::vector<Variant> levelKernels(Mode mode, blend_detail::SimdLevel level) {
+    using blend_detail::RowShape;
+    const std::string prefix = "level " + std::to_string(int(level)) + " kernel";
+    const blend_detail::BlendMode m = kernelMode(mode);
+    auto run = [](blend_detail::RowKernel kernel, int opacity) {
+        return [kernel, opacity](CSurface& d, CSurface& s, int a) {
+            kernel(d.getLine(0), s.getLine(0), kPixels, opacity < 0 ? a : opacity, 0x1000000);
+        };
+    };
+    std::vector<Variant> out;
+    const auto opacityKernel = kernelAt(level, {RowShape::ComposeArgb, m, true, false});
+    // Any alpha byte: the kernel must not read it.
+    out.push_back({prefix + " opacity", [](int) { return std::vector<int>{37}; }, run(opacityKernel, -1)});
+    if (mode == Mode::ColorKey) return out;
+    out.push_back({prefix + " alpha", [](int a) { return std::vector<int>{a}; },
+                   run(kernelAt(level, {RowShape::ComposeArgb, m, false, true}), 0)});
+    out.push_back({prefix + " alpha opacity 128", [](int a) { return sigmasFor(128, a); },
+                   run(kernelAt(level, {RowShape::ComposeArgb, m, true, true}), 128)});
+    return out;
+}
+
+std::vector<Variant> everyLevel(Mode mode, std::vector<Variant> variants) {
+    for (int level = 0; level <= int(blend_detail::supportedSimdLevel()); ++level) {
+        for (Variant& v : levelKernels(mode, blend_detail::SimdLevel(level)))
+            variants.push_back(std::move(v));
+    }
+    return variants;
 }
 
 // Runs every variant on every (destination alpha, effective alpha) pair; returns the first mismatch
@@ -224,27 +272,29 @@ std::string runExhaustive(Mode mode, const std::vector<Variant>& variants) {
 }
 
 TEST(BlendExhaustiveTest, Normal) {
-    std::vector<Variant> variants = {
-        sigmaRoutine("blendNormalArgbToArgb"),
-        sigmaOpacityRoutine("blendNormalArgbToArgbOpacity", 128),
-    };
-    for (int level = 0; level <= int(blend_detail::supportedSimdLevel()); ++level) {
-        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 256));
-        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 128));
-    }
+    const auto variants = everyLevel(
+        Mode::Normal,
+        {sigmaRoutine("blendNormalArgbToArgb"), sigmaOpacityRoutine("blendNormalArgbToArgbOpacity", 128)});
     EXPECT_EQ(runExhaustive(Mode::Normal, variants), "");
 }
 
 TEST(BlendExhaustiveTest, Add) {
-    EXPECT_EQ(runExhaustive(Mode::Add, {sigmaRoutine("blendAddArgbToArgb")}), "");
+    EXPECT_EQ(runExhaustive(Mode::Add, everyLevel(Mode::Add, {sigmaRoutine("blendAddArgbToArgb")})), "");
 }
 
 TEST(BlendExhaustiveTest, Multiply) {
-    EXPECT_EQ(runExhaustive(Mode::Multiply, {sigmaRoutine("blendMultiplyArgbToArgb")}), "");
+    EXPECT_EQ(
+        runExhaustive(Mode::Multiply, everyLevel(Mode::Multiply, {sigmaRoutine("blendMultiplyArgbToArgb")})),
+        "");
 }
 
 TEST(BlendExhaustiveTest, Screen) {
-    EXPECT_EQ(runExhaustive(Mode::Screen, {sigmaRoutine("blendScreenArgbToArgb")}), "");
+    EXPECT_EQ(runExhaustive(Mode::Screen, everyLevel(Mode::Screen, {sigmaRoutine("blendScreenArgbToArgb")})),
+              "");
+}
+
+TEST(BlendExhaustiveTest, ColorKey) {
+    EXPECT_EQ(runExhaustive(Mode::ColorKey, everyLevel(Mode::ColorKey, {})), "");
 }
 
 }  // namespace
