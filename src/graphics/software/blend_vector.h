@@ -285,13 +285,24 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         }
         const Vec<W> d0 = W::load(out);
         const Vec<W> d1 = W::load(out + W::kBytes);
+        const bool opaqueDestination = W::allSet(W::and_(d0, d1), alphaBytes);
         if constexpr (K != Alpha::Opacity && M != BlendMode::Screen) {
             // Transparent source pixels over opaque ones: the new alpha is 254 and each colour
             // byte ((((d x 255) >> 8) x 255) >> 8) / (254 / 255), which is d - 2 above 1.
-            if (W::noneSet(W::or_(s0, s1), alphaBytes) && W::allSet(W::and_(d0, d1), alphaBytes)) {
+            if (opaqueDestination && W::noneSet(W::or_(s0, s1), alphaBytes)) {
                 const Vec<W> fade = W::set1_32(0x01020202);
                 W::store(out, W::subsu8(d0, fade));
                 W::store(out + W::kBytes, W::subsu8(d1, fade));
+                continue;
+            }
+        }
+        if constexpr (M == BlendMode::Add && K == Alpha::Sigma) {
+            // Opaque source pixels over opaque ones: the new alpha is 255 and each colour byte
+            // (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
+            if (opaqueDestination && W::allSet(W::and_(s0, s1), alphaBytes)) {
+                const Vec<W> fade = W::set1_32(0x00020202);
+                W::store(out, W::subsu8(W::addsu8(d0, s0), fade));
+                W::store(out + W::kBytes, W::subsu8(W::addsu8(d1, s1), fade));
                 continue;
             }
         }
