@@ -127,8 +127,7 @@ void rowOpaqueToArgb(uint8_t* d, const uint8_t* s, int count, int, uint32_t key)
 
 // ---- Argb destinations, compositing with straight alpha. ----
 
-// Where the effective source alpha comes from.
-enum class Alpha { Opacity, Sigma, SigmaOpacity };
+using blend_detail::Alpha;
 
 // The colour byte is the numerator divided by the new alpha as a float (A / 255), truncated.
 // quotientMagic turns that division into a multiplication proven equal for every numerator that
@@ -222,9 +221,7 @@ struct ScalarMaker {
         } else if constexpr (S == RowShape::OpaqueToArgb) {
             return &rowOpaqueToArgb<M>;
         } else {
-            return &rowComposeArgb < M, !kAlpha    ? Alpha::Opacity
-                                        : kOpacity ? Alpha::SigmaOpacity
-                                                   : Alpha::Sigma > ;
+            return &rowComposeArgb<M, blend_detail::alphaOf(kOpacity, kAlpha)>;
         }
     }
 };

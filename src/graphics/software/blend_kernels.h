@@ -37,6 +37,13 @@ struct RowKind {
     bool sourceAlpha;
 };
 
+// Where a ComposeArgb row's effective source alpha comes from: the opacity, the source alpha, or
+// (o x sigma) >> 8.
+enum class Alpha { Opacity, Sigma, SigmaOpacity };
+constexpr Alpha alphaOf(bool opacity, bool sourceAlpha) {
+    return !sourceAlpha ? Alpha::Opacity : opacity ? Alpha::SigmaOpacity : Alpha::Sigma;
+}
+
 // Blends count pixels of src onto dst. opacity is 0 to 255 and read by the kinds that take one;
 // key (0xRRGGBB) is read by the colour-key kinds.
 using RowKernel = void (*)(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key);

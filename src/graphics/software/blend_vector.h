@@ -39,6 +39,28 @@ Vec<W> mulShr8(Vec<W> x, Vec<W> y) {
     return shr8<W>(W::mullo16(x, y));
 }
 
+// The loop every row shares: blocks of kVectors vectors of pixels, block(out, in) for each, and the
+// scalar row of the same kind for the pixels that do not fill a block.
+template <class W, int kVectors, class Block>
+void eachBlock(uint8_t* dst, const uint8_t* src, int count, RowKind kind, int opacity, uint32_t key,
+               Block block) {
+    constexpr int kStep = kVectors * W::kBytes / 4;
+    int i = 0;
+    for (; i + kStep <= count; i += kStep) block(dst + i * 4, src + i * 4);
+    scalarRowKernel(kind)(dst + i * 4, src + i * 4, count - i, opacity, key);
+}
+
+// Byte masks of whole pixels.
+template <class W>
+struct PixelMasks {
+    Vec<W> fourthBytes = W::set1_32(int(0xFF000000u));
+    Vec<W> colourBytes = W::set1_32(0x00FFFFFF);
+    Vec<W> key;
+    explicit PixelMasks(uint32_t keyColour) : key(W::set1_32(int(keyColour))) {}
+    // Pixels whose low 24 bits equal the key.
+    Vec<W> keyPixels(Vec<W> s) const { return W::cmpeq32(W::and_(s, colourBytes), key); }
+};
+
 // ---- Interleaved form: after widening, each 16-bit lane holds one byte of one pixel. ----
 
 // The fourth byte of each pixel of a widened half, repeated over that pixel's four lanes.
@@ -56,12 +78,6 @@ Vec<W> widened(Vec<W> d, Vec<W> s, Vec<W> fourthOf, const FourthByte<W>& fourth,
     const Vec<W> low = op(W::unpacklo8(d, zero), W::unpacklo8(s, zero), W::shuffle8(fourthOf, fourth.low));
     const Vec<W> high = op(W::unpackhi8(d, zero), W::unpackhi8(s, zero), W::shuffle8(fourthOf, fourth.high));
     return W::packus16(low, high);
-}
-
-// Pixels whose low 24 bits equal the key.
-template <class W>
-Vec<W> keyPixels(Vec<W> s, Vec<W> colourBytes, Vec<W> key) {
-    return W::cmpeq32(W::and_(s, colourBytes), key);
 }
 
 // One colour byte onto an Rgb destination, as rowToRgb computes it. The normal forms avoid the
@@ -108,41 +124,35 @@ Vec<W> opaqueSourceBytes(Vec<W> d, Vec<W> s) {
 
 template <class W, BlendMode M, bool kOpacity, bool kAlpha>
 void toRgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
-    constexpr int kStep = W::kBytes / 4;
     const FourthByte<W> fourth;
+    const PixelMasks<W> masks(key);
     const Vec<W> o = W::set1_16(opacity);
     const Vec<W> restOfO = W::set1_16(256 - opacity);
-    const Vec<W> fourthBytes = W::set1_32(int(0xFF000000u));
-    const Vec<W> colourBytes = W::set1_32(0x00FFFFFF);
-    const Vec<W> vKey = W::set1_32(int(key));
-    int i = 0;
-    for (; i + kStep <= count; i += kStep) {
-        uint8_t* out = dst + i * 4;
-        const Vec<W> s = W::load(src + i * 4);
+    const RowKind kind = {RowShape::ToRgb, M, kOpacity, kAlpha};
+    eachBlock<W, 1>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s = W::load(in);
         // A run of transparent source pixels changes nothing.
         if constexpr (kAlpha) {
-            if (W::noneSet(s, fourthBytes)) continue;
+            if (W::noneSet(s, masks.fourthBytes)) return;
         }
         const Vec<W> d = W::load(out);
         // The destination's fourth byte stays as it was.
-        Vec<W> keep = fourthBytes;
+        Vec<W> keep = masks.fourthBytes;
         if constexpr (kAlpha && !kOpacity && kOpaqueSourceBytes<M>) {
-            if (W::allSet(s, fourthBytes)) {
+            if (W::allSet(s, masks.fourthBytes)) {
                 W::store(out, W::select(keep, d, opaqueSourceBytes<W, M>(d, s)));
-                continue;
+                return;
             }
         }
         const Vec<W> result = widened<W>(d, s, s, fourth, [&](Vec<W> d16, Vec<W> s16, Vec<W> sigma) {
             return toRgbLanes<W, M, kOpacity, kAlpha>(d16, s16, sigma, o, restOfO);
         });
-        if constexpr (M == BlendMode::ColorKey) keep = W::or_(keep, keyPixels<W>(s, colourBytes, vKey));
+        if constexpr (M == BlendMode::ColorKey) keep = W::or_(keep, masks.keyPixels(s));
         // Multiply is the one mode that a source alpha of 0 would still change: skip those pixels.
         if constexpr (kAlpha && M == BlendMode::Multiply)
-            keep = W::or_(keep, W::cmpeq32(W::and_(s, fourthBytes), W::zero()));
+            keep = W::or_(keep, W::cmpeq32(W::and_(s, masks.fourthBytes), W::zero()));
         W::store(out, W::select(keep, d, result));
-    }
-    scalarRowKernel({RowShape::ToRgb, M, kOpacity, kAlpha})(dst + i * 4, src + i * 4, count - i, opacity,
-                                                            key);
+    });
 }
 
 // One colour byte of a source without alpha onto an Argb destination at opacity 255, as
@@ -163,29 +173,24 @@ Vec<W> opaqueToArgbLanes(Vec<W> d, Vec<W> s, Vec<W> delta) {
 
 template <class W, BlendMode M>
 void opaqueToArgbRow(uint8_t* dst, const uint8_t* src, int count, int, uint32_t key) {
-    constexpr int kStep = W::kBytes / 4;
     const FourthByte<W> fourth;
-    const Vec<W> fourthBytes = W::set1_32(int(0xFF000000u));
-    const Vec<W> colourBytes = W::set1_32(0x00FFFFFF);
-    const Vec<W> vKey = W::set1_32(int(key));
-    int i = 0;
-    for (; i + kStep <= count; i += kStep) {
-        uint8_t* out = dst + i * 4;
-        const Vec<W> s = W::load(src + i * 4);
+    const PixelMasks<W> masks(key);
+    const RowKind kind = {RowShape::OpaqueToArgb, M, false, false};
+    eachBlock<W, 1>(dst, src, count, kind, 0, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s = W::load(in);
+        const Vec<W> opaque = W::or_(s, masks.fourthBytes);
         if constexpr (M == BlendMode::Normal) {
-            W::store(out, W::or_(s, fourthBytes));
+            W::store(out, opaque);
         } else if constexpr (M == BlendMode::ColorKey) {
-            W::store(out,
-                     W::select(keyPixels<W>(s, colourBytes, vKey), W::load(out), W::or_(s, fourthBytes)));
+            W::store(out, W::select(masks.keyPixels(s), W::load(out), opaque));
         } else {
             const Vec<W> d = W::load(out);
             const Vec<W> result = widened<W>(d, s, d, fourth, [](Vec<W> d16, Vec<W> s16, Vec<W> delta) {
                 return opaqueToArgbLanes<W, M>(d16, s16, delta);
             });
-            W::store(out, W::or_(result, fourthBytes));
+            W::store(out, W::or_(result, masks.fourthBytes));
         }
-    }
-    scalarRowKernel({RowShape::OpaqueToArgb, M, false, false})(dst + i * 4, src + i * 4, count - i, 0, key);
+    });
 }
 
 // ---- Planar form: the B, G, R and A bytes of two vectors of pixels, each widened into one
@@ -249,11 +254,8 @@ Vec<W> divide(Vec<W> n, Vec<W> magicHigh, Vec<W> magicLow) {
         W::add16(W::mullo16(n, magicHigh), W::mulhiu16(n, magicLow)));
 }
 
-enum class Alpha { Opacity, Sigma, SigmaOpacity };
-
 template <class W, BlendMode M, Alpha K>
 void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
-    constexpr int kStep = W::kBytes / 2;
     const uint32_t* magic = quotientMagic();
     const typename W::MagicTable table(magic);
     const Vec<W> t = transpose4x4<W>();
@@ -268,11 +270,10 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const Vec<W> low255 = W::set1_16(int(magic[255] & 0xFFFF));
     const Vec<W> keyB = W::set1_16(int(key & 255)), keyG = W::set1_16(int(key >> 8 & 255)),
                  keyR = W::set1_16(int(key >> 16 & 255));
-    int i = 0;
-    for (; i + kStep <= count; i += kStep) {
-        uint8_t* out = dst + i * 4;
-        const Vec<W> s0 = W::load(src + i * 4);
-        const Vec<W> s1 = W::load(src + i * 4 + W::kBytes);
+    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
+    eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s0 = W::load(in);
+        const Vec<W> s1 = W::load(in + W::kBytes);
         if constexpr (M == BlendMode::Normal && K == Alpha::Sigma) {
             // Opaque source pixels: the new alpha is 255 and each colour byte (255 x s) >> 8, that
             // is s - 1 above 0.
@@ -280,7 +281,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
                 const Vec<W> ones = W::set1_32(0x00010101);
                 W::store(out, W::or_(W::subsu8(s0, ones), alphaBytes));
                 W::store(out + W::kBytes, W::or_(W::subsu8(s1, ones), alphaBytes));
-                continue;
+                return;
             }
         }
         const Vec<W> d0 = W::load(out);
@@ -293,7 +294,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
                 const Vec<W> fade = W::set1_32(0x01020202);
                 W::store(out, W::subsu8(d0, fade));
                 W::store(out + W::kBytes, W::subsu8(d1, fade));
-                continue;
+                return;
             }
         }
         if constexpr (M == BlendMode::Add && K == Alpha::Sigma) {
@@ -303,7 +304,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
                 const Vec<W> fade = W::set1_32(0x00020202);
                 W::store(out, W::subsu8(W::addsu8(d0, s0), fade));
                 W::store(out + W::kBytes, W::subsu8(W::addsu8(d1, s1), fade));
-                continue;
+                return;
             }
         }
         const Planes<W> s = toPlanes<W>(s0, s1, t);
@@ -346,9 +347,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         fromPlanes<W>(o, t, o0, o1);
         W::store(out, o0);
         W::store(out + W::kBytes, o1);
-    }
-    scalarRowKernel({RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity})(
-        dst + i * 4, src + i * 4, count - i, opacity, key);
+    });
 }
 
 // Builds a level's table from the rows above.
@@ -361,10 +360,7 @@ struct VectorMaker {
         } else if constexpr (S == RowShape::OpaqueToArgb) {
             return &opaqueToArgbRow<W, M>;
         } else {
-            return &composeArgbRow < W, M,
-                   !kAlpha    ? Alpha::Opacity
-                   : kOpacity ? Alpha::SigmaOpacity
-                              : Alpha::Sigma > ;
+            return &composeArgbRow<W, M, alphaOf(kOpacity, kAlpha)>;
         }
     }
 };
