@@ -2,7 +2,8 @@
 // the compositing routines onto straight-alpha destinations, checked against a reference computed
 // per (destination alpha, effective source alpha) pair. The routine, its opacity form and the
 // compositing kernels of every mode at every vector level run on the same pixels and share that
-// pair's reference, so each is shown byte-identical to it and to each other.
+// pair's reference, so each is shown byte-identical to it and to each other. The vector rows of the
+// other shapes are held to the scalar rows over every byte value they read.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -269,6 +270,93 @@ std::string runExhaustive(Mode mode, const std::vector<Variant>& variants) {
     for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
     for (auto& t : threads) t.join();
     return failure;
+}
+
+// A row kernel onto a colour-only destination, or an opaque form onto a straight-alpha one, and the
+// alpha and opacity bytes it reads.
+struct SweptKind {
+    blend_detail::RowKind kind;
+    bool readsSourceAlpha, readsOpacity, readsDestinationAlpha;
+};
+
+std::vector<SweptKind> sweptKinds() {
+    using blend_detail::BlendMode;
+    using blend_detail::RowShape;
+    std::vector<SweptKind> out;
+    for (BlendMode m :
+         {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen, BlendMode::ColorKey}) {
+        for (bool opacity : {false, true}) {
+            for (bool alpha : {false, true}) {
+                const blend_detail::RowKind kind = {RowShape::ToRgb, m, opacity, alpha};
+                if (blend_detail::scalarRowKernel(kind)) out.push_back({kind, alpha, opacity, false});
+            }
+        }
+        out.push_back({{RowShape::OpaqueToArgb, m, false, false}, false, false, true});
+    }
+    return out;
+}
+
+// Every vector row onto colour-only destinations, and every opaque form onto straight-alpha ones,
+// against the scalar row of its kind (which the unit tests hold to the reference): every (d, s)
+// colour pair under every source alpha and opacity, or every destination alpha, the kind reads.
+// Two of every 256 source pixels carry the key colour.
+TEST(BlendExhaustiveTest, VectorRowsMatchScalarRowsOntoRgbAndInOpaqueForms) {
+    const int best = int(blend_detail::supportedSimdLevel());
+    if (best == 0) GTEST_SKIP() << "no vector kernel on this CPU";
+    const std::vector<SweptKind> kinds = sweptKinds();
+    constexpr uint32_t kKey = 0x405060;
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::string failure;
+    auto worker = [&] {
+        std::vector<uint8_t> dstBase(size_t(kPixels) * 4), src(size_t(kPixels) * 4), expected, got;
+        for (int i = 0; i < kPixels; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int k = pairAt(i, c);
+                dstBase[size_t(i) * 4 + c] = uint8_t(k >> 8);
+                src[size_t(i) * 4 + c] = uint8_t(k);
+            }
+            if (i % 128 == 5) std::memcpy(&src[size_t(i) * 4], &kKey, 3);
+        }
+        for (size_t job = next++; job < kinds.size() * 65536; job = next++) {
+            const SweptKind& k = kinds[job / 65536];
+            const int first = int(job % 65536) >> 8, second = int(job % 65536) & 255;
+            // The first byte sweeps the source or destination alpha, the second the opacity.
+            if ((!k.readsSourceAlpha && !k.readsDestinationAlpha && first) || (!k.readsOpacity && second))
+                continue;
+            {
+                std::lock_guard<std::mutex> g(failureLock);
+                if (!failure.empty()) return;
+            }
+            for (int i = 0; i < kPixels; ++i) {
+                src[size_t(i) * 4 + 3] = uint8_t(k.readsSourceAlpha ? first : 0x5A);
+                dstBase[size_t(i) * 4 + 3] = uint8_t(k.readsDestinationAlpha ? first : 0xA5);
+            }
+            expected = dstBase;
+            blend_detail::scalarRowKernel(k.kind)(expected.data(), src.data(), kPixels, second, kKey);
+            for (int level = 1; level <= best; ++level) {
+                got = dstBase;
+                kernelAt(blend_detail::SimdLevel(level), k.kind)(got.data(), src.data(), kPixels, second,
+                                                                 kKey);
+                if (got == expected) continue;
+                size_t b = 0;
+                while (got[b] == expected[b]) ++b;
+                std::ostringstream os;
+                os << "shape " << int(k.kind.shape) << " mode " << int(k.kind.mode) << " opacity form "
+                   << k.kind.opacity << " alpha form " << k.kind.sourceAlpha << " level " << level
+                   << ": byte " << b << " got " << int(got[b]) << " want " << int(expected[b]) << " (alpha "
+                   << first << ", opacity " << second << ")";
+                std::lock_guard<std::mutex> g(failureLock);
+                if (failure.empty()) failure = os.str();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failure, "");
 }
 
 TEST(BlendExhaustiveTest, Normal) {
