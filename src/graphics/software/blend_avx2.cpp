@@ -24,7 +24,6 @@ struct W256 {
     static V andnot_(V a, V b) { return _mm256_andnot_si256(a, b); }
     // m ? a : b, lane by lane.
     static V select(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
-    static bool allLanes(V m) { return _mm256_movemask_epi8(m) == -1; }
     // Whether every bit of pattern is set in v, or none is.
     static bool allSet(V v, V pattern) { return _mm256_testc_si256(v, pattern); }
     static bool noneSet(V v, V pattern) { return _mm256_testz_si256(v, pattern); }

@@ -33,7 +33,6 @@ struct W512 {
     static V andnot_(V a, V b) { return _mm512_andnot_si512(a, b); }
     // m ? a : b, bit by bit.
     static V select(V m, V a, V b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
-    static bool allLanes(V m) { return _mm512_movepi8_mask(m) == ~__mmask64(0); }
     // Whether every bit of pattern is set in v, or none is.
     static bool allSet(V v, V pattern) {
         return _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, pattern), pattern) == 0xFFFF;

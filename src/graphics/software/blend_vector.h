@@ -260,7 +260,6 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const typename W::MagicTable table(magic);
     const Vec<W> t = transpose4x4<W>();
     const Vec<W> v255 = W::set1_16(255);
-    const Vec<W> v254 = W::set1_16(254);
     const Vec<W> vOpacity = W::set1_16(opacity);
     const Vec<W> zero = W::zero();
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
@@ -321,10 +320,11 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         const Vec<W> inv = W::sub16(v255, alpha);
         const Vec<W> newAlpha = W::add16(mulShr8<W>(d.a, inv), alpha);
 
-        // Over an opaque destination, or from an opaque source, the new alpha is 254 or 255 only.
+        // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
+        // 255 only.
         Vec<W> magicHigh, magicLow;
-        const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
-        if (W::allLanes(W::or_(is255, W::cmpeq16(newAlpha, v254)))) {
+        if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
+            const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
             magicHigh = W::select(is255, high255, high254);
             magicLow = W::select(is255, low255, low254);
         } else {
