@@ -1,10 +1,15 @@
-// blendNormalArgbToArgb and blendNormalArgbToArgbOpacity on a 1280 x 720 layer against pixman's OVER
-// (with a solid 50% mask for the opacity case) on the same bytes, in one process; and the same for
-// blendNormalArgbToRgb onto a colour-only destination (pixman: x8r8g8b8). Two pixel sets:
-// "layer" is a sprite-like source (transparent surroundings, opaque body, soft edges) over an
-// opaque backdrop; "random" is every byte random in both images, the case with no shortcut.
-// The destination is restored before every iteration, outside the timed part. Items per second is
-// pixels per second.
+// Every layer mode of the blend family on a 1280 x 720 picture, against pixman's operator for that
+// mode on the same bytes in one process: normal against OVER, add against ADD, multiply against
+// MULTIPLY, screen against SCREEN (colour key has no peer); an opacity below 255 is pixman's solid
+// mask. Destinations are the 32-bit targets (pixman: a8r8g8b8) and the colour-only back buffer
+// (x8r8g8b8); sources carry alpha (a8r8g8b8) or not (x8r8g8b8).
+//
+// Two pixel sets: "layer" is a sprite-like source (transparent surroundings, opaque body, soft
+// edges) over an opaque backdrop; "random" is every byte random in both images, the case with no
+// shortcut. Before timing, each engine case is run once at the scalar level and once at the
+// measured level and the two outputs compared byte for byte: a kernel that drifts from the
+// reference reports an error instead of a time. The destination is restored before every
+// iteration, outside the timed part. Items per second is pixels per second.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -14,8 +19,9 @@
 #include <vector>
 
 #include "foundation/blit_region.h"
-#include "graphics/software/blend.h"
+#include "graphics/layer_mode.h"
 #include "graphics/software/blend_kernels.h"
+#include "graphics/software/layer_blend.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -24,6 +30,8 @@ using namespace velorin;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+// A colour no pixel set is likely to hit often; the colour-key case still composes nearly every pixel.
+constexpr uint32_t kColorKey = 0x00FF00;
 
 struct PixelSet {
     std::vector<uint32_t> src;
@@ -71,43 +79,60 @@ void copyInto(CSurface& surface, const std::vector<uint32_t>& pixels) {
     std::memcpy(surface.getLine(0), pixels.data(), pixels.size() * 4);
 }
 
-// state.range(0): pixel set; state.range(1): opacity (255 = the opaque routine); state.range(2):
-// kernel level (0 scalar, 1 AVX2, 2 AVX-512); state.range(3): 1 for a colour-only (24-bit)
-// destination, the software renderer's back buffer.
+// The arguments both sides share.
+struct Case {
+    int mode;     // LAYER_MODE_*
+    bool rgbDst;  // the colour-only back buffer
+    bool rgbSrc;  // a source without alpha
+    int set;      // 0 layer, 1 random
+    int opacity;  // 255: the opaque routine
+};
+
+Case caseOf(const benchmark::State& state) {
+    return {int(state.range(0)), state.range(1) != 0, state.range(2) != 0, int(state.range(3)),
+            int(state.range(4))};
+}
+
+// Blends the case's source onto a fresh copy of its destination at the given kernel level.
+void blendOnce(const Case& c, blend_detail::SimdLevel level, CSurface& dst, CSurface& src) {
+    blend_detail::setSimdLevel(level);
+    copyInto(dst, pixelSet(c.set).dst);
+    const CRect all(0, 0, kWidth, kHeight);
+    blendLayerImage(dst, src, CBlitRegion(all, all), c.mode, c.opacity, kColorKey);
+}
+
+// Arguments: mode, colour-only destination, source without alpha, pixel set, opacity, kernel level
+// (0 scalar, 1 AVX2, 2 AVX-512).
 void BM_Velorin(benchmark::State& state) {
-    const PixelSet& set = pixelSet(int(state.range(0)));
-    const int opacity = int(state.range(1));
+    const Case c = caseOf(state);
     const auto best = blend_detail::supportedSimdLevel();
-    if (state.range(2) > int(best)) {
+    const auto level = blend_detail::SimdLevel(state.range(5));
+    if (level > best) {
         state.SkipWithError("kernel level not supported by this processor");
         return;
     }
-    blend_detail::setSimdLevel(blend_detail::SimdLevel(state.range(2)));
-    const bool rgb = state.range(3) != 0;
-    CSurface src, dst;
-    if (src.create(kWidth, kHeight, ISurface::PIXEL_BITS_32, 0) ||
-        dst.create(kWidth, kHeight, rgb ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0)) {
+    CSurface src, dst, reference;
+    const auto dstKind = c.rgbDst ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32;
+    if (src.create(kWidth, kHeight, c.rgbSrc ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0) ||
+        dst.create(kWidth, kHeight, dstKind, 0) || reference.create(kWidth, kHeight, dstKind, 0)) {
         state.SkipWithError("no memory for the surfaces");
         return;
     }
-    copyInto(src, set.src);
+    copyInto(src, pixelSet(c.set).src);
+    blendOnce(c, blend_detail::SimdLevel::Scalar, reference, src);
+    blendOnce(c, level, dst, src);
+    if (std::memcmp(dst.getLine(0), reference.getLine(0), size_t(kWidth) * kHeight * 4) != 0) {
+        blend_detail::setSimdLevel(best);
+        state.SkipWithError("output differs from the scalar reference");
+        return;
+    }
     const CRect all(0, 0, kWidth, kHeight);
     const CBlitRegion region(all, all);
     for (auto _ : state) {
         state.PauseTiming();
-        copyInto(dst, set.dst);
+        copyInto(dst, pixelSet(c.set).dst);
         state.ResumeTiming();
-        if (rgb) {
-            if (opacity == 255) {
-                blendNormalArgbToRgb(dst, src, region);
-            } else {
-                blendNormalArgbToRgbOpacity(dst, src, region, opacity);
-            }
-        } else if (opacity == 255) {
-            blendNormalArgbToArgb(dst, src, region);
-        } else {
-            blendNormalArgbToArgbOpacity(dst, src, region, opacity);
-        }
+        blendLayerImage(dst, src, region, c.mode, c.opacity, kColorKey);
         benchmark::DoNotOptimize(dst.getLine(0));
         benchmark::ClobberMemory();
     }
@@ -115,26 +140,40 @@ void BM_Velorin(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
-// The same arguments; a colour-only destination is pixman's x8r8g8b8.
+pixman_op_t pixmanOperator(int mode) {
+    switch (mode) {
+        case LAYER_MODE_ADD:
+            return PIXMAN_OP_ADD;
+        case LAYER_MODE_MULTIPLY:
+            return PIXMAN_OP_MULTIPLY;
+        case LAYER_MODE_SCREEN:
+            return PIXMAN_OP_SCREEN;
+        default:
+            return PIXMAN_OP_OVER;
+    }
+}
+
+// The same first five arguments; the mode picks pixman's operator.
 void BM_Pixman(benchmark::State& state) {
-    const PixelSet& set = pixelSet(int(state.range(0)));
-    const int opacity = int(state.range(1));
-    const pixman_format_code_t dstFormat = state.range(2) ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+    const Case c = caseOf(state);
+    const PixelSet& set = pixelSet(c.set);
     std::vector<uint32_t> srcBits = set.src;
     std::vector<uint32_t> dstBits(set.dst.size());
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, srcBits.data(), kWidth * 4);
-    pixman_image_t* dst = pixman_image_create_bits(dstFormat, kWidth, kHeight, dstBits.data(), kWidth * 4);
+    pixman_image_t* src = pixman_image_create_bits(c.rgbSrc ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, kWidth,
+                                                   kHeight, srcBits.data(), kWidth * 4);
+    pixman_image_t* dst = pixman_image_create_bits(c.rgbDst ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, kWidth,
+                                                   kHeight, dstBits.data(), kWidth * 4);
     pixman_image_t* mask = nullptr;
-    if (opacity != 255) {
-        const pixman_color_t level = {0, 0, 0, uint16_t(opacity * 257)};
+    if (c.opacity != 255) {
+        const pixman_color_t level = {0, 0, 0, uint16_t(c.opacity * 257)};
         mask = pixman_image_create_solid_fill(&level);
     }
+    const pixman_op_t op = pixmanOperator(c.mode);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(dstBits.data(), set.dst.data(), dstBits.size() * 4);
         state.ResumeTiming();
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::DoNotOptimize(dstBits.data());
         benchmark::ClobberMemory();
     }
@@ -144,16 +183,28 @@ void BM_Pixman(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
-// {pixel set: 0 layer, 1 random} x {opacity 255, 128}; the engine's routine at each kernel level.
-BENCHMARK(BM_Pixman)->ArgNames({"set", "opacity", "rgb"})->ArgsProduct({{0, 1}, {255, 128}, {0}});
-BENCHMARK(BM_Velorin)
-    ->ArgNames({"set", "opacity", "level", "rgb"})
-    ->ArgsProduct({{0, 1}, {255, 128}, {2, 1, 0}, {0}});
-// The software renderer's everyday case: a layer onto the colour-only back buffer.
-BENCHMARK(BM_Pixman)->ArgNames({"set", "opacity", "rgb"})->ArgsProduct({{0, 1}, {255, 128}, {1}});
-BENCHMARK(BM_Velorin)
-    ->ArgNames({"set", "opacity", "level", "rgb"})
-    ->ArgsProduct({{0, 1}, {255, 128}, {1, 0}, {1}});
+// Each mode with its peer: {mode} x {32-bit target, back buffer} x {source with alpha, without} x
+// {pixel set} x {opacity 255, 128}, the engine at every kernel level.
+void peerArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"mode", "rgbdst", "rgbsrc", "set", "opacity"})
+        ->ArgsProduct({{LAYER_MODE_NORMAL, LAYER_MODE_ADD, LAYER_MODE_MULTIPLY, LAYER_MODE_SCREEN},
+                       {0, 1},
+                       {0, 1},
+                       {0, 1},
+                       {255, 128}});
+}
+void engineArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"mode", "rgbdst", "rgbsrc", "set", "opacity", "level"})
+        ->ArgsProduct({{LAYER_MODE_NORMAL, LAYER_MODE_ADD, LAYER_MODE_MULTIPLY, LAYER_MODE_COLOR_KEY,
+                        LAYER_MODE_SCREEN},
+                       {0, 1},
+                       {0, 1},
+                       {0, 1},
+                       {255, 128},
+                       {2, 1, 0}});
+}
+BENCHMARK(BM_Pixman)->Apply(peerArgs);
+BENCHMARK(BM_Velorin)->Apply(engineArgs);
 
 }  // namespace
 

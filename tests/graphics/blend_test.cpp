@@ -268,8 +268,6 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
     const SimdLevel best = blend_detail::supportedSimdLevel();
     if (best == SimdLevel::Scalar) GTEST_SKIP() << "no vector kernel on this CPU";
     std::mt19937 rng(7);
-    const char* routines[] = {"blendNormalArgbToArgb", "blendNormalArgbToArgbOpacity", "blendNormalArgbToRgb",
-                              "blendNormalArgbToRgbOpacity", "blendNormalRgbToRgbOpacity"};
     // Up to three 32-pixel blocks plus every tail length; rows start one pixel (source) and two
     // pixels (destination) into their surfaces, so that vector loads are unaligned.
     for (int width = 1; width <= 100; ++width) {
@@ -281,14 +279,23 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
                 p = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
                 if ((v & 0x300) == 0) p[3] = 255;
                 if ((v & 0x300) == 0x100) p[3] = 0;
+                if ((v & 0x3000) == 0) p = {0x30, 0x20, 0x10, p[3]};  // the key colour
             }
         }
+        // Whole rows of opaque or transparent sources, and of opaque destinations, for the shortcuts
+        // that look at whole blocks.
         if (width % 3 == 0) {
             for (auto& p : s) p[3] = 255;
         }
+        if (width % 5 == 1 || width % 5 == 2) {
+            for (auto& p : d) p[3] = 255;
+        }
+        if (width % 5 == 2) {
+            for (auto& p : s) p[3] = 0;
+        }
         const CBlitRegion region(CRect(-1, 0, width + 1, 2), CRect(-2, 0, width + 2, 2), nullptr, nullptr);
-        for (const char* name : routines) {
-            const Routine& r = routine(name);
+        for (const Routine& r : allRoutines()) {
+            const char* name = r.name.c_str();
             for (int opacity : {0, 128, 254}) {
                 std::vector<std::vector<Pixel>> results;
                 for (int level = 0; level <= int(best); ++level) {
@@ -303,7 +310,7 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
                     }
                     auto dst = makeSurface(dstKind(r), width + 2, 2, dv);
                     auto src = makeSurface(PB::PIXEL_BITS_32, width + 1, 2, sv);
-                    r.run(*dst, *src, region, 0, opacity);
+                    r.run(*dst, *src, region, 0x102030, opacity);
                     std::vector<Pixel> out;
                     for (int y = 0; y < 2; ++y) {
                         for (int x = 0; x < width + 2; ++x) out.push_back(pixelAt(*dst, x, y));

@@ -46,7 +46,11 @@ inline bool isKey(const uint8_t* s, uint32_t key) {
     return (uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16) == key;
 }
 
-enum class Mode { Normal, Add, Multiply, Screen, ColorKey };
+using blend_detail::BlendMode;
+using blend_detail::RowKernel;
+using blend_detail::RowKind;
+using blend_detail::RowShape;
+using Mode = BlendMode;
 
 // ---- Rgb destinations: the fourth byte is left alone. ----
 
@@ -92,17 +96,10 @@ void rowToRgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key) {
     }
 }
 
-template <Mode M, bool kOpacity, bool kAlpha>
-void blendToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r, int o = 0, uint32_t key = 0) {
-    o = clampOpacity(o);
-    forEachRow(dst, src, r,
-               [o, key](uint8_t* d, uint8_t* s, int n) { rowToRgb<M, kOpacity, kAlpha>(d, s, n, o, key); });
-}
-
 // ---- Argb destinations, opaque forms from a source without alpha: alpha becomes 255. ----
 
 template <Mode M>
-void rowOpaqueToArgb(uint8_t* d, const uint8_t* s, int count, uint32_t key) {
+void rowOpaqueToArgb(uint8_t* d, const uint8_t* s, int count, int, uint32_t key) {
     for (int i = 0; i < count; ++i, d += 4, s += 4) {
         if constexpr (M == Mode::ColorKey) {
             if (isKey(s, key)) continue;
@@ -128,15 +125,9 @@ void rowOpaqueToArgb(uint8_t* d, const uint8_t* s, int count, uint32_t key) {
     }
 }
 
-template <Mode M>
-void blendOpaqueToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key = 0) {
-    forEachRow(dst, src, r, [key](uint8_t* d, uint8_t* s, int n) { rowOpaqueToArgb<M>(d, s, n, key); });
-}
-
 // ---- Argb destinations, compositing with straight alpha. ----
 
-// Where the effective source alpha comes from.
-enum class Alpha { Opacity, Sigma, SigmaOpacity };
+using blend_detail::Alpha;
 
 // The colour byte is the numerator divided by the new alpha as a float (A / 255), truncated.
 // quotientMagic turns that division into a multiplication proven equal for every numerator that
@@ -208,13 +199,6 @@ void rowComposeArgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key
     }
 }
 
-template <Mode M, Alpha K>
-void blendComposeArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, int o = 0, uint32_t key = 0) {
-    o = clampOpacity(o);
-    forEachRow(dst, src, r,
-               [o, key](uint8_t* d, uint8_t* s, int n) { rowComposeArgb<M, K>(d, s, n, o, key); });
-}
-
 // ---- Vector kernel selection. ----
 
 SimdLevel detectSimdLevel() {
@@ -228,34 +212,34 @@ SimdLevel& currentLevel() {
     return level;
 }
 
-void normalArgbToArgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
-    switch (currentLevel()) {
-        case SimdLevel::Avx512:
-            blend_detail::normalArgbToArgbRowAvx512(d, s, count, o);
-            break;
-        case SimdLevel::Avx2:
-            blend_detail::normalArgbToArgbRowAvx2(d, s, count, o);
-            break;
-        case SimdLevel::Scalar:
-            blend_detail::normalArgbToArgbRowScalar(d, s, count, o);
-            break;
+// Builds the scalar table: each kind's row template above.
+struct ScalarMaker {
+    template <RowShape S, BlendMode M, bool kOpacity, bool kAlpha>
+    static RowKernel get() {
+        if constexpr (S == RowShape::ToRgb) {
+            return &rowToRgb<M, kOpacity, kAlpha>;
+        } else if constexpr (S == RowShape::OpaqueToArgb) {
+            return &rowOpaqueToArgb<M>;
+        } else {
+            return &rowComposeArgb<M, blend_detail::alphaOf(kOpacity, kAlpha)>;
+        }
     }
+};
+
+// One routine of the family: its row kernel, chosen once per call, over every row of the region.
+void blendRows(ISurface& dst, ISurface& src, const CBlitRegion& r, RowKind kind, int o = 0,
+               uint32_t key = 0) {
+    o = clampOpacity(o);
+    const RowKernel kernel = blend_detail::rowKernel(kind);
+    forEachRow(dst, src, r, [kernel, o, key](uint8_t* d, uint8_t* s, int n) { kernel(d, s, n, o, key); });
 }
 
-void normalArgbToRgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
-    if (currentLevel() >= SimdLevel::Avx2) {
-        blend_detail::normalArgbToRgbRowAvx2(d, s, count, o);
-    } else {
-        blend_detail::normalArgbToRgbRowScalar(d, s, count, o);
-    }
+constexpr RowKind toRgb(BlendMode mode, bool opacity, bool sourceAlpha) {
+    return {RowShape::ToRgb, mode, opacity, sourceAlpha};
 }
-
-void normalRgbToRgbRow(uint8_t* d, const uint8_t* s, int count, int o) {
-    if (currentLevel() >= SimdLevel::Avx2) {
-        blend_detail::normalRgbToRgbRowAvx2(d, s, count, o);
-    } else {
-        blend_detail::normalRgbToRgbRowScalar(d, s, count, o);
-    }
+constexpr RowKind opaqueToArgb(BlendMode mode) { return {RowShape::OpaqueToArgb, mode, false, false}; }
+constexpr RowKind composeArgb(BlendMode mode, bool opacity, bool sourceAlpha) {
+    return {RowShape::ComposeArgb, mode, opacity, sourceAlpha};
 }
 
 }  // namespace
@@ -266,20 +250,13 @@ SimdLevel supportedSimdLevel() { return detectSimdLevel(); }
 SimdLevel simdLevel() { return currentLevel(); }
 void setSimdLevel(SimdLevel level) { currentLevel() = std::min(level, supportedSimdLevel()); }
 
-void normalArgbToArgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
-    rowComposeArgb<Mode::Normal, Alpha::SigmaOpacity>(d, s, count, o, 0);
-}
+RowKernel scalarRowKernel(RowKind kind) { return selectRowKernel<ScalarMaker>(kind); }
 
-void normalArgbToRgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
-    if (o == 256) {
-        rowToRgb<Mode::Normal, false, true>(d, s, count, 0, 0);
-    } else {
-        rowToRgb<Mode::Normal, true, true>(d, s, count, o, 0);
-    }
-}
-
-void normalRgbToRgbRowScalar(uint8_t* d, const uint8_t* s, int count, int o) {
-    rowToRgb<Mode::Normal, true, false>(d, s, count, o, 0);
+RowKernel rowKernel(RowKind kind) {
+    RowKernel kernel = nullptr;
+    if (currentLevel() >= SimdLevel::Avx512) kernel = avx512RowKernel(kind);
+    if (!kernel && currentLevel() >= SimdLevel::Avx2) kernel = avx2RowKernel(kind);
+    return kernel ? kernel : scalarRowKernel(kind);
 }
 
 const uint32_t* quotientMagic() {
@@ -336,115 +313,112 @@ void blendNormalRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
     });
 }
 void blendNormalRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    o = clampOpacity(o);
-    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalRgbToRgbRow(d, s, n, o); });
+    blendRows(dst, src, r, toRgb(Mode::Normal, true, false), o);
 }
 void blendNormalArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    forEachRow(dst, src, r, [](uint8_t* d, uint8_t* s, int n) { normalArgbToRgbRow(d, s, n, 256); });
+    blendRows(dst, src, r, toRgb(Mode::Normal, false, true));
 }
 void blendNormalArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    o = clampOpacity(o);
-    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalArgbToRgbRow(d, s, n, o); });
+    blendRows(dst, src, r, toRgb(Mode::Normal, true, true), o);
 }
 void blendAddRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Add, false, false>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Add, false, false));
 }
 void blendAddRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Add, true, false>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Add, true, false), o);
 }
 void blendAddArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Add, false, true>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Add, false, true));
 }
 void blendAddArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Add, true, true>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Add, true, true), o);
 }
 void blendMultiplyRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Multiply, false, false>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Multiply, false, false));
 }
 void blendMultiplyRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Multiply, true, false>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Multiply, true, false), o);
 }
 void blendMultiplyArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Multiply, false, true>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Multiply, false, true));
 }
 void blendMultiplyArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Multiply, true, true>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Multiply, true, true), o);
 }
 void blendScreenRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Screen, false, false>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Screen, false, false));
 }
 void blendScreenRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Screen, true, false>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Screen, true, false), o);
 }
 void blendScreenArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendToRgb<Mode::Screen, false, true>(dst, src, r);
+    blendRows(dst, src, r, toRgb(Mode::Screen, false, true));
 }
 void blendScreenArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendToRgb<Mode::Screen, true, true>(dst, src, r, o);
+    blendRows(dst, src, r, toRgb(Mode::Screen, true, true), o);
 }
 void blendColorKeyToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
-    blendToRgb<Mode::ColorKey, false, false>(dst, src, r, 0, key);
+    blendRows(dst, src, r, toRgb(Mode::ColorKey, false, false), 0, key);
 }
 void blendColorKeyToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
-    blendToRgb<Mode::ColorKey, true, false>(dst, src, r, o, key);
+    blendRows(dst, src, r, toRgb(Mode::ColorKey, true, false), o, key);
 }
 
 // ---- Argb destinations ----
 
 void blendNormalRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendOpaqueToArgb<Mode::Normal>(dst, src, r);
+    blendRows(dst, src, r, opaqueToArgb(Mode::Normal));
 }
 void blendNormalRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Normal, Alpha::Opacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Normal, true, false), o);
 }
 void blendNormalArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    forEachRow(dst, src, r, [](uint8_t* d, uint8_t* s, int n) { normalArgbToArgbRow(d, s, n, 256); });
+    blendRows(dst, src, r, composeArgb(Mode::Normal, false, true));
 }
 void blendNormalArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    o = clampOpacity(o);
-    forEachRow(dst, src, r, [o](uint8_t* d, uint8_t* s, int n) { normalArgbToArgbRow(d, s, n, o); });
+    blendRows(dst, src, r, composeArgb(Mode::Normal, true, true), o);
 }
 void blendAddRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendOpaqueToArgb<Mode::Add>(dst, src, r);
+    blendRows(dst, src, r, opaqueToArgb(Mode::Add));
 }
 void blendAddRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Add, Alpha::Opacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Add, true, false), o);
 }
 void blendAddArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendComposeArgb<Mode::Add, Alpha::Sigma>(dst, src, r);
+    blendRows(dst, src, r, composeArgb(Mode::Add, false, true));
 }
 void blendAddArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Add, Alpha::SigmaOpacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Add, true, true), o);
 }
 void blendMultiplyRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendOpaqueToArgb<Mode::Multiply>(dst, src, r);
+    blendRows(dst, src, r, opaqueToArgb(Mode::Multiply));
 }
 void blendMultiplyRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Multiply, Alpha::Opacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Multiply, true, false), o);
 }
 void blendMultiplyArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendComposeArgb<Mode::Multiply, Alpha::Sigma>(dst, src, r);
+    blendRows(dst, src, r, composeArgb(Mode::Multiply, false, true));
 }
 void blendMultiplyArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Multiply, Alpha::SigmaOpacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Multiply, true, true), o);
 }
 void blendScreenRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendOpaqueToArgb<Mode::Screen>(dst, src, r);
+    blendRows(dst, src, r, opaqueToArgb(Mode::Screen));
 }
 void blendScreenRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Screen, Alpha::Opacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Screen, true, false), o);
 }
 void blendScreenArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendComposeArgb<Mode::Screen, Alpha::Sigma>(dst, src, r);
+    blendRows(dst, src, r, composeArgb(Mode::Screen, false, true));
 }
 void blendScreenArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendComposeArgb<Mode::Screen, Alpha::SigmaOpacity>(dst, src, r, o);
+    blendRows(dst, src, r, composeArgb(Mode::Screen, true, true), o);
 }
 void blendColorKeyToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
-    blendOpaqueToArgb<Mode::ColorKey>(dst, src, r, key);
+    blendRows(dst, src, r, opaqueToArgb(Mode::ColorKey), 0, key);
 }
 void blendColorKeyToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
-    blendComposeArgb<Mode::ColorKey, Alpha::Opacity>(dst, src, r, o, key);
+    blendRows(dst, src, r, composeArgb(Mode::ColorKey, true, false), o, key);
 }
 
 }  // namespace velorin

@@ -1,7 +1,7 @@
 #pragma once
-// Inside the blend family: the row kernels that have vector versions, and the switch between
-// them. Every vector kernel gives the same bytes as its scalar kernel; tests run both on the same
-// pixels through setSimdLevel.
+// Inside the blend family: its row kernels at each vector level, and the switch between the
+// levels. Every vector kernel gives the same bytes as its scalar kernel; tests run both on the same
+// pixels through setSimdLevel or by calling each level's kernel directly.
 #include <cstdint>
 
 namespace velorin::blend_detail {
@@ -14,22 +14,94 @@ SimdLevel simdLevel();
 // Chooses the kernels; a level above supportedSimdLevel() selects that one instead.
 void setSimdLevel(SimdLevel level);
 
-// Normal composition of a straight-alpha source over a straight-alpha destination, one row of
-// count pixels. opacity 256 gives the opaque routine, since (256 x sigma) >> 8 = sigma.
-void normalArgbToArgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
-void normalArgbToArgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
-// Needs AVX-512 F and BW (and AVX2 for its tail).
-void normalArgbToArgbRowAvx512(uint8_t* dst, const uint8_t* src, int count, int opacity);
+// The layer modes, in the order of the blend family's routines.
+enum class BlendMode { Normal, Add, Multiply, Screen, ColorKey };
 
-// Normal composition of a straight-alpha source onto a colour-only destination (whose fourth byte
-// is left alone), one row; opacity 256 gives the opaque routine.
-void normalArgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
-void normalArgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
+// The three arithmetic shapes of the family's rows.
+enum class RowShape {
+    // Onto a colour-only destination, whose fourth byte is left alone.
+    ToRgb,
+    // A source without alpha at opacity 255 onto a straight-alpha destination: alpha becomes 255.
+    OpaqueToArgb,
+    // Straight-alpha composition onto a straight-alpha destination: each colour numerator is
+    // divided by the new alpha.
+    ComposeArgb,
+};
 
-// A colour-only source faded by opacity (0 to 255) onto a colour-only destination, one row; the
-// destination's fourth byte is left alone.
-void normalRgbToRgbRowScalar(uint8_t* dst, const uint8_t* src, int count, int opacity);
-void normalRgbToRgbRowAvx2(uint8_t* dst, const uint8_t* src, int count, int opacity);
+// One row kernel: its shape, its mode, whether it takes an opacity, and whether it reads the source
+// alpha. OpaqueToArgb kernels take neither; the colour-key kernels never read the source alpha.
+struct RowKind {
+    RowShape shape;
+    BlendMode mode;
+    bool opacity;
+    bool sourceAlpha;
+};
+
+// Where a ComposeArgb row's effective source alpha comes from: the opacity, the source alpha, or
+// (o x sigma) >> 8.
+enum class Alpha { Opacity, Sigma, SigmaOpacity };
+constexpr Alpha alphaOf(bool opacity, bool sourceAlpha) {
+    return !sourceAlpha ? Alpha::Opacity : opacity ? Alpha::SigmaOpacity : Alpha::Sigma;
+}
+
+// Blends count pixels of src onto dst. opacity is 0 to 255 and read by the kinds that take one;
+// key (0xRRGGBB) is read by the colour-key kinds.
+using RowKernel = void (*)(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key);
+
+// The kernel of each level; null for a kind the family has no such row for (the straight copy,
+// colour key with source alpha) and, at the vector levels, where no vector version exists.
+RowKernel scalarRowKernel(RowKind kind);
+RowKernel avx2RowKernel(RowKind kind);
+// Needs AVX-512 F and BW.
+RowKernel avx512RowKernel(RowKind kind);
+// The best kernel of the current level and below.
+RowKernel rowKernel(RowKind kind);
+
+// Calls Maker::get<Shape, Mode, kOpacity, kSourceAlpha>() for the kind, or returns null for a kind
+// outside the family. Every level builds its table of kernels with it.
+template <class Maker>
+RowKernel selectRowKernel(RowKind kind) {
+    auto byMode = [&]<RowShape S, bool O, bool A>() -> RowKernel {
+        switch (kind.mode) {
+            case BlendMode::Normal:
+                return Maker::template get<S, BlendMode::Normal, O, A>();
+            case BlendMode::Add:
+                return Maker::template get<S, BlendMode::Add, O, A>();
+            case BlendMode::Multiply:
+                return Maker::template get<S, BlendMode::Multiply, O, A>();
+            case BlendMode::Screen:
+                return Maker::template get<S, BlendMode::Screen, O, A>();
+            case BlendMode::ColorKey:
+                if constexpr (A) {
+                    return nullptr;
+                } else {
+                    return Maker::template get<S, BlendMode::ColorKey, O, A>();
+                }
+        }
+        return nullptr;
+    };
+    auto byFlags = [&]<RowShape S>() -> RowKernel {
+        if (kind.opacity) {
+            return kind.sourceAlpha ? byMode.template operator()<S, true, true>()
+                                    : byMode.template operator()<S, true, false>();
+        }
+        return kind.sourceAlpha ? byMode.template operator()<S, false, true>()
+                                : byMode.template operator()<S, false, false>();
+    };
+    switch (kind.shape) {
+        case RowShape::ToRgb:
+            // The straight copy is no blend.
+            if (kind.mode == BlendMode::Normal && !kind.opacity && !kind.sourceAlpha) return nullptr;
+            return byFlags.template operator()<RowShape::ToRgb>();
+        case RowShape::OpaqueToArgb:
+            if (kind.opacity || kind.sourceAlpha) return nullptr;
+            return byMode.template operator()<RowShape::OpaqueToArgb, false, false>();
+        case RowShape::ComposeArgb:
+            if (!kind.opacity && !kind.sourceAlpha) return nullptr;
+            return byFlags.template operator()<RowShape::ComposeArgb>();
+    }
+    return nullptr;
+}
 
 // Eight bilinear samples of a four-byte picture whose rows start at base, pitch bytes apart, with
 // the weights and truncations of an image layer's composed copy, at the 16.16 positions

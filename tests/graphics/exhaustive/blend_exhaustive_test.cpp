@@ -1,8 +1,9 @@
 // Every destination colour and alpha against every source colour and alpha (2^32 combinations) for
 // the compositing routines onto straight-alpha destinations, checked against a reference computed
 // per (destination alpha, effective source alpha) pair. The routine, its opacity form and the
-// normal kernel of every vector level run on the same pixels and share that pair's reference, so
-// each is shown byte-identical to it and to each other.
+// compositing kernels of every mode at every vector level run on the same pixels and share that
+// pair's reference, so each is shown byte-identical to it and to each other. The vector rows of the
+// other shapes are held to the scalar rows over every byte value they read.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -144,18 +145,66 @@ Variant sigmaOpacityRoutine(const char* name, int opacity) {
             [&r, opacity](CSurface& d, CSurface& s, int) { r.run(d, s, wholeRow(), 0x1000000, opacity); }};
 }
 
-// The normal kernel of one level called directly, so that the scalar and vector kernels run side
-// by side whatever level the routines dispatch to.
-Variant normalKernel(blend_detail::SimdLevel level, int opacity) {
-    using blend_detail::SimdLevel;
-    auto kernel = level == SimdLevel::Avx512 ? blend_detail::normalArgbToArgbRowAvx512
-                  : level == SimdLevel::Avx2 ? blend_detail::normalArgbToArgbRowAvx2
-                                             : blend_detail::normalArgbToArgbRowScalar;
-    return {"level " + std::to_string(int(level)) + " normal kernel opacity " + std::to_string(opacity),
-            [opacity](int a) { return sigmasFor(opacity, a); },
-            [kernel, opacity](CSurface& d, CSurface& s, int) {
-                kernel(d.getLine(0), s.getLine(0), kPixels, opacity);
-            }};
+blend_detail::RowKernel kernelAt(blend_detail::SimdLevel level, blend_detail::RowKind kind) {
+    switch (level) {
+        case blend_detail::SimdLevel::Avx512:
+            return blend_detail::avx512RowKernel(kind);
+        case blend_detail::SimdLevel::Avx2:
+            return blend_detail::avx2RowKernel(kind);
+        case blend_detail::SimdLevel::Scalar:
+            break;
+    }
+    return blend_detail::scalarRowKernel(kind);
+}
+
+blend_detail::BlendMode kernelMode(Mode mode) {
+    using blend_detail::BlendMode;
+    switch (mode) {
+        case Mode::Normal:
+            return BlendMode::Normal;
+        case Mode::Add:
+            return BlendMode::Add;
+        case Mode::Multiply:
+            return BlendMode::Multiply;
+        case Mode::Screen:
+            return BlendMode::Screen;
+        case Mode::ColorKey:
+            break;
+    }
+    return BlendMode::ColorKey;
+}
+
+// The compositing row kernels of one level called directly, so that the scalar and vector kernels
+// run side by side whatever level the routines dispatch to: the source alpha alone, the source
+// alpha at opacity 128, and (for a source without alpha) the opacity alone, which reaches every
+// effective alpha. No source colour equals the key.
+std::vector<Variant> levelKernels(Mode mode, blend_detail::SimdLevel level) {
+    using blend_detail::RowShape;
+    const std::string prefix = "level " + std::to_string(int(level)) + " kernel";
+    const blend_detail::BlendMode m = kernelMode(mode);
+    auto run = [](blend_detail::RowKernel kernel, int opacity) {
+        return [kernel, opacity](CSurface& d, CSurface& s, int a) {
+            kernel(d.getLine(0), s.getLine(0), kPixels, opacity < 0 ? a : opacity, 0x1000000);
+        };
+    };
+    std::vector<Variant> out;
+    const auto opacityKernel = kernelAt(level, {RowShape::ComposeArgb, m, true, false});
+    // Any alpha byte: the kernel must not read it.
+    out.push_back({prefix + " opacity", [](int) { return std::vector<int>{37}; }, run(opacityKernel, -1)});
+    if (mode == Mode::ColorKey) return out;
+    out.push_back({prefix + " alpha", [](int a) { return std::vector<int>{a}; },
+                   run(kernelAt(level, {RowShape::ComposeArgb, m, false, true}), 0)});
+    out.push_back({prefix + " alpha opacity 128", [](int a) { return sigmasFor(128, a); },
+                   run(kernelAt(level, {RowShape::ComposeArgb, m, true, true}), 128)});
+    return out;
+}
+
+std::vector<Variant> everyLevel(Mode mode, std::vector<Variant> variants) {
+    for (int level = 0; level <= int(blend_detail::supportedSimdLevel()); ++level) {
+        for (Variant& v : levelKernels(mode, blend_detail::SimdLevel(level)))
+            variants.push_back(std::move(v));
+    }
+    return variants;
 }
 
 // Runs every variant on every (destination alpha, effective alpha) pair; returns the first mismatch
@@ -223,28 +272,117 @@ std::string runExhaustive(Mode mode, const std::vector<Variant>& variants) {
     return failure;
 }
 
-TEST(BlendExhaustiveTest, Normal) {
-    std::vector<Variant> variants = {
-        sigmaRoutine("blendNormalArgbToArgb"),
-        sigmaOpacityRoutine("blendNormalArgbToArgbOpacity", 128),
-    };
-    for (int level = 0; level <= int(blend_detail::supportedSimdLevel()); ++level) {
-        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 256));
-        variants.push_back(normalKernel(blend_detail::SimdLevel(level), 128));
+// A row kernel onto a colour-only destination, or an opaque form onto a straight-alpha one, and the
+// alpha and opacity bytes it reads.
+struct SweptKind {
+    blend_detail::RowKind kind;
+    bool readsSourceAlpha, readsOpacity, readsDestinationAlpha;
+};
+
+std::vector<SweptKind> sweptKinds() {
+    using blend_detail::BlendMode;
+    using blend_detail::RowShape;
+    std::vector<SweptKind> out;
+    for (BlendMode m :
+         {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen, BlendMode::ColorKey}) {
+        for (bool opacity : {false, true}) {
+            for (bool alpha : {false, true}) {
+                const blend_detail::RowKind kind = {RowShape::ToRgb, m, opacity, alpha};
+                if (blend_detail::scalarRowKernel(kind)) out.push_back({kind, alpha, opacity, false});
+            }
+        }
+        out.push_back({{RowShape::OpaqueToArgb, m, false, false}, false, false, true});
     }
+    return out;
+}
+
+// Every vector row onto colour-only destinations, and every opaque form onto straight-alpha ones,
+// against the scalar row of its kind (which the unit tests hold to the reference): every (d, s)
+// colour pair under every source alpha and opacity, or every destination alpha, the kind reads.
+// Two of every 256 source pixels carry the key colour.
+TEST(BlendExhaustiveTest, VectorRowsMatchScalarRowsOntoRgbAndInOpaqueForms) {
+    const int best = int(blend_detail::supportedSimdLevel());
+    if (best == 0) GTEST_SKIP() << "no vector kernel on this CPU";
+    const std::vector<SweptKind> kinds = sweptKinds();
+    constexpr uint32_t kKey = 0x405060;
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::string failure;
+    auto worker = [&] {
+        std::vector<uint8_t> dstBase(size_t(kPixels) * 4), src(size_t(kPixels) * 4), expected, got;
+        for (int i = 0; i < kPixels; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int k = pairAt(i, c);
+                dstBase[size_t(i) * 4 + c] = uint8_t(k >> 8);
+                src[size_t(i) * 4 + c] = uint8_t(k);
+            }
+            if (i % 128 == 5) std::memcpy(&src[size_t(i) * 4], &kKey, 3);
+        }
+        for (size_t job = next++; job < kinds.size() * 65536; job = next++) {
+            const SweptKind& k = kinds[job / 65536];
+            const int first = int(job % 65536) >> 8, second = int(job % 65536) & 255;
+            // The first byte sweeps the source or destination alpha, the second the opacity.
+            if ((!k.readsSourceAlpha && !k.readsDestinationAlpha && first) || (!k.readsOpacity && second))
+                continue;
+            {
+                std::lock_guard<std::mutex> g(failureLock);
+                if (!failure.empty()) return;
+            }
+            for (int i = 0; i < kPixels; ++i) {
+                src[size_t(i) * 4 + 3] = uint8_t(k.readsSourceAlpha ? first : 0x5A);
+                dstBase[size_t(i) * 4 + 3] = uint8_t(k.readsDestinationAlpha ? first : 0xA5);
+            }
+            expected = dstBase;
+            blend_detail::scalarRowKernel(k.kind)(expected.data(), src.data(), kPixels, second, kKey);
+            for (int level = 1; level <= best; ++level) {
+                got = dstBase;
+                kernelAt(blend_detail::SimdLevel(level), k.kind)(got.data(), src.data(), kPixels, second,
+                                                                 kKey);
+                if (got == expected) continue;
+                size_t b = 0;
+                while (got[b] == expected[b]) ++b;
+                std::ostringstream os;
+                os << "shape " << int(k.kind.shape) << " mode " << int(k.kind.mode) << " opacity form "
+                   << k.kind.opacity << " alpha form " << k.kind.sourceAlpha << " level " << level
+                   << ": byte " << b << " got " << int(got[b]) << " want " << int(expected[b]) << " (alpha "
+                   << first << ", opacity " << second << ")";
+                std::lock_guard<std::mutex> g(failureLock);
+                if (failure.empty()) failure = os.str();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failure, "");
+}
+
+TEST(BlendExhaustiveTest, Normal) {
+    const auto variants = everyLevel(
+        Mode::Normal,
+        {sigmaRoutine("blendNormalArgbToArgb"), sigmaOpacityRoutine("blendNormalArgbToArgbOpacity", 128)});
     EXPECT_EQ(runExhaustive(Mode::Normal, variants), "");
 }
 
 TEST(BlendExhaustiveTest, Add) {
-    EXPECT_EQ(runExhaustive(Mode::Add, {sigmaRoutine("blendAddArgbToArgb")}), "");
+    EXPECT_EQ(runExhaustive(Mode::Add, everyLevel(Mode::Add, {sigmaRoutine("blendAddArgbToArgb")})), "");
 }
 
 TEST(BlendExhaustiveTest, Multiply) {
-    EXPECT_EQ(runExhaustive(Mode::Multiply, {sigmaRoutine("blendMultiplyArgbToArgb")}), "");
+    EXPECT_EQ(
+        runExhaustive(Mode::Multiply, everyLevel(Mode::Multiply, {sigmaRoutine("blendMultiplyArgbToArgb")})),
+        "");
 }
 
 TEST(BlendExhaustiveTest, Screen) {
-    EXPECT_EQ(runExhaustive(Mode::Screen, {sigmaRoutine("blendScreenArgbToArgb")}), "");
+    EXPECT_EQ(runExhaustive(Mode::Screen, everyLevel(Mode::Screen, {sigmaRoutine("blendScreenArgbToArgb")})),
+              "");
+}
+
+TEST(BlendExhaustiveTest, ColorKey) {
+    EXPECT_EQ(runExhaustive(Mode::ColorKey, everyLevel(Mode::ColorKey, {})), "");
 }
 
 }  // namespace

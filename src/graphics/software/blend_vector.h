@@ -1,0 +1,369 @@
+#pragma once
+// The vector row kernels of the blend family, written once over a vector width: blend_avx2.cpp
+// instantiates them with 256-bit vectors, blend_avx512.cpp with 512-bit ones, each file compiled
+// for its instruction set. Nothing here is shared between the two: everything is a template over
+// the width or sits in this header's unnamed namespace, so neither file's machine code can be
+// picked for the other.
+//
+// They compute exactly what the scalar rows in blend.cpp compute. Every product of two bytes fits
+// an unsigned 16-bit lane, and the one division (a colour numerator by the new alpha as a float)
+// is the multiplication by a per-alpha magic number that the scalar rows use (quotientMagic).
+//
+// A width W provides the vector type V, kBytes, and the lane operations used below; every shuffle,
+// unpack and pack works within 128-bit lanes, which is what makes one source serve both widths.
+// Masks are vectors whose lanes are all ones or all zeros.
+#include <immintrin.h>
+
+#include "graphics/software/blend_kernels.h"
+
+namespace velorin::blend_detail {
+namespace {
+
+template <class W>
+using Vec = typename W::V;
+
+// Shuffle patterns, repeated in each 128-bit lane.
+template <class W>
+Vec<W> lanePattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8, char b9,
+                   char b10, char b11, char b12, char b13, char b14, char b15) {
+    return W::broadcast128(
+        _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
+}
+
+template <class W>
+Vec<W> shr8(Vec<W> x) {
+    return W::template srli16<8>(x);
+}
+template <class W>
+Vec<W> mulShr8(Vec<W> x, Vec<W> y) {
+    return shr8<W>(W::mullo16(x, y));
+}
+
+// The loop every row shares: blocks of kVectors vectors of pixels, block(out, in) for each, and the
+// scalar row of the same kind for the pixels that do not fill a block.
+template <class W, int kVectors, class Block>
+void eachBlock(uint8_t* dst, const uint8_t* src, int count, RowKind kind, int opacity, uint32_t key,
+               Block block) {
+    constexpr int kStep = kVectors * W::kBytes / 4;
+    int i = 0;
+    for (; i + kStep <= count; i += kStep) block(dst + i * 4, src + i * 4);
+    scalarRowKernel(kind)(dst + i * 4, src + i * 4, count - i, opacity, key);
+}
+
+// Byte masks of whole pixels.
+template <class W>
+struct PixelMasks {
+    Vec<W> fourthBytes = W::set1_32(int(0xFF000000u));
+    Vec<W> colourBytes = W::set1_32(0x00FFFFFF);
+    Vec<W> key;
+    explicit PixelMasks(uint32_t keyColour) : key(W::set1_32(int(keyColour))) {}
+    // Pixels whose low 24 bits equal the key.
+    Vec<W> keyPixels(Vec<W> s) const { return W::cmpeq32(W::and_(s, colourBytes), key); }
+};
+
+// ---- Interleaved form: after widening, each 16-bit lane holds one byte of one pixel. ----
+
+// The fourth byte of each pixel of a widened half, repeated over that pixel's four lanes.
+template <class W>
+struct FourthByte {
+    Vec<W> low = lanePattern<W>(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    Vec<W> high = lanePattern<W>(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+};
+
+// Applies op(d16, s16, fourth16) to the low and the high widened halves of d and s (fourth16 is
+// the fourth byte of the pixel in `fourthOf`) and packs the results back to bytes, saturating.
+template <class W, class Op>
+Vec<W> widened(Vec<W> d, Vec<W> s, Vec<W> fourthOf, const FourthByte<W>& fourth, Op op) {
+    const Vec<W> zero = W::zero();
+    const Vec<W> low = op(W::unpacklo8(d, zero), W::unpacklo8(s, zero), W::shuffle8(fourthOf, fourth.low));
+    const Vec<W> high = op(W::unpackhi8(d, zero), W::unpackhi8(s, zero), W::shuffle8(fourthOf, fourth.high));
+    return W::packus16(low, high);
+}
+
+// One colour byte onto an Rgb destination, as rowToRgb computes it. The normal forms avoid the
+// negative s - d: with u = (o s + (256 - o) d) >> 8, which is d + ((o (s - d)) >> 8), the result
+// is (sigma u + (256 - sigma) d) >> 8; every term fits an unsigned lane.
+template <class W, BlendMode M, bool kOpacity, bool kAlpha>
+Vec<W> toRgbLanes(Vec<W> d, Vec<W> s, Vec<W> sigma, Vec<W> o, Vec<W> restOfO) {
+    const Vec<W> v255 = W::set1_16(255);
+    if constexpr (M == BlendMode::Normal || M == BlendMode::ColorKey) {
+        const Vec<W> u = kOpacity ? shr8<W>(W::add16(W::mullo16(s, o), W::mullo16(d, restOfO))) : s;
+        if constexpr (!kAlpha) return u;
+        const Vec<W> restOfSigma = W::sub16(W::set1_16(256), sigma);
+        return shr8<W>(W::add16(W::mullo16(u, sigma), W::mullo16(d, restOfSigma)));
+    } else {
+        Vec<W> t = M == BlendMode::Multiply ? W::sub16(v255, s) : s;
+        if constexpr (kOpacity) t = mulShr8<W>(t, o);
+        if constexpr (kAlpha) t = mulShr8<W>(t, sigma);
+        if constexpr (M == BlendMode::Add) {
+            return W::add16(d, t);  // the pack saturates
+        } else if constexpr (M == BlendMode::Multiply) {
+            return mulShr8<W>(d, W::sub16(v255, t));
+        } else {
+            return W::sub16(W::add16(d, t), mulShr8<W>(t, d));  // at most 256: the pack saturates
+        }
+    }
+}
+
+// Modes with a byte-wise closed form for a block of fully opaque source pixels without an opacity:
+// (255 x k) >> 8 is k - 1 for k > 0, so normal gives s, less one where s is above d, and add gives
+// d + s - 1, saturated.
+template <BlendMode M>
+constexpr bool kOpaqueSourceBytes = M == BlendMode::Normal || M == BlendMode::Add;
+
+template <class W, BlendMode M>
+Vec<W> opaqueSourceBytes(Vec<W> d, Vec<W> s) {
+    const Vec<W> ones = W::set1_8(1);
+    if constexpr (M == BlendMode::Normal) {
+        const Vec<W> notAbove = W::cmpeq8(W::maxu8(s, d), d);
+        return W::sub8(s, W::andnot_(notAbove, ones));
+    } else {
+        return W::addsu8(d, W::subsu8(s, ones));
+    }
+}
+
+template <class W, BlendMode M, bool kOpacity, bool kAlpha>
+void toRgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
+    const FourthByte<W> fourth;
+    const PixelMasks<W> masks(key);
+    const Vec<W> o = W::set1_16(opacity);
+    const Vec<W> restOfO = W::set1_16(256 - opacity);
+    const RowKind kind = {RowShape::ToRgb, M, kOpacity, kAlpha};
+    eachBlock<W, 1>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s = W::load(in);
+        // A run of transparent source pixels changes nothing.
+        if constexpr (kAlpha) {
+            if (W::noneSet(s, masks.fourthBytes)) return;
+        }
+        const Vec<W> d = W::load(out);
+        // The destination's fourth byte stays as it was.
+        Vec<W> keep = masks.fourthBytes;
+        if constexpr (kAlpha && !kOpacity && kOpaqueSourceBytes<M>) {
+            if (W::allSet(s, masks.fourthBytes)) {
+                W::store(out, W::select(keep, d, opaqueSourceBytes<W, M>(d, s)));
+                return;
+            }
+        }
+        const Vec<W> result = widened<W>(d, s, s, fourth, [&](Vec<W> d16, Vec<W> s16, Vec<W> sigma) {
+            return toRgbLanes<W, M, kOpacity, kAlpha>(d16, s16, sigma, o, restOfO);
+        });
+        if constexpr (M == BlendMode::ColorKey) keep = W::or_(keep, masks.keyPixels(s));
+        // Multiply is the one mode that a source alpha of 0 would still change: skip those pixels.
+        if constexpr (kAlpha && M == BlendMode::Multiply)
+            keep = W::or_(keep, W::cmpeq32(W::and_(s, masks.fourthBytes), W::zero()));
+        W::store(out, W::select(keep, d, result));
+    });
+}
+
+// One colour byte of a source without alpha onto an Argb destination at opacity 255, as
+// rowOpaqueToArgb computes it (the normal and colour-key forms are copies).
+template <class W, BlendMode M>
+Vec<W> opaqueToArgbLanes(Vec<W> d, Vec<W> s, Vec<W> delta) {
+    const Vec<W> v255 = W::set1_16(255);
+    const Vec<W> restOfDelta = W::sub16(v255, delta);
+    if constexpr (M == BlendMode::Add) {
+        return W::add16(mulShr8<W>(W::minu16(W::add16(d, s), v255), delta), mulShr8<W>(s, restOfDelta));
+    } else if constexpr (M == BlendMode::Multiply) {
+        return W::add16(mulShr8<W>(mulShr8<W>(d, delta), s), mulShr8<W>(s, restOfDelta));
+    } else {
+        const Vec<W> p = mulShr8<W>(d, delta);
+        return W::add16(p, mulShr8<W>(s, W::sub16(v255, p)));  // the pack saturates
+    }
+}
+
+template <class W, BlendMode M>
+void opaqueToArgbRow(uint8_t* dst, const uint8_t* src, int count, int, uint32_t key) {
+    const FourthByte<W> fourth;
+    const PixelMasks<W> masks(key);
+    const RowKind kind = {RowShape::OpaqueToArgb, M, false, false};
+    eachBlock<W, 1>(dst, src, count, kind, 0, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s = W::load(in);
+        const Vec<W> opaque = W::or_(s, masks.fourthBytes);
+        if constexpr (M == BlendMode::Normal) {
+            W::store(out, opaque);
+        } else if constexpr (M == BlendMode::ColorKey) {
+            W::store(out, W::select(masks.keyPixels(s), W::load(out), opaque));
+        } else {
+            const Vec<W> d = W::load(out);
+            const Vec<W> result = widened<W>(d, s, d, fourth, [](Vec<W> d16, Vec<W> s16, Vec<W> delta) {
+                return opaqueToArgbLanes<W, M>(d16, s16, delta);
+            });
+            W::store(out, W::or_(result, masks.fourthBytes));
+        }
+    });
+}
+
+// ---- Planar form: the B, G, R and A bytes of two vectors of pixels, each widened into one
+// vector of 16-bit lanes, so that per-pixel values line up with the colour lanes. ----
+
+template <class W>
+struct Planes {
+    Vec<W> b, g, r, a;
+};
+
+// Within each 128-bit lane, four interleaved pixels to planar order and back (the 4 x 4 byte
+// transpose is its own inverse).
+template <class W>
+Vec<W> transpose4x4() {
+    return lanePattern<W>(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+}
+
+template <class W>
+Planes<W> toPlanes(Vec<W> p0, Vec<W> p1, Vec<W> t) {
+    const Vec<W> q0 = W::shuffle8(p0, t);
+    const Vec<W> q1 = W::shuffle8(p1, t);
+    const Vec<W> bg = W::unpacklo32(q0, q1);
+    const Vec<W> ra = W::unpackhi32(q0, q1);
+    const Vec<W> zero = W::zero();
+    return {W::unpacklo8(bg, zero), W::unpackhi8(bg, zero), W::unpacklo8(ra, zero), W::unpackhi8(ra, zero)};
+}
+
+template <class W>
+void fromPlanes(const Planes<W>& p, Vec<W> t, Vec<W>& p0, Vec<W>& p1) {
+    const Vec<W> bg = W::shuffle32_0213(W::packus16(p.b, p.g));
+    const Vec<W> ra = W::shuffle32_0213(W::packus16(p.r, p.a));
+    p0 = W::shuffle8(W::unpacklo64(bg, ra), t);
+    p1 = W::shuffle8(W::unpackhi64(bg, ra), t);
+}
+
+// The colour numerator of one plane, as rowComposeArgbWith writes it for each mode.
+template <class W, BlendMode M>
+Vec<W> numerator(Vec<W> d, Vec<W> s, Vec<W> delta, Vec<W> alpha, Vec<W> inv) {
+    const Vec<W> v255 = W::set1_16(255);
+    const Vec<W> dp = mulShr8<W>(d, delta);
+    const Vec<W> sp = mulShr8<W>(s, alpha);
+    if constexpr (M == BlendMode::Normal || M == BlendMode::ColorKey) {
+        return W::add16(mulShr8<W>(dp, inv), sp);
+    } else if constexpr (M == BlendMode::Add) {
+        const Vec<W> sum = mulShr8<W>(W::minu16(W::add16(d, s), v255), delta);
+        return W::add16(W::add16(mulShr8<W>(alpha, sum), mulShr8<W>(inv, dp)),
+                        mulShr8<W>(sp, W::sub16(v255, delta)));
+    } else if constexpr (M == BlendMode::Multiply) {
+        return W::add16(W::add16(mulShr8<W>(dp, sp), mulShr8<W>(dp, inv)),
+                        mulShr8<W>(sp, W::sub16(v255, delta)));
+    } else {
+        return W::add16(dp, mulShr8<W>(sp, W::sub16(v255, dp)));
+    }
+}
+
+// n divided by the new alpha: (n x magic) >> kQuotientShift, from the magic number's high and low
+// 16-bit halves (n x high + the high half of n x low is (n x magic) >> 16).
+template <class W>
+Vec<W> divide(Vec<W> n, Vec<W> magicHigh, Vec<W> magicLow) {
+    return W::template srli16<kQuotientShift - 16>(
+        W::add16(W::mullo16(n, magicHigh), W::mulhiu16(n, magicLow)));
+}
+
+template <class W, BlendMode M, Alpha K>
+void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
+    const uint32_t* magic = quotientMagic();
+    const typename W::MagicTable table(magic);
+    const Vec<W> t = transpose4x4<W>();
+    const Vec<W> v255 = W::set1_16(255);
+    const Vec<W> vOpacity = W::set1_16(opacity);
+    const Vec<W> zero = W::zero();
+    const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
+    const Vec<W> high254 = W::set1_16(int(magic[254] >> 16));
+    const Vec<W> low254 = W::set1_16(int(magic[254] & 0xFFFF));
+    const Vec<W> high255 = W::set1_16(int(magic[255] >> 16));
+    const Vec<W> low255 = W::set1_16(int(magic[255] & 0xFFFF));
+    const Vec<W> keyB = W::set1_16(int(key & 255)), keyG = W::set1_16(int(key >> 8 & 255)),
+                 keyR = W::set1_16(int(key >> 16 & 255));
+    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
+    eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s0 = W::load(in);
+        const Vec<W> s1 = W::load(in + W::kBytes);
+        if constexpr (M == BlendMode::Normal && K == Alpha::Sigma) {
+            // Opaque source pixels: the new alpha is 255 and each colour byte (255 x s) >> 8, that
+            // is s - 1 above 0.
+            if (W::allSet(W::and_(s0, s1), alphaBytes)) {
+                const Vec<W> ones = W::set1_32(0x00010101);
+                W::store(out, W::or_(W::subsu8(s0, ones), alphaBytes));
+                W::store(out + W::kBytes, W::or_(W::subsu8(s1, ones), alphaBytes));
+                return;
+            }
+        }
+        const Vec<W> d0 = W::load(out);
+        const Vec<W> d1 = W::load(out + W::kBytes);
+        const bool opaqueDestination = W::allSet(W::and_(d0, d1), alphaBytes);
+        if constexpr (K != Alpha::Opacity && M != BlendMode::Screen) {
+            // Transparent source pixels over opaque ones: the new alpha is 254 and each colour
+            // byte ((((d x 255) >> 8) x 255) >> 8) / (254 / 255), which is d - 2 above 1.
+            if (opaqueDestination && W::noneSet(W::or_(s0, s1), alphaBytes)) {
+                const Vec<W> fade = W::set1_32(0x01020202);
+                W::store(out, W::subsu8(d0, fade));
+                W::store(out + W::kBytes, W::subsu8(d1, fade));
+                return;
+            }
+        }
+        if constexpr (M == BlendMode::Add && K == Alpha::Sigma) {
+            // Opaque source pixels over opaque ones: the new alpha is 255 and each colour byte
+            // (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
+            if (opaqueDestination && W::allSet(W::and_(s0, s1), alphaBytes)) {
+                const Vec<W> fade = W::set1_32(0x00020202);
+                W::store(out, W::subsu8(W::addsu8(d0, s0), fade));
+                W::store(out + W::kBytes, W::subsu8(W::addsu8(d1, s1), fade));
+                return;
+            }
+        }
+        const Planes<W> s = toPlanes<W>(s0, s1, t);
+        const Planes<W> d = toPlanes<W>(d0, d1, t);
+
+        Vec<W> alpha;
+        if constexpr (K == Alpha::Opacity) {
+            alpha = vOpacity;
+        } else if constexpr (K == Alpha::Sigma) {
+            alpha = s.a;
+        } else {
+            alpha = mulShr8<W>(s.a, vOpacity);
+        }
+        const Vec<W> inv = W::sub16(v255, alpha);
+        const Vec<W> newAlpha = W::add16(mulShr8<W>(d.a, inv), alpha);
+
+        // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
+        // 255 only.
+        Vec<W> magicHigh, magicLow;
+        if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
+            const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
+            magicHigh = W::select(is255, high255, high254);
+            magicLow = W::select(is255, low255, low254);
+        } else {
+            table.lookup(newAlpha, magicHigh, magicLow);
+        }
+
+        // A new alpha of 0 leaves the pixel as it was, and so does a key pixel.
+        Vec<W> keep = W::cmpeq16(newAlpha, zero);
+        if constexpr (M == BlendMode::ColorKey) {
+            keep = W::or_(
+                keep, W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)), W::cmpeq16(s.r, keyR)));
+        }
+        auto plane = [&](Vec<W> dc, Vec<W> sc) {
+            return W::select(keep, dc,
+                             divide<W>(numerator<W, M>(dc, sc, d.a, alpha, inv), magicHigh, magicLow));
+        };
+        const Planes<W> o = {plane(d.b, s.b), plane(d.g, s.g), plane(d.r, s.r),
+                             W::select(keep, d.a, newAlpha)};
+        Vec<W> o0, o1;
+        fromPlanes<W>(o, t, o0, o1);
+        W::store(out, o0);
+        W::store(out + W::kBytes, o1);
+    });
+}
+
+// Builds a level's table from the rows above.
+template <class W>
+struct VectorMaker {
+    template <RowShape S, BlendMode M, bool kOpacity, bool kAlpha>
+    static RowKernel get() {
+        if constexpr (S == RowShape::ToRgb) {
+            return &toRgbRow<W, M, kOpacity, kAlpha>;
+        } else if constexpr (S == RowShape::OpaqueToArgb) {
+            return &opaqueToArgbRow<W, M>;
+        } else {
+            return &composeArgbRow<W, M, alphaOf(kOpacity, kAlpha)>;
+        }
+    }
+};
+
+}  // namespace
+}  // namespace velorin::blend_detail
