@@ -103,14 +103,6 @@ RowKernel selectRowKernel(RowKind kind) {
     return nullptr;
 }
 
-// Eight bilinear samples of a four-byte picture whose rows start at base, pitch bytes apart, with
-// the weights and truncations of an image layer's composed copy, at the 16.16 positions
-// (x0 + i stepX, y0 + i stepY) for i = 0 to 7. Each position must have its pixel and the pixels to
-// its right and below inside the picture. The alpha byte is 255 when sourceRgb or outRgb, else the
-// weighted alpha.
-void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0, int32_t stepX,
-                        int32_t stepY, bool sourceRgb, bool outRgb);
-
 // Dividing a colour numerator N by the float F(A) = A / 255 and truncating equals
 // (N x magic[A]) >> kQuotientShift for every N whose quotient is at most 255 (the only quotients
 // that occur). Entry 0 is 0. Null when some entry could not be proven at start-up, in which case

@@ -117,11 +117,6 @@ VELORIN_AVX2 inline __m256i positions(int32_t x0, int32_t step) {
 
 }  // namespace
 
-VELORIN_AVX2 void bilinearBlock8Avx2(uint8_t* out, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
-                                     int32_t stepX, int32_t stepY, bool sourceRgb, bool outRgb) {
-    block8(out, base, pitch, positions(x0, stepX), positions(y0, stepY), sourceRgb || outRgb);
-}
-
 VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
                                  int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
                                  bool opaque) {

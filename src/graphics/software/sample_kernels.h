@@ -14,8 +14,8 @@ struct SampleBounds {
     int64_t aheadX = 0, aheadY = 0;
 };
 
-// Samples blocks of eight at the 16.16 positions (x0 + i stepX, y0 + i stepY) into out, as
-// bilinearBlock8Avx2 does, while a whole block fits in count and its last position has its
+// Samples blocks of eight at the 16.16 positions (x0 + i stepX, y0 + i stepY) into out, with the
+// weights and truncations of an image layer's composed copy, while a whole block fits in count and its last position has its
 // neighbourhood inside bounds; the first position must have. Returns the samples written, a
 // multiple of eight. The picture is below 32768 pixels each way and its rows start at base, pitch
 // bytes apart. opaque: the alpha byte is 255, else the weighted alpha.
