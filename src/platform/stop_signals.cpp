@@ -39,10 +39,6 @@ namespace velorin::platform {
 namespace detail {
 namespace {
 
-constexpr int kReportMs = 500;
-constexpr size_t kPositionBytes = 256;
-constexpr uint32_t kWatchStepMs = 10;
-
 std::atomic<uint64_t> requests{0};  // signals received
 std::atomic<uint64_t> answered{0};  // requests counted when the main loop last took one
 std::atomic<int> pendingSignal{0};  // the signal of the request not yet taken; 0: none
@@ -52,6 +48,12 @@ int wakeWrite = -1;
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
+
+// How long the forked copy may take to name the position, and how much of the name is kept.
+constexpr int kReportMs = 500;
+constexpr size_t kPositionBytes = 256;
+// How often the watchdog looks whether the request was answered.
+constexpr uint32_t kWatchStepMs = 10;
 
 StopPositionReporter& reporter() {
     static auto* stored = new StopPositionReporter;  // never destroyed: a forked child may read it at exit
