@@ -34,6 +34,9 @@ bool CGameWindow::create(int x, int y, int width, int height, int icon, const st
         x = 0;
         y = (getScreenHeight() - fitHeight) / 2;
     }
+    // An aspect so extreme that one side rounds to nothing has no window to show (and a 0 would ask
+    // for the whole desktop).
+    if (fitWidth < 1 || fitHeight < 1) return true;
     return CWindow::create(x, y, fitWidth, fitHeight, icon, className, title, style, showCommand, parent);
 }
 
@@ -46,7 +49,8 @@ bool CGameWindow::onMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LR
 void CGameWindow::keepAspectRatio(WPARAM edge, RECT& proposed) {
     int framedWidth = 0;
     int framedHeight = 0;
-    framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight);
+    // Without a frame that fits the coordinates there is nothing to keep: the proposal stands.
+    if (framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight)) return;
     const int fw = framedWidth - getWidth() + 1;
     const int fh = framedHeight - getHeight() + 1;
     RECT current;
@@ -111,7 +115,8 @@ void CGameWindow::toggleFullscreen() {
         setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(getStyle()));
         int framedWidth = 0;
         int framedHeight = 0;
-        framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight);
+        // The window was created at this size with this style, so its frame fit the desktop then.
+        (void)framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight);
         (void)setWindowPos(hwnd, HWND_NOTOPMOST, CWindow::getX(), CWindow::getY(), framedWidth, framedHeight,
                            flags);
     }

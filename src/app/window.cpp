@@ -1,6 +1,8 @@
 #include "app/window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace velorin {
@@ -19,11 +21,18 @@ const char kCoreProperty[] = "core";
 
 }  // namespace
 
-void framedSize(int width, int height, DWORD style, int& framedWidth, int& framedHeight) {
-    RECT rect{0, 0, width, height};
-    adjustWindowRect(rect, style, false);
-    framedWidth = rect.right - rect.left;
-    framedHeight = rect.bottom - rect.top;
+bool framedSize(int width, int height, DWORD style, int& framedWidth, int& framedHeight) {
+    // The frame is measured on an empty rectangle and added in 64 bits: a size from system.ini may
+    // be anything up to INT_MAX, and its frame must not wrap it round to a small window.
+    RECT insets{0, 0, 0, 0};
+    adjustWindowRect(insets, style, false);
+    const int64_t fullWidth = int64_t{width} + insets.right - insets.left;
+    const int64_t fullHeight = int64_t{height} + insets.bottom - insets.top;
+    if (fullWidth > std::numeric_limits<int>::max() || fullHeight > std::numeric_limits<int>::max())
+        return true;
+    framedWidth = static_cast<int>(fullWidth);
+    framedHeight = static_cast<int>(fullHeight);
+    return false;
 }
 
 CWindow::CWindow() = default;
@@ -51,9 +60,10 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
     int framedWidth = screenWidth_;
     int framedHeight = screenHeight_;
     if (!desktopSized) {
-        framedSize(width, height, style_, framedWidth, framedHeight);
-        frameWidth_ = framedWidth - width;
-        frameHeight_ = framedHeight - height;
+        // The frame is measured first, on an empty client (which always fits): a game window that
+        // retries at a smaller size needs it when this size does not fit the coordinates.
+        (void)framedSize(0, 0, style_, frameWidth_, frameHeight_);
+        if (framedSize(width, height, style_, framedWidth, framedHeight)) return true;
     } else {
         frameWidth_ = 0;
         frameHeight_ = 0;
@@ -94,7 +104,8 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
 void CWindow::setPlacement(int x, int y, int width, int height, DWORD style) {
     int framedWidth = 0;
     int framedHeight = 0;
-    framedSize(width, height, style, framedWidth, framedHeight);
+    // A size whose frame does not fit the coordinates cannot be placed; the window stays as it is.
+    if (framedSize(width, height, style, framedWidth, framedHeight)) return;
     frameWidth_ = framedWidth - width;
     frameHeight_ = framedHeight - height;
     if (x == CENTERED) x = (screenWidth_ - framedWidth) / 2;

@@ -92,7 +92,9 @@ private:
     std::map<uintptr_t, MessageHandler> handlers_;
 };
 
-// The framed size of a client area of width x height for `style` (no menu).
-void framedSize(int width, int height, platform::DWORD style, int& framedWidth, int& framedHeight);
+// The framed size of a client area of width x height for `style` (no menu), computed in 64 bits.
+// True when it does not fit an int (the outputs are then unchanged).
+[[nodiscard]] bool framedSize(int width, int height, platform::DWORD style, int& framedWidth,
+                              int& framedHeight);
 
 }  // namespace velorin

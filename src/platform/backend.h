@@ -108,6 +108,13 @@ void resetInputState();
 // Window-system state reset by shutdown.
 void resetWindowSystem();
 
+// SIGINT and SIGTERM (stop_signals.h): installs the handlers and starts the watchdog, once; SDL must
+// be started with SDL_HINT_NO_SIGNAL_HANDLERS.
+void installStopSignals();
+// Turns a pending stop signal into a close request (SC_CLOSE to the foreground window) and tells the
+// watchdog it was answered. Called wherever the program reads its messages.
+void pollStopSignals();
+
 // Diagnostics that are not the engine log: "velorin: " + text + "\n" on stderr.
 void diagnostic(const std::string& text);
 

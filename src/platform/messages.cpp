@@ -73,6 +73,7 @@ void postQuitMessage(int exitCode) {
 bool peekMessage(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags) {
     BackendImpl& b = backend();
     bool remove = (flags & PM_REMOVE) != 0;
+    pollStopSignals();
     b.pump();
     if (takeMessage(msg, hwnd, filterMin, filterMax, remove)) return true;
     // An unfiltered peek that finds nothing ends one turn of the main loop. Input that becomes due
@@ -86,6 +87,7 @@ int getMessage(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     BackendImpl& b = backend();
     if (hwnd && !findWindow(hwnd)) return -1;
     for (;;) {
+        pollStopSignals();
         b.pump();
         if (takeMessage(msg, hwnd, filterMin, filterMax, true)) return msg.message == WM_QUIT ? 0 : 1;
         if (!b.wait()) {

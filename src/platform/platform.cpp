@@ -54,6 +54,7 @@ void exitHook() { shutdown(); }
 void install(std::unique_ptr<BackendImpl> backend) {
     Lifecycle& l = lifecycle();
     l.backend = std::move(backend);
+    installStopSignals();
     if (!l.exitHookInstalled) {
         l.exitHookInstalled = true;
         std::atexit(exitHook);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -30,6 +32,17 @@ std::string classKey(const std::string& name) {
 
 int rectWidth(const RECT& r) { return r.right - r.left; }
 int rectHeight(const RECT& r) { return r.bottom - r.top; }
+
+// The frame at (x, y) of width x height (a negative size counts as 0), computed in 64 bits. True when
+// an edge falls outside the coordinate range: such a window cannot be placed.
+bool frameAt(int64_t x, int64_t y, int64_t width, int64_t height, RECT& frame) {
+    const int64_t right = x + std::max<int64_t>(0, width);
+    const int64_t bottom = y + std::max<int64_t>(0, height);
+    if (right > std::numeric_limits<LONG>::max() || bottom > std::numeric_limits<LONG>::max()) return true;
+    frame =
+        RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    return false;
+}
 
 WPARAM sizeKind(const Window& w) {
     if (w.style & WS_MINIMIZE) return SIZE_MINIMIZED;
@@ -178,6 +191,8 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     if (cls == ws.classes.end()) return nullptr;
     if (parent && !findWindow(parent)) return nullptr;
     if ((style & WS_CHILD) && !parent) return nullptr;
+    RECT frame;
+    if (frameAt(x, y, width, height, frame)) return nullptr;
 
     auto record = std::make_unique<Window>();
     Window& w = *record;
@@ -190,7 +205,7 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     // The show state comes with showWindow below, as Win32 applies WS_VISIBLE after WM_CREATE.
     w.style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     w.parent = parent;
-    w.frame = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    w.frame = frame;
     w.restoreFrame = w.frame;
     ws.windows.emplace(id, std::move(record));
     if (b.createNative(w)) {
@@ -429,6 +444,11 @@ LONG setWindowLong(HWND hwnd, int index, LONG value) {
 bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
     Window* w = findWindow(hwnd);
     if (!w) return true;
+    RECT frame;
+    if (frameAt((flags & SWP_NOMOVE) ? w->frame.left : x, (flags & SWP_NOMOVE) ? w->frame.top : y,
+                (flags & SWP_NOSIZE) ? rectWidth(w->frame) : width,
+                (flags & SWP_NOSIZE) ? rectHeight(w->frame) : height, frame))
+        return true;
     int oldWidth = 0;
     int oldHeight = 0;
     clientSize(*w, oldWidth, oldHeight);
@@ -436,13 +456,7 @@ bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
         if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     }
-    if (!(flags & SWP_NOMOVE)) {
-        w->frame = RECT{x, y, x + rectWidth(w->frame), y + rectHeight(w->frame)};
-    }
-    if (!(flags & SWP_NOSIZE)) {
-        w->frame.right = w->frame.left + std::max(0, width);
-        w->frame.bottom = w->frame.top + std::max(0, height);
-    }
+    w->frame = frame;
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restoreFrame = w->frame;
     WindowSystem& ws = windowSystem();
     if (flags & SWP_HIDEWINDOW) {

@@ -474,7 +474,8 @@ constexpr int getWheelDeltaWParam(WPARAM w) { return static_cast<SHORT>(hiWord(w
 // window, relative to the parent's client area), width and height the framed size (adjustWindowRect
 // turns a client size into it). Sends WM_CREATE with a CREATESTRUCT whose createParams is `param`;
 // a WM_CREATE answer of -1 destroys the window again. WS_VISIBLE shows it at once (as SW_SHOW).
-// Returns nullptr on failure (unknown class, invalid parent, native window failed).
+// Returns nullptr on failure (unknown class, invalid parent, an edge beyond the coordinate range,
+// native window failed).
 HWND createWindow(const std::string& className, const std::string& title, DWORD style, int x, int y,
                   int width, int height, HWND parent, void* param);
 // Sends WM_DESTROY to the window and then to its children (each destroyed in turn), drops its
@@ -485,8 +486,8 @@ HWND getParent(HWND hwnd);
 
 // Window properties (the shell keeps its window object under "core").
 [[nodiscard]] bool setProp(HWND hwnd, const std::string& name, void* data);  // true on failure
-void* getProp(HWND hwnd, const std::string& name);             // nullptr when absent
-void* removeProp(HWND hwnd, const std::string& name);          // the removed value, or nullptr
+void* getProp(HWND hwnd, const std::string& name);                           // nullptr when absent
+void* removeProp(HWND hwnd, const std::string& name);                        // the removed value, or nullptr
 
 // Shows, hides, minimises, maximises or restores (SW_*). A change of the minimised or maximised
 // state sends WM_SIZE (SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED). Returns whether the window
@@ -510,7 +511,7 @@ LONG setWindowLong(HWND hwnd, int index, LONG value);
 
 // Moves and sizes the framed window (SWP_* flags; insertAfter HWND_TOPMOST or HWND_NOTOPMOST
 // changes the topmost state unless SWP_NOZORDER). Sends WM_SIZE when the client size changes.
-// True on failure.
+// True on failure (not a window, or an edge beyond the coordinate range; nothing changes then).
 [[nodiscard]] bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
 [[nodiscard]] bool setWindowText(HWND hwnd, const std::string& text);  // true on failure; game charset

@@ -29,10 +29,10 @@
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
+#include "script/services/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
-#include "script/services/message_state.h"
 
 namespace velorin {
 
@@ -140,6 +140,8 @@ public:
     // ---- accessors ----
     const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }
+    // The line of the block the caret ran last; 0 when it ran none of its script.
+    int runningLine() const;
 
     // ---- the tag context ----
     CVelorinVariables& getVariables() override { return *variables; }
@@ -215,8 +217,6 @@ private:
     class CLuaRunner;
 
     void convertTexts();
-    // The line of the block the caret ran last; 0 when it ran none of its script.
-    int runningLine() const;
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
 

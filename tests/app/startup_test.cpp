@@ -217,6 +217,20 @@ TEST_F(StartupTest, WindowThatCannotBeCreated) {
               "デスクトップ解像度が低すぎることが原因の可能性があります。\n");
 }
 
+TEST_F(StartupTest, WindowSizesBeyondAnyDesktopAreRefused) {
+    game_.write("main.iet", "[s]\n");
+    // The largest int, and a longer number that the settings reader clamps to it.
+    for (const char* width : {"2147483647", "99999999999999999999"}) {
+        game_.write("system.ini", std::string("[WINDOWS]\nWIDTH=") + width + "\nHEIGHT=480\n");
+        const RunResult r = run("", kCloseSoon);
+        EXPECT_EQ(r.exitCode, 1) << width;
+        EXPECT_EQ(r.err,
+                  "起動エラー: ウィンドウの生成に失敗しました。\n"
+                  "デスクトップ解像度が低すぎることが原因の可能性があります。\n")
+            << width;
+    }
+}
+
 TEST_F(StartupTest, SoftwareRendererRefusesAShrunkWindow) {
     game_.write("system.ini", "[WINDOWS]\nWIDTH=1920\nHEIGHT=1080\n");
     game_.write("main.iet", "[s]\n");

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -382,6 +384,56 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     shutdown();
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("no frame was presented"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(Headless, AScreenshotReplacesTheOldFileOnlyWhenWhole) {
+    const auto dir = tempPath("whole");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto shot = dir / "shot.png";
+    std::ofstream(shot, std::ios::binary) << "the old picture";
+    const auto onlyTheShot = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename());
+        return names == std::vector<std::string>{"shot.png"};
+    };
+    headless::Frame frame;
+    frame.width = 64;
+    frame.height = 64;
+    frame.pixels.assign(64 * 64, 0xFF102030);
+
+    // A write that fails half-way (here: the file size limit) leaves the old file as it was.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 32;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool failed = headless::writePng(frame, shot.string());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    std::ifstream in(shot, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+    EXPECT_TRUE(onlyTheShot());
+
+    EXPECT_FALSE(headless::writePng(frame, shot.string()));
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(readRgbPng(shot, width, height, rgb));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(rgb[0], 0x10);
+    EXPECT_TRUE(onlyTheShot());
+
+    // A target that cannot be replaced stays, and nothing is left beside it.
+    std::filesystem::remove(shot);
+    std::filesystem::create_directory(shot);
+    EXPECT_TRUE(headless::writePng(frame, shot.string()));
+    EXPECT_TRUE(std::filesystem::is_directory(shot));
+    EXPECT_TRUE(onlyTheShot());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Headless, ScreenshotActionWritesTheFrameShownAtThatMoment) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "headless_fixture.h"
 #include "platform/charset.h"
 
@@ -307,6 +309,34 @@ TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
     EXPECT_EQ(recorder.last(WM_SIZE), nullptr);
     EXPECT_FALSE(getWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(setWindowPos(reinterpret_cast<HWND>(intptr_t(8)), nullptr, 0, 0, 1, 1, 0));
+}
+
+TEST_F(WindowSystem, FramesBeyondTheCoordinateRangeAreRefused) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // An edge at exactly the largest coordinate is still a frame; one past it would wrap.
+    EXPECT_NE(createWindow("TestWindow", "", WS_POPUP, kMax - 100, 0, 100, 100, nullptr, nullptr), nullptr);
+    EXPECT_EQ(createWindow("TestWindow", "", WS_POPUP, kMax - 100, 0, 101, 100, nullptr, nullptr), nullptr);
+    EXPECT_EQ(createWindow("TestWindow", "", WS_POPUP, 0, 1, 100, kMax, nullptr, nullptr), nullptr);
+
+    HWND hwnd = makeWindow(800, 600);
+    RECT before;
+    ASSERT_FALSE(getWindowRect(hwnd, before));
+    const struct {
+        int x, y, width, height;
+        UINT flags;
+    } refused[] = {
+        {0, 0, kMax, 10, SWP_NOMOVE},      // the kept position plus the new width
+        {kMax - 10, 0, 0, 0, SWP_NOSIZE},  // the new position plus the kept width
+        {10, kMax, 10, 1, 0},
+    };
+    for (const auto& r : refused) {
+        EXPECT_TRUE(setWindowPos(hwnd, nullptr, r.x, r.y, r.width, r.height, r.flags | SWP_NOZORDER)) << r.x;
+        RECT after;
+        ASSERT_FALSE(getWindowRect(hwnd, after));
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.right, before.right);
+        EXPECT_EQ(after.bottom, before.bottom);
+    }
 }
 
 TEST_F(WindowSystem, DesktopSizeComesFromTheEnvironment) {

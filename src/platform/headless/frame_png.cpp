@@ -1,20 +1,42 @@
 // Frames as PNG files, for the headless screenshot.
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/headless.h"
 
 namespace velorin::platform::headless {
 
-bool writePng(const Frame& frame, const std::string& path) {
-    if (frame.width <= 0 || frame.height <= 0 ||
-        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
-        return true;
+namespace {
+
+// A new file beside `path` (same directory, so the rename never crosses file systems), created with
+// the usual permissions; null when none can be made.
+FILE* openBeside(const std::string& path, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            FILE* file = fdopen(fd, "wb");
+            if (!file) {
+                close(fd);
+                std::remove(tempPath.c_str());
+            }
+            return file;
+        }
+        if (errno != EEXIST) return nullptr;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return true;
+    return nullptr;
+}
+
+// Encodes the frame into `file`; true on failure.
+bool encode(const Frame& frame, FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     // The back buffer's fourth byte carries no meaning: the picture is opaque RGB.
@@ -43,8 +65,25 @@ bool writePng(const Frame& frame, const std::string& path) {
         }
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return failed;
+}
+
+}  // namespace
+
+bool writePng(const Frame& frame, const std::string& path) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
+        return true;
+    }
+    // The picture goes to a file of its own and is renamed over the target only when whole, so a
+    // crash or a failed write never leaves a truncated picture and the previous one stays.
+    std::string tempPath;
+    FILE* file = openBeside(path, tempPath);
+    if (!file) return true;
+    bool failed = encode(frame, file);
     if (std::fclose(file) != 0) failed = true;
-    if (failed) std::remove(path.c_str());
+    if (!failed && std::rename(tempPath.c_str(), path.c_str()) != 0) failed = true;
+    if (failed) std::remove(tempPath.c_str());
     return failed;
 }
 

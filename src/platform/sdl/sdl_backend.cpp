@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_probe.h"
+#include "platform/sdl/sdl_start.h"
 #include "platform/window_system.h"
 
 namespace velorin::platform::detail {
@@ -426,8 +427,8 @@ private:
                 handleWindowEvent(e.window);
                 break;
             case SDL_QUIT:
-                // Only a signal (Ctrl+C, SIGTERM) gets here: close as the user would, so the
-                // program ends through its own path.
+                // Signals come through stop_signals.cpp; another quit request (the session ending)
+                // closes as the user would, so the program ends through its own path.
                 userSysCommand(nullptr, SC_CLOSE);
                 break;
             default:
@@ -518,7 +519,7 @@ velorinMakeSdlBackend() {
     // Close requests of the last window are ours to handle, not a reason to quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (startSdlSubsystem(SDL_INIT_VIDEO)) {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_start.h"
 
 namespace velorin::platform::detail {
 namespace {
@@ -82,7 +83,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Joystick> openSdlJoystick() {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    if (startSdlSubsystem(SDL_INIT_JOYSTICK)) {
         diagnostic(std::string("SDL joystick support cannot start: ") + SDL_GetError());
         return nullptr;
     }
