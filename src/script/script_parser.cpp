@@ -298,6 +298,56 @@ void CScriptParser::parseLine(char prefix) {
     if (!name.empty()) onLine(prefix, name, values);
 }
 
+void CScriptParser::makeAttributeStops(char close, AttributeStops& stops) const {
+    stops.value = blankStops_;
+    for (char c : {' ', '\n', close, escape_}) insert(stops.value, static_cast<unsigned char>(c));
+    stops.key = stops.value;
+    insert(stops.key, '=');
+    stops.quoted = ByteSet{};
+    for (char c : {'"', '\n', escape_}) insert(stops.quoted, static_cast<unsigned char>(c));
+}
+
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(const AttributeStops& stops, char close,
+                                                                  CTagAttributes::Slot& slot) {
+    // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
+    const char* p = cursor_;
+    const char* const key = p;
+    while (p < end_ && static_cast<unsigned char>(*p) < 0x80 &&
+           !contains(stops.key, static_cast<unsigned char>(*p)))
+        ++p;
+    if (p == key || end_ - p < 2 || *p != '=') return SimpleAttribute::kNone;
+    const char* const keyEnd = p++;
+    // Whole characters, as the general scan takes them: a trail byte never ends the value.
+    auto skipCharacters = [&](const ByteSet& ends) {
+        while (p < end_) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (contains(ends, c)) return;
+            p += 1 + std::min<std::ptrdiff_t>(trail_[c], end_ - p - 1);
+        }
+    };
+    if (*p == '"') {
+        const char* const value = ++p;
+        skipCharacters(stops.quoted);
+        if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
+        slot.first.assign(key, keyEnd);
+        slot.second.assign(value, p);
+        cursor_ = p + 1;
+        lineStart_ = 0;
+        return SimpleAttribute::kRead;
+    }
+    const char* const value = p;
+    skipCharacters(stops.value);
+    if (p >= end_) return SimpleAttribute::kNone;
+    const char c = *p;
+    // A blank right after '=' is passed over before the value: not this shape.
+    if (c != close && (p == value || (c != ' ' && c != '\n'))) return SimpleAttribute::kNone;
+    slot.first.assign(key, keyEnd);
+    slot.second.assign(value, p);
+    cursor_ = p;
+    lineStart_ = 0;
+    return c == close ? SimpleAttribute::kReadAtClose : SimpleAttribute::kRead;
+}
+
 void CScriptParser::parseTag(char open) {
     auto bracket = brackets_.find(open);
     const char close = bracket == brackets_.end() ? '\0' : bracket->second;
@@ -323,9 +373,22 @@ void CScriptParser::parseTag(char open) {
         return;
     }
     skipBlanks(true, true);
+    AttributeStops stops;
+    if (simpleAttributes_) makeAttributeStops(close, stops);
     int positional = 0;
     while (cursor_ < end_) {
         CTagAttributes::Slot& slot = attributes.add();
+        if (simpleAttributes_) {
+            const SimpleAttribute simple = readSimpleAttribute(stops, close, slot);
+            if (simple == SimpleAttribute::kRead) {
+                skipBlanks(true, true);
+                continue;
+            }
+            if (simple == SimpleAttribute::kReadAtClose) {
+                finish();
+                return;
+            }
+        }
         scanUntil(keyDelimiters, slot.first);
         if (cursor_ < end_ && *cursor_ == close) {
             if (slot.first.empty())

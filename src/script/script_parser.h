@@ -142,6 +142,8 @@ protected:
     size_t plainLeadingSpaces_ = 0;
     // The tag being read, reused from tag to tag.
     CTagAttributes tagAttributes_;
+    // Off, every attribute takes the general reading; tests turn it off to compare the two.
+    bool simpleAttributes_ = true;
 
 private:
     enum : uint8_t {
@@ -176,6 +178,20 @@ private:
         return last;
     }
     void updateStops(unsigned char c);
+
+    // The bytes that end a part of an attribute of a tag closed by one bracket.
+    struct AttributeStops {
+        ByteSet key;     // blanks, space, line break, '=', the bracket, the escape byte
+        ByteSet value;   // the same without '='
+        ByteSet quoted;  // '"', line break, the escape byte
+    };
+    void makeAttributeStops(char close, AttributeStops& stops) const;
+    enum class SimpleAttribute { kNone, kRead, kReadAtClose };
+    // Reads an attribute of the shape key=value or key="value" (an ASCII key, no blank, comment, escape
+    // or line break anywhere, the value ended by a space, line break or the bracket) into `slot`. Any
+    // other shape gives kNone and leaves the cursor and `slot` as they were, for the general reading.
+    // kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
+    SimpleAttribute readSimpleAttribute(const AttributeStops& stops, char close, CTagAttributes::Slot& slot);
 
     std::array<uint8_t, 256> class_{};
     std::array<uint8_t, 256> trail_{};
