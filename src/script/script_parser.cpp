@@ -35,6 +35,7 @@ void CScriptParser::updateStops(unsigned char c) {
     blankStops_[c >> 6] = blank ? (blankStops_[c >> 6] | bit) : (blankStops_[c >> 6] & ~bit);
     const bool text = blank || ch == '\n' || ch == escape_ || has(ch, kClickMark | kBracket);
     textStops_[c >> 6] = text ? (textStops_[c >> 6] | bit) : (textStops_[c >> 6] & ~bit);
+    attributeBytesValid_ = false;
 }
 
 void CScriptParser::onClickMark(char) {}
@@ -298,36 +299,52 @@ void CScriptParser::parseLine(char prefix) {
     if (!name.empty()) onLine(prefix, name, values);
 }
 
-void CScriptParser::makeAttributeStops(char close, AttributeStops& stops) const {
-    stops.value = blankStops_;
-    for (char c : {' ', '\n', close, escape_}) insert(stops.value, static_cast<unsigned char>(c));
-    stops.key = stops.value;
-    insert(stops.key, '=');
-    stops.quoted = ByteSet{};
-    for (char c : {'"', '\n', escape_}) insert(stops.quoted, static_cast<unsigned char>(c));
+void CScriptParser::makeAttributeBytes(char close) {
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<unsigned char>(i);
+        const bool blank =
+            contains(blankStops_, c) || c == ' ' || c == '\n' || c == static_cast<unsigned char>(escape_);
+        const bool valueStop = blank || c == static_cast<unsigned char>(close);
+        const bool ascii = c < 0x80;
+        uint8_t bits = 0;
+        if (ascii && !valueStop && c != '=') bits |= kKeyByte;
+        if (ascii && !valueStop) bits |= kNameByte;
+        if (!valueStop) bits |= kValueByte;
+        if (c != '"' && c != '\n' && c != static_cast<unsigned char>(escape_)) bits |= kQuotedByte;
+        attributeBytes_[c] = bits;
+    }
+    attributeClose_ = close;
+    attributeBytesValid_ = true;
 }
 
-CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(const AttributeStops& stops, char close,
-                                                                  CTagAttributes::Slot& slot) {
+bool CScriptParser::readSimpleName(char close, std::string& name) {
+    const char* p = cursor_;
+    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
+    if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
+    name.assign(cursor_, p);
+    cursor_ = p;
+    lineStart_ = 0;
+    return true;
+}
+
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Slot& slot) {
     // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
     const char* p = cursor_;
     const char* const key = p;
-    while (p < end_ && static_cast<unsigned char>(*p) < 0x80 &&
-           !contains(stops.key, static_cast<unsigned char>(*p)))
-        ++p;
+    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kKeyByte)) ++p;
     if (p == key || end_ - p < 2 || *p != '=') return SimpleAttribute::kNone;
     const char* const keyEnd = p++;
     // Whole characters, as the general scan takes them: a trail byte never ends the value.
-    auto skipCharacters = [&](const ByteSet& ends) {
+    auto skipCharacters = [&](uint8_t kind) {
         while (p < end_) {
             const auto c = static_cast<unsigned char>(*p);
-            if (contains(ends, c)) return;
+            if (!(attributeBytes_[c] & kind)) return;
             p += 1 + std::min<std::ptrdiff_t>(trail_[c], end_ - p - 1);
         }
     };
     if (*p == '"') {
         const char* const value = ++p;
-        skipCharacters(stops.quoted);
+        skipCharacters(kQuotedByte);
         if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
         slot.first.assign(key, keyEnd);
         slot.second.assign(value, p);
@@ -336,7 +353,7 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(const Attribut
         return SimpleAttribute::kRead;
     }
     const char* const value = p;
-    skipCharacters(stops.value);
+    skipCharacters(kValueByte);
     if (p >= end_) return SimpleAttribute::kNone;
     const char c = *p;
     // A blank right after '=' is passed over before the value: not this shape.
@@ -354,9 +371,12 @@ void CScriptParser::parseTag(char open) {
     const char nameDelimiters[] = {' ', '\n', close, '\0'};
     const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 
-    skipBlanks(true, false);
+    if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
     std::string name;
-    scanUntil(nameDelimiters, name);
+    if (!simpleAttributes_ || !readSimpleName(close, name)) {
+        skipBlanks(true, false);
+        scanUntil(nameDelimiters, name);
+    }
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
     auto finish = [&] {
@@ -372,16 +392,17 @@ void CScriptParser::parseTag(char open) {
         finish();
         return;
     }
-    skipBlanks(true, true);
-    AttributeStops stops;
-    if (simpleAttributes_) makeAttributeStops(close, stops);
+    if (simpleAttributes_)
+        skipTagBlanks();
+    else
+        skipBlanks(true, true);
     int positional = 0;
     while (cursor_ < end_) {
         CTagAttributes::Slot& slot = attributes.add();
         if (simpleAttributes_) {
-            const SimpleAttribute simple = readSimpleAttribute(stops, close, slot);
+            const SimpleAttribute simple = readSimpleAttribute(close, slot);
             if (simple == SimpleAttribute::kRead) {
-                skipBlanks(true, true);
+                skipTagBlanks();
                 continue;
             }
             if (simple == SimpleAttribute::kReadAtClose) {

@@ -179,19 +179,31 @@ private:
     }
     void updateStops(unsigned char c);
 
-    // The bytes that end a part of an attribute of a tag closed by one bracket.
-    struct AttributeStops {
-        ByteSet key;     // blanks, space, line break, '=', the bracket, the escape byte
-        ByteSet value;   // the same without '='
-        ByteSet quoted;  // '"', line break, the escape byte
-    };
-    void makeAttributeStops(char close, AttributeStops& stops) const;
+    // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
+    // key, a tag name, an unquoted value, a quoted value without ending it? Keys and names take ASCII
+    // only; a value takes whole characters. Made when first needed, again after any class changes.
+    enum : uint8_t { kKeyByte = 1, kNameByte = 2, kValueByte = 4, kQuotedByte = 8 };
+    void makeAttributeBytes(char close);
     enum class SimpleAttribute { kNone, kRead, kReadAtClose };
     // Reads an attribute of the shape key=value or key="value" (an ASCII key, no blank, comment, escape
     // or line break anywhere, the value ended by a space, line break or the bracket) into `slot`. Any
     // other shape gives kNone and leaves the cursor and `slot` as they were, for the general reading.
     // kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
-    SimpleAttribute readSimpleAttribute(const AttributeStops& stops, char close, CTagAttributes::Slot& slot);
+    SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Slot& slot);
+    // A tag name of ASCII name bytes ended by a space, line break or the bracket, read into `name`;
+    // false, with nothing changed, for any other.
+    bool readSimpleName(char close, std::string& name);
+    // skipBlanks(true, true), with its commonest case, plain spaces, passed over here.
+    void skipTagBlanks() {
+        const char* p = cursor_;
+        while (p < end_ && *p == ' ') ++p;
+        if (p != cursor_) {
+            cursor_ = p;
+            lineStart_ = 0;
+        }
+        if (p < end_ && (*p == '\n' || contains(blankStops_, static_cast<unsigned char>(*p))))
+            skipBlanks(true, true);
+    }
 
     std::array<uint8_t, 256> class_{};
     std::array<uint8_t, 256> trail_{};
@@ -199,6 +211,9 @@ private:
     // text must look at: blanks, line breaks, the escape byte, click marks and tag brackets.
     ByteSet blankStops_{};
     ByteSet textStops_{};
+    std::array<uint8_t, 256> attributeBytes_{};
+    char attributeClose_ = 0;
+    bool attributeBytesValid_ = false;
     // Message text, reused from text to text.
     std::string text_;
     std::map<char, char> brackets_;

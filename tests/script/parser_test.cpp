@@ -468,6 +468,21 @@ TEST(Parser, SimpleAttributesReadAsTheGeneralReadingDoes) {
         "[&autoinsert target=lineend command=\"[end]\"]\na\n",
         "[t k=v\r\n]\r\n",
         "[t k=v\r]",
+        "[t]",
+        "[t",
+        "[t\n]",
+        "[t\tk=v]",
+        "[ t k=v]",
+        "[t/u k=v]",
+        "[t//c\n]",
+        "[t;c\n]",
+        "[t/*c*/k=v]",
+        "[t\\]u]",
+        "[t@u]",
+        "[t=u]",
+        "[\x95\x5c k=v]",
+        "[t\x95\x5c]",
+        "[t k=v][u][v w=\"x\"]\n",
     };
     for (const std::string& bytes : cases) {
         expectSameAsGeneral(bytes, 0);
@@ -491,7 +506,7 @@ TEST(Parser, SimpleAttributesReadAsTheGeneralReadingDoes) {
         return state >> 8;
     };
     for (int script = 0; script < 2000; ++script) {
-        std::string bytes = "[t ";
+        std::string bytes = next() % 4 ? "[t " : "[";
         const uint32_t count = 2 + next() % 12;
         for (uint32_t i = 0; i < count; ++i) bytes += pieces[next() % std::size(pieces)];
         if (next() % 2) bytes += "]";
