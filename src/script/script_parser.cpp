@@ -176,7 +176,8 @@ void CScriptParser::scanUntil(const char* delimiters, std::string& out) { scan(d
 
 void CScriptParser::parse() {
     while (cursor_ < end_) {
-        skipBlanks(false, false);
+        // Most elements start on a byte that cannot begin a blank: no call for them.
+        if (contains(blankStops_, static_cast<unsigned char>(*cursor_))) skipBlanks(false, false);
         // No end test here: a text that ends in a comment or tabs after its last line break still
         // reads (empty) text, so the last line gets its "print".
         if (cursor_ >= end_) {
