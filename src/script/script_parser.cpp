@@ -310,8 +310,10 @@ void CScriptParser::makeAttributeBytes(char close) {
         uint8_t bits = 0;
         if (ascii && !valueStop && c != '=') bits |= kKeyByte;
         if (ascii && !valueStop) bits |= kNameByte;
-        if (!valueStop) bits |= kValueByte;
-        if (c != '"' && c != '\n' && c != static_cast<unsigned char>(escape_)) bits |= kQuotedByte;
+        const bool quotedStop = c == '"' || c == '\n' || c == static_cast<unsigned char>(escape_);
+        const bool single = trail_[c] == 0;
+        if (!valueStop) bits |= single ? kValueByte | kPlainValueByte : kValueByte;
+        if (!quotedStop) bits |= single ? kQuotedByte | kPlainQuotedByte : kQuotedByte;
         attributeBytes_[c] = bits;
     }
     attributeClose_ = close;
@@ -322,7 +324,7 @@ bool CScriptParser::readSimpleName(char close, std::string& name) {
     const char* p = cursor_;
     while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
     if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
-    name.assign(cursor_, p);
+    appendRange(name, cursor_, p);
     cursor_ = p;
     lineStart_ = 0;
     return true;
@@ -336,8 +338,10 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
     if (p == key || end_ - p < 2 || *p != '=') return SimpleAttribute::kNone;
     const char* const keyEnd = p++;
     // Whole characters, as the general scan takes them: a trail byte never ends the value.
-    auto skipCharacters = [&](uint8_t kind) {
-        while (p < end_) {
+    auto skipCharacters = [&](uint8_t kind, uint8_t plain) {
+        while (true) {
+            while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & plain)) ++p;
+            if (p >= end_) return;
             const auto c = static_cast<unsigned char>(*p);
             if (!(attributeBytes_[c] & kind)) return;
             p += 1 + std::min<std::ptrdiff_t>(trail_[c], end_ - p - 1);
@@ -345,22 +349,22 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
     };
     if (*p == '"') {
         const char* const value = ++p;
-        skipCharacters(kQuotedByte);
+        skipCharacters(kQuotedByte, kPlainQuotedByte);
         if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
-        slot.first.assign(key, keyEnd);
-        slot.second.assign(value, p);
+        appendRange(slot.first, key, keyEnd);
+        appendRange(slot.second, value, p);
         cursor_ = p + 1;
         lineStart_ = 0;
         return SimpleAttribute::kRead;
     }
     const char* const value = p;
-    skipCharacters(kValueByte);
+    skipCharacters(kValueByte, kPlainValueByte);
     if (p >= end_) return SimpleAttribute::kNone;
     const char c = *p;
     // A blank right after '=' is passed over before the value: not this shape.
     if (c != close && (p == value || (c != ' ' && c != '\n'))) return SimpleAttribute::kNone;
-    slot.first.assign(key, keyEnd);
-    slot.second.assign(value, p);
+    appendRange(slot.first, key, keyEnd);
+    appendRange(slot.second, value, p);
     cursor_ = p;
     lineStart_ = 0;
     return c == close ? SimpleAttribute::kReadAtClose : SimpleAttribute::kRead;

@@ -182,16 +182,24 @@ private:
     // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
     // key, a tag name, an unquoted value, a quoted value without ending it? Keys and names take ASCII
     // only; a value takes whole characters. Made when first needed, again after any class changes.
-    enum : uint8_t { kKeyByte = 1, kNameByte = 2, kValueByte = 4, kQuotedByte = 8 };
+    // The plain kinds are the same bytes less the lead bytes of multibyte characters.
+    enum : uint8_t {
+        kKeyByte = 1,
+        kNameByte = 2,
+        kValueByte = 4,
+        kQuotedByte = 8,
+        kPlainValueByte = 16,
+        kPlainQuotedByte = 32
+    };
     void makeAttributeBytes(char close);
     enum class SimpleAttribute { kNone, kRead, kReadAtClose };
     // Reads an attribute of the shape key=value or key="value" (an ASCII key, no blank, comment, escape
     // or line break anywhere, the value ended by a space, line break or the bracket) into `slot`. Any
-    // other shape gives kNone and leaves the cursor and `slot` as they were, for the general reading.
-    // kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
+    // other shape gives kNone and leaves the cursor and `slot` (empty) as they were, for the general
+    // reading. kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
     SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Slot& slot);
-    // A tag name of ASCII name bytes ended by a space, line break or the bracket, read into `name`;
-    // false, with nothing changed, for any other.
+    // A tag name of ASCII name bytes ended by a space, line break or the bracket, appended to the empty
+    // `name`; false, with nothing changed, for any other.
     bool readSimpleName(char close, std::string& name);
     // skipBlanks(true, true), with its commonest case, plain spaces, passed over here.
     void skipTagBlanks() {
