@@ -184,12 +184,12 @@ private:
     // only; a value takes whole characters. Made when first needed, again after any class changes.
     // The plain kinds are the same bytes less the lead bytes of multibyte characters.
     enum : uint8_t {
-        kKeyByte = 1,
-        kNameByte = 2,
-        kValueByte = 4,
-        kQuotedByte = 8,
-        kPlainValueByte = 16,
-        kPlainQuotedByte = 32
+        kKeyByte = 1 << 0,
+        kNameByte = 1 << 1,
+        kValueByte = 1 << 2,
+        kQuotedByte = 1 << 3,
+        kPlainValueByte = 1 << 4,
+        kPlainQuotedByte = 1 << 5,
     };
     void makeAttributeBytes(char close);
     enum class SimpleAttribute { kNone, kRead, kReadAtClose };

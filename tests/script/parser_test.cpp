@@ -395,12 +395,10 @@ std::string dump(CVelorinParser& parser, const std::string& bytes, int charset) 
     std::string out;
     for (const CScriptBlock& block : parser.getBlocks()) {
         out += std::to_string(block.getLine()) + ":" + block.getName();
+        // Each text after its length, so that no byte in a key or value can pass for a separator.
         block.forEachAttribute([&](std::string_view key, std::string_view value) {
-            out += " [";
-            out += key;
-            out += "]=[";
-            out += value;
-            out += "]";
+            for (std::string_view part : {key, value})
+                out.append(" " + std::to_string(part.size()) + ":").append(part);
         });
         out += "\n";
     }
