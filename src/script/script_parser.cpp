@@ -35,6 +35,7 @@ void CScriptParser::updateStops(unsigned char c) {
     blankStops_[c >> 6] = blank ? (blankStops_[c >> 6] | bit) : (blankStops_[c >> 6] & ~bit);
     const bool text = blank || ch == '\n' || ch == escape_ || has(ch, kClickMark | kBracket);
     textStops_[c >> 6] = text ? (textStops_[c >> 6] | bit) : (textStops_[c >> 6] & ~bit);
+    textSteps_[c] = text ? 0 : static_cast<uint8_t>(1 + trail_[c]);
     attributeBytesValid_ = false;
 }
 
@@ -219,7 +220,7 @@ void CScriptParser::parseText() {
     const char* piece = cursor_;
     while (true) {
         if (!leading) {
-            if (const char* passed = skipCharacters(textStops_)) {
+            if (const char* passed = skipTextCharacters()) {
                 last = passed;
                 lastEnd = cursor_;
             }

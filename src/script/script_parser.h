@@ -177,6 +177,25 @@ private:
         cursor_ = p;
         return last;
     }
+    // skipCharacters(textStops_) with one table look-up per character: the step to the next
+    // character, 0 at a stop.
+    const char* skipTextCharacters() {
+        const auto* p = reinterpret_cast<const unsigned char*>(cursor_);
+        const size_t size = static_cast<size_t>(end_ - cursor_);
+        size_t i = 0;
+        size_t last = size;
+        while (i < size) {
+            const uint8_t step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+        }
+        if (i > size) i = size;
+        cursor_ += i;
+        if (last == size) return nullptr;
+        lineStart_ = 0;
+        return reinterpret_cast<const char*>(p + last);
+    }
     void updateStops(unsigned char c);
 
     // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
@@ -219,6 +238,7 @@ private:
     // text must look at: blanks, line breaks, the escape byte, click marks and tag brackets.
     ByteSet blankStops_{};
     ByteSet textStops_{};
+    std::array<uint8_t, 256> textSteps_{};
     std::array<uint8_t, 256> attributeBytes_{};
     char attributeClose_ = 0;
     bool attributeBytesValid_ = false;
