@@ -59,7 +59,7 @@ void CScriptParser::setLineCommandPrefixes(std::string_view prefixes) {
 }
 
 void CScriptParser::addTagBracket(char open, char close) {
-    brackets_[open] = close;
+    closeBrackets_[static_cast<unsigned char>(open)] = close;
     setClass(open, kBracket, true);
 }
 
@@ -372,8 +372,7 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
 }
 
 void CScriptParser::parseTag(char open) {
-    auto bracket = brackets_.find(open);
-    const char close = bracket == brackets_.end() ? '\0' : bracket->second;
+    const char close = closeBrackets_[static_cast<unsigned char>(open)];
     const char nameDelimiters[] = {' ', '\n', close, '\0'};
     const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 

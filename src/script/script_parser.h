@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -244,7 +243,8 @@ private:
     bool attributeBytesValid_ = false;
     // Message text, reused from text to text.
     std::string text_;
-    std::map<char, char> brackets_;
+    // The closing bracket of each opening one, 0 for bytes that open no tag.
+    std::array<char, 256> closeBrackets_{};
     std::vector<std::string> lineComments_;
     std::vector<std::pair<std::string, std::string>> blockComments_;
 };
