@@ -35,6 +35,8 @@ void CScriptParser::updateStops(unsigned char c) {
     blankStops_[c >> 6] = blank ? (blankStops_[c >> 6] | bit) : (blankStops_[c >> 6] & ~bit);
     const bool text = blank || ch == '\n' || ch == escape_ || has(ch, kClickMark | kBracket);
     textStops_[c >> 6] = text ? (textStops_[c >> 6] | bit) : (textStops_[c >> 6] & ~bit);
+    textSteps_[c] = text ? 0 : static_cast<uint8_t>(1 + trail_[c]);
+    attributeBytesValid_ = false;
 }
 
 void CScriptParser::onClickMark(char) {}
@@ -57,7 +59,7 @@ void CScriptParser::setLineCommandPrefixes(std::string_view prefixes) {
 }
 
 void CScriptParser::addTagBracket(char open, char close) {
-    brackets_[open] = close;
+    closeBrackets_[static_cast<unsigned char>(open)] = close;
     setClass(open, kBracket, true);
 }
 
@@ -175,7 +177,8 @@ void CScriptParser::scanUntil(const char* delimiters, std::string& out) { scan(d
 
 void CScriptParser::parse() {
     while (cursor_ < end_) {
-        skipBlanks(false, false);
+        // Most elements start on a byte that cannot begin a blank: no call for them.
+        if (contains(blankStops_, static_cast<unsigned char>(*cursor_))) skipBlanks(false, false);
         // No end test here: a text that ends in a comment or tabs after its last line break still
         // reads (empty) text, so the last line gets its "print".
         if (cursor_ >= end_) {
@@ -217,7 +220,7 @@ void CScriptParser::parseText() {
     const char* piece = cursor_;
     while (true) {
         if (!leading) {
-            if (const char* passed = skipCharacters(textStops_)) {
+            if (const char* passed = skipTextCharacters()) {
                 last = passed;
                 lastEnd = cursor_;
             }
@@ -298,15 +301,87 @@ void CScriptParser::parseLine(char prefix) {
     if (!name.empty()) onLine(prefix, name, values);
 }
 
+void CScriptParser::makeAttributeBytes(char close) {
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<unsigned char>(i);
+        const bool blank =
+            contains(blankStops_, c) || c == ' ' || c == '\n' || c == static_cast<unsigned char>(escape_);
+        const bool valueStop = blank || c == static_cast<unsigned char>(close);
+        const bool ascii = c < 0x80;
+        uint8_t bits = 0;
+        if (ascii && !valueStop && c != '=') bits |= kKeyByte;
+        if (ascii && !valueStop) bits |= kNameByte;
+        const bool quotedStop = c == '"' || c == '\n' || c == static_cast<unsigned char>(escape_);
+        const bool single = trail_[c] == 0;
+        if (!valueStop) bits |= single ? kValueByte | kPlainValueByte : kValueByte;
+        if (!quotedStop) bits |= single ? kQuotedByte | kPlainQuotedByte : kQuotedByte;
+        attributeBytes_[c] = bits;
+    }
+    attributeClose_ = close;
+    attributeBytesValid_ = true;
+}
+
+bool CScriptParser::readSimpleName(char close, std::string& name) {
+    const char* p = cursor_;
+    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
+    if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
+    appendRange(name, cursor_, p);
+    cursor_ = p;
+    lineStart_ = 0;
+    return true;
+}
+
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Slot& slot) {
+    // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
+    const char* p = cursor_;
+    const char* const key = p;
+    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kKeyByte)) ++p;
+    if (p == key || end_ - p < 2 || *p != '=') return SimpleAttribute::kNone;
+    const char* const keyEnd = p++;
+    // Whole characters, as the general scan takes them: a trail byte never ends the value.
+    auto skipCharacters = [&](uint8_t kind, uint8_t plain) {
+        while (true) {
+            while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & plain)) ++p;
+            if (p >= end_) return;
+            const auto c = static_cast<unsigned char>(*p);
+            if (!(attributeBytes_[c] & kind)) return;
+            p += 1 + std::min<std::ptrdiff_t>(trail_[c], end_ - p - 1);
+        }
+    };
+    if (*p == '"') {
+        const char* const value = ++p;
+        skipCharacters(kQuotedByte, kPlainQuotedByte);
+        if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
+        appendRange(slot.first, key, keyEnd);
+        appendRange(slot.second, value, p);
+        cursor_ = p + 1;
+        lineStart_ = 0;
+        return SimpleAttribute::kRead;
+    }
+    const char* const value = p;
+    skipCharacters(kValueByte, kPlainValueByte);
+    if (p >= end_) return SimpleAttribute::kNone;
+    const char c = *p;
+    // A blank right after '=' is passed over before the value: not this shape.
+    if (c != close && (p == value || (c != ' ' && c != '\n'))) return SimpleAttribute::kNone;
+    appendRange(slot.first, key, keyEnd);
+    appendRange(slot.second, value, p);
+    cursor_ = p;
+    lineStart_ = 0;
+    return c == close ? SimpleAttribute::kReadAtClose : SimpleAttribute::kRead;
+}
+
 void CScriptParser::parseTag(char open) {
-    auto bracket = brackets_.find(open);
-    const char close = bracket == brackets_.end() ? '\0' : bracket->second;
+    const char close = closeBrackets_[static_cast<unsigned char>(open)];
     const char nameDelimiters[] = {' ', '\n', close, '\0'};
     const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 
-    skipBlanks(true, false);
+    if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
     std::string name;
-    scanUntil(nameDelimiters, name);
+    if (!simpleAttributes_ || !readSimpleName(close, name)) {
+        skipBlanks(true, false);
+        scanUntil(nameDelimiters, name);
+    }
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
     auto finish = [&] {
@@ -322,10 +397,24 @@ void CScriptParser::parseTag(char open) {
         finish();
         return;
     }
-    skipBlanks(true, true);
+    if (simpleAttributes_)
+        skipTagBlanks();
+    else
+        skipBlanks(true, true);
     int positional = 0;
     while (cursor_ < end_) {
         CTagAttributes::Slot& slot = attributes.add();
+        if (simpleAttributes_) {
+            const SimpleAttribute simple = readSimpleAttribute(close, slot);
+            if (simple == SimpleAttribute::kRead) {
+                skipTagBlanks();
+                continue;
+            }
+            if (simple == SimpleAttribute::kReadAtClose) {
+                finish();
+                return;
+            }
+        }
         scanUntil(keyDelimiters, slot.first);
         if (cursor_ < end_ && *cursor_ == close) {
             if (slot.first.empty())

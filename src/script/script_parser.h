@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -142,6 +141,8 @@ protected:
     size_t plainLeadingSpaces_ = 0;
     // The tag being read, reused from tag to tag.
     CTagAttributes tagAttributes_;
+    // Off, every attribute takes the general reading; tests turn it off to compare the two.
+    bool simpleAttributes_ = true;
 
 private:
     enum : uint8_t {
@@ -175,7 +176,60 @@ private:
         cursor_ = p;
         return last;
     }
+    // skipCharacters(textStops_) with one table look-up per character: the step to the next
+    // character, 0 at a stop.
+    const char* skipTextCharacters() {
+        const auto* p = reinterpret_cast<const unsigned char*>(cursor_);
+        const size_t size = static_cast<size_t>(end_ - cursor_);
+        size_t i = 0;
+        size_t last = size;
+        while (i < size) {
+            const uint8_t step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+        }
+        if (i > size) i = size;
+        cursor_ += i;
+        if (last == size) return nullptr;
+        lineStart_ = 0;
+        return reinterpret_cast<const char*>(p + last);
+    }
     void updateStops(unsigned char c);
+
+    // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
+    // key, a tag name, an unquoted value, a quoted value without ending it? Keys and names take ASCII
+    // only; a value takes whole characters. Made when first needed, again after any class changes.
+    // The plain kinds are the same bytes less the lead bytes of multibyte characters.
+    enum : uint8_t {
+        kKeyByte = 1 << 0,
+        kNameByte = 1 << 1,
+        kValueByte = 1 << 2,
+        kQuotedByte = 1 << 3,
+        kPlainValueByte = 1 << 4,
+        kPlainQuotedByte = 1 << 5,
+    };
+    void makeAttributeBytes(char close);
+    enum class SimpleAttribute { kNone, kRead, kReadAtClose };
+    // Reads an attribute of the shape key=value or key="value" (an ASCII key, no blank, comment, escape
+    // or line break anywhere, the value ended by a space, line break or the bracket) into `slot`. Any
+    // other shape gives kNone and leaves the cursor and `slot` (empty) as they were, for the general
+    // reading. kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
+    SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Slot& slot);
+    // A tag name of ASCII name bytes ended by a space, line break or the bracket, appended to the empty
+    // `name`; false, with nothing changed, for any other.
+    bool readSimpleName(char close, std::string& name);
+    // skipBlanks(true, true), with its commonest case, plain spaces, passed over here.
+    void skipTagBlanks() {
+        const char* p = cursor_;
+        while (p < end_ && *p == ' ') ++p;
+        if (p != cursor_) {
+            cursor_ = p;
+            lineStart_ = 0;
+        }
+        if (p < end_ && (*p == '\n' || contains(blankStops_, static_cast<unsigned char>(*p))))
+            skipBlanks(true, true);
+    }
 
     std::array<uint8_t, 256> class_{};
     std::array<uint8_t, 256> trail_{};
@@ -183,9 +237,14 @@ private:
     // text must look at: blanks, line breaks, the escape byte, click marks and tag brackets.
     ByteSet blankStops_{};
     ByteSet textStops_{};
+    std::array<uint8_t, 256> textSteps_{};
+    std::array<uint8_t, 256> attributeBytes_{};
+    char attributeClose_ = 0;
+    bool attributeBytesValid_ = false;
     // Message text, reused from text to text.
     std::string text_;
-    std::map<char, char> brackets_;
+    // The closing bracket of each opening one, 0 for bytes that open no tag.
+    std::array<char, 256> closeBrackets_{};
     std::vector<std::string> lineComments_;
     std::vector<std::pair<std::string, std::string>> blockComments_;
 };

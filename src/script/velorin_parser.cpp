@@ -90,6 +90,14 @@ size_t countBlockStarts(const char* text, size_t size) {
     return total;
 }
 
+// a < b as std::string compares them. Keys mostly differ in their first byte, which settles the
+// order without a call.
+bool keyLess(const std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
 }  // namespace
 
 CVelorinParser::CVelorinParser() : tagSettings_(readTagSettings()) { init(); }
@@ -194,7 +202,7 @@ void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& 
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = order_.size();
         order_.push_back(i);
-        for (; at > 0 && attributes[i].first < attributes[order_[at - 1]].first; --at)
+        for (; at > 0 && keyLess(attributes[i].first, attributes[order_[at - 1]].first); --at)
             order_[at] = order_[at - 1];
         order_[at] = i;
     }

@@ -379,3 +379,135 @@ TEST(Parser, UnknownDirectivesAreReported) {
     EXPECT_THAT(p.messages,
                 ElementsAre("(2): 未知のプリプロセッサ &nothing が見つかりました。無視されます。"));
 }
+
+namespace {
+
+// A parser that reads every attribute the general way, to hold the simple-attribute reading against.
+class GeneralParser : public CVelorinParser {
+public:
+    GeneralParser() : CVelorinParser(nullptr) { simpleAttributes_ = false; }
+};
+
+// Every block (line, name, attributes), label and message, as exact bytes.
+std::string dump(CVelorinParser& parser, const std::string& bytes, int charset) {
+    parser.setText(bytes, charset);
+    parser.parse();
+    std::string out;
+    for (const CScriptBlock& block : parser.getBlocks()) {
+        out += std::to_string(block.getLine()) + ":" + block.getName();
+        // Each text after its length, so that no byte in a key or value can pass for a separator.
+        block.forEachAttribute([&](std::string_view key, std::string_view value) {
+            for (std::string_view part : {key, value})
+                out.append(" " + std::to_string(part.size()) + ":").append(part);
+        });
+        out += "\n";
+    }
+    for (const auto& [name, index] : parser.getLabels())
+        out += "*" + name + "=" + std::to_string(index) + "\n";
+    for (const std::string& message : parser.getMessages()) out += "!" + message + "\n";
+    return out;
+}
+
+void expectSameAsGeneral(const std::string& bytes, int charset) {
+    CVelorinParser simple(nullptr);
+    GeneralParser general;
+    EXPECT_EQ(dump(simple, bytes, charset), dump(general, bytes, charset))
+        << "charset " << charset << ": " << bytes;
+}
+
+}  // namespace
+
+TEST(Parser, SimpleAttributesReadAsTheGeneralReadingDoes) {
+    // Shift_JIS: 表 ends in '\\', ァ in '@', ツ in '[', ド in ']'; a lone lead byte ends the last texts.
+    const std::string kanji = "\x95\x5c\x83\x40\x83\x5b\x83\x5d";
+    const std::string cases[] = {
+        "[t k=v]",
+        "[t k=\"v\"]",
+        "[t a=1 b=\"2\" c=3]x\n",
+        "[t k=v ]",
+        "[t k=\"v\"  ]",
+        "[t k=v\n]",
+        "[t k=v\nl=w]\n",
+        "[t k=\"a]b\" l=c]",
+        "[t k=\"a=b\" l=\"\"]",
+        "[t k=\"a;b//c/*d\tx\"]",
+        "[t k=\"a\\\"b\"]",
+        "[t k=\"a\nb\"]",
+        "[t k=\"open",
+        "[t k=\"open\n",
+        "[t k=v",
+        "[t k=",
+        "[t k=]",
+        "[t k= v]",
+        "[t k =v]",
+        "[t k=\nv]",
+        "[t =v k=w]",
+        "[t k==v]",
+        "[t k=a\\]b]",
+        "[t k=a\tb]",
+        "[t k=a/b]",
+        "[t k=a//b]\nx",
+        "[t k=a/*c*/b]",
+        "[t k=a;b]\nx",
+        "[t k=a\"b c=\"d e\"]",
+        "[t a\"b=c]",
+        "[t pos k=v pos2]",
+        "[t k=v pos]",
+        "[t k=v k=w]",
+        "[t k=\"" + kanji + "\"]",
+        "[t k=" + kanji + "]",
+        "[t k=" + kanji + " l=\"" + kanji + "\"]",
+        "[t k=\x95",
+        "[t k=\"\x95",
+        "[t k=\"\x95\"]",
+        "[t \x95\x5c=v]",
+        "[t k=v]\n[u l=w]@\n",
+        "*label\n[if exp=\"f.a==1\"]a[elseif exp=f.b]b[else]c[/if]\n",
+        "[&autoinsert target=lineend command=\"[end]\"]\na\n",
+        "[t k=v\r\n]\r\n",
+        "[t k=v\r]",
+        "[t]",
+        "[t",
+        "[t\n]",
+        "[t\tk=v]",
+        "[ t k=v]",
+        "[t/u k=v]",
+        "[t//c\n]",
+        "[t;c\n]",
+        "[t/*c*/k=v]",
+        "[t\\]u]",
+        "[t@u]",
+        "[t=u]",
+        "[\x95\x5c k=v]",
+        "[t\x95\x5c]",
+        "[t k=v][u][v w=\"x\"]\n",
+    };
+    for (const std::string& bytes : cases) {
+        expectSameAsGeneral(bytes, 0);
+        expectSameAsGeneral(bytes, 2);
+    }
+
+    // Mixes of the pieces the cases above are made of, tag after tag.
+    const std::string pieces[] = {"k",          "key_2",      "=",
+                                  "\"",         " ",          "  ",
+                                  "\n",         "\t",         "\r",
+                                  "]",          "[t ",        "\\",
+                                  "v",          "0x1f",       "/",
+                                  "//",         "/*",         "*/",
+                                  ";",          "@",          "a b",
+                                  kanji,        "\x95",       "\xe3\x81\x82",
+                                  " k=v",       " k=\"v w\"", " key_2=\"" + kanji + "\"",
+                                  " k=" + kanji};
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int script = 0; script < 2000; ++script) {
+        std::string bytes = next() % 4 ? "[t " : "[";
+        const uint32_t count = 2 + next() % 12;
+        for (uint32_t i = 0; i < count; ++i) bytes += pieces[next() % std::size(pieces)];
+        if (next() % 2) bytes += "]";
+        expectSameAsGeneral(bytes, static_cast<int>(next() % 2) * 2);
+    }
+}
