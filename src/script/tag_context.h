@@ -31,6 +31,7 @@ class ITouch;
 class ISaveData;
 class ILuaBridge;
 class ITagModule;
+class IModes;
 class CMessageState;
 struct CSoundSets;
 
@@ -136,6 +137,8 @@ public:
     virtual ITouch& getTouch() = 0;
     virtual ISaveData& getSaveData() = 0;
     virtual ILuaBridge& getLua() = 0;
+    // The modes as the mode tags keep them; without those, modes that are never on.
+    virtual IModes& getModes() = 0;
     // The message layers' state until the text tags own it, and the sound sets.
     virtual CMessageState& getMessages() = 0;
     virtual CSoundSets& getSounds() = 0;

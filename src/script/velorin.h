@@ -165,6 +165,7 @@ public:
     ITouch& getTouch() override { return *touch; }
     ISaveData& getSaveData() override { return *saveData; }
     ILuaBridge& getLua() override { return *lua; }
+    IModes& getModes() override { return *modes; }
     CMessageState& getMessages() override { return *messages; }
     CSoundSets& getSounds() override { return sounds; }
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }

@@ -133,11 +133,8 @@ void CEventTags::onFrame() {
     rolloverHandledThisFrame = false;
 }
 
-IModes* CEventTags::modes() const { return context_.findModule<IModes>(); }
-
 void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler) {
-    IModes* modes = this->modes();
-    if (modes && modes->isAvoidScreenShown()) return;
+    if (context_.getModes().isAvoidScreenShown()) return;
     if (!penetration) {
         // Of overlapping layers only the first to report a click (or a rollover) in a frame acts.
         bool* handled = kind == ILayer::EVENT_CLICK      ? &clickHandledThisFrame
@@ -166,7 +163,7 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
-            if (IModes* modes = this->modes()) modes->setPushHandler(key, isSwitchOn(tag, "keyrepeat"), tag);
+            context_.getModes().setPushHandler(key, isSwitchOn(tag, "keyrepeat"), tag);
             break;
         }
         case EventFamily::SoundFinish: {
@@ -176,7 +173,7 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
             break;
         }
         case EventFamily::Engine:
-            if (IModes* modes = this->modes()) modes->setHandlerBlock(IModes::HANDLER(event->index), tag);
+            context_.getModes().setHandlerBlock(IModes::HANDLER(event->index), tag);
             break;
     }
 }
@@ -192,7 +189,7 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
-            if (IModes* modes = this->modes()) modes->erasePushHandler(key);
+            context_.getModes().erasePushHandler(key);
             break;
         }
         case EventFamily::SoundFinish: {
@@ -202,8 +199,7 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
             break;
         }
         case EventFamily::Engine:
-            if (IModes* modes = this->modes())
-                modes->setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
+            context_.getModes().setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
             break;
     }
 }

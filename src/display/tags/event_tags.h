@@ -7,7 +7,6 @@
 namespace velorin {
 
 class CStage;
-class IModes;
 
 class CEventTags : public ITagModule {
 public:
@@ -32,8 +31,6 @@ public:
     bool rolloverHandledThisFrame = false;
 
 private:
-    IModes* modes() const;
-
     ITagContext& context_;
     CStage* stage_;
 };

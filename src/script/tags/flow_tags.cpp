@@ -10,11 +10,11 @@
 #include "script/attribute_values.h"
 #include "script/script_loader.h"
 #include "script/services/lua_services.h"
+#include "script/services/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/services/save_services.h"
 #include "script/services/sound_services.h"
 #include "script/velorin_variables.h"
-#include "script/services/message_state.h"
 
 namespace velorin {
 
@@ -105,7 +105,7 @@ void CFlowTags::tagClickWait(CScriptBlock&, bool) {
 void CFlowTags::tagStop(CScriptBlock&, bool) {
     startTextInTweens(true);
     context_.setStatus(STATUS_STOP);
-    if (IModes* modes = context_.findModule<IModes>()) modes->onStopTag();
+    context_.getModes().onStopTag();
 }
 
 void CFlowTags::tagWait(CScriptBlock& tag, bool) {
