@@ -95,7 +95,7 @@ void CGdiRenderer::drawStraight(const CPictureSampler& sampler, ISurface& target
     constexpr int kStripRows = CPictureSampler::kStripRows;
     const int width = sampler.getWidth();
     const int height = std::min(sampler.getHeight(), region.height);
-    std::vector<uint8_t*> targetRows(size_t(height), nullptr);
+    targetRows.assign(size_t(std::max(height, 0)), nullptr);
     target.lock();
     for (int row = 0; row < height; ++row) targetRows[size_t(row)] = target.getLine(region.offsetBY + row);
     CBandPool* pool = bandPool();

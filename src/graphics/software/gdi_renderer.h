@@ -88,6 +88,8 @@ private:
     int bandThreads = 1;
     std::unique_ptr<CBandPool> pool;
     std::vector<Strip> strips;
+    // The target's rows that a picture drawn straight covers, kept between draws like the strips.
+    std::vector<uint8_t*> targetRows;
 };
 
 }  // namespace velorin
