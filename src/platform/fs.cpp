@@ -222,15 +222,20 @@ bool setCurrentDirectory(const std::string& enginePath) {
     return false;
 }
 
-std::string getExecutablePath() {
+std::string getExecutableOsPath() {
     std::vector<char> buf(PATH_MAX);
     while (true) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0) return std::string();
-        if (static_cast<size_t>(n) < buf.size()) return toEnginePath(std::string(buf.data(), n));
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), n);
         if (buf.size() > (1u << 20)) return std::string();
         buf.resize(buf.size() * 2);
     }
+}
+
+std::string getExecutablePath() {
+    const std::string osPath = getExecutableOsPath();
+    return osPath.empty() ? osPath : toEnginePath(osPath);
 }
 
 void clearPathCache() { forgetListings(); }

@@ -45,6 +45,8 @@ std::string getCurrentDirectory();
 
 // The running executable's full path in engine form (from /proc/self/exe); "" when unknown.
 std::string getExecutablePath();
+// The same as the OS names it.
+std::string getExecutableOsPath();
 
 // Forgets the cached directory listings used by case-insensitive matching.
 void clearPathCache();

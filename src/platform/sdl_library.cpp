@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/fs.h"
 
 namespace velorin::platform::detail {
 namespace {
@@ -19,13 +20,9 @@ constexpr char kLibraryName[] = "libvelorin_sdl.so";
 // then where the build tree made it (for tests and benchmarks in other folders).
 std::vector<std::string> candidates() {
     std::vector<std::string> paths;
-    std::string exe(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (n > 0 && static_cast<size_t>(n) < exe.size()) {
-        exe.resize(static_cast<size_t>(n));
-        const size_t slash = exe.rfind('/');
-        if (slash != std::string::npos) paths.push_back(exe.substr(0, slash + 1) + kLibraryName);
-    }
+    const std::string exe = getExecutableOsPath();
+    const size_t slash = exe.rfind('/');
+    if (slash != std::string::npos) paths.push_back(exe.substr(0, slash + 1) + kLibraryName);
 #ifdef VELORIN_SDL_LIBRARY
     paths.emplace_back(VELORIN_SDL_LIBRARY);
 #endif
