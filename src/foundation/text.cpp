@@ -114,8 +114,10 @@ uint32_t hexToUint(std::string_view text) {
     size_t i = 0;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
     uint32_t value = 0;
-    for (; i < text.size() && hexDigitValue(text[i]) >= 0; ++i) {
-        value = value * 16 + static_cast<uint32_t>(hexDigitValue(text[i]));
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigitValue(text[i]);
+        if (digit < 0) break;
+        value = value * 16 + static_cast<uint32_t>(digit);
     }
     return value;
 }

@@ -16,20 +16,6 @@ namespace velorin {
 
 namespace {
 
-// The colour text as an unsigned hexadecimal number: an optional "0x", digits up to the first other
-// character.
-uint32_t readColor(const std::string& text) {
-    size_t i = 0;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = hexDigitValue(text[i]);
-        if (digit < 0) break;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return value;
-}
-
 // The names of one surface map, each followed by ", ", and their bytes.
 std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& bytes) {
     std::string names;
@@ -82,7 +68,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 return;
             }
             surface->lock();
-            surface->fill(readColor(color));
+            surface->fill(hexToUint(color));
             surface->commitPixels();
             surface->unlock();
         }
