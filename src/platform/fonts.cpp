@@ -37,10 +37,12 @@ bool fontconfigReady() {
     return ready;
 }
 
+using AliasFamilies = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
 // Each family name of our aliases with its preferred families in order, read from the alias
 // rules themselves: <alias><family>NAME</family><prefer><family>...</family>...</prefer></alias>.
-std::vector<std::pair<std::string, std::vector<std::string>>> aliasFamilies() {
-    std::vector<std::pair<std::string, std::vector<std::string>>> aliases;
+AliasFamilies readAliasFamilies() {
+    AliasFamilies aliases;
     const std::string_view rules = fontAliasConfig();
     auto families = [&](size_t from, size_t to) {
         std::vector<std::string> names;
@@ -59,6 +61,12 @@ std::vector<std::pair<std::string, std::vector<std::string>>> aliasFamilies() {
         std::vector<std::string> own = families(at, prefer);
         if (own.size() == 1) aliases.emplace_back(own[0], families(prefer, end));
     }
+    return aliases;
+}
+
+// The rules are built in, so they are read once, not at every font that is opened.
+const AliasFamilies& aliasFamilies() {
+    static const AliasFamilies aliases = readAliasFamilies();
     return aliases;
 }
 
