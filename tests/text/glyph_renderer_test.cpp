@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
+#include "foundation/file_factory.h"
 #include "foundation/text.h"
 #include "graphics/software/gdi_renderer.h"
+#include "support/temp_dir.h"
 #include "text/font_renderer.h"
+#include "text/freetype_font.h"
 #include "text/glyph_atlas.h"
 #include "text/glyph_cache.h"
 
@@ -422,6 +426,36 @@ TEST_F(GlyphRendererTest, PagesComeFromTheGraphicsRendererAndMarkEachWrite) {
     EXPECT_EQ(graphics->made->unlocks, 2);
     (void)drawing.renderChar('A', kText, kShadow, kOutline);
     EXPECT_EQ(graphics->made->commits, 2) << "a cache hit writes nothing";
+}
+
+// A kanji from a real font file: its cell is the font's advance by the size, the glyph's coverage
+// lands inside it and nowhere else on the page.
+TEST(GlyphRendererFontTest, KanjiFromAFontFile) {
+    const char* gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (!std::filesystem::exists(gothic)) GTEST_SKIP() << "the IPA Gothic font is not installed";
+    testing::CurrentTempDir game;
+    std::filesystem::copy_file(gothic, game.path() / "gothic.ttf");
+    auto font = std::make_shared<CFreeTypeFont>(std::make_shared<CVelorinPackFileFactory>());
+    CFontRenderer renderer({font}, nullptr, std::make_shared<CGlyphCache>());
+    renderer.setEncoding(kCharsetShiftJis);
+    ASSERT_FALSE(renderer.selectFont("gothic.ttf", 128, 24, false, false, false, false, false));
+    const uint16_t kanji = 0x8E9A;  // 字
+    CFont::CGlyph glyph;
+    ASSERT_FALSE(font->getGlyph(kanji, glyph));
+    const CFontRenderer::CClippedSurface cell = renderer.renderChar(kanji, 0xFFFFFF, 0, 0);
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_EQ(cell.rect.getWidth(), glyph.advance);
+    EXPECT_EQ(cell.rect.getHeight(), 24);
+    uint32_t inside = 0, outside = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t alpha = cell.surface->getPixel(CPoint(x, y)) >> 24;
+            (cell.rect.getLeft() <= x && x <= cell.rect.getRight() && y <= cell.rect.getBottom() ? inside : outside) +=
+                alpha;
+        }
+    }
+    EXPECT_GT(inside, 24u * 255u);
+    EXPECT_EQ(outside, 0u);
 }
 
 }  // namespace
