@@ -74,42 +74,67 @@ void maskLine(std::vector<uint8_t>& mask, const CGlyphCell& cell, int32_t positi
     }
 }
 
+// The largest coverage of the bitmap pixels j - 2 to j (all3) and of j - 2 and j alone (ends), for
+// every j from 0 to width + 1: the three pixels above or below a mask pixel, and the two beside it.
+// row is scratch memory of width + 4 bytes.
+void neighbourMaxima(const CFont::CGlyph& glyph, int32_t i, uint8_t* __restrict row, uint8_t* __restrict all3,
+                     uint8_t* __restrict ends) {
+    const uint8_t* src = bitmapRow(glyph, i);
+    // The row's coverage with two empty pixels on either side.
+    row[0] = row[1] = row[glyph.width + 2] = row[glyph.width + 3] = 0;
+    for (int32_t j = 0; j < glyph.width; ++j) row[j + 2] = uint8_t(coverage(glyph, src, j));
+    for (int32_t j = 0; j < glyph.width + 2; ++j) {
+        ends[j] = std::max(row[j], row[j + 2]);
+        all3[j] = std::max(ends[j], row[j + 1]);
+    }
+}
+
 // The eight neighbours of every body pixel in the outline colour, under the body, over the shadow.
 void drawOutline(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphCellStyle& style,
                  std::vector<uint8_t>& mask) {
     const int32_t w = cell.width;
-    mask.assign(size_t(w) * size_t(cell.height), 0);
+    const int32_t span = glyph.width + 2;
+    // The mask, then for each bitmap row its two rows of maxima, then one padded bitmap row.
+    mask.assign(size_t(w) * size_t(cell.height) + size_t(glyph.height) * size_t(span) * 2 + size_t(span) + 2, 0);
+    uint8_t* maxima = mask.data() + size_t(w) * size_t(cell.height);
+    uint8_t* row = maxima + size_t(glyph.height) * size_t(span) * 2;
     for (int32_t i = 0; i < glyph.height; ++i) {
-        const uint8_t* src = bitmapRow(glyph, i);
-        for (int32_t j = 0; j < glyph.width; ++j) {
-            const auto a = uint8_t(coverage(glyph, src, j));
-            if (a == 0) continue;
-            uint8_t* m = mask.data() + std::ptrdiff_t(glyph.top + i) * w + glyph.left + j;
-            for (int32_t dy = 0; dy < 3; ++dy) {
-                for (int32_t dx = 0; dx < 3; ++dx) {
-                    if (dx == 1 && dy == 1) continue;
-                    uint8_t& level = m[dy * w + dx];
-                    level = std::max(level, a);
-                }
-            }
+        neighbourMaxima(glyph, i, row, maxima + size_t(i) * span * 2, maxima + (size_t(i) * 2 + 1) * span);
+    }
+    // A mask pixel at bitmap row i + 1 and column j - 1 (counted from the glyph's left and top) takes
+    // the largest coverage of the three bitmap pixels of rows i and i + 2 around column j - 1 and of
+    // the two beside it in row i + 1.
+    for (int32_t y = 0; y < glyph.height + 2; ++y) {
+        uint8_t* m = mask.data() + std::ptrdiff_t(glyph.top + y) * w + glyph.left;
+        for (int32_t dy = 0; dy < 3; ++dy) {
+            const int32_t i = y - dy;
+            if (i < 0 || i >= glyph.height) continue;
+            const uint8_t* from = maxima + (size_t(i) * 2 + (dy == 1 ? 1 : 0)) * span;
+            for (int32_t x = 0; x < span; ++x) m[x] = std::max(m[x], from[x]);
         }
     }
     if (style.underline) maskLine(mask, cell, style.underscorePosition, style.underscoreSize);
     if (style.strikeout) maskLine(mask, cell, style.strikeoutPosition, style.strikeoutSize);
 
     const Bgr oc = bytesOf(style.outlineColour);
-    const uint32_t colour[3] = {oc.b, oc.g, oc.r};
     for (int32_t y = 0; y < cell.height; ++y) {
-        const uint8_t* m = mask.data() + std::ptrdiff_t(y) * w;
-        uint8_t* p = pixelAt(cell, 0, y);
-        for (int32_t x = 0; x < w; ++x, p += 4) {
-            const uint32_t level = m[x];
-            if (style.shadow) {
-                for (int k = 0; k < 3; ++k) p[k] = uint8_t((colour[k] * level >> 8) + (p[k] * (255 - level) >> 8));
-                p[3] = uint8_t(level + ((255 - level) * p[3] >> 8));
-            } else {
-                for (int k = 0; k < 3; ++k) p[k] = uint8_t(colour[k] * level >> 8);
-                p[3] = uint8_t(level);
+        const uint8_t* __restrict m = mask.data() + std::ptrdiff_t(y) * w;
+        uint8_t* __restrict p = pixelAt(cell, 0, y);
+        if (style.shadow) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t level = m[x], rest = 255 - level;
+                p[4 * x] = uint8_t((oc.b * level >> 8) + (p[4 * x] * rest >> 8));
+                p[4 * x + 1] = uint8_t((oc.g * level >> 8) + (p[4 * x + 1] * rest >> 8));
+                p[4 * x + 2] = uint8_t((oc.r * level >> 8) + (p[4 * x + 2] * rest >> 8));
+                p[4 * x + 3] = uint8_t(level + (rest * p[4 * x + 3] >> 8));
+            }
+        } else {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t level = m[x];
+                p[4 * x] = uint8_t(oc.b * level >> 8);
+                p[4 * x + 1] = uint8_t(oc.g * level >> 8);
+                p[4 * x + 2] = uint8_t(oc.r * level >> 8);
+                p[4 * x + 3] = uint8_t(level);
             }
         }
     }
@@ -137,6 +162,11 @@ void blendBody(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphC
             const uint32_t alpha = a + (p[3] * n >> 8);
             p[3] = uint8_t(alpha);
             if (alpha == 0) continue;
+            if (alpha == 255) {
+                // f is exactly 1: the sums stand as they are.
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min<uint32_t>((colour[k] * a >> 8) + (p[k] * n >> 8), 255));
+                continue;
+            }
             const float f = float(alpha) / 255.0f;
             for (int k = 0; k < 3; ++k) {
                 const auto value = int(float((colour[k] * a >> 8) + (p[k] * n >> 8)) / f);
