@@ -104,9 +104,9 @@ void drawOutline(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyp
     for (int32_t i = 0; i < glyph.height; ++i) {
         neighbourMaxima(glyph, i, row, maxima + size_t(i) * span * 2, maxima + (size_t(i) * 2 + 1) * span);
     }
-    // A mask pixel at bitmap row i + 1 and column j - 1 (counted from the glyph's left and top) takes
-    // the largest coverage of the three bitmap pixels of rows i and i + 2 around column j - 1 and of
-    // the two beside it in row i + 1.
+    // Mask row top + y takes, column by column, the three-pixel maxima of bitmap rows y and y - 2
+    // and the two-pixel maxima of row y - 1: the eight neighbours of the body pixel drawn there
+    // (body pixels sit 1 right and down of their bitmap position), without that pixel itself.
     for (int32_t y = 0; y < glyph.height + 2; ++y) {
         uint8_t* m = mask.data() + std::ptrdiff_t(glyph.top + y) * w + glyph.left;
         for (int32_t dy = 0; dy < 3; ++dy) {
