@@ -1,5 +1,6 @@
 #include "net/http_socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/text.h"
@@ -160,6 +161,13 @@ bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
     bodySize_ += length;
     if (savePath_.empty()) {
         if (bodySize_ > maxMemoryBody_) return true;
+        if (body_.size() + length > body_.capacity()) {
+            // Steep growth, so that a large body is copied and faulted in few times, but never far
+            // beyond the bytes that have arrived, nor beyond a known length.
+            uint64_t capacity = std::max<uint64_t>(body_.size() + length, body_.capacity() * 8);
+            if (!readToClose_ && state_ == 2) capacity = std::min(capacity, contentLength_);
+            body_.reserve(std::max<uint64_t>(capacity, body_.size() + length));
+        }
         body_.append(reinterpret_cast<const char*>(data), length);
         return false;
     }
@@ -181,22 +189,28 @@ CHttpSocket::RESULT CHttpSocket::readResponse(std::string* body, uint64_t& lengt
         reset(false);
         state_ = 1;
     }
-    if (left_ == 0 && state_ != 6) {
-        std::unique_ptr<uint8_t[]> block;
-        uint32_t count = UINT32_MAX;
-        if (receiveOnce(block, count)) return failWithSocketError();
-        if (block) {
-            block_ = std::move(block);
-            position_ = 0;
-            left_ = count;
-        } else if (count == UINT32_MAX) {
-            return RESULT_IN_PROGRESS;
-        } else if (state_ == 2 && readToClose_) {
-            state_ = 6;  // the end of the connection ends a body that has no other framing
-        } else {
-            // A body cut short is a failure, not a shorter body.
-            return fail(SITE_PEER_CLOSED);
-        }
+    if (left_ != 0 || state_ == 6) return readBlock(nullptr, 0, false, body, length);
+    std::unique_ptr<uint8_t[]> block;
+    uint32_t count = UINT32_MAX;
+    if (receiveOnce(block, count)) return failWithSocketError();
+    if (!block && count == UINT32_MAX) return RESULT_IN_PROGRESS;
+    const bool peerClosed = !block;
+    return readBlock(std::move(block), peerClosed ? 0 : count, peerClosed, body, length);
+}
+
+CHttpSocket::RESULT CHttpSocket::readBlock(std::unique_ptr<uint8_t[]> block, uint32_t count, bool peerClosed,
+                                           std::string* body, uint64_t& length) {
+    if (state_ == 0) {
+        reset(false);
+        state_ = 1;
+    }
+    if (block) {
+        block_ = std::move(block);
+        position_ = 0;
+        left_ = count;
+    } else if (peerClosed) {
+        if (state_ != 2 || !readToClose_) return fail(SITE_PEER_CLOSED);  // a body cut short is no shorter body
+        state_ = 6;  // the end of the connection ends a body that has no other framing
     }
     RESULT result = RESULT_IN_PROGRESS;
     for (;;) {
@@ -339,7 +353,7 @@ bool CHttpSocket::parseHeaderBlock(RESULT& result) {
         *previous += value;
         line = end + 2;
     }
-    if (!isPost_ && (statusCode_ == 301 || statusCode_ == 302 || statusCode_ == 303 || statusCode_ == 307) &&
+    if (followRedirects_ && !isPost_ && (statusCode_ == 301 || statusCode_ == 302 || statusCode_ == 303 || statusCode_ == 307) &&
         responseHeaders_.count("location")) {
         return followRedirect(result);
     }

@@ -61,6 +61,8 @@ public:
     static std::string downloadTempPath(const std::string& target) { return target + ".download"; }
     // The millisecond clock the time-outs are measured with (by default the platform's).
     void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
+    // Off: a redirect is delivered as the response it is (readers that must stay off the network).
+    void setFollowRedirects(bool follow) { followRedirects_ = follow; }
     // The largest body kept in memory.
     void setMaxMemoryBody(uint64_t bytes) { maxMemoryBody_ = bytes; }
 
@@ -75,6 +77,10 @@ public:
     // Reads what has arrived; on complete, a body kept in memory is moved to `body` (which may be
     // null for a download) and `length` is the body's length, or the file's for a download.
     RESULT readResponse(std::string* body, uint64_t& length);
+    // The reader's half of readResponse: one received block (or, with `peerClosed`, the end of the
+    // connection; or neither, to go on with bytes left from the last block), read as far as it goes.
+    RESULT readBlock(std::unique_ptr<uint8_t[]> block, uint32_t count, bool peerClosed, std::string* body,
+                     uint64_t& length);
     int getStatusCode() const { return statusCode_; }
     // A header of the last response by lower-case name ("" when absent).
     std::string getResponseHeader(const std::string& name) const;
@@ -106,6 +112,7 @@ private:
     bool isPost_ = false;
     std::string lastPath_;
     int redirects_ = 0;
+    bool followRedirects_ = true;
     std::function<uint32_t()> clock_;
     uint32_t requestStart_ = 0;
     uint32_t hopStart_ = 0;
