@@ -152,6 +152,11 @@ CHttpSocket::RESULT CHttpSocket::failWithSocketError() {
     return RESULT_FAILED;
 }
 
+void CHttpSocket::beginResponse() {
+    reset(false);
+    state_ = 1;
+}
+
 void CHttpSocket::consume(size_t count) {
     position_ += count;
     left_ -= count;
@@ -185,10 +190,7 @@ CHttpSocket::RESULT CHttpSocket::readResponse(std::string* body, uint64_t& lengt
         if (flush()) return failWithSocketError();
         if (getPendingSendBytes() != 0) return RESULT_IN_PROGRESS;
     }
-    if (state_ == 0) {
-        reset(false);
-        state_ = 1;
-    }
+    if (state_ == 0) beginResponse();
     if (left_ != 0 || state_ == 6) return readBlock(nullptr, 0, false, body, length);
     std::unique_ptr<uint8_t[]> block;
     uint32_t count = UINT32_MAX;
@@ -200,10 +202,7 @@ CHttpSocket::RESULT CHttpSocket::readResponse(std::string* body, uint64_t& lengt
 
 CHttpSocket::RESULT CHttpSocket::readBlock(std::unique_ptr<uint8_t[]> block, uint32_t count, bool peerClosed,
                                            std::string* body, uint64_t& length) {
-    if (state_ == 0) {
-        reset(false);
-        state_ = 1;
-    }
+    if (state_ == 0) beginResponse();
     if (block) {
         block_ = std::move(block);
         position_ = 0;

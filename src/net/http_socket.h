@@ -105,6 +105,7 @@ private:
     bool readBody(uint64_t length, int32_t partSite, int32_t wholeSite, RESULT& result);
     bool readLineEnd(bool keep);
     bool complete(std::string* body, uint64_t& length, RESULT& result);
+    void beginResponse();
     void consume(size_t count);
     void closeSaveFile(bool keep);
 
