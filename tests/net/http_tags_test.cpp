@@ -194,3 +194,42 @@ TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {
     EXPECT_EQ(code(), -3);
     EXPECT_EQ(data(), failure("サーバからの受信に失敗しました", "(456,10060)"));
 }
+
+TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
+    HttpTestServer server([](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
+    bootWith("[httpget " + attributes(server.url("/secret")) +
+             " header_key0=authorization header_value0=\"Bearer s3cret\" header_key1=X-Plain header_value1=shown]");
+    runRequest();
+    EXPECT_EQ(code(), 200);
+    bool masked = false;
+    for (const std::string& line : takeLog()) {
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        masked = masked || (line.find("header_value0=\"***\"") != std::string::npos &&
+                            line.find("header_value1=\"shown\"") != std::string::npos);
+    }
+    EXPECT_TRUE(masked);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests()[0].find("authorization: Bearer s3cret\r\n"), std::string::npos);
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"header_value0", "1\r\nX-Evil: 1"}, {"header_key0", "X\nY"}, {"value0", std::string("a\0b", 3)}};
+    for (const auto& [key, value] : refused) {
+        SCOPED_TRACE(key);
+        CScriptBlock tag("httppost", "url", server.url("/x"), 0);
+        tag.setAttribute("varname_code", "c");
+        tag.setAttribute("varname_data", "d");
+        tag.setAttribute("header_key0", "X-A");
+        tag.setAttribute("header_value0", "1");
+        tag.setAttribute("key0", "k");
+        tag.setAttribute("value0", "v");
+        tag.setAttribute(key, value);
+        core->findModule<CHttpTags>()->tagHttp(tag, false);
+        EXPECT_EQ(code(), -1);
+        EXPECT_EQ(data(), failure("ドメインが見つからないか、不正なURLです", "(0,0)"));
+        const std::vector<std::string> log = takeLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find(key + "パラメータ"), std::string::npos);
+        frame(1);
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+}
