@@ -1,6 +1,7 @@
 // A 100 MB body from a server on 127.0.0.1, read by the HTTP client into a file and into memory,
 // against its peer: the curl program fetching the same URL (into a file, and to /dev/null for the
-// memory case, curl having no memory target). Both poll as fast as they can; the server is the same.
+// memory case, a file in /dev/shm and /dev/null, curl having no memory target). Both poll as fast as
+// they can; the server is the same.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -67,9 +68,8 @@ void download(benchmark::State& state, bool toFile) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
 
-void curl(benchmark::State& state, bool toFile) {
-    const std::string command = "curl -s -f -o " + (toFile ? scratchFile() : std::string("/dev/null")) + " " +
-                                server().url("/big");
+void curl(benchmark::State& state, const std::string& target) {
+    const std::string command = "curl -s -f -o " + target + " " + server().url("/big");
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("curl failed (is it installed?)");
@@ -80,13 +80,25 @@ void curl(benchmark::State& state, bool toFile) {
 }
 
 void BM_HttpClientToFile(benchmark::State& state) { download(state, true); }
-void BM_CurlToFile(benchmark::State& state) { curl(state, true); }
+void BM_CurlToFile(benchmark::State& state) { curl(state, scratchFile()); }
 void BM_HttpClientToMemory(benchmark::State& state) { download(state, false); }
-void BM_CurlToNull(benchmark::State& state) { curl(state, false); }
+// curl has no memory target: a file on the memory file system keeps the body in memory as ours does,
+// /dev/null keeps nothing (an upper bound no client that keeps the body can reach).
+void BM_CurlToShm(benchmark::State& state) {
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    const std::string target = "/dev/shm/velorin-http-bench-" + std::to_string(getpid()) + ".bin";
+    curl(state, target);
+    std::remove(target.c_str());
+}
+void BM_CurlToNull(benchmark::State& state) { curl(state, "/dev/null"); }
 
 BENCHMARK(BM_HttpClientToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_HttpClientToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlToShm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
