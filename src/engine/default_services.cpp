@@ -1,6 +1,7 @@
 #include "engine/default_services.h"
 
 #include "app/main_window.h"
+#include "engine/engine_touch.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
@@ -21,7 +22,7 @@ CCoreServices makeDefaultCoreServices() {
     services.makeInput = [](CMainWindow* window) {
         return std::make_shared<CVelorin::CVelorinInput>(window ? window->getHandle() : nullptr);
     };
-    services.makeTouch = [](CMainWindow*) { return std::make_shared<CMinimalTouch>(); };
+    services.makeTouch = [](CMainWindow* window) { return std::make_shared<CEngineTouch>(window); };
     services.makeStage = [](CMainWindow* window) { return std::make_shared<CRealStage>(window); };
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);

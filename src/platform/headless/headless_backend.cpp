@@ -105,6 +105,8 @@ public:
         }
     }
 
+    bool hasTouchScreen() override { return true; }
+
     void warpCursor(int x, int y) override {
         // Moving the cursor reaches the window under it as a mouse move, as on Win32.
         HWND target = currentForeground();
@@ -253,6 +255,24 @@ private:
             case Kind::Screenshot:
                 writeScreenshot(e.text);
                 break;
+            case Kind::TouchDown:
+            case Kind::TouchMove:
+            case Kind::TouchUp: {
+                // Client coordinates of the foreground window, as WM_TOUCH's hundredths of a
+                // screen pixel.
+                HWND target = currentForeground();
+                POINT p{e.a, e.b};
+                if (!target || clientToScreen(target, p)) break;
+                TOUCHINPUT contact;
+                contact.x = p.x * 100;
+                contact.y = p.y * 100;
+                contact.id = static_cast<DWORD>(e.c);
+                contact.flags = e.kind == Kind::TouchDown   ? TOUCHEVENTF_DOWN
+                                : e.kind == Kind::TouchMove ? TOUCHEVENTF_MOVE
+                                                            : TOUCHEVENTF_UP;
+                headless::injectTouch({contact});
+                break;
+            }
         }
     }
 
