@@ -7,6 +7,7 @@
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "input/tags/system_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -50,6 +51,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
+    modules.push_back(std::make_unique<CSystemTags>(context, stage));
     return modules;
 }
 
