@@ -7,6 +7,8 @@
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "input/tags/input_window_tags.h"
+#include "input/tags/input_windows.h"
 #include "input/tags/system_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
@@ -31,7 +33,7 @@ CCoreServices makeDefaultCoreServices() {
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
     services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
-    services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
+    services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
@@ -52,6 +54,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
     modules.push_back(std::make_unique<CSystemTags>(context, stage));
+    modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
     return modules;
 }
 
