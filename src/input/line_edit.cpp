@@ -9,12 +9,12 @@ namespace {
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDelete = 127;
 
-// Where each character of `text` starts, walking from the start; a character cut short by the end
-// counts as one.
-size_t lastCharacterStart(const std::string& text, int charset, size_t limit) {
+// Where the last character of `text` starts, walking from the start; a character cut short by the
+// end counts as one.
+size_t lastCharacterStart(const std::string& text, int charset) {
     size_t start = 0;
     size_t i = 0;
-    while (i < limit) {
+    while (i < text.size()) {
         start = i;
         int trail = 0;
         if (!isLeadByte(static_cast<unsigned char>(text[i]), &trail, charset)) trail = 0;
@@ -33,7 +33,7 @@ void CLineEdit::setText(const std::string& text) {
 bool CLineEdit::type(unsigned char byte) {
     if (byte == kBackspace) {
         if (text_.empty()) return false;
-        text_.resize(lastCharacterStart(text_, charset_, text_.size()));
+        text_.resize(lastCharacterStart(text_, charset_));
         return true;
     }
     if (byte < 32 || byte == kDelete) return false;
