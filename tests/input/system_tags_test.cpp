@@ -190,6 +190,14 @@ TEST_F(SystemTags, AvoidScreenMutesBothSoundSetsUntilItIsLeft) {
     EXPECT_TRUE(modes().isAvoidScreenShown());
     EXPECT_TRUE(soundSets.at(soundSets.size() - 2)->muted);
     EXPECT_TRUE(effects().muted);
+    // Sets made while it shows start silent.
+    input->decided = {};
+    const size_t made = soundSets.size();
+    ASSERT_FALSE(core->boot(true));
+    ASSERT_EQ(soundSets.size(), made + 2);
+    EXPECT_TRUE(effects().muted);
+    EXPECT_TRUE(soundSets.at(soundSets.size() - 2)->muted);
+    modes().avoidImage = "avoid.png";
     input->decided = {66};
     frame();
     EXPECT_THAT(calls, Contains("clearOverlay"));
