@@ -6,6 +6,7 @@
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "save/manager/save_data.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -27,7 +28,7 @@ CCoreServices makeDefaultCoreServices() {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
-    services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
+    services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
