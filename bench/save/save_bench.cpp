@@ -42,6 +42,17 @@ void serialize(CVelorinVariables& variables, const ReadMarks& marks, CSerializer
     variables.savePrefixed(serializer, "g.", 2);
 }
 
+// What the global data reader does with a checked stream: a mark table and a variable store.
+void readTables(CSerializer& serializer) {
+    ReadMarks marks;
+    std::map<std::string, std::string> texts;
+    serializer.load(marks, 1);
+    serializer.load(texts, 2);
+    CVelorinVariables variables;
+    for (auto& [name, text] : texts) variables.setStringDirect(name, std::move(text));
+    benchmark::DoNotOptimize(marks.size());
+}
+
 Dataset& dataset() {
     static Dataset d;
     static bool made = [] {
@@ -124,13 +135,7 @@ void BM_Load_IntoTables(benchmark::State& state) {
     for (auto _ : state) {
         CSaveFileContents contents;
         if (decodeSaveFile(d.file.data(), d.file.size(), contents)) state.SkipWithError("refused");
-        ReadMarks marks;
-        std::map<std::string, std::string> texts;
-        contents.serializer->load(marks, 1);
-        contents.serializer->load(texts, 2);
-        CVelorinVariables variables;
-        for (auto& [name, text] : texts) variables.setStringDirect(name, std::move(text));
-        benchmark::DoNotOptimize(marks.size());
+        readTables(*contents.serializer);
     }
     state.SetBytesProcessed(state.iterations() * d.stream.size());
 }
@@ -158,6 +163,7 @@ void BM_Save_ToDisk(benchmark::State& state) {
     }
 }
 
+// The whole load from disk: the file read, the format and the tables.
 void BM_Load_FromDisk(benchmark::State& state) {
     Dataset& d = dataset();
     const std::string path = d.directory + "/saveg.dat";
@@ -167,11 +173,7 @@ void BM_Load_FromDisk(benchmark::State& state) {
     for (auto _ : state) {
         CSaveFileContents contents;
         if (readSaveFile(path, contents)) state.SkipWithError("refused");
-        ReadMarks marks;
-        std::map<std::string, std::string> texts;
-        contents.serializer->load(marks, 1);
-        contents.serializer->load(texts, 2);
-        benchmark::DoNotOptimize(texts.size());
+        readTables(*contents.serializer);
     }
 }
 
