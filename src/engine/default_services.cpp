@@ -6,6 +6,7 @@
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "net/tags/http_tags.h"
 #include "save/manager/save_data.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
@@ -31,7 +32,7 @@ CCoreServices makeDefaultCoreServices() {
     services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
-    services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
+    services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
@@ -50,6 +51,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
+    modules.push_back(std::make_unique<CHttpTags>(context));
     return modules;
 }
 
