@@ -11,6 +11,7 @@
 #include "input/tags/input_windows.h"
 #include "input/tags/system_tags.h"
 #include "net/tags/http_tags.h"
+#include "save/manager/save_data.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -32,7 +33,7 @@ CCoreServices makeDefaultCoreServices() {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
-    services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
+    services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
