@@ -13,6 +13,7 @@
 #include "script/tags/mode_tags.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
+#include "sound/tags/sound_set.h"
 
 namespace velorin {
 
@@ -31,7 +32,8 @@ CCoreServices makeDefaultCoreServices() {
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
-    services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
+    // Both sets of every boot read through one loader registry.
+    services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] { return CSoundSet::makeEngineSet(loader); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
         // The layer tags edit the display module's stage directly; a stand-in screen has none.
