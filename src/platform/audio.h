@@ -64,8 +64,6 @@ public:
     // From now on every rendered frame is kept; takeRecording hands them over (interleaved L, R).
     void startRecording();
     std::vector<int16_t> takeRecording();
-    // Frames rendered since the device opened.
-    uint64_t framesRendered();
 
 private:
     void renderDue();

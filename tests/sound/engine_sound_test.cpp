@@ -56,5 +56,14 @@ TEST_F(EngineSoundTest, TheEndOfAMusicRunsItsFinishHandler) {
     clearPackCaches();
 }
 
+TEST_F(EngineSoundTest, SetsMadeWhileTheAvoidScreenShowsStartMuted) {
+    boot({{"main.iet", "[stop]\n"}});
+    EXPECT_FALSE(CSoundSet::managerOf(core->sounds.bgm.get())->isMuted());
+    modes().avoidScreenShown = true;
+    ASSERT_FALSE(core->boot(true));
+    EXPECT_TRUE(CSoundSet::managerOf(core->sounds.bgm.get())->isMuted());
+    EXPECT_TRUE(CSoundSet::managerOf(core->sounds.se.get())->isMuted());
+}
+
 }  // namespace
 }  // namespace velorin::testing

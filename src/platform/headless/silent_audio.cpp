@@ -42,16 +42,12 @@ std::vector<int16_t> SilentAudioDevice::takeRecording() {
     return taken;
 }
 
-uint64_t SilentAudioDevice::framesRendered() {
-    AudioLock lock(*this);
-    return rendered_;
-}
-
 void SilentAudioDevice::renderDue() {
     // A nested lock taken by the render function itself renders nothing more.
     if (rendering_) return;
     const uint32_t now = timeGetTime();
-    elapsedMs_ += uint32_t(now - lastClock_);
+    // The clock only goes back when a backend starts afresh (tests do): no time passed then.
+    if (int32_t(now - lastClock_) > 0) elapsedMs_ += uint32_t(now - lastClock_);
     lastClock_ = now;
     const uint64_t due = elapsedMs_ * uint64_t(rate_) / 1000;
     if (due <= rendered_) return;
@@ -67,7 +63,7 @@ void SilentAudioDevice::renderDue() {
         const size_t frames = size_t(std::min<uint64_t>(kBlockFrames, due - rendered_));
         std::fill_n(scratch_.data(), frames * 2, int16_t(0));
         if (render_) render_(scratch_.data(), frames);
-        if (recording_) recorded_.insert(recorded_.end(), scratch_.data(), scratch_.data() + frames * 2);
+        recorded_.insert(recorded_.end(), scratch_.data(), scratch_.data() + frames * 2);
         rendered_ += frames;
     }
     rendering_ = false;
