@@ -91,7 +91,8 @@ void BM_DecodeLooseWithVorbisfile(benchmark::State& state) {
             size_t filled = 0;
             int link = 0;
             while (filled < buffer.size()) {
-                const long n = ov_read(&vf, buffer.data() + filled, int(buffer.size() - filled), 0, 2, 1, &link);
+                const long n =
+                    ov_read(&vf, buffer.data() + filled, int(buffer.size() - filled), 0, 2, 1, &link);
                 if (n <= 0) break;
                 filled += size_t(n);
             }

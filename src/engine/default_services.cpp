@@ -33,7 +33,9 @@ CCoreServices makeDefaultCoreServices() {
     services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
     services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
     // Both sets of every boot read through one loader registry.
-    services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] { return CSoundSet::makeEngineSet(loader); };
+    services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] {
+        return CSoundSet::makeEngineSet(loader);
+    };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
         // The layer tags edit the display module's stage directly; a stand-in screen has none.

@@ -217,11 +217,15 @@ void CMixerVoice::skip(size_t frames) {
 
 void CMixerVoice::mixInto(float* sum, size_t frames) {
     if (format_.bitsPerSample == 8) {
-        if (format_.channels == 1) mixFormat<uint8_t, 1>(sum, frames);
-        else mixFormat<uint8_t, 2>(sum, frames);
+        if (format_.channels == 1)
+            mixFormat<uint8_t, 1>(sum, frames);
+        else
+            mixFormat<uint8_t, 2>(sum, frames);
     } else {
-        if (format_.channels == 1) mixFormat<int16_t, 1>(sum, frames);
-        else mixFormat<int16_t, 2>(sum, frames);
+        if (format_.channels == 1)
+            mixFormat<int16_t, 1>(sum, frames);
+        else
+            mixFormat<int16_t, 2>(sum, frames);
     }
 }
 

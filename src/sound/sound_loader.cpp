@@ -21,7 +21,8 @@ std::shared_ptr<CSoundLoaders> CSoundLoaders::makeDefault() {
 
 bool CSoundLoaders::addLoader(std::shared_ptr<ISoundLoader> loader) {
     if (!loader) return true;
-    if (std::find(loaders_.begin(), loaders_.end(), loader) == loaders_.end()) loaders_.push_back(std::move(loader));
+    if (std::find(loaders_.begin(), loaders_.end(), loader) == loaders_.end())
+        loaders_.push_back(std::move(loader));
     return false;
 }
 

@@ -50,7 +50,8 @@ void CSoundManager::CSoundObject::stopTween(int key) {
     tweens.erase(found);
 }
 
-CSoundManager::CSoundManager(std::shared_ptr<ISoundPlayerFactory> players, std::shared_ptr<CSoundLoaders> loader)
+CSoundManager::CSoundManager(std::shared_ptr<ISoundPlayerFactory> players,
+                             std::shared_ptr<CSoundLoaders> loader)
     : players_(std::move(players)), loader_(std::move(loader)) {
     allSets().push_back(this);
 }
@@ -87,8 +88,8 @@ int CSoundManager::load(const std::string& name, bool isStatic) {
     return id;
 }
 
-void CSoundManager::startVolumeTween(const std::shared_ptr<CSoundObject>& object, int channel, int from, int to,
-                                     int ms, std::function<void()> onFinished) {
+void CSoundManager::startVolumeTween(const std::shared_ptr<CSoundObject>& object, int channel, int from,
+                                     int to, int ms, std::function<void()> onFinished) {
     CSoundObject* target = object.get();
     auto tween = std::make_unique<TTween<int>>(
         [target, channel](int volume) { target->setChannelVolume(channel, volume); }, from, to, ms, 0);

@@ -58,8 +58,8 @@ bool CVorbis::open(std::shared_ptr<CFile> file) {
     sampleRate_ = uint32_t(info->rate);
     channels_ = uint16_t(info->channels);
     const ogg_int64_t samples = std::max<ogg_int64_t>(ov_pcm_total(&decoder_->file, -1), 0);
-    dataSize_ = uint32_t(std::min<uint64_t>(uint64_t(samples) * channels_ * 2,
-                                            std::numeric_limits<uint32_t>::max()));
+    dataSize_ =
+        uint32_t(std::min<uint64_t>(uint64_t(samples) * channels_ * 2, std::numeric_limits<uint32_t>::max()));
     loopPart_ = openLoopPart<CVorbis>(*file_);
     return false;
 }
@@ -85,8 +85,9 @@ int CVorbis::read(uint8_t* buffer, uint32_t count) {
     uint32_t total = 0;
     while (count > 0) {
         int link = 0;
-        const long n = ov_read(&decoder_->file, reinterpret_cast<char*>(buffer),
-                               int(std::min<uint32_t>(count, std::numeric_limits<int>::max())), 0, 2, 1, &link);
+        const long n =
+            ov_read(&decoder_->file, reinterpret_cast<char*>(buffer),
+                    int(std::min<uint32_t>(count, std::numeric_limits<int>::max())), 0, 2, 1, &link);
         if (n == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
         if (n < 0) break;            // a broken stream ends where it breaks
         if (n == 0) {
@@ -128,7 +129,9 @@ size_t CVorbis::readCallback(void* destination, size_t itemSize, size_t items, v
 int CVorbis::seekCallback(void* self, int64_t offset, int whence) {
     auto* vorbis = static_cast<CVorbis*>(self);
     if (!vorbis->memory_) return vorbis->file_->seek(long(int32_t(offset)), whence);
-    const int64_t base = whence == 0 ? 0 : whence == 1 ? int64_t(vorbis->memoryPosition_) : vorbis->memorySize_;
+    const int64_t base = whence == 0   ? 0
+                         : whence == 1 ? int64_t(vorbis->memoryPosition_)
+                                       : vorbis->memorySize_;
     // Positions are kept within the copy; one before its start is refused.
     const int64_t target = base + offset;
     if (target < 0) return -1;

@@ -1,7 +1,6 @@
 // The sdl backend on a real (or virtual) X display; skipped where no display can be opened.
 #include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <atomic>

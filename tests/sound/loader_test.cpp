@@ -58,8 +58,8 @@ TEST_F(WaveTest, OpensPcmWhateverChunksSurroundItsHeader) {
     eightBitMono.channels = 1;
     eightBitMono.bitsPerSample = 8;
     eightBitMono.sampleRate = 11025;
-    for (const Case& c : {Case{"plain", WaveSpec{}}, Case{"list first", listFirst}, Case{"chunks between", between},
-                          Case{"8-bit mono", eightBitMono}}) {
+    for (const Case& c : {Case{"plain", WaveSpec{}}, Case{"list first", listFirst},
+                          Case{"chunks between", between}, Case{"8-bit mono", eightBitMono}}) {
         SCOPED_TRACE(c.what);
         dir.write("a.wav", testing::makeWave(c.spec, pcm));
         CWave wave;
@@ -204,8 +204,9 @@ TEST_F(VorbisTest, ReadsThroughAPackEntryAndJoinsIntroAndLoop) {
     const auto loop = testing::sine(3000, 1, 8000, 500, 9000);
     const std::string introOgg = testing::encodeOgg(intro, 1, 8000);
     const std::string loopOgg = testing::encodeOgg(loop, 1, 8000);
-    ASSERT_FALSE(testing::writeBytes((dir.path() / "root.pfs").string(),
-                                     testing::buildPack({{"bgm\\song_a.ogg", introOgg}, {"bgm\\song_b.ogg", loopOgg}})));
+    ASSERT_FALSE(testing::writeBytes(
+        (dir.path() / "root.pfs").string(),
+        testing::buildPack({{"bgm\\song_a.ogg", introOgg}, {"bgm\\song_b.ogg", loopOgg}})));
     CVorbis vorbis;
     ASSERT_FALSE(vorbis.open(openFile("bgm\\song_a.ogg")));
     EXPECT_EQ(vorbis.getDataSize(), 8000u);
@@ -244,8 +245,8 @@ TEST_F(LoaderTest, FindsTheFileByExtensionAndTheLoaderByContent) {
         const char* name;
         bool vorbis;
     };
-    for (const Case& c : {Case{"se01", false}, Case{"se02", true}, Case{"se02.wav", false}, Case{"fake.ogg", false},
-                          Case{"voice.Ogg", true}}) {
+    for (const Case& c : {Case{"se01", false}, Case{"se02", true}, Case{"se02.wav", false},
+                          Case{"fake.ogg", false}, Case{"voice.Ogg", true}}) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<ISound> sound;
         ASSERT_FALSE(loaders->loadFile(sound, c.name));

@@ -57,7 +57,8 @@ TEST(PlayerTest, StreamedSoundPlaysEndToEndAndEndsAfterItsLastHalf) {
         Recorder recorder(44100);
         const auto source = testing::noise(size_t(c.ms) * 441 / 10 * 2, c.ms);
         CSoundPlayer player(recorder.mixer);
-        ASSERT_FALSE(player.open(std::make_shared<MemorySound>(testing::pcmBytes(source), 44100, 16, 2), false));
+        ASSERT_FALSE(
+            player.open(std::make_shared<MemorySound>(testing::pcmBytes(source), 44100, 16, 2), false));
         ASSERT_FALSE(player.play(false));
         EXPECT_EQ(player.isPlaying(), 1);
         const Frames run = runFrames(recorder, player, c.endMs + 500);
@@ -182,11 +183,11 @@ TEST(PlayerTest, PlayStopAndRestartFollowTheState) {
 }
 
 TEST(PlayerTest, VolumeAndPanBecomeHundredthsOfADecibel) {
-    const std::pair<int, int> volumes[] = {{1000, 0}, {1500, 0}, {500, -602}, {100, -2000}, {1, -6000}, {0, -10000},
-                                           {-5, -10000}};
+    const std::pair<int, int> volumes[] = {{1000, 0},  {1500, 0},   {500, -602}, {100, -2000},
+                                           {1, -6000}, {0, -10000}, {-5, -10000}};
     for (auto [permille, db] : volumes) EXPECT_EQ(CSoundPlayer::volumeToDb(permille), db) << permille;
-    const std::pair<int, int> pans[] = {{0, 0}, {500, 602}, {-500, -602}, {1000, 10000}, {-1000, -10000},
-                                        {2000, 10000}, {999, 6000}, {-999, -6000}};
+    const std::pair<int, int> pans[] = {{0, 0},          {500, 602},    {-500, -602}, {1000, 10000},
+                                        {-1000, -10000}, {2000, 10000}, {999, 6000},  {-999, -6000}};
     for (auto [pan, db] : pans) EXPECT_EQ(CSoundPlayer::panToDb(pan), db) << pan;
 
     // Kept before the voice exists and applied to it once it is heard.
@@ -196,9 +197,9 @@ TEST(PlayerTest, VolumeAndPanBecomeHundredthsOfADecibel) {
     player.setPan(-1000);
     EXPECT_EQ(player.getVolume(), 500);
     EXPECT_EQ(player.getPan(), -1000);
-    ASSERT_FALSE(player.open(std::make_shared<MemorySound>(testing::pcmBytes(std::vector<int16_t>(800, 10000)),
-                                                           44100, 16, 2),
-                             true));
+    ASSERT_FALSE(player.open(
+        std::make_shared<MemorySound>(testing::pcmBytes(std::vector<int16_t>(800, 10000)), 44100, 16, 2),
+        true));
     player.setVolume(500);
     player.setPan(-1000);
     ASSERT_FALSE(player.play(false));

@@ -29,7 +29,8 @@ struct WaveSpec {
 std::string makeWave(const WaveSpec& spec, const std::string& pcm);
 
 // Ogg Vorbis of interleaved 16-bit samples (quality 0..1).
-std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int sampleRate, float quality = 0.4f);
+std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int sampleRate,
+                      float quality = 0.4f);
 
 // `frames` frames of a sine (amplitude 0..32767) at `hz`, interleaved, the right side a quarter
 // period behind the left.

@@ -1,12 +1,13 @@
 // Sound sets on recording players: ids, the volume product, fades and pans through the tween
 // registry, mute, and end callbacks that change the set they run in.
+#include "sound/sound_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "display/tween_registry.h"
 #include "sound/recorder.h"
-#include "sound/sound_manager.h"
 
 namespace velorin {
 namespace {

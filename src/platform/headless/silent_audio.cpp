@@ -14,7 +14,9 @@ constexpr size_t kBlockFrames = 4096;
 }  // namespace
 
 SilentAudioDevice::SilentAudioDevice(int sampleRate, AudioRender render)
-    : rate_(sampleRate > 0 ? sampleRate : kAudioRate), render_(std::move(render)), lastClock_(timeGetTime()) {}
+    : rate_(sampleRate > 0 ? sampleRate : kAudioRate),
+      render_(std::move(render)),
+      lastClock_(timeGetTime()) {}
 
 SilentAudioDevice::~SilentAudioDevice() = default;
 
@@ -25,9 +27,7 @@ void SilentAudioDevice::lock() {
 
 void SilentAudioDevice::unlock() { mutex_.unlock(); }
 
-void SilentAudioDevice::catchUp() {
-    AudioLock lock(*this);
-}
+void SilentAudioDevice::catchUp() { AudioLock lock(*this); }
 
 void SilentAudioDevice::startRecording() {
     AudioLock lock(*this);
