@@ -19,6 +19,7 @@
 #include "script/tags/mode_tags.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
+#include "sound/tags/sound_set.h"
 
 namespace velorin {
 
@@ -37,7 +38,10 @@ CCoreServices makeDefaultCoreServices() {
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
-    services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
+    // Both sets of every boot read through one loader registry.
+    services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] {
+        return CSoundSet::makeEngineSet(loader);
+    };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
         // The layer tags edit the display module's stage directly; a stand-in screen has none.
