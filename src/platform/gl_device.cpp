@@ -1,0 +1,588 @@
+#include "platform/gl_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace velorin::platform {
+
+namespace {
+
+// The few GL enumerants the device uses (OpenGL 3.3 core).
+enum : unsigned {
+    kTexture2D = 0x0DE1,
+    kRgba8 = 0x8058,
+    kR8 = 0x8229,
+    kRed = 0x1903,
+    kBgra = 0x80E1,
+    kUnsignedByte = 0x1401,
+    kMinFilter = 0x2801,
+    kMagFilter = 0x2800,
+    kNearest = 0x2600,
+    kWrapS = 0x2802,
+    kWrapT = 0x2803,
+    kClampToEdge = 0x812F,
+    kUnpackAlignment = 0x0CF5,
+    kPackAlignment = 0x0D05,
+    kUnpackRowLength = 0x0CF2,
+    kPackRowLength = 0x0D02,
+    kTexture0 = 0x84C0,
+    kFramebuffer = 0x8D40,
+    kReadFramebuffer = 0x8CA8,
+    kDrawFramebuffer = 0x8CA9,
+    kColorAttachment0 = 0x8CE0,
+    kFramebufferComplete = 0x8CD5,
+    kColorBufferBit = 0x4000,
+    kBlend = 0x0BE2,
+    kDither = 0x0BD0,
+    kScissorTest = 0x0C11,
+    kZero = 0,
+    kOne = 1,
+    kOneMinusSrcAlpha = 0x0303,
+    kDstColor = 0x0306,
+    kOneMinusDstColor = 0x0307,
+    kVertexShader = 0x8B31,
+    kFragmentShader = 0x8B30,
+    kCompileStatus = 0x8B81,
+    kLinkStatus = 0x8B82,
+    kTriangleStrip = 0x0005,
+    kNoError = 0,
+};
+
+using GLuint = unsigned;
+using GLint = int;
+using GLenum = unsigned;
+using GLsizei = int;
+
+}  // namespace
+
+struct GlDevice::Functions {
+    GLenum (*GetError)();
+    void (*GenTextures)(GLsizei, GLuint*);
+    void (*DeleteTextures)(GLsizei, const GLuint*);
+    void (*BindTexture)(GLenum, GLuint);
+    void (*TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+    void (*TexParameteri)(GLenum, GLenum, GLint);
+    void (*PixelStorei)(GLenum, GLint);
+    void (*ActiveTexture)(GLenum);
+    void (*GenFramebuffers)(GLsizei, GLuint*);
+    void (*DeleteFramebuffers)(GLsizei, const GLuint*);
+    void (*BindFramebuffer)(GLenum, GLuint);
+    void (*FramebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
+    GLenum (*CheckFramebufferStatus)(GLenum);
+    void (*Viewport)(GLint, GLint, GLsizei, GLsizei);
+    void (*ClearColor)(float, float, float, float);
+    void (*Clear)(unsigned);
+    void (*ColorMask)(unsigned char, unsigned char, unsigned char, unsigned char);
+    void (*Enable)(GLenum);
+    void (*Disable)(GLenum);
+    void (*BlendFuncSeparate)(GLenum, GLenum, GLenum, GLenum);
+    void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+    void (*BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, unsigned, GLenum);
+    GLuint (*CreateShader)(GLenum);
+    void (*ShaderSource)(GLuint, GLsizei, const char* const*, const GLint*);
+    void (*CompileShader)(GLuint);
+    void (*GetShaderiv)(GLuint, GLenum, GLint*);
+    void (*GetShaderInfoLog)(GLuint, GLsizei, GLsizei*, char*);
+    GLuint (*CreateProgram)();
+    void (*AttachShader)(GLuint, GLuint);
+    void (*LinkProgram)(GLuint);
+    void (*GetProgramiv)(GLuint, GLenum, GLint*);
+    void (*GetProgramInfoLog)(GLuint, GLsizei, GLsizei*, char*);
+    void (*DeleteShader)(GLuint);
+    void (*DeleteProgram)(GLuint);
+    void (*UseProgram)(GLuint);
+    GLint (*GetUniformLocation)(GLuint, const char*);
+    void (*Uniform1i)(GLint, GLint);
+    void (*Uniform1f)(GLint, float);
+    void (*Uniform2f)(GLint, float, float);
+    void (*Uniform4f)(GLint, float, float, float, float);
+    void (*Uniform2i)(GLint, GLint, GLint);
+    void (*Uniform4i)(GLint, GLint, GLint, GLint, GLint);
+    void (*GenVertexArrays)(GLsizei, GLuint*);
+    void (*BindVertexArray)(GLuint);
+    void (*DeleteVertexArrays)(GLsizei, const GLuint*);
+    void (*DrawArrays)(GLenum, GLint, GLsizei);
+    void (*Finish)();
+    // Optional: only robust contexts report a reset.
+    GLenum (*GetGraphicsResetStatus)();
+
+    // True when a required function is missing.
+    bool load() {
+        bool missing = false;
+        const auto get = [&missing](auto& fn, const char* name, bool required = true) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(getGlProcAddress(name));
+            if (!fn && required) missing = true;
+        };
+        get(GetError, "glGetError");
+        get(GenTextures, "glGenTextures");
+        get(DeleteTextures, "glDeleteTextures");
+        get(BindTexture, "glBindTexture");
+        get(TexImage2D, "glTexImage2D");
+        get(TexParameteri, "glTexParameteri");
+        get(PixelStorei, "glPixelStorei");
+        get(ActiveTexture, "glActiveTexture");
+        get(GenFramebuffers, "glGenFramebuffers");
+        get(DeleteFramebuffers, "glDeleteFramebuffers");
+        get(BindFramebuffer, "glBindFramebuffer");
+        get(FramebufferTexture2D, "glFramebufferTexture2D");
+        get(CheckFramebufferStatus, "glCheckFramebufferStatus");
+        get(Viewport, "glViewport");
+        get(ClearColor, "glClearColor");
+        get(Clear, "glClear");
+        get(ColorMask, "glColorMask");
+        get(Enable, "glEnable");
+        get(Disable, "glDisable");
+        get(BlendFuncSeparate, "glBlendFuncSeparate");
+        get(ReadPixels, "glReadPixels");
+        get(BlitFramebuffer, "glBlitFramebuffer");
+        get(CreateShader, "glCreateShader");
+        get(ShaderSource, "glShaderSource");
+        get(CompileShader, "glCompileShader");
+        get(GetShaderiv, "glGetShaderiv");
+        get(GetShaderInfoLog, "glGetShaderInfoLog");
+        get(CreateProgram, "glCreateProgram");
+        get(AttachShader, "glAttachShader");
+        get(LinkProgram, "glLinkProgram");
+        get(GetProgramiv, "glGetProgramiv");
+        get(GetProgramInfoLog, "glGetProgramInfoLog");
+        get(DeleteShader, "glDeleteShader");
+        get(DeleteProgram, "glDeleteProgram");
+        get(UseProgram, "glUseProgram");
+        get(GetUniformLocation, "glGetUniformLocation");
+        get(Uniform1i, "glUniform1i");
+        get(Uniform1f, "glUniform1f");
+        get(Uniform2f, "glUniform2f");
+        get(Uniform4f, "glUniform4f");
+        get(Uniform2i, "glUniform2i");
+        get(Uniform4i, "glUniform4i");
+        get(GenVertexArrays, "glGenVertexArrays");
+        get(BindVertexArray, "glBindVertexArray");
+        get(DeleteVertexArrays, "glDeleteVertexArrays");
+        get(DrawArrays, "glDrawArrays");
+        get(Finish, "glFinish");
+        get(GetGraphicsResetStatus, "glGetGraphicsResetStatus", false);
+        return missing;
+    }
+};
+
+namespace {
+
+// The quad covers a rectangle of target pixels; corners come from the vertex number, so no vertex
+// data is kept.
+const char* const kQuadVertexSource = R"(#version 330 core
+uniform vec4 rect;
+uniform vec2 targetSize;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 pixel = mix(rect.xy, rect.zw, corner);
+    gl_Position = vec4(pixel / targetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Works in the software renderer's integer terms where they decide what shows: the texel a pixel
+// reads, the bilinear weights of the fraction in 1/256 steps, the byte sums, the mask ramp and the
+// colour-key comparison. Only the final blend is left to the fixed function.
+const char* const kQuadFragmentSource = R"(#version 330 core
+uniform sampler2D source;
+uniform sampler2D mask;
+uniform ivec4 bounds;
+uniform ivec2 origin;
+uniform ivec2 start;
+uniform ivec2 colStep;
+uniform ivec2 rowStep;
+uniform int flags;
+uniform int maskLow;
+uniform int maskHigh;
+uniform float maskStep;
+uniform int key;
+uniform float opacity;
+out vec4 colour;
+
+const int OPAQUE = 1, PREMULTIPLIED = 2, FILTERED = 4, MASKED = 8, RAMP = 16, COLOR_KEY = 32,
+          MASK_ALPHA = 64;
+
+ivec4 texel(ivec2 p) {
+    vec4 t = texelFetch(source, p, 0);
+    if ((flags & PREMULTIPLIED) != 0 && t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
+    ivec4 v = ivec4(round(t * 255.0));
+    if ((flags & OPAQUE) != 0) v.a = 255;
+    return v;
+}
+
+int level(ivec2 p) {
+    vec4 t = texelFetch(mask, p, 0);
+    int m = int(round(((flags & MASK_ALPHA) != 0 ? t.a : t.r) * 255.0));
+    if ((flags & RAMP) == 0) return m;
+    if (m <= maskLow) return 255;
+    if (m < maskHigh) return int(clamp(floor(float(maskHigh - m) * maskStep), 0.0, 255.0));
+    return 0;
+}
+
+int weigh(ivec4 w, int a, int b, int c, int d) {
+    return ((a * w.x) >> 8) + ((b * w.y) >> 8) + ((c * w.z) >> 8) + ((d * w.w) >> 8);
+}
+
+void main() {
+    ivec2 f = ivec2(gl_FragCoord.xy) - origin;
+    ivec2 fixedP = start + f.x * colStep + f.y * rowStep;
+    ivec2 s = fixedP >> 16;
+    if (s.x < bounds.x || s.x > bounds.z || s.y < bounds.y || s.y > bounds.w) discard;
+    ivec3 rgb;
+    int alpha;
+    if ((flags & FILTERED) != 0 && s.x + 1 <= bounds.z && s.y + 1 <= bounds.w) {
+        int fx = (fixedP.x >> 8) & 255;
+        int fy = (fixedP.y >> 8) & 255;
+        ivec4 w = ivec4((((255 - fx) * (256 - fy)) >> 8) + 1, ((fx * (256 - fy)) >> 8) + 1,
+                        (((255 - fx) * (fy + 1)) >> 8) + 1, ((fx * (fy + 1)) >> 8) + 1);
+        ivec4 a = texel(s), b = texel(s + ivec2(1, 0)), c = texel(s + ivec2(0, 1)), d = texel(s + ivec2(1, 1));
+        rgb = ivec3(weigh(w, a.r, b.r, c.r, d.r), weigh(w, a.g, b.g, c.g, d.g), weigh(w, a.b, b.b, c.b, d.b)) & 255;
+        alpha = (flags & OPAQUE) != 0 ? 255 : weigh(w, a.a, b.a, c.a, d.a) & 255;
+        if ((flags & MASKED) != 0) {
+            int m = weigh(w, level(s), level(s + ivec2(1, 0)), level(s + ivec2(0, 1)), level(s + ivec2(1, 1)));
+            alpha = (alpha * (m + 1)) >> 8;
+        }
+    } else {
+        ivec4 a = texel(s);
+        rgb = a.rgb;
+        alpha = a.a;
+        if ((flags & MASKED) != 0) alpha = (alpha * (level(s) + 1)) >> 8;
+    }
+    float a;
+    if ((flags & COLOR_KEY) != 0) {
+        if (((rgb.r << 16) | (rgb.g << 8) | rgb.b) == key) discard;
+        a = opacity;
+    } else {
+        a = float(alpha) / 255.0 * opacity;
+    }
+    colour = vec4(vec3(rgb) / 255.0 * a, a);
+}
+)";
+
+}  // namespace
+
+struct GlDevice::Objects {
+    GLuint program = 0;
+    GLuint vertexArray = 0;
+    std::map<GLuint, GLuint> framebuffers;  // texture -> its framebuffer
+    struct Uniforms {
+        GLint rect, targetSize, source, mask, bounds, origin, start, colStep, rowStep, flags, maskLow,
+            maskHigh, maskStep, key, opacity;
+    } u{};
+    GLuint target = 0;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool targetOpaque = false;
+    std::vector<uint8_t> scratch;
+};
+
+GlDevice::GlDevice(HWND window) : window(window), gl(std::make_unique<Functions>()) {}
+
+GlDevice::~GlDevice() { stop(); }
+
+std::unique_ptr<GlDevice> GlDevice::create(HWND window) {
+    std::unique_ptr<GlDevice> device(new GlDevice(window));
+    if (device->start()) return nullptr;
+    return device;
+}
+
+bool GlDevice::start() {
+    context = createGlContext(window);
+    if (!context) return true;
+    if (gl->load()) {
+        detail::diagnostic("the GL driver lacks OpenGL 3.3 functions");
+        stop();
+        return true;
+    }
+    objects = std::make_unique<Objects>();
+    const auto compile = [this](GLenum kind, const char* text) -> GLuint {
+        GLuint shader = gl->CreateShader(kind);
+        gl->ShaderSource(shader, 1, &text, nullptr);
+        gl->CompileShader(shader);
+        GLint ok = 0;
+        gl->GetShaderiv(shader, kCompileStatus, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl->GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            detail::diagnostic(std::string("cannot compile the GL shader: ") + log);
+            gl->DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    const GLuint vertex = compile(kVertexShader, kQuadVertexSource);
+    const GLuint fragment = compile(kFragmentShader, kQuadFragmentSource);
+    if (!vertex || !fragment) {
+        if (vertex) gl->DeleteShader(vertex);
+        if (fragment) gl->DeleteShader(fragment);
+        stop();
+        return true;
+    }
+    GLuint program = gl->CreateProgram();
+    gl->AttachShader(program, vertex);
+    gl->AttachShader(program, fragment);
+    gl->LinkProgram(program);
+    gl->DeleteShader(vertex);
+    gl->DeleteShader(fragment);
+    GLint linked = 0;
+    gl->GetProgramiv(program, kLinkStatus, &linked);
+    if (!linked) {
+        char log[1024] = {};
+        gl->GetProgramInfoLog(program, sizeof log, nullptr, log);
+        detail::diagnostic(std::string("cannot link the GL program: ") + log);
+        gl->DeleteProgram(program);
+        stop();
+        return true;
+    }
+    objects->program = program;
+    auto& u = objects->u;
+    const auto at = [&](const char* name) { return gl->GetUniformLocation(program, name); };
+    u = {at("rect"),  at("targetSize"), at("source"), at("mask"),     at("bounds"),  at("origin"), at("start"), at("colStep"),
+         at("rowStep"), at("flags"),    at("maskLow"), at("maskHigh"), at("maskStep"), at("key"),  at("opacity")};
+    gl->UseProgram(program);
+    gl->Uniform1i(u.source, 0);
+    gl->Uniform1i(u.mask, 1);
+    gl->GenVertexArrays(1, &objects->vertexArray);
+    gl->BindVertexArray(objects->vertexArray);
+    gl->Disable(kDither);
+    gl->Disable(kScissorTest);
+    gl->PixelStorei(kUnpackAlignment, 1);
+    gl->PixelStorei(kPackAlignment, 1);
+    ++generation;
+    driverLoss = false;
+    return false;
+}
+
+void GlDevice::stop() {
+    if (context && objects && !driverLoss) {
+        for (const auto& [texture, framebuffer] : objects->framebuffers) gl->DeleteFramebuffers(1, &framebuffer);
+        if (objects->vertexArray) gl->DeleteVertexArrays(1, &objects->vertexArray);
+        if (objects->program) gl->DeleteProgram(objects->program);
+    }
+    objects.reset();
+    destroyGlContext(context);
+    context = nullptr;
+}
+
+bool GlDevice::isLost() {
+    if (!context) return true;
+    if (forcedLoss || driverLoss) return true;
+    if (gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError) driverLoss = true;
+    return driverLoss;
+}
+
+bool GlDevice::reset() {
+    stop();
+    forcedLoss = false;
+    return start();
+}
+
+GlTexture GlDevice::createTexture(int width, int height, bool single) {
+    if (!objects || width <= 0 || height <= 0) return 0;
+    GLuint texture = 0;
+    gl->GenTextures(1, &texture);
+    gl->ActiveTexture(kTexture0);
+    gl->BindTexture(kTexture2D, texture);
+    gl->TexImage2D(kTexture2D, 0, GLint(single ? kR8 : kRgba8), width, height, 0, single ? kRed : kBgra,
+                   kUnsignedByte, nullptr);
+    gl->TexParameteri(kTexture2D, kMinFilter, GLint(kNearest));
+    gl->TexParameteri(kTexture2D, kMagFilter, GLint(kNearest));
+    gl->TexParameteri(kTexture2D, kWrapS, GLint(kClampToEdge));
+    gl->TexParameteri(kTexture2D, kWrapT, GLint(kClampToEdge));
+    if (gl->GetError() != kNoError) {
+        gl->DeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
+}
+
+void GlDevice::deleteTexture(GlTexture texture) {
+    if (!objects || !texture) return;
+    if (auto it = objects->framebuffers.find(texture); it != objects->framebuffers.end()) {
+        gl->DeleteFramebuffers(1, &it->second);
+        objects->framebuffers.erase(it);
+    }
+    if (objects->target == texture) objects->target = 0;
+    gl->DeleteTextures(1, &texture);
+}
+
+void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch,
+                      bool premultiply) {
+    if (!objects || !texture || !pixels) return;
+    const int bytes = single ? 1 : 4;
+    if (premultiply && !single) {
+        std::vector<uint8_t>& out = objects->scratch;
+        out.resize(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = pixels + ptrdiff_t(y) * pitch;
+            uint8_t* o = out.data() + size_t(y) * width * 4;
+            for (int x = 0; x < width * 4; x += 4) {
+                const int a = in[x + 3];
+                for (int c = 0; c < 3; ++c) o[x + c] = uint8_t((in[x + c] * a + 127) / 255);
+                o[x + 3] = uint8_t(a);
+            }
+        }
+        pixels = out.data();
+        pitch = width * 4;
+    }
+    gl->ActiveTexture(kTexture0);
+    gl->BindTexture(kTexture2D, texture);
+    gl->PixelStorei(kUnpackRowLength, pitch / bytes);
+    gl->TexImage2D(kTexture2D, 0, GLint(single ? kR8 : kRgba8), width, height, 0, single ? kRed : kBgra,
+                   kUnsignedByte, pixels);
+    gl->PixelStorei(kUnpackRowLength, 0);
+}
+
+unsigned GlDevice::framebufferOf(GlTexture texture) {
+    auto it = objects->framebuffers.find(texture);
+    if (it != objects->framebuffers.end()) return it->second;
+    GLuint framebuffer = 0;
+    gl->GenFramebuffers(1, &framebuffer);
+    gl->BindFramebuffer(kFramebuffer, framebuffer);
+    gl->FramebufferTexture2D(kFramebuffer, kColorAttachment0, kTexture2D, texture, 0);
+    if (gl->CheckFramebufferStatus(kFramebuffer) != kFramebufferComplete) {
+        gl->DeleteFramebuffers(1, &framebuffer);
+        return 0;
+    }
+    objects->framebuffers[texture] = framebuffer;
+    return framebuffer;
+}
+
+bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch, bool premultiplied) {
+    if (!objects || !texture || !pixels) return true;
+    const GLuint framebuffer = framebufferOf(texture);
+    if (!framebuffer) return true;
+    gl->BindFramebuffer(kReadFramebuffer, framebuffer);
+    gl->PixelStorei(kPackRowLength, pitch / 4);
+    gl->ReadPixels(0, 0, width, height, kBgra, kUnsignedByte, pixels);
+    gl->PixelStorei(kPackRowLength, 0);
+    // The draw target stays bound for drawing.
+    if (objects->target) gl->BindFramebuffer(kDrawFramebuffer, framebufferOf(objects->target));
+    if (premultiplied) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = pixels + ptrdiff_t(y) * pitch;
+            for (int x = 0; x < width * 4; x += 4) {
+                const int a = row[x + 3];
+                if (a == 0 || a == 255) continue;
+                for (int c = 0; c < 3; ++c) row[x + c] = uint8_t(std::min(255, (row[x + c] * 255 + a / 2) / a));
+            }
+        }
+    }
+    return false;
+}
+
+bool GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) {
+    if (!objects || !texture) return true;
+    const GLuint framebuffer = framebufferOf(texture);
+    if (!framebuffer) return true;
+    gl->BindFramebuffer(kFramebuffer, framebuffer);
+    gl->Viewport(0, 0, width, height);
+    gl->ColorMask(1, 1, 1, opaque ? 0 : 1);
+    objects->target = texture;
+    objects->targetWidth = width;
+    objects->targetHeight = height;
+    objects->targetOpaque = opaque;
+    return false;
+}
+
+void GlDevice::clearTarget(uint32_t bgra) {
+    if (!objects || !objects->target) return;
+    const auto channel = [bgra](int shift) { return float((bgra >> shift) & 255) / 255.0f; };
+    gl->ColorMask(1, 1, 1, 1);
+    gl->ClearColor(channel(16), channel(8), channel(0), objects->targetOpaque ? 1.0f : channel(24));
+    gl->Clear(kColorBufferBit);
+    gl->ColorMask(1, 1, 1, objects->targetOpaque ? 0 : 1);
+}
+
+void GlDevice::draw(const GlQuad& quad) {
+    if (!objects || !objects->target || !quad.source) return;
+    if (quad.right <= quad.left || quad.bottom <= quad.top) return;
+    const auto& u = objects->u;
+    gl->UseProgram(objects->program);
+    gl->BindVertexArray(objects->vertexArray);
+    gl->Uniform2f(u.targetSize, float(objects->targetWidth), float(objects->targetHeight));
+    gl->Uniform4f(u.rect, float(quad.left), float(quad.top), float(quad.right), float(quad.bottom));
+    gl->Uniform4i(u.bounds, quad.boundLeft, quad.boundTop, quad.boundRight, quad.boundBottom);
+    gl->Uniform2i(u.origin, quad.left, quad.top);
+    gl->Uniform2i(u.start, quad.startX, quad.startY);
+    gl->Uniform2i(u.colStep, quad.colX, quad.colY);
+    gl->Uniform2i(u.rowStep, quad.rowX, quad.rowY);
+    int flags = 0;
+    if (quad.sourceOpaque) flags |= 1;
+    if (quad.sourcePremultiplied) flags |= 2;
+    if (quad.filtered) flags |= 4;
+    if (quad.mask) flags |= 8;
+    if (quad.mask && quad.maskVague >= 0) flags |= 16;
+    if (quad.colorKey) flags |= 32;
+    if (quad.maskFromAlpha) flags |= 64;
+    gl->Uniform1i(u.flags, flags);
+    if (quad.mask && quad.maskVague >= 0) {
+        const int64_t low = int64_t(quad.maskLevel) - quad.maskVague;
+        const int64_t high = int64_t(quad.maskLevel) + quad.maskVague;
+        gl->Uniform1i(u.maskLow, int(std::clamp<int64_t>(low, -1, 256)));
+        gl->Uniform1i(u.maskHigh, int(std::clamp<int64_t>(high, -1, 256)));
+        gl->Uniform1f(u.maskStep, quad.maskVague > 0 ? 256.0f / (2.0f * float(quad.maskVague)) : 0.0f);
+    }
+    gl->Uniform1i(u.key, int(quad.key & 0xFFFFFF));
+    gl->Uniform1f(u.opacity, float(std::clamp(quad.opacity, 0, 255)) / 255.0f);
+    gl->ActiveTexture(kTexture0 + 1);
+    gl->BindTexture(kTexture2D, quad.mask ? quad.mask : quad.source);
+    gl->ActiveTexture(kTexture0);
+    gl->BindTexture(kTexture2D, quad.source);
+
+    // Colour arrives premultiplied; the alpha channel always composes as "over".
+    GLenum srcColour = kOne, dstColour = kOneMinusSrcAlpha;
+    switch (quad.blend) {
+        case GlBlend::Normal:
+            break;
+        case GlBlend::Add:
+            dstColour = kOne;
+            break;
+        case GlBlend::Multiply:
+            srcColour = kDstColor;
+            break;
+        case GlBlend::Screen:
+            srcColour = kOneMinusDstColor;
+            dstColour = kOne;
+            break;
+    }
+    gl->Enable(kBlend);
+    gl->BlendFuncSeparate(srcColour, dstColour, kOne, kOneMinusSrcAlpha);
+    gl->DrawArrays(kTriangleStrip, 0, 4);
+}
+
+void GlDevice::present(GlTexture backBuffer, int width, int height) {
+    if (!objects || !backBuffer || isLost()) return;
+    if (glContextsAreOffscreen()) {
+        std::vector<uint8_t>& pixels = objects->scratch;
+        pixels.resize(size_t(width) * height * 4);
+        if (read(backBuffer, width, height, pixels.data(), width * 4, false)) return;
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+        presentFrame(window, reinterpret_cast<const uint32_t*>(pixels.data()), width, height, width * 4);
+        return;
+    }
+    const GLuint framebuffer = framebufferOf(backBuffer);
+    if (!framebuffer) return;
+    RECT client{};
+    if (getClientRect(window, client)) return;
+    const int windowHeight = client.bottom - client.top;
+    gl->BindFramebuffer(kReadFramebuffer, framebuffer);
+    gl->BindFramebuffer(kDrawFramebuffer, 0);
+    gl->ColorMask(1, 1, 1, 1);
+    gl->ClearColor(0, 0, 0, 1);
+    gl->Clear(kColorBufferBit);
+    // The window's rows run bottom to top: the copy turns the picture over, at the top-left corner.
+    gl->BlitFramebuffer(0, 0, width, height, 0, windowHeight, width, windowHeight - height, kColorBufferBit,
+                        kNearest);
+    swapGlBuffers(window);
+    if (objects->target) {
+        setTarget(objects->target, objects->targetWidth, objects->targetHeight, objects->targetOpaque);
+    }
+}
+
+}  // namespace velorin::platform
