@@ -68,6 +68,7 @@ struct GlDevice::Functions {
     void (*BindTexture)(GLenum, GLuint);
     void (*TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     void (*TexParameteri)(GLenum, GLenum, GLint);
+    void (*CopyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
     void (*PixelStorei)(GLenum, GLint);
     void (*ActiveTexture)(GLenum);
     void (*GenFramebuffers)(GLsizei, GLuint*);
@@ -125,6 +126,7 @@ struct GlDevice::Functions {
         get(BindTexture, "glBindTexture");
         get(TexImage2D, "glTexImage2D");
         get(TexParameteri, "glTexParameteri");
+        get(CopyTexSubImage2D, "glCopyTexSubImage2D");
         get(PixelStorei, "glPixelStorei");
         get(ActiveTexture, "glActiveTexture");
         get(GenFramebuffers, "glGenFramebuffers");
@@ -185,32 +187,34 @@ void main() {
 }
 )";
 
-// Works in the software renderer's integer terms where they decide what shows: the texel a pixel
-// reads, the bilinear weights of the fraction in 1/256 steps, the byte sums, the mask ramp and the
-// colour-key comparison. Only the final blend is left to the fixed function.
+// Works in the software renderer's integer terms wherever they decide what shows: the texel a pixel
+// reads, the bilinear weights of the fraction in 1/256 steps, the byte sums, the mask ramp, the
+// colour-key comparison and, on targets with alpha, the composition of straight colour and alpha.
+// On opaque targets the blend stage does the last step.
 const char* const kQuadFragmentSource = R"(#version 330 core
 uniform sampler2D source;
 uniform sampler2D mask;
+uniform sampler2D destination;
 uniform ivec4 bounds;
 uniform ivec2 origin;
 uniform ivec2 start;
 uniform ivec2 colStep;
 uniform ivec2 rowStep;
 uniform int flags;
+uniform int mode;
 uniform int maskLow;
 uniform int maskHigh;
 uniform float maskStep;
 uniform int key;
-uniform float opacity;
+uniform int opacity;
 out vec4 colour;
 
-const int OPAQUE = 1, PREMULTIPLIED = 2, FILTERED = 4, MASKED = 8, RAMP = 16, COLOR_KEY = 32,
-          MASK_ALPHA = 64;
+const int OPAQUE = 1, CARRIES_ALPHA = 2, FILTERED = 4, MASKED = 8, RAMP = 16, COLOR_KEY = 32,
+          MASK_ALPHA = 64, COMPOSE = 128, COPY = 256;
+const int NORMAL = 0, ADD = 1, MULTIPLY = 2, SCREEN = 3;
 
 ivec4 texel(ivec2 p) {
-    vec4 t = texelFetch(source, p, 0);
-    if ((flags & PREMULTIPLIED) != 0 && t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
-    ivec4 v = ivec4(round(t * 255.0));
+    ivec4 v = ivec4(round(texelFetch(source, p, 0) * 255.0));
     if ((flags & OPAQUE) != 0) v.a = 255;
     return v;
 }
@@ -228,11 +232,16 @@ int weigh(ivec4 w, int a, int b, int c, int d) {
     return ((a * w.x) >> 8) + ((b * w.y) >> 8) + ((c * w.z) >> 8) + ((d * w.w) >> 8);
 }
 
-void main() {
+int sat(int x) { return min(x, 255); }
+
+// The picture's pixel at this target pixel, straight colour and alpha; inside is false where it
+// reads nothing.
+ivec4 sample(out bool inside) {
     ivec2 f = ivec2(gl_FragCoord.xy) - origin;
     ivec2 fixedP = start + f.x * colStep + f.y * rowStep;
     ivec2 s = fixedP >> 16;
-    if (s.x < bounds.x || s.x > bounds.z || s.y < bounds.y || s.y > bounds.w) discard;
+    inside = s.x >= bounds.x && s.x <= bounds.z && s.y >= bounds.y && s.y <= bounds.w;
+    if (!inside) return ivec4(0);
     ivec3 rgb;
     int alpha;
     if ((flags & FILTERED) != 0 && s.x + 1 <= bounds.z && s.y + 1 <= bounds.w) {
@@ -253,14 +262,73 @@ void main() {
         alpha = a.a;
         if ((flags & MASKED) != 0) alpha = (alpha * (level(s) + 1)) >> 8;
     }
-    float a;
-    if ((flags & COLOR_KEY) != 0) {
-        if (((rgb.r << 16) | (rgb.g << 8) | rgb.b) == key) discard;
-        a = opacity;
-    } else {
-        a = float(alpha) / 255.0 * opacity;
+    return ivec4(rgb, alpha);
+}
+
+// Over a destination with alpha: the software renderer's arithmetic, byte for byte.
+vec4 compose(ivec4 src, bool carriesAlpha) {
+    ivec4 dst = ivec4(round(texelFetch(destination, ivec2(gl_FragCoord.xy), 0) * 255.0));
+    int delta = dst.a;
+    if (!carriesAlpha && opacity == 255) {
+        ivec3 v;
+        for (int c = 0; c < 3; ++c) {
+            int dc = dst[c], sc = src[c];
+            if (mode == ADD) {
+                v[c] = ((sat(dc + sc) * delta) >> 8) + ((sc * (255 - delta)) >> 8);
+            } else if (mode == MULTIPLY) {
+                v[c] = ((((dc * delta) >> 8) * sc) >> 8) + ((sc * (255 - delta)) >> 8);
+            } else if (mode == SCREEN) {
+                int p = (dc * delta) >> 8;
+                v[c] = sat(p + ((sc * (255 - p)) >> 8));
+            } else {
+                v[c] = sc;
+            }
+        }
+        return vec4(vec3(v) / 255.0, 1.0);
     }
-    colour = vec4(vec3(rgb) / 255.0 * a, a);
+    int alpha = !carriesAlpha ? opacity : (opacity == 255 ? src.a : (opacity * src.a) >> 8);
+    int newAlpha = ((delta * (255 - alpha)) >> 8) + alpha;
+    if (newAlpha == 0) discard;
+    float f = float(newAlpha) / 255.0;
+    ivec3 q;
+    for (int c = 0; c < 3; ++c) {
+        int dc = dst[c], sc = src[c];
+        int dp = (dc * delta) >> 8;
+        int sp = (alpha * sc) >> 8;
+        int n;
+        if (mode == ADD) {
+            n = ((alpha * ((sat(dc + sc) * delta) >> 8)) >> 8) + (((255 - alpha) * dp) >> 8) + ((sp * (255 - delta)) >> 8);
+        } else if (mode == MULTIPLY) {
+            n = ((dp * sp) >> 8) + ((dp * (255 - alpha)) >> 8) + ((sp * (255 - delta)) >> 8);
+        } else if (mode == SCREEN) {
+            n = dp + ((sp * (255 - dp)) >> 8);
+        } else {
+            n = ((dp * (255 - alpha)) >> 8) + sp;
+        }
+        q[c] = int(float(n) / f) & 255;
+    }
+    return vec4(vec3(q) / 255.0, float(newAlpha) / 255.0);
+}
+
+void main() {
+    bool inside;
+    ivec4 src = sample(inside);
+    bool composing = (flags & COMPOSE) != 0;
+    // A copy with alpha shows zeros where nothing is read; on an opaque target they change nothing.
+    if (!inside && (!composing || (flags & CARRIES_ALPHA) == 0)) discard;
+    if ((flags & COPY) != 0) {
+        colour = vec4(src) / 255.0;
+        return;
+    }
+    bool keyed = (flags & COLOR_KEY) != 0;
+    if (keyed && ((src.r << 16) | (src.g << 8) | src.b) == key) discard;
+    if (composing) {
+        // The colour key ignores the picture's alpha.
+        colour = compose(src, !keyed && (flags & CARRIES_ALPHA) != 0);
+        return;
+    }
+    float a = keyed ? float(opacity) / 255.0 : float(src.a) / 255.0 * float(opacity) / 255.0;
+    colour = vec4(vec3(src.rgb) / 255.0 * a, a);
 }
 )";
 
@@ -271,14 +339,18 @@ struct GlDevice::Objects {
     GLuint vertexArray = 0;
     std::map<GLuint, GLuint> framebuffers;  // texture -> its framebuffer
     struct Uniforms {
-        GLint rect, targetSize, source, mask, bounds, origin, start, colStep, rowStep, flags, maskLow,
-            maskHigh, maskStep, key, opacity;
+        GLint rect, targetSize, source, mask, destination, bounds, origin, start, colStep, rowStep, flags, mode,
+            maskLow, maskHigh, maskStep, key, opacity;
     } u{};
     GLuint target = 0;
     int targetWidth = 0;
     int targetHeight = 0;
     bool targetOpaque = false;
     std::vector<uint8_t> scratch;
+    // A copy of the destination for composing onto targets with alpha, as large as the largest.
+    GLuint destination = 0;
+    int destinationWidth = 0;
+    int destinationHeight = 0;
 };
 
 GlDevice::GlDevice(HWND window) : window(window), gl(std::make_unique<Functions>()) {}
@@ -342,11 +414,13 @@ bool GlDevice::start() {
     objects->program = program;
     auto& u = objects->u;
     const auto at = [&](const char* name) { return gl->GetUniformLocation(program, name); };
-    u = {at("rect"),  at("targetSize"), at("source"), at("mask"),     at("bounds"),  at("origin"), at("start"), at("colStep"),
-         at("rowStep"), at("flags"),    at("maskLow"), at("maskHigh"), at("maskStep"), at("key"),  at("opacity")};
+    u = {at("rect"),    at("targetSize"), at("source"),   at("mask"),     at("destination"), at("bounds"),
+         at("origin"),  at("start"),      at("colStep"),  at("rowStep"),  at("flags"),       at("mode"),
+         at("maskLow"), at("maskHigh"),   at("maskStep"), at("key"),      at("opacity")};
     gl->UseProgram(program);
     gl->Uniform1i(u.source, 0);
     gl->Uniform1i(u.mask, 1);
+    gl->Uniform1i(u.destination, 2);
     gl->GenVertexArrays(1, &objects->vertexArray);
     gl->BindVertexArray(objects->vertexArray);
     gl->Disable(kDither);
@@ -359,9 +433,12 @@ bool GlDevice::start() {
 }
 
 void GlDevice::stop() {
+    // A context the driver reset has no objects left to delete.
+    driverLoss = driverLoss || (context && gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError);
     if (context && objects && !driverLoss) {
         for (const auto& [texture, framebuffer] : objects->framebuffers) gl->DeleteFramebuffers(1, &framebuffer);
         if (objects->vertexArray) gl->DeleteVertexArrays(1, &objects->vertexArray);
+        if (objects->destination) gl->DeleteTextures(1, &objects->destination);
         if (objects->program) gl->DeleteProgram(objects->program);
     }
     objects.reset();
@@ -369,11 +446,9 @@ void GlDevice::stop() {
     context = nullptr;
 }
 
-bool GlDevice::isLost() {
-    if (!context) return true;
-    if (forcedLoss || driverLoss) return true;
-    if (gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError) driverLoss = true;
-    return driverLoss;
+bool GlDevice::isLost() const {
+    if (!context || forcedLoss || driverLoss) return true;
+    return gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError;
 }
 
 bool GlDevice::reset() {
@@ -411,25 +486,9 @@ void GlDevice::deleteTexture(GlTexture texture) {
     gl->DeleteTextures(1, &texture);
 }
 
-void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch,
-                      bool premultiply) {
+void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch) {
     if (!objects || !texture || !pixels) return;
     const int bytes = single ? 1 : 4;
-    if (premultiply && !single) {
-        std::vector<uint8_t>& out = objects->scratch;
-        out.resize(size_t(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = pixels + ptrdiff_t(y) * pitch;
-            uint8_t* o = out.data() + size_t(y) * width * 4;
-            for (int x = 0; x < width * 4; x += 4) {
-                const int a = in[x + 3];
-                for (int c = 0; c < 3; ++c) o[x + c] = uint8_t((in[x + c] * a + 127) / 255);
-                o[x + 3] = uint8_t(a);
-            }
-        }
-        pixels = out.data();
-        pitch = width * 4;
-    }
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, texture);
     gl->PixelStorei(kUnpackRowLength, pitch / bytes);
@@ -453,7 +512,7 @@ unsigned GlDevice::framebufferOf(GlTexture texture) {
     return framebuffer;
 }
 
-bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch, bool premultiplied) {
+bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch) {
     if (!objects || !texture || !pixels) return true;
     const GLuint framebuffer = framebufferOf(texture);
     if (!framebuffer) return true;
@@ -462,17 +521,7 @@ bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, i
     gl->ReadPixels(0, 0, width, height, kBgra, kUnsignedByte, pixels);
     gl->PixelStorei(kPackRowLength, 0);
     // The draw target stays bound for drawing.
-    if (objects->target) gl->BindFramebuffer(kDrawFramebuffer, framebufferOf(objects->target));
-    if (premultiplied) {
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = pixels + ptrdiff_t(y) * pitch;
-            for (int x = 0; x < width * 4; x += 4) {
-                const int a = row[x + 3];
-                if (a == 0 || a == 255) continue;
-                for (int c = 0; c < 3; ++c) row[x + c] = uint8_t(std::min(255, (row[x + c] * 255 + a / 2) / a));
-            }
-        }
-    }
+    if (objects->target) gl->BindFramebuffer(kFramebuffer, framebufferOf(objects->target));
     return false;
 }
 
@@ -512,15 +561,20 @@ void GlDevice::draw(const GlQuad& quad) {
     gl->Uniform2i(u.start, quad.startX, quad.startY);
     gl->Uniform2i(u.colStep, quad.colX, quad.colY);
     gl->Uniform2i(u.rowStep, quad.rowX, quad.rowY);
+    // Onto a target with alpha the program composes from a copy of what lies under the quad.
+    const bool composing = !objects->targetOpaque && !quad.copy;
     int flags = 0;
     if (quad.sourceOpaque) flags |= 1;
-    if (quad.sourcePremultiplied) flags |= 2;
+    if (quad.carriesAlpha) flags |= 2;
     if (quad.filtered) flags |= 4;
     if (quad.mask) flags |= 8;
     if (quad.mask && quad.maskVague >= 0) flags |= 16;
     if (quad.colorKey) flags |= 32;
     if (quad.maskFromAlpha) flags |= 64;
+    if (composing) flags |= 128;
+    if (quad.copy) flags |= 256;
     gl->Uniform1i(u.flags, flags);
+    gl->Uniform1i(u.mode, int(quad.blend));
     if (quad.mask && quad.maskVague >= 0) {
         const int64_t low = int64_t(quad.maskLevel) - quad.maskVague;
         const int64_t high = int64_t(quad.maskLevel) + quad.maskVague;
@@ -529,31 +583,59 @@ void GlDevice::draw(const GlQuad& quad) {
         gl->Uniform1f(u.maskStep, quad.maskVague > 0 ? 256.0f / (2.0f * float(quad.maskVague)) : 0.0f);
     }
     gl->Uniform1i(u.key, int(quad.key & 0xFFFFFF));
-    gl->Uniform1f(u.opacity, float(std::clamp(quad.opacity, 0, 255)) / 255.0f);
+    gl->Uniform1i(u.opacity, std::clamp(quad.opacity, 0, 255));
     gl->ActiveTexture(kTexture0 + 1);
     gl->BindTexture(kTexture2D, quad.mask ? quad.mask : quad.source);
+    if (composing && copyDestination(quad)) return;
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, quad.source);
 
-    // Colour arrives premultiplied; the alpha channel always composes as "over".
-    GLenum srcColour = kOne, dstColour = kOneMinusSrcAlpha;
-    switch (quad.blend) {
-        case GlBlend::Normal:
-            break;
-        case GlBlend::Add:
-            dstColour = kOne;
-            break;
-        case GlBlend::Multiply:
-            srcColour = kDstColor;
-            break;
-        case GlBlend::Screen:
-            srcColour = kOneMinusDstColor;
-            dstColour = kOne;
-            break;
+    if (composing || quad.copy) {
+        gl->Disable(kBlend);
+    } else {
+        // The program hands over premultiplied colour.
+        GLenum srcColour = kOne, dstColour = kOneMinusSrcAlpha;
+        switch (quad.blend) {
+            case GlBlend::Normal:
+                break;
+            case GlBlend::Add:
+                dstColour = kOne;
+                break;
+            case GlBlend::Multiply:
+                srcColour = kDstColor;
+                break;
+            case GlBlend::Screen:
+                srcColour = kOneMinusDstColor;
+                dstColour = kOne;
+                break;
+        }
+        gl->Enable(kBlend);
+        gl->BlendFuncSeparate(srcColour, dstColour, kOne, kOneMinusSrcAlpha);
     }
-    gl->Enable(kBlend);
-    gl->BlendFuncSeparate(srcColour, dstColour, kOne, kOneMinusSrcAlpha);
     gl->DrawArrays(kTriangleStrip, 0, 4);
+}
+
+bool GlDevice::copyDestination(const GlQuad& quad) {
+    Objects& o = *objects;
+    gl->ActiveTexture(kTexture0 + 2);
+    if (!o.destination || o.destinationWidth < o.targetWidth || o.destinationHeight < o.targetHeight) {
+        if (o.destination) gl->DeleteTextures(1, &o.destination);
+        o.destinationWidth = std::max(o.destinationWidth, o.targetWidth);
+        o.destinationHeight = std::max(o.destinationHeight, o.targetHeight);
+        gl->GenTextures(1, &o.destination);
+        gl->BindTexture(kTexture2D, o.destination);
+        gl->TexImage2D(kTexture2D, 0, GLint(kRgba8), o.destinationWidth, o.destinationHeight, 0, kBgra,
+                       kUnsignedByte, nullptr);
+        gl->TexParameteri(kTexture2D, kMinFilter, GLint(kNearest));
+        gl->TexParameteri(kTexture2D, kMagFilter, GLint(kNearest));
+    }
+    gl->BindTexture(kTexture2D, o.destination);
+    // Only the quad's pixels, held to the target.
+    const int left = std::max(quad.left, 0), top = std::max(quad.top, 0);
+    const int right = std::min(quad.right, o.targetWidth), bottom = std::min(quad.bottom, o.targetHeight);
+    if (right <= left || bottom <= top) return true;
+    gl->CopyTexSubImage2D(kTexture2D, 0, left, top, left, top, right - left, bottom - top);
+    return false;
 }
 
 void GlDevice::present(GlTexture backBuffer, int width, int height) {
@@ -561,7 +643,7 @@ void GlDevice::present(GlTexture backBuffer, int width, int height) {
     if (glContextsAreOffscreen()) {
         std::vector<uint8_t>& pixels = objects->scratch;
         pixels.resize(size_t(width) * height * 4);
-        if (read(backBuffer, width, height, pixels.data(), width * 4, false)) return;
+        if (read(backBuffer, width, height, pixels.data(), width * 4)) return;
         for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
         presentFrame(window, reinterpret_cast<const uint32_t*>(pixels.data()), width, height, width * 4);
         return;

@@ -18,12 +18,10 @@ namespace velorin::platform {
 // A texture of the device; 0 is none. Names are only valid for the device generation that made them.
 using GlTexture = unsigned;
 
-enum class GlBlend {
-    Normal,    // src + dst x (1 - a), on premultiplied colour
-    Add,       // dst + src x a
-    Multiply,  // dst x (src x a + (1 - a))
-    Screen,    // dst + src x a x (1 - dst)
-};
+// The layer modes. On an opaque target: normal src a + dst (1 - a), add dst + src a, multiply
+// dst (src a + 1 - a), screen dst + src a (1 - dst), by the blend stage. On a target with alpha the
+// program composes straight colour and alpha itself, from a copy of the destination.
+enum class GlBlend { Normal, Add, Multiply, Screen };
 
 // One picture drawn as a quad over the target pixels [left, right) x [top, bottom). Target pixel
 // (left + i, top + j) reads the source at start + i col + j row, in 16.16 fixed point texel units
@@ -37,8 +35,12 @@ struct GlQuad {
     int boundLeft = 0, boundTop = 0, boundRight = -1, boundBottom = -1;
     // Its fourth byte means nothing: read as opaque.
     bool sourceOpaque = false;
-    // The texture holds premultiplied colour (it was drawn into).
-    bool sourcePremultiplied = false;
+    // What is drawn carries alpha even where the source has none: it is turned, clipped past its
+    // edge or masked (the software renderer composes such a picture into a copy with alpha).
+    bool carriesAlpha = false;
+    // The pixels replace what the target holds, all four bytes (the first picture drawn into a
+    // cleared offscreen target, in normal mode at full opacity).
+    bool copy = false;
     // Bilinear: the texel and its neighbours right and below, weighted by the position's fraction.
     bool filtered = false;
     // An 8-bit level per source texel that scales the alpha; 0 for none. With maskVague >= 0 the level
@@ -67,7 +69,7 @@ public:
     unsigned getGeneration() const { return generation; }
     // The context was lost (by the driver, or forced by forceLoss): nothing drawn reaches the screen
     // until reset succeeds.
-    bool isLost();
+    bool isLost() const;
     // For tests: behaves from now on as if the driver had lost the context.
     void forceLoss() { forcedLoss = true; }
     // Drops every texture and the context, and makes a new context and program (a new generation).
@@ -77,13 +79,10 @@ public:
     // An empty texture: four bytes per pixel, or one when single. 0 on failure.
     GlTexture createTexture(int width, int height, bool single);
     void deleteTexture(GlTexture texture);
-    // Replaces the texture's pixels with rows of the engine's layout (pitch bytes apart). A four-byte
-    // picture can be premultiplied on the way, for a texture that will be drawn into.
-    void upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch,
-                bool premultiply);
-    // Reads a four-byte texture's pixels back into rows of the engine's layout; premultiplied colour
-    // is divided out again. True on failure.
-    bool read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch, bool premultiplied);
+    // Replaces the texture's pixels with rows of the engine's layout (pitch bytes apart).
+    void upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch);
+    // Reads a four-byte texture's pixels back into rows of the engine's layout. True on failure.
+    bool read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch);
 
     // Draws into the texture from now on (a render target made on first use). Opaque targets keep
     // their fourth byte. True when the texture cannot be drawn into.
@@ -103,6 +102,9 @@ private:
     bool start();
     void stop();
     unsigned framebufferOf(GlTexture texture);
+    // Copies the target's pixels under the quad for the program to compose onto. True when none lie
+    // under it.
+    bool copyDestination(const GlQuad& quad);
 
     HWND window;
     GlContext* context = nullptr;

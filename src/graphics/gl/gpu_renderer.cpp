@@ -74,11 +74,14 @@ void CGpuRenderer::forceDeviceLoss() {
     if (device) device->get().forceLoss();
 }
 
+bool CGpuRenderer::isDeviceLost() const { return deviceLost || (device && device->get().isLost()); }
+
 void CGpuRenderer::beginScene() {
     if (!device) return;
     renderTarget = nullptr;
+    replaceOnDraw = false;
     offscreens.clear();
-    if (deviceLost || device->get().isLost()) {
+    if (isDeviceLost()) {
         deviceLost = true;
         if (device->resetDevice()) return;
         deviceLost = false;
@@ -216,7 +219,10 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
         quad.boundBottom = std::min(quad.boundBottom, clip.getBottom());
     }
     quad.sourceOpaque = surface.getPixelBits() == ISurface::PIXEL_BITS_24;
-    quad.sourcePremultiplied = source->isPremultiplied();
+    const bool clipOutside =
+        clipped && (clip.getLeft() < 0 || clip.getTop() < 0 || clip.getRight() >= surface.getWidth() ||
+                    clip.getBottom() >= surface.getHeight());
+    quad.carriesAlpha = !quad.sourceOpaque || mask || linear || clipOutside;
     quad.filtered = linear && picture.filter;
     if (mask) {
         quad.maskFromAlpha = mask->getPixelBits() != ISurface::PIXEL_BITS_8;
@@ -231,14 +237,21 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
 
     // A picture drawn into itself would read what it writes.
     if (source == target) return;
+    // The first picture drawn into a cleared offscreen target: in normal mode at full opacity its
+    // pixels are copied as they are, as the software renderer copies them.
+    if (replaceOnDraw) {
+        replaceOnDraw = false;
+        quad.copy = picture.layerMode == LAYER_MODE_NORMAL && quad.opacity == 255;
+    }
     if (target->beginDrawing()) return;
     device->get().draw(quad);
     target->endDrawing();
 }
 
 void CGpuRenderer::beginOffscreen(ISurface& target, bool clear) {
-    offscreens.push_back(renderTarget);
+    offscreens.push_back({renderTarget, replaceOnDraw});
     renderTarget = &target;
+    replaceOnDraw = clear;
     if (!clear || !device || deviceLost) return;
     auto* own = dynamic_cast<CGpuSurface*>(&target);
     if (!own || own->beginDrawing()) return;
@@ -248,7 +261,8 @@ void CGpuRenderer::beginOffscreen(ISurface& target, bool clear) {
 
 void CGpuRenderer::endOffscreen() {
     if (offscreens.empty()) return;
-    renderTarget = offscreens.back();
+    renderTarget = offscreens.back().outerTarget;
+    replaceOnDraw = offscreens.back().outerReplace;
     offscreens.pop_back();
 }
 

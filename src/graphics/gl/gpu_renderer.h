@@ -42,7 +42,8 @@ public:
     void setLayerFactory(LayerFactory factory) { layerFactory = std::move(factory); }
     // For tests: the device behaves as if the driver had lost it; the next beginScene resets it.
     void forceDeviceLoss();
-    bool isDeviceLost() const { return deviceLost; }
+    // Until a beginScene brings it back.
+    bool isDeviceLost() const;
 
 private:
     CGpuSurface* currentTarget();
@@ -51,7 +52,14 @@ private:
     std::shared_ptr<CGpuDevice> device;
     std::shared_ptr<CGpuSurface> backBuffer;
     ISurface* renderTarget = nullptr;  // null: the back buffer
-    std::vector<ISurface*> offscreens;
+    // What an endOffscreen brings back.
+    struct Offscreen {
+        ISurface* outerTarget;
+        bool outerReplace;
+    };
+    std::vector<Offscreen> offscreens;
+    // The target is a cleared offscreen one that nothing was drawn into yet.
+    bool replaceOnDraw = false;
     LayerFactory layerFactory;
     bool deviceLost = false;
 };

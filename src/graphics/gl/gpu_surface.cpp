@@ -10,7 +10,6 @@ bool CGpuSurface::create(int width, int height, PIXEL_BITS kind, int flags) {
     forgetTexture();
     textureStale = true;
     copyStale = false;
-    premultiplied = false;
     return CSurface::create(width, height, kind, flags);
 }
 
@@ -19,7 +18,7 @@ void CGpuSurface::lock() {
     copyStale = false;
     uint8_t* pixels = CSurface::getLine(0);
     if (!pixels || !texture || !device || generation != device->getGeneration()) return;
-    if (device->get().read(texture, getWidth(), getHeight(), pixels, getPitch(), premultiplied)) return;
+    if (device->get().read(texture, getWidth(), getHeight(), pixels, getPitch())) return;
     if (getPixelBits() == PIXEL_BITS_24) {
         for (size_t i = 3; i < getByteSize(); i += 4) pixels[i] = 0xFF;
     }
@@ -47,8 +46,7 @@ platform::GlTexture CGpuSurface::getTexture() {
     if (textureStale) {
         // The copy is current here: it goes stale only after drawing, and a lock brings it back.
         lock();
-        device->get().upload(texture, getWidth(), getHeight(), single, pixels, getPitch(),
-                             premultiplied && getPixelBits() == PIXEL_BITS_32);
+        device->get().upload(texture, getWidth(), getHeight(), single, pixels, getPitch());
         textureStale = false;
     }
     return texture;
@@ -56,12 +54,6 @@ platform::GlTexture CGpuSurface::getTexture() {
 
 bool CGpuSurface::beginDrawing() {
     if (getPixelBits() == PIXEL_BITS_8) return true;
-    if (getPixelBits() == PIXEL_BITS_32 && !premultiplied) {
-        // Blending composes premultiplied colour; the straight copy goes up again in that form.
-        lock();
-        premultiplied = true;
-        textureStale = true;
-    }
     const platform::GlTexture target = getTexture();
     if (!target) return true;
     return device->get().setTarget(target, getWidth(), getHeight(), getPixelBits() == PIXEL_BITS_24);

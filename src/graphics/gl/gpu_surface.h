@@ -24,8 +24,6 @@ public:
 
     // The texture holding the current pixels, made or refreshed now; 0 without pixels or device.
     platform::GlTexture getTexture();
-    // Four-byte textures that were drawn into hold premultiplied colour.
-    bool isPremultiplied() const { return premultiplied; }
     // Makes the texture the device's target. True when it cannot be.
     bool beginDrawing();
     // The texture now holds pixels the copy lacks.
@@ -41,7 +39,6 @@ private:
     unsigned generation = 0;
     bool textureStale = true;
     bool copyStale = false;
-    bool premultiplied = false;
 };
 
 }  // namespace velorin
