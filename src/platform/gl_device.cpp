@@ -41,11 +41,6 @@ enum : unsigned {
     kBlend = 0x0BE2,
     kDither = 0x0BD0,
     kScissorTest = 0x0C11,
-    kZero = 0,
-    kOne = 1,
-    kOneMinusSrcAlpha = 0x0303,
-    kDstColor = 0x0306,
-    kOneMinusDstColor = 0x0307,
     kVertexShader = 0x8B31,
     kFragmentShader = 0x8B30,
     kCompileStatus = 0x8B81,
@@ -82,7 +77,6 @@ struct GlDevice::Functions {
     void (*ColorMask)(unsigned char, unsigned char, unsigned char, unsigned char);
     void (*Enable)(GLenum);
     void (*Disable)(GLenum);
-    void (*BlendFuncSeparate)(GLenum, GLenum, GLenum, GLenum);
     void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     void (*BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, unsigned, GLenum);
     GLuint (*CreateShader)(GLenum);
@@ -140,7 +134,6 @@ struct GlDevice::Functions {
         get(ColorMask, "glColorMask");
         get(Enable, "glEnable");
         get(Disable, "glDisable");
-        get(BlendFuncSeparate, "glBlendFuncSeparate");
         get(ReadPixels, "glReadPixels");
         get(BlitFramebuffer, "glBlitFramebuffer");
         get(CreateShader, "glCreateShader");
@@ -210,7 +203,7 @@ uniform int opacity;
 out vec4 colour;
 
 const int OPAQUE = 1, CARRIES_ALPHA = 2, FILTERED = 4, MASKED = 8, RAMP = 16, COLOR_KEY = 32,
-          MASK_ALPHA = 64, COMPOSE = 128, COPY = 256;
+          MASK_ALPHA = 64, TARGET_ALPHA = 128, COPY = 256;
 const int NORMAL = 0, ADD = 1, MULTIPLY = 2, SCREEN = 3;
 
 ivec4 texel(ivec2 p) {
@@ -265,11 +258,41 @@ ivec4 sample(out bool inside) {
     return ivec4(rgb, alpha);
 }
 
-// Over a destination with alpha: the software renderer's arithmetic, byte for byte.
-vec4 compose(ivec4 src, bool carriesAlpha) {
-    ivec4 dst = ivec4(round(texelFetch(destination, ivec2(gl_FragCoord.xy), 0) * 255.0));
-    int delta = dst.a;
-    if (!carriesAlpha && opacity == 255) {
+// Every result below is the software renderer's arithmetic, byte for byte, from a copy of the
+// destination where the result depends on it.
+ivec4 destinationPixel() { return ivec4(round(texelFetch(destination, ivec2(gl_FragCoord.xy), 0) * 255.0)); }
+
+// Onto a target without alpha; its fourth byte is left alone.
+vec4 ontoOpaque(ivec4 src, bool alphaImage, bool keyed) {
+    if (alphaImage && src.a == 0) discard;
+    bool withOpacity = opacity < 255;
+    if (!withOpacity && (keyed || (mode == NORMAL && !alphaImage))) return vec4(vec3(src.rgb) / 255.0, 1.0);
+    ivec4 dst = destinationPixel();
+    ivec3 v;
+    for (int c = 0; c < 3; ++c) {
+        int d = dst[c], s = src[c];
+        int t = (mode == NORMAL || keyed) ? s - d : (mode == MULTIPLY ? 255 - s : s);
+        if (withOpacity) t = (opacity * t) >> 8;
+        if (alphaImage) t = (t * src.a) >> 8;
+        if (mode == NORMAL || keyed) {
+            v[c] = d + t;
+        } else if (mode == ADD) {
+            v[c] = sat(d + t);
+        } else if (mode == MULTIPLY) {
+            v[c] = (d * (255 - t)) >> 8;
+        } else {
+            v[c] = sat(d + t - ((t * d) >> 8));
+        }
+    }
+    return vec4(vec3(v) / 255.0, 1.0);
+}
+
+// Onto a target with alpha: straight colour and alpha composed.
+vec4 ontoAlpha(ivec4 src, bool alphaImage, bool keyed) {
+    if (opacity == 255 && (keyed || !alphaImage)) {
+        if (keyed || mode == NORMAL) return vec4(vec3(src.rgb) / 255.0, 1.0);
+        ivec4 dst = destinationPixel();
+        int delta = dst.a;
         ivec3 v;
         for (int c = 0; c < 3; ++c) {
             int dc = dst[c], sc = src[c];
@@ -277,16 +300,16 @@ vec4 compose(ivec4 src, bool carriesAlpha) {
                 v[c] = ((sat(dc + sc) * delta) >> 8) + ((sc * (255 - delta)) >> 8);
             } else if (mode == MULTIPLY) {
                 v[c] = ((((dc * delta) >> 8) * sc) >> 8) + ((sc * (255 - delta)) >> 8);
-            } else if (mode == SCREEN) {
+            } else {
                 int p = (dc * delta) >> 8;
                 v[c] = sat(p + ((sc * (255 - p)) >> 8));
-            } else {
-                v[c] = sc;
             }
         }
         return vec4(vec3(v) / 255.0, 1.0);
     }
-    int alpha = !carriesAlpha ? opacity : (opacity == 255 ? src.a : (opacity * src.a) >> 8);
+    ivec4 dst = destinationPixel();
+    int delta = dst.a;
+    int alpha = !alphaImage ? opacity : (opacity == 255 ? src.a : (opacity * src.a) >> 8);
     int newAlpha = ((delta * (255 - alpha)) >> 8) + alpha;
     if (newAlpha == 0) discard;
     float f = float(newAlpha) / 255.0;
@@ -313,22 +336,18 @@ vec4 compose(ivec4 src, bool carriesAlpha) {
 void main() {
     bool inside;
     ivec4 src = sample(inside);
-    bool composing = (flags & COMPOSE) != 0;
-    // A copy with alpha shows zeros where nothing is read; on an opaque target they change nothing.
-    if (!inside && (!composing || (flags & CARRIES_ALPHA) == 0)) discard;
+    bool keyed = (flags & COLOR_KEY) != 0;
+    // The colour key ignores the picture's alpha.
+    bool alphaImage = !keyed && (flags & CARRIES_ALPHA) != 0;
+    bool targetAlpha = (flags & TARGET_ALPHA) != 0;
+    // Where a copy with alpha reads nothing it holds zeros; only a target with alpha is changed by them.
+    if (!inside && (keyed || !alphaImage || !targetAlpha || (flags & COPY) != 0)) discard;
     if ((flags & COPY) != 0) {
         colour = vec4(src) / 255.0;
         return;
     }
-    bool keyed = (flags & COLOR_KEY) != 0;
     if (keyed && ((src.r << 16) | (src.g << 8) | src.b) == key) discard;
-    if (composing) {
-        // The colour key ignores the picture's alpha.
-        colour = compose(src, !keyed && (flags & CARRIES_ALPHA) != 0);
-        return;
-    }
-    float a = keyed ? float(opacity) / 255.0 : float(src.a) / 255.0 * float(opacity) / 255.0;
-    colour = vec4(vec3(src.rgb) / 255.0 * a, a);
+    colour = targetAlpha ? ontoAlpha(src, alphaImage, keyed) : ontoOpaque(src, alphaImage, keyed);
 }
 )";
 
@@ -561,8 +580,6 @@ void GlDevice::draw(const GlQuad& quad) {
     gl->Uniform2i(u.start, quad.startX, quad.startY);
     gl->Uniform2i(u.colStep, quad.colX, quad.colY);
     gl->Uniform2i(u.rowStep, quad.rowX, quad.rowY);
-    // Onto a target with alpha the program composes from a copy of what lies under the quad.
-    const bool composing = !objects->targetOpaque && !quad.copy;
     int flags = 0;
     if (quad.sourceOpaque) flags |= 1;
     if (quad.carriesAlpha) flags |= 2;
@@ -571,7 +588,7 @@ void GlDevice::draw(const GlQuad& quad) {
     if (quad.mask && quad.maskVague >= 0) flags |= 16;
     if (quad.colorKey) flags |= 32;
     if (quad.maskFromAlpha) flags |= 64;
-    if (composing) flags |= 128;
+    if (!objects->targetOpaque) flags |= 128;
     if (quad.copy) flags |= 256;
     gl->Uniform1i(u.flags, flags);
     gl->Uniform1i(u.mode, int(quad.blend));
@@ -583,35 +600,18 @@ void GlDevice::draw(const GlQuad& quad) {
         gl->Uniform1f(u.maskStep, quad.maskVague > 0 ? 256.0f / (2.0f * float(quad.maskVague)) : 0.0f);
     }
     gl->Uniform1i(u.key, int(quad.key & 0xFFFFFF));
-    gl->Uniform1i(u.opacity, std::clamp(quad.opacity, 0, 255));
+    const int opacity = std::clamp(quad.opacity, 0, 255);
+    gl->Uniform1i(u.opacity, opacity);
     gl->ActiveTexture(kTexture0 + 1);
     gl->BindTexture(kTexture2D, quad.mask ? quad.mask : quad.source);
-    if (composing && copyDestination(quad)) return;
+    // What the program writes depends on what lies under the quad unless it replaces it outright: a
+    // copy, or a picture without alpha (or keyed) at full opacity in normal mode.
+    const bool replaces = quad.copy || (opacity == 255 && (quad.colorKey || (quad.blend == GlBlend::Normal &&
+                                                                             !quad.carriesAlpha)));
+    if (!replaces && copyDestination(quad)) return;
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, quad.source);
-
-    if (composing || quad.copy) {
-        gl->Disable(kBlend);
-    } else {
-        // The program hands over premultiplied colour.
-        GLenum srcColour = kOne, dstColour = kOneMinusSrcAlpha;
-        switch (quad.blend) {
-            case GlBlend::Normal:
-                break;
-            case GlBlend::Add:
-                dstColour = kOne;
-                break;
-            case GlBlend::Multiply:
-                srcColour = kDstColor;
-                break;
-            case GlBlend::Screen:
-                srcColour = kOneMinusDstColor;
-                dstColour = kOne;
-                break;
-        }
-        gl->Enable(kBlend);
-        gl->BlendFuncSeparate(srcColour, dstColour, kOne, kOneMinusSrcAlpha);
-    }
+    gl->Disable(kBlend);
     gl->DrawArrays(kTriangleStrip, 0, 4);
 }
 

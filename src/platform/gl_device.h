@@ -1,7 +1,7 @@
 #pragma once
 // A small drawing device over OpenGL 3.3 core, for the hardware renderer: textures, render targets,
-// one textured-quad draw whose program does what fixed texture stages would (opacity, mask, colour
-// key, the colour that multiply and screen need) and the blend state of each layer mode. Every GL
+// and one textured-quad draw whose program does what texture stages and blend states would (the
+// sampling, opacity, mask, colour key and the blend of each layer mode). Every GL
 // call of the engine is made here; the renderer speaks only in the terms below.
 //
 // Pixels cross this interface as the engine keeps them: four bytes B, G, R, A per pixel (or one byte
@@ -18,9 +18,9 @@ namespace velorin::platform {
 // A texture of the device; 0 is none. Names are only valid for the device generation that made them.
 using GlTexture = unsigned;
 
-// The layer modes. On an opaque target: normal src a + dst (1 - a), add dst + src a, multiply
-// dst (src a + 1 - a), screen dst + src a (1 - dst), by the blend stage. On a target with alpha the
-// program composes straight colour and alpha itself, from a copy of the destination.
+// The layer modes, computed as the software renderer computes them: on the target's own pixels
+// (copied for the program to read) where the result depends on them, straight colour and alpha on
+// targets with alpha.
 enum class GlBlend { Normal, Add, Multiply, Screen };
 
 // One picture drawn as a quad over the target pixels [left, right) x [top, bottom). Target pixel
