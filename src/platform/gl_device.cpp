@@ -372,7 +372,22 @@ struct GlDevice::Objects {
     int destinationHeight = 0;
 };
 
+namespace {
+
+// The device whose context is current on this thread (the engine draws on one thread).
+const GlDevice* currentDevice = nullptr;
+
+}  // namespace
+
 GlDevice::GlDevice(HWND window) : window(window), gl(std::make_unique<Functions>()) {}
+
+bool GlDevice::makeCurrent() {
+    if (!context) return false;
+    if (currentDevice == this) return true;
+    if (makeGlContextCurrent(window, context)) return false;
+    currentDevice = this;
+    return true;
+}
 
 GlDevice::~GlDevice() { stop(); }
 
@@ -385,6 +400,8 @@ std::unique_ptr<GlDevice> GlDevice::create(HWND window) {
 bool GlDevice::start() {
     context = createGlContext(window);
     if (!context) return true;
+    // A new context is made current.
+    currentDevice = this;
     if (gl->load()) {
         detail::diagnostic("the GL driver lacks OpenGL 3.3 functions");
         stop();
@@ -454,7 +471,7 @@ bool GlDevice::start() {
 void GlDevice::stop() {
     // A context the driver reset has no objects left to delete.
     driverLoss = driverLoss || (context && gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError);
-    if (context && objects && !driverLoss) {
+    if (context && objects && !driverLoss && makeCurrent()) {
         for (const auto& [texture, framebuffer] : objects->framebuffers) gl->DeleteFramebuffers(1, &framebuffer);
         if (objects->vertexArray) gl->DeleteVertexArrays(1, &objects->vertexArray);
         if (objects->destination) gl->DeleteTextures(1, &objects->destination);
@@ -463,6 +480,7 @@ void GlDevice::stop() {
     objects.reset();
     destroyGlContext(context);
     context = nullptr;
+    if (currentDevice == this) currentDevice = nullptr;
 }
 
 bool GlDevice::isLost() const {
@@ -477,7 +495,7 @@ bool GlDevice::reset() {
 }
 
 GlTexture GlDevice::createTexture(int width, int height, bool single) {
-    if (!objects || width <= 0 || height <= 0) return 0;
+    if (!objects || !makeCurrent() || width <= 0 || height <= 0) return 0;
     GLuint texture = 0;
     gl->GenTextures(1, &texture);
     gl->ActiveTexture(kTexture0);
@@ -496,7 +514,7 @@ GlTexture GlDevice::createTexture(int width, int height, bool single) {
 }
 
 void GlDevice::deleteTexture(GlTexture texture) {
-    if (!objects || !texture) return;
+    if (!objects || !makeCurrent() || !texture) return;
     if (auto it = objects->framebuffers.find(texture); it != objects->framebuffers.end()) {
         gl->DeleteFramebuffers(1, &it->second);
         objects->framebuffers.erase(it);
@@ -506,7 +524,7 @@ void GlDevice::deleteTexture(GlTexture texture) {
 }
 
 void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch) {
-    if (!objects || !texture || !pixels) return;
+    if (!objects || !makeCurrent() || !texture || !pixels) return;
     const int bytes = single ? 1 : 4;
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, texture);
@@ -532,7 +550,7 @@ unsigned GlDevice::framebufferOf(GlTexture texture) {
 }
 
 bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch) {
-    if (!objects || !texture || !pixels) return true;
+    if (!objects || !makeCurrent() || !texture || !pixels) return true;
     const GLuint framebuffer = framebufferOf(texture);
     if (!framebuffer) return true;
     gl->BindFramebuffer(kReadFramebuffer, framebuffer);
@@ -545,7 +563,7 @@ bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, i
 }
 
 bool GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) {
-    if (!objects || !texture) return true;
+    if (!objects || !makeCurrent() || !texture) return true;
     const GLuint framebuffer = framebufferOf(texture);
     if (!framebuffer) return true;
     gl->BindFramebuffer(kFramebuffer, framebuffer);
@@ -559,7 +577,7 @@ bool GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) 
 }
 
 void GlDevice::clearTarget(uint32_t bgra) {
-    if (!objects || !objects->target) return;
+    if (!objects || !makeCurrent() || !objects->target) return;
     const auto channel = [bgra](int shift) { return float((bgra >> shift) & 255) / 255.0f; };
     gl->ColorMask(1, 1, 1, 1);
     gl->ClearColor(channel(16), channel(8), channel(0), objects->targetOpaque ? 1.0f : channel(24));
@@ -568,7 +586,7 @@ void GlDevice::clearTarget(uint32_t bgra) {
 }
 
 void GlDevice::draw(const GlQuad& quad) {
-    if (!objects || !objects->target || !quad.source) return;
+    if (!objects || !makeCurrent() || !objects->target || !quad.source) return;
     if (quad.right <= quad.left || quad.bottom <= quad.top) return;
     const auto& u = objects->u;
     gl->UseProgram(objects->program);
@@ -639,7 +657,7 @@ bool GlDevice::copyDestination(const GlQuad& quad) {
 }
 
 void GlDevice::present(GlTexture backBuffer, int width, int height) {
-    if (!objects || !backBuffer || isLost()) return;
+    if (!objects || !makeCurrent() || !backBuffer || isLost()) return;
     if (glContextsAreOffscreen()) {
         std::vector<uint8_t>& pixels = objects->scratch;
         pixels.resize(size_t(width) * height * 4);

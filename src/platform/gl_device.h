@@ -101,6 +101,8 @@ private:
     explicit GlDevice(HWND window);
     bool start();
     void stop();
+    // Makes the device's context current where another device's was. False without a context.
+    bool makeCurrent();
     unsigned framebufferOf(GlTexture texture);
     // Copies the target's pixels under the quad for the program to compose onto. True when none lie
     // under it.

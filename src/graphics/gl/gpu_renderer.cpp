@@ -133,7 +133,9 @@ void CGpuRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
 void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     if (!device || deviceLost || !picture.surface) return;
     ISurface& surface = *picture.surface;
+    // An 8-bit picture, or a mode that is none of the five, draws nothing (as in software).
     if (surface.getBytesPerPixel() != 4) return;
+    if (picture.layerMode < LAYER_MODE_NORMAL || picture.layerMode > LAYER_MODE_SCREEN) return;
     CGpuSurface* target = currentTarget();
     if (!target) return;
 
@@ -233,7 +235,6 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
     quad.key = picture.colorKey & 0xFFFFFF;
     quad.opacity = int(std::clamp(std::floor(picture.opacity + 0.5f), 0.0f, 255.0f));
     quad.blend = blendOf(picture.layerMode);
-    if (picture.layerMode < LAYER_MODE_NORMAL || picture.layerMode > LAYER_MODE_SCREEN) return;
 
     // A picture drawn into itself would read what it writes.
     if (source == target) return;
