@@ -7,19 +7,13 @@
 #include "graphics/client_size.h"
 #include "graphics/gl/gpu_picture.h"
 #include "graphics/layer_mode.h"
+#include "graphics/picture_place.h"
 
 namespace velorin {
 
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xff000000u;
-
-// Held to a range whose rectangles cannot overflow their width.
-int floorToInt(double value) {
-    const double f = std::floor(value);
-    if (std::isnan(f)) return 0;
-    return int(std::clamp(f, -5.0e8, 5.0e8));
-}
 
 // Float to 16.16 fixed point, truncated toward zero, held to the range the device steps in.
 int32_t toFixed(double value) {
@@ -141,26 +135,16 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
 
     const CMatrix2D& m = picture.world;
     const CRect& clip = picture.clip;
-    const bool clipped = clip.getWidth() != 0 && clip.getHeight() != 0;
-    const int w = clipped ? clip.getWidth() : surface.getWidth();
-    const int h = clipped ? clip.getHeight() : surface.getHeight();
+    // The same destination as the software renderer's.
+    const CPicturePlace place = placePicture(picture);
+    const bool clipped = place.clipped;
+    const int w = place.width, h = place.height;
     if (w <= 0 || h <= 0) return;
-
-    // The same destination as the software renderer: the box of the mapped pixel centres, floored.
-    const float xs[4] = {0.5f, float(w) - 0.5f, 0.5f, float(w) - 0.5f};
-    const float ys[4] = {0.5f, 0.5f, float(h) - 0.5f, float(h) - 0.5f};
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        float px, py;
-        m.transformPoint(xs[i], ys[i], px, py);
-        minX = i ? std::min(minX, px) : px;
-        minY = i ? std::min(minY, py) : py;
-        maxX = i ? std::max(maxX, px) : px;
-        maxY = i ? std::max(maxY, py) : py;
-    }
+    const float minX = place.minX, minY = place.minY;
     const bool linear = m.hasLinearTransform();
-    int left = floorToInt(minX), top = floorToInt(minY);
-    int right = floorToInt(maxX) + 1, bottom = floorToInt(maxY) + 1;
+    const CRect box = place.box();
+    int left = box.getLeft(), top = box.getTop();
+    int right = box.getRight() + 1, bottom = box.getBottom() + 1;
     float originX = minX, originY = minY;
     if (linear || clipped || picture.mask) {
         // A composed copy starts at the target's edge, and its first pixel reads from there.
