@@ -35,8 +35,9 @@ struct GlQuad {
     int boundLeft = 0, boundTop = 0, boundRight = -1, boundBottom = -1;
     // Its fourth byte means nothing: read as opaque.
     bool sourceOpaque = false;
-    // What is drawn carries alpha even where the source has none: it is turned, clipped past its
-    // edge or masked (the software renderer composes such a picture into a copy with alpha).
+    // What is drawn carries alpha: the source's own, or, for a source without, because it is turned,
+    // clipped past its edge or masked (the software renderer composes such a picture into a copy
+    // with alpha, transparent outside the source).
     bool carriesAlpha = false;
     // The pixels replace what the target holds, all four bytes (the first picture drawn into a
     // cleared offscreen target, in normal mode at full opacity).
