@@ -56,6 +56,8 @@ public:
     virtual bool makeGlContextCurrent(Window&, void*) { return true; }
     virtual void swapGlBuffers(Window&) {}
     virtual void* glProcAddress(const char*) { return nullptr; }
+    // Contexts without a window framebuffer: frames go through present instead of a swap.
+    virtual bool glContextsAreOffscreen() { return false; }
     // Texts in UTF-8.
     virtual int messageBox(Window* owner, const std::string& text, const std::string& caption,
                            UINT flags) = 0;
