@@ -1,0 +1,75 @@
+#include "text/text_char.h"
+
+#include "text/text_property.h"
+
+namespace velorin {
+
+using COneChar = CTextLayer::COneLine::COneBlock::COneChar;
+
+COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
+    const CProperty& style = layer.getProperty();
+    index_ = layer.nextCharIndex_;
+    charAlpha_ = style.alpha;
+    charXScale_ = style.xscale;
+    charYScale_ = style.yscale;
+    charRotate_ = style.rotate;
+    const int32_t kerning = isRuby ? style.rubykerning : style.kerning;
+    const CGlyphImage image = layer.renderGlyph(code);
+    // A cell without area (a zero-width character) shows nothing and moves the pen by the kerning
+    // alone; a character without any image does not move it at all.
+    if (image.surface && image.rect.getWidth() > 0 && image.rect.getHeight() > 0 && layer.renderer_) {
+        glyphLayer_ = layer.renderer_->createLayer();
+    }
+    if (glyphLayer_) {
+        glyphLayer_->setSurface(image.surface);
+        glyphLayer_->setClip(image.rect);
+        glyphLayer_->setLayerMode(style.layermode);
+        setAnchorX(glyphLayer_->getWidth() / 2);
+        setAnchorY(glyphLayer_->getHeight() / 2);
+        advance_ = glyphLayer_->getWidth() + kerning;
+    } else if (image.surface) {
+        advance_ = kerning;
+    }
+    ++layer.nextCharIndex_;
+}
+
+std::shared_ptr<IDisplayObject> COneChar::clone(bool deep) const {
+    auto copy = std::make_shared<COneChar>();
+    if (deep) copy->copyCharFrom(*this);
+    return copy;
+}
+
+void COneChar::copyCharFrom(const COneChar& other) {
+    copyFrom(other);
+    index_ = other.index_;
+    charX_ = other.charX_;
+    charY_ = other.charY_;
+    if (other.glyphLayer_) glyphLayer_ = std::dynamic_pointer_cast<ILayer>(other.glyphLayer_->clone(true));
+    advance_ = other.advance_;
+    charAlpha_ = other.charAlpha_;
+    charXScale_ = other.charXScale_;
+    charYScale_ = other.charYScale_;
+    charRotate_ = other.charRotate_;
+}
+
+void COneChar::collectBounds(PolygonList& list, const CMatrix2D& m, bool mIsWorld) {
+    if (!glyphLayer_) return;
+    CMatrix2D transform(m);
+    if (!mIsWorld) applyLocalTransform(transform);
+    glyphLayer_->collectBounds(list, transform, false);
+}
+
+void COneChar::onDraw(const CMatrix2D& world, float alpha, int) {
+    if (glyphLayer_) glyphLayer_->draw(world, alpha);
+}
+
+void COneChar::applyProperty() {
+    setX(charX_);
+    setY(charY_);
+    setAlpha(charAlpha_);
+    setXScale(charXScale_);
+    setYScale(charYScale_);
+    setRotate(charRotate_);
+}
+
+}  // namespace velorin
