@@ -36,6 +36,14 @@ int32_t drawnWidth(IDisplayObject& object) {
     return int32_t(right - left) + 1;
 }
 
+std::vector<CTextLayer::LinePtr> cloneLines(const std::vector<CTextLayer::LinePtr>& lines) {
+    std::vector<CTextLayer::LinePtr> copies;
+    for (const CTextLayer::LinePtr& line : lines) {
+        copies.push_back(std::dynamic_pointer_cast<CTextLayer::COneLine>(line->clone(true)));
+    }
+    return copies;
+}
+
 }  // namespace
 
 CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<IGraphicsRenderer> renderer)
@@ -55,39 +63,41 @@ CTweenRegistry& CTextLayer::tweens() const { return tweens_ ? *tweens_ : CTweenR
 
 std::shared_ptr<IDisplayObject> CTextLayer::clone(bool deep) const {
     auto copy = std::make_shared<CTextLayer>();
-    if (!deep) return copy;
-    // The copy shows the settled text: it has no tweens of its own to finish what runs here.
-    auto& self = const_cast<CTextLayer&>(*this);
-    self.stopTweens();
-    self.finishAll(self.outTweenIds_);
-    copy->copyFrom(*this);
-    copy->fonts_ = fonts_;
-    copy->renderer_ = renderer_;
-    *copy->style_ = *style_;
-    copy->encoding_ = encoding_;
-    copy->noStart_ = noStart_;
-    copy->noEnd_ = noEnd_;
-    copy->indentPairs_ = indentPairs_;
-    copy->indentRange_ = indentRange_;
-    copy->indentNesting_ = indentNesting_;
-    copy->layoutValid_ = layoutValid_;
-    copy->kinsokuSuppressed_ = kinsokuSuppressed_;
-    copy->pulledDown_ = pulledDown_;
-    copy->closingStack_ = closingStack_;
-    copy->indentPositions_ = indentPositions_;
-    copy->currentLine_ = currentLine_;
-    copy->closedHeight_ = closedHeight_;
-    copy->nextCharIndex_ = nextCharIndex_;
-    copy->firstUntweened_ = firstUntweened_;
-    for (const LinePtr& line : lines_) copy->lines_.push_back(std::dynamic_pointer_cast<COneLine>(line->clone(true)));
-    for (const LinePtr& line : fadingLines_) {
-        copy->fadingLines_.push_back(std::dynamic_pointer_cast<COneLine>(line->clone(true)));
-    }
-    for (const BlockPtr& block : carried_) {
-        copy->carried_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
-    }
-    copy->tweens_ = tweens_;
+    if (deep) copy->copyLayer(*this);
     return copy;
+}
+
+void CTextLayer::copyLayer(const CTextLayer& other) {
+    // The copy shows the settled text: it has no tweens of its own to finish what runs there.
+    auto& source = const_cast<CTextLayer&>(other);
+    source.stopTweens();
+    source.finishAll(source.outTweenIds_);
+    copyFrom(other);
+    fonts_ = other.fonts_;
+    renderer_ = other.renderer_;
+    *style_ = *other.style_;
+    encoding_ = other.encoding_;
+    noStart_ = other.noStart_;
+    noEnd_ = other.noEnd_;
+    indentPairs_ = other.indentPairs_;
+    indentRange_ = other.indentRange_;
+    indentNesting_ = other.indentNesting_;
+    layoutValid_ = other.layoutValid_;
+    kinsokuSuppressed_ = other.kinsokuSuppressed_;
+    pulledDown_ = other.pulledDown_;
+    closingStack_ = other.closingStack_;
+    indentPositions_ = other.indentPositions_;
+    currentLine_ = other.currentLine_;
+    closedHeight_ = other.closedHeight_;
+    nextCharIndex_ = other.nextCharIndex_;
+    firstUntweened_ = other.firstUntweened_;
+    lines_ = cloneLines(other.lines_);
+    fadingLines_ = cloneLines(other.fadingLines_);
+    carried_.clear();
+    for (const BlockPtr& block : other.carried_) {
+        carried_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
+    }
+    tweens_ = other.tweens_;
 }
 
 void CTextLayer::collectBounds(PolygonList& list, const CMatrix2D& m, bool mIsWorld) {

@@ -245,6 +245,11 @@ public:
     // The glyph image of a code in the font renderer's current font and the style's colours.
     virtual CGlyphImage renderGlyph(uint16_t code);
 
+protected:
+    // Every field of other, its lines deep-copied, after finishing other's tweens; for clones of
+    // derived layers too.
+    void copyLayer(const CTextLayer& other);
+
 private:
     CTweenRegistry& tweens() const;
     COneLine& currentLine() const { return *lines_.back(); }
