@@ -65,7 +65,7 @@ TEST_F(TextLayerStageTest, TheStageDrawsAndCapturesTheText) {
     const uint32_t frameColour = shot->getPixel(CPoint(10 + 5, 20 + 1)) & 0xFFFFFF;
     EXPECT_EQ(frameColour & 0xFF00FF, 0u);
     EXPECT_GT(frameColour & 0x00FF00, 0x004000u);
-    EXPECT_EQ(shot->getPixel(CPoint(10 + 5, 20 + 5)) & 0xFFFFFF, 0u);
+    EXPECT_EQ(shot->getPixel(CPoint(10 + 12, 20 + 5)) & 0xFFFFFF, 0u);
     EXPECT_EQ(shot->getPixel(CPoint(5, 5)) & 0xFFFFFF, 0u);
 }
 
