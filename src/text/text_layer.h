@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "display/display_object.h"
@@ -291,8 +292,10 @@ private:
     CTweenIds outTweenIds_;
     std::vector<BlockPtr> carried_;
     CTweenRegistry* tweens_ = nullptr;
-    // Glyph images already made, by face, and code, colour, size and style.
-    std::map<std::pair<std::string, uint64_t>, CGlyphImage> glyphCache_;
+    // Glyph images already made, by face (its place in glyphFaces_), code, colour, size and style.
+    std::unordered_map<uint64_t, CGlyphImage> glyphCache_;
+    std::vector<std::string> glyphFaces_;
+    size_t lastGlyphFace_ = 0;
 };
 
 }  // namespace velorin

@@ -1,6 +1,7 @@
 // The glyph images of a message layer's characters: the current font's glyph in a cell as wide as
 // its advance and as high as the font's cell, coloured with the style's colour, shared by every
 // character of the same look.
+#include <algorithm>
 #include <cstring>
 
 #include "text/font_renderer.h"
@@ -14,9 +15,22 @@ CTextLayer::CGlyphImage CTextLayer::renderGlyph(uint16_t code) {
     CFont* font = fonts_ ? fonts_->getCurrentFont() : nullptr;
     if (!font || code == 0) return image;
     const uint32_t color = style_->color & 0xFFFFFF;
-    const uint64_t key = uint64_t(code) | uint64_t(color) << 16 | uint64_t(fonts_->getSize()) << 40 |
-                         uint64_t(fonts_->getFlags() & 0xFF) << 48;
-    const std::pair<std::string, uint64_t> slot(fonts_->getFace(), key);
+    // Faces change seldom (base and ruby text take turns): the last one is checked first.
+    const std::string& face = fonts_->getFace();
+    if (lastGlyphFace_ >= glyphFaces_.size() || glyphFaces_[lastGlyphFace_] != face) {
+        lastGlyphFace_ = size_t(std::find(glyphFaces_.begin(), glyphFaces_.end(), face) - glyphFaces_.begin());
+        if (lastGlyphFace_ == glyphFaces_.size()) {
+            // The face's number is 10 bits of the key.
+            if (glyphFaces_.size() == 1024) {
+                glyphFaces_.clear();
+                glyphCache_.clear();
+                lastGlyphFace_ = 0;
+            }
+            glyphFaces_.push_back(face);
+        }
+    }
+    const uint64_t slot = uint64_t(code) | uint64_t(color) << 16 | uint64_t(fonts_->getSize()) << 40 |
+                          uint64_t(fonts_->getFlags() & 0x3F) << 48 | uint64_t(lastGlyphFace_ & 0x3FF) << 54;
     if (auto found = glyphCache_.find(slot); found != glyphCache_.end()) return found->second;
 
     CFont::CGlyph glyph;
