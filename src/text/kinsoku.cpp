@@ -1,5 +1,7 @@
 #include "text/kinsoku.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -26,6 +28,13 @@ constexpr CKinsokuChar kWideNoEnd[] = {
     {"\x81\x79", "\xE3\x80\x90"},
 };
 
+uint64_t packChar(std::string_view text) {
+    if (text.empty() || text.size() > 4) return 0;
+    uint64_t key = uint64_t(text.size()) << 32;
+    for (size_t i = 0; i < text.size(); ++i) key |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    return key;
+}
+
 template <size_t N>
 std::vector<std::string> makeSet(const char* ascii, const CKinsokuChar (&wide)[N], int32_t encoding) {
     std::vector<std::string> set;
@@ -42,5 +51,19 @@ std::vector<std::string> makeSet(const char* ascii, const CKinsokuChar (&wide)[N
 std::vector<std::string> defaultNoLineStart(int32_t encoding) { return makeSet("!?%)]},.:;", kWideNoStart, encoding); }
 
 std::vector<std::string> defaultNoLineEnd(int32_t encoding) { return makeSet("([{", kWideNoEnd, encoding); }
+
+std::vector<uint64_t> packCharSet(const std::set<std::string>& set) {
+    std::vector<uint64_t> packed;
+    for (const std::string& member : set) {
+        if (const uint64_t key = packChar(member)) packed.push_back(key);
+    }
+    std::sort(packed.begin(), packed.end());
+    return packed;
+}
+
+bool containsChar(const std::vector<uint64_t>& packed, std::string_view text) {
+    const uint64_t key = packChar(text);
+    return key != 0 && std::binary_search(packed.begin(), packed.end(), key);
+}
 
 }  // namespace velorin

@@ -20,6 +20,8 @@ bool isIndentBlock(const CTextLayer::COneBlock& block) {
 void CTextLayer::setKinsoku(const std::vector<std::string>& noStart, const std::vector<std::string>& noEnd) {
     noStart_ = toSet(noStart.empty() ? defaultNoLineStart(encoding_) : noStart);
     noEnd_ = toSet(noEnd.empty() ? defaultNoLineEnd(encoding_) : noEnd);
+    noStartKeys_ = packCharSet(noStart_);
+    noEndKeys_ = packCharSet(noEnd_);
 }
 
 void CTextLayer::resetKinsoku() { setKinsoku({}, {}); }

@@ -4,6 +4,7 @@
 #include "display/tween_registry.h"
 #include "foundation/text.h"
 #include "text/font_renderer.h"
+#include "text/kinsoku.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
 
@@ -81,10 +82,10 @@ COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::stri
     const int encoding = layer.encoding_;
     if (isSingleChar(text, encoding)) {
         if (!layer.kinsokuSuppressed_) {
-            if (layer.noStart_.count(text)) flags_ |= NO_LINE_START;
-            if (layer.noEnd_.count(text)) flags_ |= NO_LINE_END;
+            if (containsChar(layer.noStartKeys_, text)) flags_ |= NO_LINE_START;
+            if (containsChar(layer.noEndKeys_, text)) flags_ |= NO_LINE_END;
         }
-        if (layer.indentPairs_.count(text)) {
+        if (!layer.indentPairs_.empty() && layer.indentPairs_.count(text)) {
             flags_ |= OPENS_INDENT;
         } else if (!layer.closingStack_.empty() && layer.closingStack_.back() == text) {
             flags_ |= CLOSES_INDENT;

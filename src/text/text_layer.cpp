@@ -79,6 +79,8 @@ void CTextLayer::copyLayer(const CTextLayer& other) {
     encoding_ = other.encoding_;
     noStart_ = other.noStart_;
     noEnd_ = other.noEnd_;
+    noStartKeys_ = other.noStartKeys_;
+    noEndKeys_ = other.noEndKeys_;
     indentPairs_ = other.indentPairs_;
     indentRange_ = other.indentRange_;
     indentNesting_ = other.indentNesting_;

@@ -274,6 +274,9 @@ private:
     int32_t encoding_ = ENCODING_SJIS;
     std::set<std::string> noStart_;
     std::set<std::string> noEnd_;
+    // The same sets as sorted packed characters, looked up for every block built.
+    std::vector<uint64_t> noStartKeys_;
+    std::vector<uint64_t> noEndKeys_;
     std::map<std::string, std::string> indentPairs_;
     int32_t indentRange_ = 0;
     bool indentNesting_ = false;
