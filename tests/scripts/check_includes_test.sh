@@ -64,14 +64,18 @@ expect_flagged src/foundation/file.cpp 4 '#include <iconv.h>'
 # A folder whose name only starts like the platform layer's is not part of it.
 expect_flagged src/platformer/planted.cpp 1 '#include <SDL.h>'
 expect_flagged bench/frame/planted.cpp 1 '#include <SDL.h>'
+# Only a benchmark's peer file is let off, not a header beside it or a file of the engine so named.
+expect_flagged bench/frame/planted_peer.h 1 '#include <SDL2/SDL_ttf.h>'
+expect_flagged src/text/planted_peer.cpp 1 '#include <SDL2/SDL_ttf.h>'
 
-# What stays allowed: the platform layer itself, tests, a mention in a comment, and headers that
-# only look alike.
+# What stays allowed: the platform layer itself, tests, a benchmark's peer, a mention in a comment,
+# and headers that only look alike.
 cat >"$scratch/src/platform/sdl/planted.cpp" <<'SRC'
 #include <SDL.h>
 #include <dlfcn.h>
 SRC
 echo '#include <SDL.h>' >"$scratch/tests/input/planted_test.cpp"
+echo '#include <SDL2/SDL_ttf.h>' >"$scratch/bench/frame/planted_peer.cpp"
 cat >"$scratch/src/foundation/planted.cpp" <<'SRC'
 // Fonts come from the platform layer, which wraps #include <fontconfig/fontconfig.h>.
 #include <sys/stat.h>
