@@ -1,5 +1,6 @@
 #include "text/text_char.h"
 
+#include "text/font_renderer.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -14,20 +15,19 @@ COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
     charYScale_ = style.yscale;
     charRotate_ = style.rotate;
     const int32_t kerning = isRuby ? style.rubykerning : style.kerning;
-    const CGlyphImage image = layer.renderGlyph(code);
-    // A cell without area (a zero-width character) shows nothing and moves the pen by the kerning
-    // alone; a character without any image does not move it at all.
-    if (image.surface && image.rect.getWidth() > 0 && image.rect.getHeight() > 0 && layer.renderer_) {
-        glyphLayer_ = layer.renderer_->createLayer();
-    }
+    CFontRenderer::CClippedSurface cell;
+    if (layer.fonts_) cell = layer.fonts_->renderChar(code, style.color, style.shadowcolor, style.outlinecolor);
+    if (!cell.isEmpty() && layer.renderer_) glyphLayer_ = layer.renderer_->createLayer();
     if (glyphLayer_) {
-        glyphLayer_->setSurface(image.surface);
-        glyphLayer_->setClip(image.rect);
+        glyphLayer_->setSurface(cell.surface);
+        glyphLayer_->setClip(cell.rect);
         glyphLayer_->setLayerMode(style.layermode);
         setAnchorX(glyphLayer_->getWidth() / 2);
         setAnchorY(glyphLayer_->getHeight() / 2);
         advance_ = glyphLayer_->getWidth() + kerning;
-    } else if (image.surface) {
+    } else if (cell.isZeroCell()) {
+        // A zero-width character shows nothing and moves the pen by the kerning alone; a character
+        // without any image does not move it at all.
         advance_ = kerning;
     }
     ++layer.nextCharIndex_;

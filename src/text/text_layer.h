@@ -10,13 +10,10 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "display/display_object.h"
-#include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/surface.h"
 
 namespace velorin {
 
@@ -49,12 +46,6 @@ public:
     using CTweenList = std::vector<CTweenInfo>;
     // Tween-registry ids.
     using CTweenIds = std::set<int>;
-
-    // A glyph as the font renderer hands it out: a surface and the part of it that shows the glyph.
-    struct CGlyphImage {
-        std::shared_ptr<ISurface> surface;
-        CRect rect;
-    };
 
     // One line of the page: its blocks side by side, standing on a common bottom.
     class COneLine : public CDisplayObject {
@@ -243,9 +234,6 @@ public:
     const std::set<std::string>& getNoStartSet() const { return noStart_; }
     const std::set<std::string>& getNoEndSet() const { return noEnd_; }
 
-    // The glyph image of a code in the font renderer's current font and the style's colours.
-    virtual CGlyphImage renderGlyph(uint16_t code);
-
 protected:
     // Every field of other, its lines deep-copied, after finishing other's tweens; for clones of
     // derived layers too.
@@ -295,10 +283,6 @@ private:
     CTweenIds outTweenIds_;
     std::vector<BlockPtr> carried_;
     CTweenRegistry* tweens_ = nullptr;
-    // Glyph images already made, by face (its place in glyphFaces_), code, colour, size and style.
-    std::unordered_map<uint64_t, CGlyphImage> glyphCache_;
-    std::vector<std::string> glyphFaces_;
-    size_t lastGlyphFace_ = 0;
 };
 
 }  // namespace velorin

@@ -86,7 +86,7 @@ protected:
 
     std::shared_ptr<CTextLayer> makeLayer() {
         auto fonts = std::make_shared<CFontRenderer>(
-            std::vector<std::shared_ptr<CFont>>{std::make_shared<CRenderedFont>(images, files)});
+            std::vector<std::shared_ptr<CFont>>{std::make_shared<CRenderedFont>(images, files)}, renderer);
         auto made = std::make_shared<CTextLayer>(fonts, renderer);
         made->setTweenRegistry(&tweens);
         CTextLayer::CProperty& style = made->getProperty();
@@ -127,7 +127,7 @@ protected:
     // character of the fixture font in every size.
     std::string nameOf(const CTextLayer::COneBlock::COneChar& c) {
         if (!c.getGlyphLayer()) return "?";
-        const CTextLayer::CGlyphImage image{c.getGlyphLayer()->getSurface(), c.getGlyphLayer()->getClip()};
+        const CFontRenderer::CClippedSurface image(c.getGlyphLayer()->getSurface(), c.getGlyphLayer()->getClip());
         auto found = names_.find(key(image));
         if (found == names_.end()) {
             nameGlyphs();
@@ -144,14 +144,19 @@ protected:
                 const auto lead = uint8_t(kFixtureChars[i]);
                 const size_t length = lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
                 const std::string utf8(kFixtureChars + i, length);
-                names_[key(layer->renderGlyph(fonts->getCharCode(sjis(utf8))))] = utf8;
+                names_[key(cellOf(fonts->getCharCode(sjis(utf8))))] = utf8;
                 i += length;
             }
-            for (char a = 0x20; a <= 0x7E; ++a) names_[key(layer->renderGlyph(uint16_t(a)))] = std::string(1, a);
+            for (char a = 0x20; a <= 0x7E; ++a) names_[key(cellOf(uint16_t(a)))] = std::string(1, a);
         }
     }
 
-    static std::tuple<const void*, int, int> key(const CTextLayer::CGlyphImage& image) {
+    CFontRenderer::CClippedSurface cellOf(uint16_t code) {
+        const CTextLayer::CProperty& s = style();
+        return layer->getFontRenderer()->renderChar(code, s.color, s.shadowcolor, s.outlinecolor);
+    }
+
+    static std::tuple<const void*, int, int> key(const CFontRenderer::CClippedSurface& image) {
         return {image.surface.get(), image.rect.getX(), image.rect.getY()};
     }
 
