@@ -6,6 +6,7 @@
 #include "display/tween_registry.h"
 #include "foundation/text.h"
 #include "text/font_renderer.h"
+#include "text/recycling_allocator.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
 
@@ -282,11 +283,11 @@ void CTextLayer::clearText(const CTweenList& list) {
 CTextLayer::LinePtr CTextLayer::createLine() { return std::make_shared<COneLine>(); }
 
 CTextLayer::BlockPtr CTextLayer::createBlock(const std::string& text, const std::string& ruby) {
-    return std::make_shared<COneBlock>(*this, text, ruby);
+    return std::allocate_shared<COneBlock>(CRecyclingAllocator<COneBlock>(), *this, text, ruby);
 }
 
 std::shared_ptr<CTextLayer::COneBlock::COneChar> CTextLayer::createChar(uint16_t code, bool isRuby) {
-    return std::make_shared<COneBlock::COneChar>(*this, code, isRuby);
+    return std::allocate_shared<COneBlock::COneChar>(CRecyclingAllocator<COneBlock::COneChar>(), *this, code, isRuby);
 }
 
 }  // namespace velorin
