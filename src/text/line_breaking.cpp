@@ -26,7 +26,10 @@ void CTextLayer::setKinsoku(const std::vector<std::string>& noStart, const std::
 
 void CTextLayer::resetKinsoku() { setKinsoku({}, {}); }
 
-bool CTextLayer::addBlock(BlockPtr block) { return fitBlock(std::move(block)) != nullptr; }
+bool CTextLayer::addBlock(BlockPtr block) {
+    ensureLine();
+    return fitBlock(std::move(block)) != nullptr;
+}
 
 CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
     layoutValid_ = false;

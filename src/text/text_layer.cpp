@@ -129,7 +129,13 @@ int32_t CTextLayer::getMaxLineWidth() const {
     return widest;
 }
 
-int32_t CTextLayer::getTextHeight() const { return closedHeight_ + currentLine().getLineHeight(); }
+int32_t CTextLayer::getTextHeight() const {
+    return closedHeight_ + (lines_.empty() ? 0 : currentLine().getLineHeight());
+}
+
+void CTextLayer::ensureLine() {
+    if (lines_.empty()) lines_.push_back(createLine());
+}
 
 void CTextLayer::setEncoding(int32_t encoding) {
     encoding_ = encoding;
@@ -175,6 +181,7 @@ int32_t CTextLayer::putText(const std::string& text, const std::string& ruby) {
     }
     // Blocks a full page carried over come first on the next page; nothing may pass them.
     if (!carried_.empty()) return PUT_PAGE_FULL;
+    ensureLine();
     const int32_t mark = nextCharIndex_;
     BlockPtr block = createBlock(text, ruby);
     if (block->getWidth() > style_->width) {
@@ -200,6 +207,7 @@ int32_t CTextLayer::putText(const std::string& text, const std::string& ruby) {
 }
 
 void CTextLayer::newLine() {
+    ensureLine();
     layoutValid_ = false;
     kinsokuSuppressed_ = true;
     closeLine();
@@ -242,6 +250,7 @@ void CTextLayer::placeWaitGlyph(const std::shared_ptr<IDisplayObject>& glyph) {
         for (const BlockPtr& block : line->getBlocks()) block->attachGlyph(nullptr, false);
     }
     if (!glyph) return;
+    ensureLine();
     COneLine& line = currentLine();
     if (line.getBlocks().empty()) {
         line.attachGlyph(glyph);

@@ -242,6 +242,8 @@ protected:
 private:
     CTweenRegistry& tweens() const;
     COneLine& currentLine() const { return *lines_.back(); }
+    // A layer made empty (the start of a clone) gets its first line when it is first written to.
+    void ensureLine();
     // Places the block, wrapping and applying kinsoku. Null when placed; the block back when the
     // page is full.
     BlockPtr fitBlock(BlockPtr block);

@@ -90,7 +90,13 @@ TEST_F(TextLayerTest, ADeepCopySettlesTheTweensAndStandsAlone) {
     copy->getProperty().rubysize = 0;
     EXPECT_EQ(copy->printTextNoRest(testing::sjis("い").c_str()), 5);
     EXPECT_EQ(layer->getNextCharIndex(), 4);
-    EXPECT_EQ(std::dynamic_pointer_cast<CTextLayer>(layer->clone(false))->getLines().size(), 0u);
+    auto blank = std::dynamic_pointer_cast<CTextLayer>(layer->clone(false));
+    EXPECT_EQ(blank->getLines().size(), 0u);
+    EXPECT_EQ(blank->getTextHeight(), 0);
+    // Without renderers it still takes text: characters without images, which take no room.
+    EXPECT_EQ(blank->printTextNoRest("ab"), 2);
+    blank->newLine();
+    EXPECT_EQ(blank->getLines().size(), 2u);
 }
 
 TEST_F(TextLayerTest, BoundsCoverTheCurrentPageOnly) {
