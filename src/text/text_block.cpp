@@ -74,10 +74,10 @@ float takeStep(std::deque<float>& order) {
 
 COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::string& ruby) {
     const Style& style = layer.getProperty();
-    wholeAlpha_ = style.entirealpha;
-    wholeXScale_ = style.entirexscale;
-    wholeYScale_ = style.entireyscale;
-    wholeRotate_ = style.entirerotate;
+    placement_.alpha = style.entirealpha;
+    placement_.xScale = style.entirexscale;
+    placement_.yScale = style.entireyscale;
+    placement_.rotate = style.entirerotate;
     styleBits_ = style.style;
     const int encoding = layer.encoding_;
     if (isSingleChar(text, encoding)) {
@@ -166,15 +166,10 @@ std::shared_ptr<IDisplayObject> COneBlock::clone(bool deep) const {
     copy->copyFrom(*this);
     copy->width_ = width_;
     copy->height_ = height_;
-    copy->blockX_ = blockX_;
-    copy->blockY_ = blockY_;
+    copy->placement_ = placement_;
     copy->flags_ = flags_;
     for (const CharPtr& c : base_) copy->base_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
     for (const CharPtr& c : ruby_) copy->ruby_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
-    copy->wholeAlpha_ = wholeAlpha_;
-    copy->wholeXScale_ = wholeXScale_;
-    copy->wholeYScale_ = wholeYScale_;
-    copy->wholeRotate_ = wholeRotate_;
     copy->styleBits_ = styleBits_;
     if (glyph_) copy->glyph_ = glyph_->clone(true);
     return copy;
@@ -201,13 +196,17 @@ void COneBlock::onDraw(const CMatrix2D& world, float alpha, int) {
     if (glyph_) glyph_->draw(world, alpha);
 }
 
+void CTextLayer::CPlacement::applyTo(IDisplayObject& object) const {
+    object.setX(x);
+    object.setY(y);
+    object.setAlpha(alpha);
+    object.setXScale(xScale);
+    object.setYScale(yScale);
+    object.setRotate(rotate);
+}
+
 void COneBlock::applyProperty() {
-    setX(blockX_);
-    setY(blockY_);
-    setAlpha(wholeAlpha_);
-    setXScale(wholeXScale_);
-    setYScale(wholeYScale_);
-    setRotate(wholeRotate_);
+    placement_.applyTo(*this);
     for (const CharPtr& c : base_) c->applyProperty();
     for (const CharPtr& c : ruby_) c->applyProperty();
 }

@@ -10,10 +10,10 @@ using COneChar = CTextLayer::COneLine::COneBlock::COneChar;
 COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
     const CProperty& style = layer.getProperty();
     index_ = layer.nextCharIndex_;
-    charAlpha_ = style.alpha;
-    charXScale_ = style.xscale;
-    charYScale_ = style.yscale;
-    charRotate_ = style.rotate;
+    placement_.alpha = style.alpha;
+    placement_.xScale = style.xscale;
+    placement_.yScale = style.yscale;
+    placement_.rotate = style.rotate;
     const int32_t kerning = isRuby ? style.rubykerning : style.kerning;
     CFontRenderer::CClippedSurface cell;
     if (layer.fonts_) cell = layer.fonts_->renderChar(code, style.color, style.shadowcolor, style.outlinecolor);
@@ -42,14 +42,9 @@ std::shared_ptr<IDisplayObject> COneChar::clone(bool deep) const {
 void COneChar::copyCharFrom(const COneChar& other) {
     copyFrom(other);
     index_ = other.index_;
-    charX_ = other.charX_;
-    charY_ = other.charY_;
+    placement_ = other.placement_;
     if (other.glyphLayer_) glyphLayer_ = std::dynamic_pointer_cast<ILayer>(other.glyphLayer_->clone(true));
     advance_ = other.advance_;
-    charAlpha_ = other.charAlpha_;
-    charXScale_ = other.charXScale_;
-    charYScale_ = other.charYScale_;
-    charRotate_ = other.charRotate_;
 }
 
 void COneChar::collectBounds(PolygonList& list, const CMatrix2D& m, bool mIsWorld) {
@@ -63,13 +58,6 @@ void COneChar::onDraw(const CMatrix2D& world, float alpha, int) {
     if (glyphLayer_) glyphLayer_->draw(world, alpha);
 }
 
-void COneChar::applyProperty() {
-    setX(charX_);
-    setY(charY_);
-    setAlpha(charAlpha_);
-    setXScale(charXScale_);
-    setYScale(charYScale_);
-    setRotate(charRotate_);
-}
+void COneChar::applyProperty() { placement_.applyTo(*this); }
 
 }  // namespace velorin

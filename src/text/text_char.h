@@ -28,10 +28,10 @@ public:
 
     int32_t getIndex() const { return index_; }
     void setIndex(int32_t index) { index_ = index; }
-    int32_t getCharX() const { return charX_; }
-    int32_t getCharY() const { return charY_; }
-    void setCharX(int32_t x) { charX_ = x; }
-    void setCharY(int32_t y) { charY_ = y; }
+    int32_t getCharX() const { return placement_.x; }
+    int32_t getCharY() const { return placement_.y; }
+    void setCharX(int32_t x) { placement_.x = x; }
+    void setCharY(int32_t y) { placement_.y = y; }
     const std::shared_ptr<ILayer>& getGlyphLayer() const { return glyphLayer_; }
 
 protected:
@@ -40,14 +40,10 @@ protected:
 
 private:
     int32_t index_ = 0;
-    int32_t charX_ = 0;
-    int32_t charY_ = 0;
+    // x and y in the block, and the per-character values.
+    CPlacement placement_;
     std::shared_ptr<ILayer> glyphLayer_;
     int32_t advance_ = 0;
-    int32_t charAlpha_ = 255;
-    int32_t charXScale_ = 65536;
-    int32_t charYScale_ = 65536;
-    int32_t charRotate_ = 0;
 };
 
 }  // namespace velorin

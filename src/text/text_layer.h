@@ -47,6 +47,19 @@ public:
     // Tween-registry ids.
     using CTweenIds = std::set<int>;
 
+    // The position, opacity, scales (16.16) and rotation a block or a character keeps as its own;
+    // every layout pushes them to its display object, undoing what tweens left there.
+    struct CPlacement {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t alpha = 255;
+        int32_t xScale = 65536;
+        int32_t yScale = 65536;
+        int32_t rotate = 0;
+
+        void applyTo(IDisplayObject& object) const;
+    };
+
     // One line of the page: its blocks side by side, standing on a common bottom.
     class COneLine : public CDisplayObject {
     public:
@@ -87,10 +100,10 @@ public:
 
             uint32_t getFlags() const { return flags_; }
             // Position in the line, set by the alignment.
-            void setBlockX(int32_t x) { blockX_ = x; }
-            void setBlockY(int32_t y) { blockY_ = y; }
-            int32_t getLineX() const { return blockX_; }
-            int32_t getLineY() const { return blockY_; }
+            void setBlockX(int32_t x) { placement_.x = x; }
+            void setBlockY(int32_t y) { placement_.y = y; }
+            int32_t getLineX() const { return placement_.x; }
+            int32_t getLineY() const { return placement_.y; }
             // Only an indent block (no characters) is widened by hand.
             void setWidth(int32_t width) { width_ = width; }
             const std::vector<CharPtr>& getBaseChars() const { return base_; }
@@ -105,15 +118,11 @@ public:
 
             int32_t width_ = 0;
             int32_t height_ = 0;
-            int32_t blockX_ = 0;
-            int32_t blockY_ = 0;
+            // x and y in the line, and the whole-text values.
+            CPlacement placement_;
             uint32_t flags_ = 0;
             std::vector<CharPtr> base_;
             std::vector<CharPtr> ruby_;
-            int32_t wholeAlpha_ = 255;
-            int32_t wholeXScale_ = 65536;
-            int32_t wholeYScale_ = 65536;
-            int32_t wholeRotate_ = 0;
             uint32_t styleBits_ = 0;
             std::shared_ptr<IDisplayObject> glyph_;
         };
