@@ -77,14 +77,16 @@ void engineCold(benchmark::State& state, uint32_t flags) {
         renderer->setOutline(flags & CFontRenderer::FLAG_OUTLINE);
         state.ResumeTiming();
         for (uint16_t code : codes()) {
-            const CFontRenderer::CClippedSurface cell = renderer->renderChar(code, 0xFFFFFF, 0x000000, 0x000000);
+            const CFontRenderer::CClippedSurface cell =
+                renderer->renderChar(code, 0xFFFFFF, 0x000000, 0x000000);
             drawn += !cell.isEmpty();
         }
         state.PauseTiming();
         renderer.reset();  // frees the cache and its pages
         state.ResumeTiming();
     }
-    if (drawn != int64_t(state.iterations()) * int64_t(codes().size())) state.SkipWithError("a glyph was not drawn");
+    if (drawn != int64_t(state.iterations()) * int64_t(codes().size()))
+        state.SkipWithError("a glyph was not drawn");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes().size()));
 }
 
@@ -109,7 +111,8 @@ void BM_SdlTtfColdBlended(benchmark::State& state) {
         peer.reset();
         state.ResumeTiming();
     }
-    if (drawn != int64_t(state.iterations()) * int64_t(characters.size())) state.SkipWithError("a glyph was not drawn");
+    if (drawn != int64_t(state.iterations()) * int64_t(characters.size()))
+        state.SkipWithError("a glyph was not drawn");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
 

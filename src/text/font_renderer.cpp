@@ -41,8 +41,8 @@ bool fitGlyph(CFont::CGlyph& glyph) {
 
 }  // namespace
 
-CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts, std::shared_ptr<IGraphicsRenderer> renderer,
-                             std::shared_ptr<CGlyphCache> cache)
+CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts,
+                             std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CGlyphCache> cache)
     : fonts_(std::move(fonts)),
       renderer_(std::move(renderer)),
       cache_(cache ? std::move(cache) : CGlyphCache::process()),
@@ -82,8 +82,8 @@ uint16_t CFontRenderer::getCharCode(std::string_view text) const {
     return velorin::getCharCode(text, encoding_);
 }
 
-CFontRenderer::CClippedSurface CFontRenderer::renderChar(uint16_t code, uint32_t colour, uint32_t shadowColour,
-                                                         uint32_t outlineColour) {
+CFontRenderer::CClippedSurface CFontRenderer::renderChar(uint16_t code, uint32_t colour,
+                                                         uint32_t shadowColour, uint32_t outlineColour) {
     if (!current_ || code == 0) return {};
     const CGlyphKey key{faceId_, colour, shadowColour, outlineColour,
                         (flags_ & 0xFF) << 24 | uint32_t(size_) << 16 | code};

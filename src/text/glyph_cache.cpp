@@ -22,7 +22,8 @@ uint32_t CGlyphCache::internFace(const std::string& face) {
     return id;
 }
 
-CFontRenderer::CAtlas& CGlyphCache::getAtlas(uint8_t size, const std::shared_ptr<IGraphicsRenderer>& renderer) {
+CFontRenderer::CAtlas& CGlyphCache::getAtlas(uint8_t size,
+                                             const std::shared_ptr<IGraphicsRenderer>& renderer) {
     std::unique_ptr<CFontRenderer::CAtlas>& atlas = atlases[size >> 3];
     if (!atlas) atlas = std::make_unique<CFontRenderer::CAtlas>(renderer, 512, 512, &bytes);
     return *atlas;

@@ -18,7 +18,9 @@ uint8_t* pixelAt(const CGlyphCell& cell, int32_t x, int32_t y) {
     return cell.pixels + std::ptrdiff_t(y) * cell.pitch + std::ptrdiff_t(x) * 4;
 }
 
-const uint8_t* bitmapRow(const CFont::CGlyph& glyph, int32_t i) { return glyph.bitmap + std::ptrdiff_t(i) * glyph.pitch; }
+const uint8_t* bitmapRow(const CFont::CGlyph& glyph, int32_t i) {
+    return glyph.bitmap + std::ptrdiff_t(i) * glyph.pitch;
+}
 
 // Coverage of bitmap pixel j of a row: the byte itself, or the alpha byte of a colour glyph.
 uint32_t coverage(const CFont::CGlyph& glyph, const uint8_t* row, int32_t j) {
@@ -95,15 +97,16 @@ void drawOutline(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyp
     const int32_t w = cell.width;
     const int32_t span = glyph.width + 2;
     // The mask, then for each bitmap row its two rows of maxima, then one padded bitmap row.
-    mask.assign(size_t(w) * size_t(cell.height) + size_t(glyph.height) * size_t(span) * 2 + size_t(span) + 2, 0);
+    mask.assign(size_t(w) * size_t(cell.height) + size_t(glyph.height) * size_t(span) * 2 + size_t(span) + 2,
+                0);
     uint8_t* maxima = mask.data() + size_t(w) * size_t(cell.height);
     uint8_t* row = maxima + size_t(glyph.height) * size_t(span) * 2;
     for (int32_t i = 0; i < glyph.height; ++i) {
         neighbourMaxima(glyph, i, row, maxima + size_t(i) * span * 2, maxima + (size_t(i) * 2 + 1) * span);
     }
-    // A mask pixel at bitmap row i + 1 and column j - 1 (counted from the glyph's left and top) takes
-    // the largest coverage of the three bitmap pixels of rows i and i + 2 around column j - 1 and of
-    // the two beside it in row i + 1.
+    // Mask row top + y takes, column by column, the three-pixel maxima of bitmap rows y and y - 2
+    // and the two-pixel maxima of row y - 1: the eight neighbours of the body pixel drawn there
+    // (body pixels sit 1 right and down of their bitmap position), without that pixel itself.
     for (int32_t y = 0; y < glyph.height + 2; ++y) {
         uint8_t* m = mask.data() + std::ptrdiff_t(glyph.top + y) * w + glyph.left;
         for (int32_t dy = 0; dy < 3; ++dy) {
@@ -164,7 +167,8 @@ void blendBody(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphC
             if (alpha == 0) continue;
             if (alpha == 255) {
                 // f is exactly 1: the sums stand as they are.
-                for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min<uint32_t>((colour[k] * a >> 8) + (p[k] * n >> 8), 255));
+                for (int k = 0; k < 3; ++k)
+                    p[k] = uint8_t(std::min<uint32_t>((colour[k] * a >> 8) + (p[k] * n >> 8), 255));
                 continue;
             }
             const float f = float(alpha) / 255.0f;

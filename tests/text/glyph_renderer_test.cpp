@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -78,7 +79,8 @@ Grid pixels(const CFontRenderer::CClippedSurface& cell) {
     for (int y = 0; y < cell.rect.getHeight(); ++y) {
         grid.emplace_back();
         for (int x = 0; x < cell.rect.getWidth(); ++x) {
-            grid.back().push_back(cell.surface->getPixel(CPoint(cell.rect.getLeft() + x, cell.rect.getTop() + y)));
+            grid.back().push_back(
+                cell.surface->getPixel(CPoint(cell.rect.getLeft() + x, cell.rect.getTop() + y)));
         }
     }
     return grid;
@@ -93,13 +95,15 @@ protected:
         select(renderer, face, size, flags);
     }
     static void select(CFontRenderer& which, const std::string& face, uint8_t size, uint32_t flags) {
-        ASSERT_FALSE(which.selectFont(face, 128, size, flags & CFontRenderer::FLAG_BOLD,
-                                      flags & CFontRenderer::FLAG_ITALIC, flags & CFontRenderer::FLAG_UNDERLINE,
-                                      flags & CFontRenderer::FLAG_STRIKEOUT, false));
+        ASSERT_FALSE(which.selectFont(
+            face, 128, size, flags & CFontRenderer::FLAG_BOLD, flags & CFontRenderer::FLAG_ITALIC,
+            flags & CFontRenderer::FLAG_UNDERLINE, flags & CFontRenderer::FLAG_STRIKEOUT, false));
         which.setShadow(flags & CFontRenderer::FLAG_SHADOW);
         which.setOutline(flags & CFontRenderer::FLAG_OUTLINE);
     }
-    CFontRenderer::CClippedSurface render(uint16_t code = 'A') { return renderer.renderChar(code, kText, kShadow, kOutline); }
+    CFontRenderer::CClippedSurface render(uint16_t code = 'A') {
+        return renderer.renderChar(code, kText, kShadow, kOutline);
+    }
 
     std::shared_ptr<CTinyFont> font = std::make_shared<CTinyFont>();
     std::shared_ptr<CGlyphCache> cache = std::make_shared<CGlyphCache>();
@@ -204,10 +208,10 @@ TEST_F(GlyphRendererTest, LinesOutsideTheCell) {
 }
 
 TEST_F(GlyphRendererTest, ColourGlyphs) {
-    // Two-pixel-wide glyph pixels (B, G, R, A): an opaque one and a faint bright one.
-    const uint8_t colour[4 * 9] = {10, 20, 30, 255, 200, 220, 240, 40, 0, 0, 0, 0,
-                                   0,  0,  0,  0,   0,   0,   0,   0,  0, 0, 0, 0,
-                                   0,  0,  0,  0,   0,   0,   0,   0,  0, 0, 0, 0};
+    // A colour glyph (B, G, R, A) whose first row holds an opaque pixel and a faint bright one.
+    uint8_t colour[4 * 9] = {};
+    const uint8_t firstRow[8] = {10, 20, 30, 255, 200, 220, 240, 40};
+    std::copy(firstRow, firstRow + 8, colour);
     font->glyphs['C'] = tinyGlyph(colour, 4);
     select("tiny", 5);
     const Grid plain = pixels(render('C'));
@@ -450,8 +454,9 @@ TEST(GlyphRendererFontTest, KanjiFromAFontFile) {
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const uint32_t alpha = cell.surface->getPixel(CPoint(x, y)) >> 24;
-            (cell.rect.getLeft() <= x && x <= cell.rect.getRight() && y <= cell.rect.getBottom() ? inside : outside) +=
-                alpha;
+            const bool inCell = cell.rect.getLeft() <= x && x <= cell.rect.getRight() &&
+                                cell.rect.getTop() <= y && y <= cell.rect.getBottom();
+            (inCell ? inside : outside) += alpha;
         }
     }
     EXPECT_GT(inside, 24u * 255u);
