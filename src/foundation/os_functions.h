@@ -21,8 +21,10 @@ int shellOpen(const std::string& target);
 // Calls `function` (a C function from text to text) of the native plug-in `library`, loaded once
 // per name, and frees the result through the plug-in's "Delete". The empty text when the library
 // or function is missing, the function returns null, or the plug-in has no "Delete".
+// `failure` (when given) tells why the text is empty.
+enum class NativeCallFailure { NONE, NO_LIBRARY, NO_FUNCTION, NULL_RESULT, NO_DELETE };
 std::string callNativeFunction(const std::string& library, const std::string& function,
-                               const std::string& argument);
+                               const std::string& argument, NativeCallFailure* failure = nullptr);
 // Unloads every plug-in library (at shutdown).
 void freeNativeModules();
 // The path of a special folder by CSIDL number (numbers in platform/known_folders.h), without a
@@ -40,6 +42,9 @@ void setCurrentDirectory(const std::string& path);
 // `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
 // the trail byte of a multibyte character in the game's charset does not end a level.
 [[nodiscard]] bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
+// Creates every missing directory above the file, as createFileWithDirectories does, without
+// creating the file. True when the file's directory does not exist afterwards.
+[[nodiscard]] bool createParentDirectories(const std::string& path);
 // Creates every missing level of a directory path, the last one included. True when the
 // directory does not exist afterwards.
 [[nodiscard]] bool createDirectories(const std::string& path);

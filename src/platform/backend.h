@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/joystick.h"
 #include "platform/window.h"
 
@@ -62,8 +63,17 @@ public:
     // The live cursor position (screen); false when the tracked position is the truth.
     virtual bool queryCursor(POINT&) { return false; }
     virtual void warpCursor(int, int) {}
+    // A touch screen reports fingers (the headless one always: tests inject them).
+    virtual bool hasTouchScreen() { return false; }
+    // Text input (the OS's input method and SDL_TEXTINPUT) runs only while a text box has the keys.
+    virtual void textInput(bool) {}
     // The backend's own joystick device, or null.
     virtual std::unique_ptr<Joystick> openJoystick() { return nullptr; }
+    // The backend's sound card playing what `render` gives, or null with `error` saying why.
+    virtual std::unique_ptr<AudioDevice> openAudio(const AudioRender&, std::string& error) {
+        error = "the backend has no sound card";
+        return nullptr;
+    }
     virtual uint32_t now() = 0;
     virtual void sleep(uint32_t ms) = 0;
     // Called by shutdown() before the windows are dropped.

@@ -17,39 +17,49 @@ if(EXISTS ${WORK}/input.txt)
   list(APPEND environment VELORIN_INPUT=${WORK}/input.txt)
 endif()
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
-          ${environment} ${BINARY} --game ${WORK}
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE errors
-  RESULT_VARIABLE exit_code
-  TIMEOUT 60)
+# One run of the game on the work folder, checked against an expected log file of the game folder.
+function(run_and_check expected_file)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
+            ${environment} ${BINARY} --game ${WORK}
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE exit_code
+    TIMEOUT 60)
+
+  file(READ ${GAME}/${expected_file} expected)
+  if(NOT output STREQUAL expected)
+    file(WRITE ${WORK}.${expected_file}.actual "${output}")
+    message(SEND_ERROR "standard output differs from ${GAME}/${expected_file} (actual output in ${WORK}.${expected_file}.actual)\n"
+                       "---- expected ----\n${expected}---- actual ----\n${output}----")
+    set(failed TRUE PARENT_SCOPE)
+  endif()
+
+  set(expected_exit 0)
+  if(EXISTS ${GAME}/expected_exit.txt)
+    file(STRINGS ${GAME}/expected_exit.txt expected_exit LIMIT_COUNT 1)
+  endif()
+  if(NOT exit_code STREQUAL expected_exit)
+    message(SEND_ERROR "exit code ${exit_code}, expected ${expected_exit}\nstandard error:\n${errors}")
+    set(failed TRUE PARENT_SCOPE)
+  endif()
+
+  if(EXISTS ${GAME}/expected_stderr.txt)
+    file(READ ${GAME}/expected_stderr.txt expected_errors)
+    string(FIND "${errors}" "${expected_errors}" position)
+    if(position EQUAL -1)
+      message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
+      set(failed TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 set(failed FALSE)
-file(READ ${GAME}/expected.txt expected)
-if(NOT output STREQUAL expected)
-  file(WRITE ${WORK}.actual.txt "${output}")
-  message(SEND_ERROR "standard output differs from ${GAME}/expected.txt (actual output in ${WORK}.actual.txt)\n"
-                     "---- expected ----\n${expected}---- actual ----\n${output}----")
-  set(failed TRUE)
-endif()
-
-set(expected_exit 0)
-if(EXISTS ${GAME}/expected_exit.txt)
-  file(STRINGS ${GAME}/expected_exit.txt expected_exit LIMIT_COUNT 1)
-endif()
-if(NOT exit_code STREQUAL expected_exit)
-  message(SEND_ERROR "exit code ${exit_code}, expected ${expected_exit}\nstandard error:\n${errors}")
-  set(failed TRUE)
-endif()
-
-if(EXISTS ${GAME}/expected_stderr.txt)
-  file(READ ${GAME}/expected_stderr.txt expected_errors)
-  string(FIND "${errors}" "${expected_errors}" position)
-  if(position EQUAL -1)
-    message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
-    set(failed TRUE)
-  endif()
+run_and_check(expected.txt)
+# A game that must survive a restart runs a second time on the same folder, with what the first run
+# wrote (saves, global data) still there.
+if(EXISTS ${GAME}/expected_run2.txt)
+  run_and_check(expected_run2.txt)
 endif()
 
 # Pictures: each golden/NAME.png against the run's NAME.png.

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_probe.h"
@@ -35,7 +36,8 @@ NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.na
 class SdlBackend final : public BackendImpl {
 public:
     SdlBackend() {
-        SDL_StartTextInput();
+        // Keys type through the US layout until a text box asks for the system's text input.
+        SDL_StopTextInput();
         SDL_ShowCursor(SDL_ENABLE);
     }
 
@@ -320,7 +322,25 @@ public:
         SDL_WarpMouseInWindow(native->window, x - origin.x, y - origin.y);
     }
 
+    bool hasTouchScreen() override {
+        for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
+            if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return true;
+        }
+        return false;
+    }
+
+    void textInput(bool on) override {
+        if (on) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
     std::unique_ptr<Joystick> openJoystick() override { return openSdlJoystick(); }
+    std::unique_ptr<AudioDevice> openAudio(const AudioRender& render, std::string& error) override {
+        return openSdlAudio(render, error);
+    }
     uint32_t now() override { return monotonicMs(); }
     void sleep(uint32_t ms) override { monotonicSleep(ms); }
 
@@ -409,18 +429,24 @@ private:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // A touch screen's fingers are normalised over the window they touch; a touch pad's
+                // (no window) are not screen positions and move the mouse through SDL instead.
+                HWND target = hwndOf(e.tfinger.windowID);
+                Window* w = findWindow(target);
+                if (!w) break;
                 int width = 0;
                 int height = 0;
-                desktopSize(width, height);
+                clientSize(*w, width, height);
+                POINT origin = clientOrigin(*w);
                 TOUCHINPUT contact;
-                contact.x = static_cast<LONG>(e.tfinger.x * width * 100.0f);
-                contact.y = static_cast<LONG>(e.tfinger.y * height * 100.0f);
+                contact.x = static_cast<LONG>((static_cast<float>(origin.x) + e.tfinger.x * static_cast<float>(width)) * 100.0f);
+                contact.y = static_cast<LONG>((static_cast<float>(origin.y) + e.tfinger.y * static_cast<float>(height)) * 100.0f);
                 contact.id = static_cast<DWORD>(e.tfinger.fingerId);
                 contact.flags = e.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
                                 : e.type == SDL_FINGERUP ? TOUCHEVENTF_UP
                                                          : TOUCHEVENTF_MOVE;
                 contact.time = e.tfinger.timestamp;
-                userTouch(nullptr, &contact, 1);
+                userTouch(target, &contact, 1);
                 break;
             }
             case SDL_WINDOWEVENT:
