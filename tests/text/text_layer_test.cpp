@@ -49,6 +49,16 @@ TEST_F(TextLayerTest, TheWaitGlyphFollowsTheLastCharacter) {
 
     layer->placeWaitGlyph(nullptr);
     EXPECT_EQ(blocks[0]->getGlyph(), nullptr);
+
+    // A cleared page does not take the glyph along into its fade.
+    layer->placeWaitGlyph(glyph);
+    CTextLayer::CTweenInfo out;
+    out.param = 2;
+    out.diff = -255;
+    out.time = 100;
+    out.out = true;
+    layer->clearText({out});
+    EXPECT_EQ(layer->getFadingLines()[0]->getBlocks()[2]->getGlyph(), nullptr);
 }
 
 TEST_F(TextLayerTest, ANewPageBeginsAtAnOpenIndent) {

@@ -287,6 +287,19 @@ TEST_F(LayoutTest, RefusalsPlaceNothingAndCountNothing) {
     EXPECT_EQ(layer->getNextCharIndex(), 3);
 }
 
+TEST_F(LayoutTest, AnEmptyLineIsNeverWrapped) {
+    style().width = 30;
+    // A block wider than the area stays on the empty line it is added to; lines without height
+    // (a negative spacing) would otherwise be closed one after another for ever.
+    style().spacebottom = -24;
+    EXPECT_FALSE(layer->addBlock(layer->createBlock("abcdef", "")));
+    EXPECT_EQ(layer->getLines().size(), 1u);
+    style().spacebottom = 0;
+    EXPECT_FALSE(layer->addBlock(layer->createBlock("abcdef", "")));
+    ASSERT_EQ(layer->getLines().size(), 2u);
+    EXPECT_EQ(layer->getLines()[1]->getLineWidth(), 60);
+}
+
 TEST_F(LayoutTest, LongWordsAreCutAt1023Bytes) {
     style().width = 20000;
     EXPECT_EQ(layer->printTextNoRest(std::string(1500, 'a').c_str()), 1500);
