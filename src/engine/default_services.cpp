@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "display/tags/event_tags.h"
+#include "display/tags/image_edit_tags.h"
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
@@ -49,6 +50,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
+    modules.push_back(std::make_unique<CImageEditTags>(context, stage));
     return modules;
 }
 

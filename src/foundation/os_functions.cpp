@@ -137,6 +137,19 @@ bool createFileWithDirectories(const std::string& path, std::FILE** handle) {
     return false;
 }
 
+bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
+    const std::string target = withBackslashes(path);
+    // The engine writes from its one thread, so one temporary name per target is enough.
+    const std::string temporary = target + ".tmp";
+    std::FILE* file = nullptr;
+    if (createFileWithDirectories(temporary, &file)) return true;
+    bool failed = size != 0 && std::fwrite(data, 1, size, file) != size;
+    failed = platform::syncAndCloseFile(file) || failed;
+    failed = failed || platform::renameFile(temporary, target);
+    if (failed) (void)platform::removeFile(temporary);
+    return failed;
+}
+
 bool createDirectories(const std::string& path) {
     std::string converted = withBackslashes(path);
     createLevels(converted + "\\");

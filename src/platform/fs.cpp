@@ -205,6 +205,14 @@ bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePa
     return failed;
 }
 
+bool syncAndCloseFile(std::FILE* file) {
+    if (!file) return true;
+    bool failed = std::fflush(file) != 0;
+    failed = ::fsync(fileno(file)) != 0 || failed;
+    failed = std::fclose(file) != 0 || failed;
+    return failed;
+}
+
 std::string getCurrentDirectory() {
     std::vector<char> buf(PATH_MAX);
     while (!::getcwd(buf.data(), buf.size())) {

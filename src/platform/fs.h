@@ -21,6 +21,10 @@ std::string toEnginePath(const std::string& osPath);
 // directory fails. Modes that write forget the cached listings.
 std::FILE* openFile(const std::string& enginePath, const char* mode);
 
+// Flushes a file opened for writing, forces its bytes onto the disk, and closes it (also when a step
+// fails). True on failure: the bytes may then not all be there.
+[[nodiscard]] bool syncAndCloseFile(std::FILE* file);
+
 // True when the path names anything on disk (file or directory).
 bool fileExists(const std::string& enginePath);
 bool isDirectory(const std::string& enginePath);

@@ -151,3 +151,7 @@ if __name__ == "__main__":
     save(background(), "image_flip", "bg.png")
     save(arrow(), "image_flip", "arrow.png")
     save(disc(), "image_flip", "disc.png")
+
+    save(background(), "image_edit", "bg.png")
+    save(arrow(), "image_edit", "arrow.png")
+    save(disc(), "image_edit", "disc.png")
