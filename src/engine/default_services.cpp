@@ -1,6 +1,7 @@
 #include "engine/default_services.h"
 
 #include "app/main_window.h"
+#include "display/tags/anime_tags.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/image_edit_tags.h"
 #include "display/tags/layer_tags.h"
@@ -51,6 +52,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
     modules.push_back(std::make_unique<CImageEditTags>(context, stage));
+    modules.push_back(std::make_unique<CAnimeTags>(context, stage));
     return modules;
 }
 

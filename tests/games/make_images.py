@@ -155,3 +155,8 @@ if __name__ == "__main__":
     save(background(), "image_edit", "bg.png")
     save(arrow(), "image_edit", "arrow.png")
     save(disc(), "image_edit", "disc.png")
+
+    save(background(), "anime_frames", "bg.png")
+    save(arrow(), "anime_frames", "arrow.png")
+    save(disc(), "anime_frames", "disc.png")
+    save(blocks(), "anime_frames", "blocks.jpg")
