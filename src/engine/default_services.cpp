@@ -5,6 +5,7 @@
 #include "display/tags/event_tags.h"
 #include "display/tags/image_edit_tags.h"
 #include "display/tags/layer_tags.h"
+#include "display/tags/transition_tags.h"
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
@@ -53,6 +54,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CEventTags>(context, stage));
     modules.push_back(std::make_unique<CImageEditTags>(context, stage));
     modules.push_back(std::make_unique<CAnimeTags>(context, stage));
+    modules.push_back(std::make_unique<CTransitionTags>(context, stage));
     return modules;
 }
 

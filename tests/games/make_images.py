@@ -93,6 +93,11 @@ def ring_mask(width, height):
     return picture("L", width, height, pixel)
 
 
+def diagonal_rule(width, height):
+    """8-bit grey: black at the top left to white at the bottom right (a rule transition's order)."""
+    return picture("L", width, height, lambda x, y: (x + y) * 255 // (width - 1 + height - 1))
+
+
 def palette_checker():
     """24 x 24 palette picture with transparency: blue and clear cells of 6 pixels."""
     image = picture("P", 24, 24, lambda x, y: ((x // 6) + (y // 6)) % 2)
@@ -160,3 +165,7 @@ if __name__ == "__main__":
     save(arrow(), "anime_frames", "arrow.png")
     save(disc(), "anime_frames", "disc.png")
     save(blocks(), "anime_frames", "blocks.jpg")
+
+    save(background(), "trans_rule", "bg.png")
+    save(ramp_mask(40, 24), "trans_rule", "ramp.png")
+    save(diagonal_rule(160, 120), "trans_rule", "rule.png")
