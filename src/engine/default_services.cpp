@@ -7,6 +7,7 @@
 #include "display/tags/layer_tags.h"
 #include "display/tags/transition_tags.h"
 #include "display/tags/tween_tags.h"
+#include "display/tags/ui_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
 #include "script/lua/clua.h"
@@ -55,6 +56,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CImageEditTags>(context, stage));
     modules.push_back(std::make_unique<CAnimeTags>(context, stage));
     modules.push_back(std::make_unique<CTransitionTags>(context, stage));
+    modules.push_back(std::make_unique<CUiTags>(context, stage));
     return modules;
 }
 
