@@ -72,18 +72,25 @@ void CImageEditTags::logAbout(int level, const CScriptBlock& tag, const char* ke
                  tag.getName().c_str(), key, tag.getAttribute(key).c_str(), platform::utf8ToGame(message).c_str());
 }
 
-void CImageEditTags::tagLyedit(CScriptBlock& tag, bool replay) {
-    const std::string& id = tag.getAttribute("id");
-    std::shared_ptr<CLayerSet> layer = stage_ ? stage_->rootLayer->findLayer(id) : nullptr;
+std::shared_ptr<CLayerSet> CImageEditTags::findPictureLayer(const CScriptBlock& tag,
+                                                             std::shared_ptr<ISurface>& surface) {
+    std::shared_ptr<CLayerSet> layer = stage_ ? stage_->rootLayer->findLayer(tag.getAttribute("id")) : nullptr;
     if (!layer) {
         context_.logLayerNotFound(tag);
-        return;
+        return nullptr;
     }
-    std::shared_ptr<ISurface> surface = layer->getSurface();
+    surface = layer->getSurface();
     if (!surface) {
         logAbout(LOG_LEVEL_WARNING, tag, "id", kNoSurface);
-        return;
+        return nullptr;
     }
+    return layer;
+}
+
+void CImageEditTags::tagLyedit(CScriptBlock& tag, bool replay) {
+    std::shared_ptr<ISurface> surface;
+    std::shared_ptr<CLayerSet> layer = findPictureLayer(tag, surface);
+    if (!layer) return;
     {
         // A surface without pixel memory, or of one byte per pixel, which the filters do not read.
         SurfaceLock lock(*surface);
@@ -133,21 +140,14 @@ void CImageEditTags::tagLyedit(CScriptBlock& tag, bool replay) {
     // The layer's picture changed behind its back: what the renderer made of it is stale.
     layer->addDirtyFlags(DIRTY_CONTENT);
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->appendTag(id, tag);
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
+            records->appendTag(tag.getAttribute("id"), tag);
     }
 }
 
 void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
-    std::shared_ptr<CLayerSet> layer = stage_ ? stage_->rootLayer->findLayer(tag.getAttribute("id")) : nullptr;
-    if (!layer) {
-        context_.logLayerNotFound(tag);
-        return;
-    }
-    std::shared_ptr<ISurface> surface = layer->getSurface();
-    if (!surface) {
-        logAbout(LOG_LEVEL_WARNING, tag, "id", kNoSurface);
-        return;
-    }
+    std::shared_ptr<ISurface> surface;
+    if (!findPictureLayer(tag, surface)) return;
     std::string name = tag.getAttribute("file");
     if (CFileName(name).getExtension().empty()) name += ".png";
     // Scripts name files inside the save folder only.
