@@ -76,7 +76,8 @@ std::shared_ptr<IDisplayObject> CAnimationLayer::frameAt(uint32_t now) {
 void CAnimationLayer::onUpdate(const CMatrix2D&, float, int) {}
 
 void CAnimationLayer::onDraw(const CMatrix2D& world, float alpha, int) {
-    if (std::shared_ptr<IDisplayObject> frame = frameAt(CTimer::getInstance()->getTime())) frame->draw(world, alpha);
+    if (std::shared_ptr<IDisplayObject> frame = frameAt(CTimer::getInstance()->getTime()))
+        frame->draw(world, alpha);
 }
 
 }  // namespace velorin

@@ -64,7 +64,8 @@ bool CUISlider::setProperty(const PropertyMap& properties) {
     const int* maximum = property<int>(properties, "var_max");
     const int* now = property<int>(properties, "var_now");
     const SlideFunction* onSlide = property<SlideFunction>(properties, "onslide");
-    if (!x || !y || !backgroundPath || !controllerPath || !minimum || !maximum || !now || !onSlide) return true;
+    if (!x || !y || !backgroundPath || !controllerPath || !minimum || !maximum || !now || !onSlide)
+        return true;
 
     minimum_ = *minimum;
     range_ = int(unsigned(*maximum) - unsigned(*minimum));
@@ -105,8 +106,9 @@ void CUISlider::onUpdate(const CMatrix2D& world, float, int) {
     }
 
     if (!dragging_) {
-        if (input->isDownEdge(1) && float(background_->getX()) <= px && px <= float(background_->getRight()) &&
-            float(background_->getY()) <= py && py <= float(background_->getBottom())) {
+        if (input->isDownEdge(1) && float(background_->getX()) <= px &&
+            px <= float(background_->getRight()) && float(background_->getY()) <= py &&
+            py <= float(background_->getBottom())) {
             dragging_ = true;
         }
         return;

@@ -91,7 +91,8 @@ void CVelorin::startFadeTransition(uint32_t ms) {
 }
 
 void CVelorin::startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) {
-    transitionTweenId = tweens->registerTween(std::move(setter), from, to, ms, [this] { finishTransition(); });
+    transitionTweenId =
+        tweens->registerTween(std::move(setter), from, to, ms, [this] { finishTransition(); });
 }
 
 void CVelorin::finishTransition() {

@@ -23,8 +23,8 @@ TEST(CAnimationLayerTest, FramesShowUntilTheNextTimeAndTheCycleRestartsAtTheEndM
         std::shared_ptr<IDisplayObject> shown;
     };
     // Asked in rising clock order, as the draw pass does; the cycle moves on by whole cycles.
-    const Step steps[] = {{0, a},   {99, a},   {100, b},  {199, b},  {200, c},
-                          {299, c}, {300, a},  {450, b},  {3599, c}, {3600, a}};
+    const Step steps[] = {{0, a},   {99, a},  {100, b}, {199, b},  {200, c},
+                          {299, c}, {300, a}, {450, b}, {3599, c}, {3600, a}};
     for (const Step& step : steps) EXPECT_EQ(animation.frameAt(start + step.at), step.shown) << step.at;
     EXPECT_EQ(animation.getStartTime(), start + 3600);
 }

@@ -78,7 +78,8 @@ protected:
 
     test::CFakeInput input_;
     std::shared_ptr<CGdiRenderer> renderer_ = test::makeRenderer(320, 240);
-    std::shared_ptr<CImageLoaders> loaders_ = std::make_shared<CImageLoaders>(std::make_shared<NamedFileFactory>());
+    std::shared_ptr<CImageLoaders> loaders_ =
+        std::make_shared<CImageLoaders>(std::make_shared<NamedFileFactory>());
     std::shared_ptr<CUISlider> slider_;
     std::vector<int> sent_;
 };

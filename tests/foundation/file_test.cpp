@@ -178,12 +178,9 @@ TEST(CFileNameTest, ConfinedRelativePaths) {
         bool inside;
     };
     const Case cases[] = {
-        {"shot.png", true},       {"", true},
-        {"a\\b/c.png", true},   {"a..b\\..c", true},
-        {"..", false},            {"..\\x.png", false},
-        {"a\\..\\x", false},   {"a/../x", false},
-        {"a\\..", false},        {"\\x.png", false},
-        {"/tmp/x.png", false},    {"C:x.png", false},
+        {"shot.png", true},   {"", true},           {"a\\b/c.png", true},  {"a..b\\..c", true},
+        {"..", false},        {"..\\x.png", false}, {"a\\..\\x", false},   {"a/../x", false},
+        {"a\\..", false},     {"\\x.png", false},   {"/tmp/x.png", false}, {"C:x.png", false},
         {"c:\\x.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isConfinedRelativePath(c.path), c.inside) << c.path;

@@ -14,7 +14,8 @@ protected:
     std::shared_ptr<CAnimationLayer> animation(const std::string& path, bool current = true) {
         std::shared_ptr<CVelorinLayer> node = layer(path);
         if (!node) return nullptr;
-        return std::dynamic_pointer_cast<CAnimationLayer>(current ? node->getCurrentPage() : node->getPreviousPage());
+        return std::dynamic_pointer_cast<CAnimationLayer>(current ? node->getCurrentPage()
+                                                                  : node->getPreviousPage());
     }
 };
 
@@ -59,12 +60,14 @@ TEST_F(AnimeTagsTest, FailuresLogAndRecordNothing) {
     exec("anime", {{"id", "x"}, {"mode", "add"}, {"file", a}, {"mask", "nomask.png"}});
     exec("anime", {{"id", "img"}, {"mode", "end"}, {"time", "9"}});
     exec("anime", {{"id", "none"}, {"mode", "add"}, {"file", a}});
-    EXPECT_EQ(complaints(), (std::vector<std::string>{
-                                "main.iet(7): [anime file=\"missing.png\"] 指定されたファイルは見つからないか、非対応形式です。",
-                                "main.iet(7): [anime mask=\"nomask.png\"] 指定されたファイルは見つからないか、非対応形式です。",
-                                "main.iet(7): [anime id=\"img\"] 指定されたアニメーションが見つかりません。",
-                                "main.iet(7): [anime id=\"none\"] 指定されたアニメーションが見つかりません。",
-                            }));
+    EXPECT_EQ(
+        complaints(),
+        (std::vector<std::string>{
+            "main.iet(7): [anime file=\"missing.png\"] 指定されたファイルは見つからないか、非対応形式です。",
+            "main.iet(7): [anime mask=\"nomask.png\"] 指定されたファイルは見つからないか、非対応形式です。",
+            "main.iet(7): [anime id=\"img\"] 指定されたアニメーションが見つかりません。",
+            "main.iet(7): [anime id=\"none\"] 指定されたアニメーションが見つかりません。",
+        }));
     EXPECT_EQ(recordsOf("x"), "anime");
     EXPECT_EQ(recordsOf("img"), "lyc");
     // Only the lyc layer and the first frame hold the picture: every failed frame gave it back.
@@ -125,10 +128,8 @@ TEST_F(TransTagsTest, TheInputAttributeChoosesTheWaitingStatus) {
         CVelorin::STATUS status;
     };
     const Case cases[] = {
-        {nullptr, CVelorin::STATUS_TRANSITION},
-        {"0", CVelorin::STATUS_WAIT},
-        {"2", CVelorin::STATUS_WAIT},
-        {"1", CVelorin::STATUS_TRANSITION},
+        {nullptr, CVelorin::STATUS_TRANSITION}, {"0", CVelorin::STATUS_WAIT},
+        {"2", CVelorin::STATUS_WAIT},           {"1", CVelorin::STATUS_TRANSITION},
         {"x", CVelorin::STATUS_TRANSITION},
     };
     run("");
@@ -158,7 +159,9 @@ TEST_F(TransTagsTest, RuleTransitionsTileTheRuleAndRunTheLevelAcrossTheSoftEdge)
     const std::vector<std::string> log = takeLog();
     ASSERT_EQ(log.size(), 4u);  // each tag's trace, then its message
     EXPECT_EQ(log[1], "main.iet(7): エクスターナルトランジション用のルール画像が読み込めません。");
-    EXPECT_EQ(log[3], "main.iet(7): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。");
+    EXPECT_EQ(log[3],
+              "main.iet(7): "
+              "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。");
     EXPECT_EQ(display().transitionMode, CStage::TRANSITION_NONE);
     EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_STOP);
 

@@ -134,13 +134,15 @@ TEST_F(LysaveTest, NamesOutsideTheSaveFolderAreRefused) {
     exec("lyc", {{"id", "a"}, {"file", file}});
     takeLog();
     const std::string outside = (dir / "outside.png").string();
-    for (const std::string& name : {std::string("..\\outside.png"), std::string("a\\..\\..\\outside"), outside}) {
+    for (const std::string& name :
+         {std::string("..\\outside.png"), std::string("a\\..\\..\\outside"), outside}) {
         exec("lysave", {{"id", "a"}, {"file", name}});
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "outside.png"));
     const std::vector<std::string> log = complaints();
     ASSERT_EQ(log.size(), 3u);
-    for (const std::string& line : log) EXPECT_NE(line.find("セーブフォルダの外には保存できません。"), std::string::npos) << line;
+    for (const std::string& line : log)
+        EXPECT_NE(line.find("セーブフォルダの外には保存できません。"), std::string::npos) << line;
     // Nothing was written in the save folder either.
     EXPECT_TRUE(std::filesystem::is_empty(dir / "save"));
 }

@@ -74,6 +74,12 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
             if (frame.layer) {
                 frame.layer->setSurface(frame.surface);
                 if (frame.mask) frame.layer->setMask(frame.mask);
+                // A mask the layer does not take (not 8 bits, or another size) is given back at once:
+                // nothing would give it back later.
+                if (frame.mask && !frame.layer->getMask()) {
+                    cache->releaseSurface(frame.mask.get());
+                    frame.mask.reset();
+                }
                 frame.layer->setAnchorX(frame.layer->getWidth() / 2);
                 frame.layer->setAnchorY(frame.layer->getHeight() / 2);
                 setLayerProperties(frame.layer, tag.getAttributes());
@@ -103,8 +109,8 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
             auto created = std::make_shared<CAnimationLayer>();
             created->setFirstFrame(frame.layer);
             deleteLayer(tag, replay);
-            display->rootLayer->setLayer(
-                id, std::make_shared<CVelorinLayer>(renderer, cache, std::shared_ptr<IDisplayObject>(created)));
+            display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(
+                                                 renderer, cache, std::shared_ptr<IDisplayObject>(created)));
         } else if (mode == "add") {
             animation->addFrame(frame.layer, uint32_t(attributeToInt(tag.getAttribute("time"))));
         } else if (mode == "end") {

@@ -45,12 +45,14 @@ std::shared_ptr<ISurface> detachFromCache(CLayerSet& layer, const std::shared_pt
         return surface;
     }
     std::shared_ptr<CSurface> copy = renderer.createSurface();
-    if (!copy || copy->create(surface->getWidth(), surface->getHeight(), surface->getPixelBits(), 0)) return nullptr;
+    if (!copy || copy->create(surface->getWidth(), surface->getHeight(), surface->getPixelBits(), 0))
+        return nullptr;
     {
         SurfaceLock from(*surface);
         SurfaceLock to(*copy);
         const size_t pitch = size_t(surface->getPitch());
-        for (int y = 0; y < surface->getHeight(); ++y) std::memcpy(copy->getLine(y), surface->getLine(y), pitch);
+        for (int y = 0; y < surface->getHeight(); ++y)
+            std::memcpy(copy->getLine(y), surface->getLine(y), pitch);
         copy->commitPixels();
     }
     // A new surface drops the layer's mask; the edit keeps it (and the cache reference it holds).
@@ -69,12 +71,14 @@ void CImageEditTags::registerTags(CTagTable& table) {
 
 void CImageEditTags::logAbout(int level, const CScriptBlock& tag, const char* key, const char* message) {
     context_.log(level, "%s(%d): [%s %s=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
-                 tag.getName().c_str(), key, tag.getAttribute(key).c_str(), platform::utf8ToGame(message).c_str());
+                 tag.getName().c_str(), key, tag.getAttribute(key).c_str(),
+                 platform::utf8ToGame(message).c_str());
 }
 
 std::shared_ptr<CLayerSet> CImageEditTags::findPictureLayer(const CScriptBlock& tag,
-                                                             std::shared_ptr<ISurface>& surface) {
-    std::shared_ptr<CLayerSet> layer = stage_ ? stage_->rootLayer->findLayer(tag.getAttribute("id")) : nullptr;
+                                                            std::shared_ptr<ISurface>& surface) {
+    std::shared_ptr<CLayerSet> layer =
+        stage_ ? stage_->rootLayer->findLayer(tag.getAttribute("id")) : nullptr;
     if (!layer) {
         context_.logLayerNotFound(tag);
         return nullptr;

@@ -15,7 +15,8 @@ namespace velorin {
 namespace {
 
 constexpr char kRuleUnreadable[] = "エクスターナルトランジション用のルール画像が読み込めません。";
-constexpr char kRuleNotGrey[] = "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。";
+constexpr char kRuleNotGrey[] =
+    "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。";
 
 // Far beyond any soft edge over 256 grey levels, and far from the ends of int, which the level's
 // range (-vague to 255 + vague) must stay inside.

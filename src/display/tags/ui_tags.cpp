@@ -38,8 +38,8 @@ void CUiTags::tagSlider(CScriptBlock& tag, bool) {
     const std::string variable = tag.getAttribute("var_name");
     properties["var_now"] = int(context_.getVariables().getInt(variable));
     ITagContext& context = context_;
-    properties["onslide"] =
-        CUISlider::SlideFunction([&context, variable](int value) { context.getVariables().setInt(variable, value); });
+    properties["onslide"] = CUISlider::SlideFunction(
+        [&context, variable](int value) { context.getVariables().setInt(variable, value); });
     if (slider->setProperty(properties)) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", context_.getCaret().file.c_str(), tag.getLine(),
                      tag.getName().c_str(), platform::utf8ToGame(kBadProperties).c_str());
