@@ -67,6 +67,34 @@ void CVelorinLayer::releaseSurfaces() {
     }
 }
 
+void CVelorinLayer::releaseFrame(const IDisplayObject& frame) {
+    const auto* layer = dynamic_cast<const ILayer*>(&frame);
+    if (!layer) return;
+    const std::shared_ptr<ISurface> surface = layer->getSurface();
+    const std::shared_ptr<ISurface> mask = layer->getMask();
+    if (surface) surfaceManager_->releaseSurface(surface.get());
+    if (mask && mask != surface) surfaceManager_->releaseSurface(mask.get());
+}
+
+void CVelorinLayer::flip() {
+    if (kind_ == KIND_DISPLAY_OBJECT && previousPage_ != currentPage_ && surfaceManager_ &&
+        releasesSurfaces_) {
+        const auto* old = dynamic_cast<const IAnimatedContent*>(pages_[previousPage_].get());
+        const auto* kept = dynamic_cast<const IAnimatedContent*>(pages_[currentPage_].get());
+        if (old) {
+            for (const auto& [time, frame] : old->getFrames()) {
+                if (!frame) continue;
+                bool held = false;
+                if (kept) {
+                    for (const auto& entry : kept->getFrames()) held = held || entry.second == frame;
+                }
+                if (!held) releaseFrame(*frame);
+            }
+        }
+    }
+    CLayerSet::flip();
+}
+
 std::shared_ptr<IDisplayObject> CVelorinLayer::clone(bool deep) const {
     auto copy = std::make_shared<CVelorinLayer>(renderer_, surfaceManager_);
     if (deep) {

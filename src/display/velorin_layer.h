@@ -43,6 +43,8 @@ public:
     void draw(const CMatrix2D& parent, float parentAlpha) override;
     void drawCurrentPage(const CMatrix2D& parent, float parentAlpha) override;
     std::shared_ptr<IDisplayObject> getWritablePage() override;
+    // An animation's frames that only the page being let go still held give their images back.
+    void flip() override;
     // An image layer's pages; for a container every layer below it.
     void setEventEnabled(int type, bool enabled) override;
 
@@ -72,6 +74,8 @@ public:
 private:
     void advanceMedia();
     void releaseSurfaces();
+    // Gives back the images of a frame layer (each distinct surface once).
+    void releaseFrame(const IDisplayObject& frame);
 
     int rememberedAlpha_ = 255;
     std::shared_ptr<CSurfaceManager> surfaceManager_;

@@ -94,6 +94,33 @@ TEST_F(AnimeTagsTest, AnEditAfterAFlipLeavesTheShownAnimationAsItWasAndDeletionG
     EXPECT_EQ(recordsOf("x"), "-");
 }
 
+TEST_F(AnimeTagsTest, ReplacedFramesGiveTheirPicturesBack) {
+    const std::string a = image("a.png", 4, 4, 0xffff0000);
+    const std::string b = image("b.png", 4, 4, 0xff00ff00);
+    const std::string c = image("c.png", 4, 4, 0xff0000ff);
+    run("");
+    CSurfaceManager& cache = *display().surfaceManager;
+    exec("anime", {{"id", "x"}, {"mode", "init"}, {"file", a}});
+    ISurface* pictureA = cache.getActiveMap().at(a).get();
+    // Replaced in the edited page only: the page that is let go at the flip still held it.
+    exec("anime", {{"id", "x"}, {"mode", "add"}, {"file", b}, {"time", "0"}});
+    EXPECT_EQ(cache.getRefCount(pictureA), 1);
+    exec("flip", {});
+    EXPECT_EQ(cache.getRefCount(pictureA), 0);
+    // A frame that no page holds any more goes back at once.
+    exec("anime", {{"id", "x"}, {"mode", "add"}, {"file", c}, {"time", "50"}});
+    ISurface* pictureC = cache.getActiveMap().at(c).get();
+    exec("anime", {{"id", "x"}, {"mode", "end"}, {"time", "50"}});
+    EXPECT_EQ(cache.getRefCount(pictureC), 0);
+    // The frame at 0 is shared by both pages after the split: it stays counted once.
+    ISurface* pictureB = cache.getActiveMap().at(b).get();
+    exec("flip", {});
+    EXPECT_EQ(cache.getRefCount(pictureB), 1);
+    exec("lydel", {{"id", "x"}});
+    exec("flip", {});
+    EXPECT_EQ(cache.getRefCount(pictureB), 0);
+}
+
 TEST_F(AnimeTagsTest, ADebugSkipMakesAnEmptyImageLayerForInitOnly) {
     const std::string a = image("a.png", 4, 4, 0xffff0000);
     run("");
