@@ -45,6 +45,9 @@ public:
     std::shared_ptr<IDisplayObject> getWritablePage() override;
     // An animation's frames that only the page being let go still held give their images back.
     void flip() override;
+    // The edited animation's frame at `time` is about to be replaced: it gives its images back
+    // unless the shown page still holds it (the flip then does).
+    virtual void releaseFrameAt(uint32_t time);
     // An image layer's pages; for a container every layer below it.
     void setEventEnabled(int type, bool enabled) override;
 

@@ -27,23 +27,6 @@ struct CFrame {
     std::shared_ptr<ISurface> mask;
 };
 
-// A frame about to be replaced at `time` gives its pictures back, unless the shown page's animation
-// still holds it (that page then keeps it until it goes).
-void releaseReplacedFrame(const CAnimationLayer& animation, const CAnimationLayer* shown, uint32_t time,
-                          CSurfaceManager& cache) {
-    auto old = animation.getFrames().find(time);
-    if (old == animation.getFrames().end()) return;
-    const auto* frame = dynamic_cast<const ILayer*>(old->second.get());
-    if (!frame) return;
-    if (shown && shown != &animation) {
-        for (const auto& entry : shown->getFrames()) {
-            if (entry.second == old->second) return;
-        }
-    }
-    if (const std::shared_ptr<ISurface> surface = frame->getSurface()) cache.releaseSurface(surface.get());
-    if (const std::shared_ptr<ISurface> mask = frame->getMask()) cache.releaseSurface(mask.get());
-}
-
 }  // namespace
 
 void CAnimeTags::registerTags(CTagTable& table) { table.add("anime", this, &CAnimeTags::tagAnime); }
@@ -110,14 +93,10 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
         };
 
         std::shared_ptr<CAnimationLayer> animation;
-        std::shared_ptr<CAnimationLayer> shown;
-        if (std::shared_ptr<CLayerSet> layer = display->rootLayer->findLayer(id)) {
-            // Only an animation's page is split for editing.
-            if (std::dynamic_pointer_cast<CAnimationLayer>(layer->getCurrentPage())) {
-                animation = std::dynamic_pointer_cast<CAnimationLayer>(layer->getWritablePage());
-                shown = std::dynamic_pointer_cast<CAnimationLayer>(layer->getPreviousPage());
-            }
-        }
+        auto node = std::dynamic_pointer_cast<CVelorinLayer>(display->rootLayer->findLayer(id));
+        // Only an animation's page is split for editing.
+        if (node && std::dynamic_pointer_cast<CAnimationLayer>(node->getCurrentPage()))
+            animation = std::dynamic_pointer_cast<CAnimationLayer>(node->getWritablePage());
         if (mode != "init" && !animation) {
             dropFrame();
             context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s id=\"%s\"] %s", context_.getCaret().file.c_str(),
@@ -133,7 +112,7 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
                                                  renderer, cache, std::shared_ptr<IDisplayObject>(created)));
         } else if (mode == "add" || mode == "end") {
             const auto time = uint32_t(attributeToInt(tag.getAttribute("time")));
-            releaseReplacedFrame(*animation, shown.get(), time, *cache);
+            node->releaseFrameAt(time);
             animation->addFrame(mode == "add" ? frame.layer : nullptr, time);
         } else {
             dropFrame();
