@@ -34,4 +34,9 @@ protected:
     char separator_ = '\\';
 };
 
+// True when path, taken relative to a folder, names something inside that folder: it is not absolute
+// (no leading '\\' or '/'), has no drive ("C:"), and no level of it is "..". Both separators count,
+// byte by byte, so a multibyte character can only make the test stricter.
+bool isConfinedRelativePath(const std::string& path);
+
 }  // namespace velorin
