@@ -78,6 +78,11 @@ void CBackLog::CPage::load(CSerializer& serializer) {
     serializer.load(box.maxX, 2);
     serializer.load(box.maxY, 3);
     serializer.load(annotation, 4);
+    // A page is never larger than this; a stream that says otherwise (or says NaN) is not ours, and
+    // its sizes must not overflow the page positions.
+    for (float* value : {&box.minX, &box.minY, &box.maxX, &box.maxY}) {
+        *value = std::isfinite(*value) ? std::clamp(*value, -MAX_PAGE_EXTENT, MAX_PAGE_EXTENT) : 0.0f;
+    }
 }
 
 // ---- the backlog ----
@@ -391,9 +396,15 @@ void CBackLog::load(CSerializer& serializer) {
     serializer.load(upIn_, 5);
     serializer.load(upOut_, 6);
     // Every page is looked up in all three queues by index: a stream whose counts disagree gets
-    // empty styles and tags for its extra pages and loses the lists no page owns.
+    // empty styles and tags for its extra pages and loses the lists no page owns. Of more pages
+    // than a backlog holds, the newest stay.
     pageFontStacks_.resize(pages_.size());
     pageTagLists_.resize(pages_.size());
+    while (pages_.size() > MAX_PAGES) {
+        pages_.pop_front();
+        pageFontStacks_.pop_front();
+        pageTagLists_.pop_front();
+    }
 }
 
 }  // namespace velorin

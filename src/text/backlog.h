@@ -46,6 +46,9 @@ public:
 
     class CPage : public ISerializable {
     public:
+        // Largest coordinate a loaded box keeps.
+        static constexpr float MAX_PAGE_EXTENT = 1 << 20;
+
         // Height of the content box, its corners inclusive.
         int32_t getHeight() const { return int32_t(box.maxY - box.minY + 1); }
 
