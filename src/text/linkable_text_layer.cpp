@@ -81,6 +81,9 @@ bool CLinkableTextLayer::addBlock(BlockPtr block) {
 }
 
 void CLinkableTextLayer::clearText(const CTweenList& list) {
+    // A page that fades out behind the new one keeps its characters for a while: their overlays
+    // must neither pulse on nor take the pointer's events.
+    disableLinks();
     CTextLayer::clearText(list);
     links_.clear();
     linkOpen_ = false;

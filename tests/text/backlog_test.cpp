@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <limits>
 
 #include "display/tween_registry.h"
 #include "text_layer_fixture.h"
@@ -390,6 +391,9 @@ TEST_F(BackLogTest, SavedBacklogsReadBack) {
 
 TEST_F(BackLogTest, AStreamWithFewerListsThanPagesStillShows) {
     std::deque<CBackLog::CPage> pages(3);
+    // Boxes no page can have are brought back into range.
+    pages[1].box.maxY = std::numeric_limits<float>::quiet_NaN();
+    pages[2].box.maxY = 1e30f;
     CSerializer out;
     out.save(pages, 7);
     out.save(std::deque<Tags>{{text("あ")}}, 2);
@@ -399,6 +403,8 @@ TEST_F(BackLogTest, AStreamWithFewerListsThanPagesStillShows) {
     ASSERT_EQ(backlog->getPages().size(), 3u);
     EXPECT_EQ(backlog->getPageTagLists().size(), 3u);
     EXPECT_EQ(backlog->getPageFontStacks().size(), 3u);
+    EXPECT_EQ(backlog->getPages()[1].box.maxY, 0);
+    EXPECT_EQ(backlog->getPages()[2].box.maxY, CBackLog::CPage::MAX_PAGE_EXTENT);
     auto bound = makeLayer<CLinkableTextLayer>();
     EXPECT_FALSE(backlog->openLastPage(bound));
     EXPECT_FALSE(backlog->turnPage(true, false));
@@ -406,6 +412,18 @@ TEST_F(BackLogTest, AStreamWithFewerListsThanPagesStillShows) {
     EXPECT_EQ(advances(*bound).size(), 1u);
     ASSERT_FALSE(backlog->resetView());
     frame();
+
+    // More pages than a backlog holds: the newest stay.
+    std::deque<CBackLog::CPage> many(CBackLog::MAX_PAGES + 2);
+    many.back().annotation = "newest";
+    CSerializer more;
+    more.save(many, 7);
+    CSerializer read;
+    ASSERT_FALSE(read.beginRead(more.finish(), 0));
+    backlog->load(read);
+    EXPECT_EQ(backlog->getPages().size(), CBackLog::MAX_PAGES);
+    EXPECT_EQ(backlog->getPageTagLists().size(), CBackLog::MAX_PAGES);
+    EXPECT_EQ(backlog->getPages().back().annotation, "newest");
 }
 
 }  // namespace

@@ -217,6 +217,23 @@ TEST_F(LinkableTextLayerTest, ATargetMayClearThePage) {
 TEST_F(LinkableTextLayerTest, AClearForgetsTheLinks) {
     links->beginLink([] {});
     print("あ");
+    const auto link = links->getLinks()[0];
+    fire(link->getChars()[0], ILayer::EVENT_ROLLOVER);
+    frame();
+    tweens.updateTweens(0);
+    tweens.updateTweens(100);
+    // The page fading out keeps its characters, but they no longer pulse or react.
+    CTextLayer::CTweenInfo fade;
+    fade.param = 2;
+    fade.diff = -255;
+    fade.time = 1000;
+    links->clearText({fade});
+    ASSERT_EQ(links->getFadingLines().size(), 1u);
+    const auto* faded = dynamic_cast<CLinkableOneChar*>(links->getFadingLines()[0]->getBlocks()[0]->getBaseChars()[0].get());
+    ASSERT_TRUE(faded && faded->getOverlay());
+    EXPECT_FALSE(faded->getOverlay()->getEventHandler(ILayer::EVENT_ROLLOVER));
+    EXPECT_EQ(faded->getOverlay()->getAlpha(), 0);
+    EXPECT_EQ(faded->getHoverTweenId(), 0);
     links->clearTextNow();
     EXPECT_TRUE(links->getLinks().empty());
     EXPECT_FALSE(links->isLinkOpen());
