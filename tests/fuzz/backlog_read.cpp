@@ -15,23 +15,13 @@
 #include "text/backlog.h"
 #include "text/font_renderer.h"
 
+#include "width_font.h"
+
 namespace {
 
 using namespace velorin;
 
-// Glyphs without pixels whose advance depends on the code: 1 to 16 pixels.
-class CWidthFont : public CFont {
-public:
-    bool open(const std::string&, int, uint8_t openedSize, bool, bool, bool) override {
-        size = openedSize;
-        return false;
-    }
-    bool getGlyph(uint16_t code, CGlyph& glyph) override {
-        makeSpace(glyph, int32_t(code % 16) + 1);
-        glyph.cellHeight = size;
-        return false;
-    }
-};
+using fuzzing::CWidthFont;
 
 class CHost : public IBackLogHost {
 public:
