@@ -6,6 +6,7 @@
 #include "display/tags/tween_tags.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "net/tags/debug_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -49,6 +50,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
+    modules.push_back(std::make_unique<CDebugTags>(context, stage));
     return modules;
 }
 
