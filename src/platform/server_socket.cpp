@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/clock.h"

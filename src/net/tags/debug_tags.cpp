@@ -16,7 +16,7 @@ namespace {
 // The engine's end of the debugger channel: it sends, and ignores every reply.
 class CDebuggerChannel : public IDebugChannel {
 public:
-    CDebuggerChannel() : channel_(CDebugTags::CHANNEL_NAME, 0) {}
+    explicit CDebuggerChannel(const std::string& name) : channel_(name, 0) {}
     bool send(const void* bytes, size_t length) override { return channel_.send(bytes, length); }
     void update() override { (void)channel_.update(); }
 
@@ -56,7 +56,7 @@ void CDebugTags::tagDebug(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("mode")) log.debugMode = std::atoi(tag.getAttribute("mode").c_str());
     if (tag.hasAttribute("level")) log.debugLevel = std::atoi(tag.getAttribute("level").c_str());
     // The channel lives as long as the engine, whatever the mode becomes later.
-    if (log.debugMode == 2 && !context_.hasDebugChannel()) context_.setDebugChannel(std::make_shared<CDebuggerChannel>());
+    if (log.debugMode == 2 && !context_.hasDebugChannel()) context_.setDebugChannel(std::make_shared<CDebuggerChannel>(channelName));
     if (tag.hasAttribute("server")) {
         const auto port = static_cast<uint16_t>(std::strtol(tag.getAttribute("server").c_str(), nullptr, 10));
         if (port >= 1024 && port <= 49151 && log.debugMode != 0) startServer(port);

@@ -26,6 +26,9 @@ public:
     // The file in the save folder that holds the debug server's token.
     static constexpr const char* TOKEN_FILE = "debugserver.token";
 
+    // The name the channel opens; tests give each run a name of its own.
+    std::string channelName = CHANNEL_NAME;
+
     // The run's debug server token; empty until the first server starts.
     const std::string& getToken() const { return token_; }
 
