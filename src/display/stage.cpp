@@ -233,6 +233,7 @@ void CStage::draw() {
     if (overlayLayer) overlayLayer->draw(screenMatrix, 255.0f);
     barLayerA->draw(windowMatrix, 255.0f);
     barLayerB->draw(windowMatrix, 255.0f);
+    for (const auto& object : windowObjects) object->draw(windowMatrix, 255.0f);
     renderer->endScene();
 }
 

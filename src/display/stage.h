@@ -135,6 +135,9 @@ public:
     std::shared_ptr<IDisplayObject> currentMessageLayer;
     std::map<std::string, std::shared_ptr<IDisplayObject>> uiObjects;
     std::shared_ptr<IDisplayObject> overlayLayer;
+    // Windows the engine draws over everything, bars included, in window pixels (the input dialog,
+    // text fields); their owners add and remove them.
+    std::vector<std::shared_ptr<IDisplayObject>> windowObjects;
     float screenScale = 1.0f;
     float screenOffsetX = 0.0f;
     float screenOffsetY = 0.0f;

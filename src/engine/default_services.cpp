@@ -4,9 +4,14 @@
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_tags.h"
 #include "display/tags/tween_tags.h"
+#include "engine/engine_touch.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "input/tags/input_window_tags.h"
+#include "input/tags/input_windows.h"
+#include "input/tags/system_tags.h"
 #include "net/tags/debug_tags.h"
+#include "net/tags/http_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -22,7 +27,7 @@ CCoreServices makeDefaultCoreServices() {
     services.makeInput = [](CMainWindow* window) {
         return std::make_shared<CVelorin::CVelorinInput>(window ? window->getHandle() : nullptr);
     };
-    services.makeTouch = [](CMainWindow*) { return std::make_shared<CMinimalTouch>(); };
+    services.makeTouch = [](CMainWindow* window) { return std::make_shared<CEngineTouch>(window); };
     services.makeStage = [](CMainWindow* window) { return std::make_shared<CRealStage>(window); };
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
@@ -30,8 +35,8 @@ CCoreServices makeDefaultCoreServices() {
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
     services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
-    services.makeDialog = [] { return std::make_shared<CMinimalDialog>(); };
-    services.makeHttp = [](CVelorin&) { return std::make_shared<CMinimalHttp>(); };
+    services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
+    services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
     services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
@@ -50,6 +55,9 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
+    modules.push_back(std::make_unique<CSystemTags>(context, stage));
+    modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
+    modules.push_back(std::make_unique<CHttpTags>(context));
     modules.push_back(std::make_unique<CDebugTags>(context, stage));
     return modules;
 }

@@ -60,24 +60,39 @@ int shellOpen(const std::string& target) {
 }
 
 std::string callNativeFunction(const std::string& library, const std::string& function,
-                               const std::string& argument) {
+                               const std::string& argument, NativeCallFailure* failure) {
+    NativeCallFailure ignored;
+    NativeCallFailure& why = failure ? *failure : ignored;
+    why = NativeCallFailure::NONE;
     auto& modules = nativeModules();
     auto it = modules.find(library);
     if (it == modules.end()) {
         void* handle =
             platform::loadNativeLibrary(CDynamicVariables::getInstance().getString("GameDataPath"), library);
-        if (!handle) return "";
+        if (!handle) {
+            why = NativeCallFailure::NO_LIBRARY;
+            return "";
+        }
         it = modules.emplace(library, handle).first;
     }
     using Function = const char* (*)(const char*);
     using Delete = void (*)(const char*);
     auto call = reinterpret_cast<Function>(platform::findNativeSymbol(it->second, function));
-    if (!call) return "";
+    if (!call) {
+        why = NativeCallFailure::NO_FUNCTION;
+        return "";
+    }
     const char* returned = call(argument.c_str());
-    if (!returned) return "";
+    if (!returned) {
+        why = NativeCallFailure::NULL_RESULT;
+        return "";
+    }
     auto release = reinterpret_cast<Delete>(platform::findNativeSymbol(it->second, "Delete"));
     // Without "Delete" the text cannot be freed by its owner, so it is neither used nor freed.
-    if (!release) return "";
+    if (!release) {
+        why = NativeCallFailure::NO_DELETE;
+        return "";
+    }
     std::string copy = returned;
     release(returned);
     return copy;

@@ -21,8 +21,10 @@ int shellOpen(const std::string& target);
 // Calls `function` (a C function from text to text) of the native plug-in `library`, loaded once
 // per name, and frees the result through the plug-in's "Delete". The empty text when the library
 // or function is missing, the function returns null, or the plug-in has no "Delete".
+// `failure` (when given) tells why the text is empty.
+enum class NativeCallFailure { NONE, NO_LIBRARY, NO_FUNCTION, NULL_RESULT, NO_DELETE };
 std::string callNativeFunction(const std::string& library, const std::string& function,
-                               const std::string& argument);
+                               const std::string& argument, NativeCallFailure* failure = nullptr);
 // Unloads every plug-in library (at shutdown).
 void freeNativeModules();
 // The path of a special folder by CSIDL number (numbers in platform/known_folders.h), without a

@@ -105,7 +105,9 @@ bool CInput::isForeground() { return window_ && getForegroundWindow() == window_
 
 bool CInput::ask(int key, unsigned mask, bool consumesWheel) {
     if (!isForeground()) return false;
-    if ((key == KEY_LBUTTON || key == KEY_RBUTTON) && !isMouseInClient()) return false;
+    // Emulated buttons come from fingers on the window itself, which may park the point off screen.
+    if ((key == KEY_LBUTTON || key == KEY_RBUTTON) && emulationCounter_ == 0 && !isMouseInClient())
+        return false;
     if (key >= BASE_KEY_COUNT && key < KEY_COUNT)
         return inStates(joystickStates_[key - BASE_KEY_COUNT], mask);
     return askBaseKey(key, mask, consumesWheel);
@@ -142,6 +144,11 @@ CPoint CInput::getMousePoint() {
 CPoint CInput::getRawMousePoint() {
     refreshMousePoint();
     return rawMousePoint_;
+}
+
+void CInput::setMousePoint(const IPoint& point) {
+    CInputBase::setMousePoint(point);
+    mouseRead_ = true;
 }
 
 void CInput::refreshMousePoint() {

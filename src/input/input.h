@@ -39,6 +39,8 @@ public:
 
     // Moves the system cursor to a point in the game's coordinates.
     void warpMouse(int x, int y);
+    // A point set by touch gestures stands until the devices are read again.
+    void setMousePoint(const IPoint& point) override;
     bool isForeground();
     bool hasJoystick() const { return joystick_ != nullptr; }
     platform::HWND getWindow() const { return window_; }

@@ -62,6 +62,10 @@ public:
     // The live cursor position (screen); false when the tracked position is the truth.
     virtual bool queryCursor(POINT&) { return false; }
     virtual void warpCursor(int, int) {}
+    // A touch screen reports fingers (the headless one always: tests inject them).
+    virtual bool hasTouchScreen() { return false; }
+    // Text input (the OS's input method and SDL_TEXTINPUT) runs only while a text box has the keys.
+    virtual void textInput(bool) {}
     // The backend's own joystick device, or null.
     virtual std::unique_ptr<Joystick> openJoystick() { return nullptr; }
     virtual uint32_t now() = 0;

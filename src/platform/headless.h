@@ -64,7 +64,10 @@ struct ScriptEvent {
         Text,
         SysCommand,
         Resize,
-        Screenshot
+        Screenshot,
+        TouchDown,
+        TouchMove,
+        TouchUp
     };
     When when = When::Ms;
     // ms after the clock's start or a turn count; with `relative`, after the previous event fired.
@@ -73,6 +76,7 @@ struct ScriptEvent {
     Kind kind = Kind::KeyDown;
     int a = 0;         // VK code, button, notches, SC_* command, or x / width
     int b = 0;         // y / height
+    int c = 0;         // a touch's finger id
     std::string text;  // typed text, or the screenshot's file
     int line = 0;
 };

@@ -26,6 +26,7 @@ struct InputState {
     int cursorCounter = 0;
     std::map<LPARAM, std::vector<TOUCHINPUT>> touchBatches;
     LPARAM nextTouchHandle = 1;
+    bool textInput = false;
 };
 
 InputState& input() {
@@ -201,6 +202,7 @@ void resetInputState() {
     s.cursor = POINT{};
     s.cursorCounter = 0;
     s.touchBatches.clear();
+    s.textInput = false;
 }
 
 void userKey(int vk, bool down, bool textSeparate) {
@@ -384,6 +386,15 @@ bool translateMessage(const MSG& msg) {
     windowSystem().queue.push_front(character);
     return true;
 }
+
+void setTextInput(bool on) {
+    InputState& s = input();
+    if (s.textInput == on) return;
+    s.textInput = on;
+    backend().textInput(on);
+}
+
+bool isTextInputOn() { return input().textInput; }
 
 int showCursor(bool show) {
     InputState& s = input();

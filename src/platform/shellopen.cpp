@@ -54,6 +54,12 @@ bool shellOpen(const std::string& target) {
     // An argument that looks like an option would be read as one.
     if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
 
+    // A headless run has no desktop to open anything on: it tells what it would run instead.
+    if (detail::BackendImpl* running = detail::runningBackend(); running && running->kind() == Backend::Headless) {
+        detail::diagnostic("headless: would run: xdg-open " + argument);
+        return false;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The opener inherits none of the engine's files or sockets.

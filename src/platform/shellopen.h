@@ -6,7 +6,8 @@ namespace velorin::platform {
 
 // Starts `xdg-open` with the target as its one argument (never through a shell) and does not
 // wait for it. The target is in the game's charset: a URL ("scheme:...") is passed as it is, a
-// path is turned into its OS form first. True when the program could not be started.
+// path is turned into its OS form first. True when the program could not be started. The headless
+// backend starts nothing: it writes "velorin: headless: would run: xdg-open ARGUMENT" to stderr.
 [[nodiscard]] bool shellOpen(const std::string& target);
 
 }  // namespace velorin::platform

@@ -546,6 +546,8 @@ int getSystemMetrics(int index) {
             return kSizingBorder;
         case SM_CYMENU:
             return kMenuHeight;
+        case SM_DIGITIZER:
+            return backend().hasTouchScreen() ? 0x80 | 0x40 : 0;
         default:
             return 0;  // SM_SWAPBUTTON: the buttons are never swapped
     }

@@ -310,6 +310,8 @@ constexpr int SM_CYMENU = 15;
 constexpr int SM_SWAPBUTTON = 23;
 constexpr int SM_CXSIZEFRAME = 32;
 constexpr int SM_CYSIZEFRAME = 33;
+// The touch screen's abilities: NID_READY (0x80) and NID_MULTI_INPUT (0x40) when the backend has one.
+constexpr int SM_DIGITIZER = 94;
 
 constexpr DWORD MOUSEEVENTF_MOVE = 0x0001;
 constexpr DWORD MOUSEEVENTF_LEFTDOWN = 0x0002;
@@ -579,6 +581,11 @@ HWND getForegroundWindow();
 [[nodiscard]] bool setForegroundWindow(HWND hwnd);  // true on failure
 // Synthesises mouse input; with MOUSEEVENTF_ABSOLUTE, dx and dy are 0..65535 across the desktop.
 void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data);
+
+// The OS's text input (input method, composed text as WM_CHAR) on or off; off at start, when keys
+// type through translateMessage's US layout. Text boxes switch it on while they have the keys.
+void setTextInput(bool on);
+bool isTextInputOn();
 
 // WM_TOUCH: lParam is a handle to the message's contacts, valid until closeTouchInputHandle or
 // until the next message is retrieved. True on failure (unknown handle).

@@ -34,6 +34,7 @@ class ITagModule;
 class IModes;
 class CMessageState;
 struct CSoundSets;
+struct CInputWindows;
 class IDebugChannel;
 class IDebugServer;
 
@@ -154,6 +155,15 @@ public:
     // The message layers' state until the text tags own it, and the sound sets.
     virtual CMessageState& getMessages() = 0;
     virtual CSoundSets& getSounds() = 0;
+
+    // ---- the windows that take text from the player ----
+    virtual CInputWindows& getInputWindows() = 0;
+    // The dialog's answer (1 OK, 0 Cancel) and text into the variables the dialog tag named, and
+    // the status before it back.
+    virtual void onDialogClosed(int result, const std::string& text) = 0;
+    // A text field's text into a variable, and its end (released a frame later).
+    virtual void onInputText(const std::string& variable, const std::string& text) = 0;
+    virtual void onInputClosed() = 0;
 
     // ---- the other tag modules ----
     virtual const std::vector<std::unique_ptr<ITagModule>>& getModules() const = 0;

@@ -125,10 +125,11 @@ public:
     // transition has ended, so the tween's completion and a click may both call it.
     void finishTransition();
     // The dialog's end: 1 for OK, 0 for Cancel, and the entered text.
-    void onDialogClosed(int result, const std::string& text);
+    void onDialogClosed(int result, const std::string& text) override;
     // The text entered in the text field or the IME line, and their end.
-    void onInputText(const std::string& variable, const std::string& text);
-    void onInputClosed();
+    void onInputText(const std::string& variable, const std::string& text) override;
+    void onInputClosed() override;
+    CInputWindows& getInputWindows() override { return inputWindows; }
     // Brings the sound sets' master volumes and the effect gains up to date from the variables.
     void syncVolumes();
 

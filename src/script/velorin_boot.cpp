@@ -91,6 +91,8 @@ bool CVelorin::boot(bool reset) {
     sounds.effectIds.clear();
     sounds.bgm = services.makeSoundSet();
     sounds.se = services.makeSoundSet();
+    // Sets made while the avoid screen shows start silent, as the ones they replace were.
+    if (modes && modes->isAvoidScreenShown()) sounds.setMute(true);
 
     for (std::string& name : luaHandlerNames) name.clear();
 

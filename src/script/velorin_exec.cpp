@@ -1,6 +1,8 @@
 // CVelorin: the tag executor, macro calls and the engine log.
 #include "script/velorin.h"
 
+#include "script/secret_attributes.h"
+
 namespace velorin {
 
 namespace {
@@ -33,18 +35,20 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
         for (auto& [key, value] : attributes) {
             if (belongsToParser(key)) continue;
             const bool evaluated = !value.empty() && value[0] == '$';
+            // Credentials never reach the log.
+            const bool secret = written && isSecretAttribute(attributes, key);
             if (written) {
                 text += ' ';
                 text += key;
                 text += "=\"";
-                text += value;
+                text += secret ? "***" : value;
                 text += '"';
             }
             if (evaluated) {
                 value = evaluateDollars(value);
                 if (written) {
                     text += '(';
-                    text += value;
+                    text += secret ? "***" : value;
                     text += ')';
                 }
             }

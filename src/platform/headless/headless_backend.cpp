@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/backend.h"
+#include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/window_system.h"
 
@@ -37,9 +39,18 @@ public:
         height = desktopHeight_;
     }
 
-    [[nodiscard]] bool createNative(Window&) override { return false; }
-    void destroyNative(Window&) override {}
-    void syncNative(Window&) override {}
+    [[nodiscard]] bool createNative(Window& w) override {
+        titles_[w.handle] = w.title;
+        return false;
+    }
+    void destroyNative(Window& w) override { titles_.erase(w.handle); }
+    // What a window manager would show: a top-level window's new title is reported on stderr.
+    void syncNative(Window& w) override {
+        std::string& shown = titles_[w.handle];
+        if (w.title == shown) return;
+        shown = w.title;
+        if (!w.parent) diagnostic("headless: title: " + gameToUtf8(w.title));
+    }
 
     void pump() override {
         while (!script_.empty() && isDue(script_.front())) {
@@ -104,6 +115,8 @@ public:
                 return IDOK;
         }
     }
+
+    bool hasTouchScreen() override { return true; }
 
     void warpCursor(int x, int y) override {
         // Moving the cursor reaches the window under it as a mouse move, as on Win32.
@@ -253,6 +266,24 @@ private:
             case Kind::Screenshot:
                 writeScreenshot(e.text);
                 break;
+            case Kind::TouchDown:
+            case Kind::TouchMove:
+            case Kind::TouchUp: {
+                // Client coordinates of the foreground window, as WM_TOUCH's hundredths of a
+                // screen pixel.
+                HWND target = currentForeground();
+                POINT p{e.a, e.b};
+                if (!target || clientToScreen(target, p)) break;
+                TOUCHINPUT contact;
+                contact.x = p.x * 100;
+                contact.y = p.y * 100;
+                contact.id = static_cast<DWORD>(e.c);
+                contact.flags = e.kind == Kind::TouchDown   ? TOUCHEVENTF_DOWN
+                                : e.kind == Kind::TouchMove ? TOUCHEVENTF_MOVE
+                                                            : TOUCHEVENTF_UP;
+                headless::injectTouch({contact});
+                break;
+            }
         }
     }
 
@@ -270,6 +301,7 @@ private:
     headless::Frame frame_;
     uint64_t presented_ = 0;
     std::string screenshotPath_;
+    std::map<HWND, std::string> titles_;
 };
 
 // The headless backend, starting the default backend first; nullptr when another one runs.

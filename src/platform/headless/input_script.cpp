@@ -242,6 +242,27 @@ bool parseAction(const std::vector<std::string>& w, ScriptEvent first, std::vect
         out.push_back(first);
         return false;
     }
+    if (verb == "touch") {
+        static constexpr struct {
+            const char* name;
+            Kind kind;
+        } kPhases[] = {{"down", Kind::TouchDown}, {"move", Kind::TouchMove}, {"up", Kind::TouchUp}};
+        int64_t id = -1;
+        bool known = false;
+        for (const auto& phase : kPhases) {
+            if (w.size() == 6 && w[2] == phase.name) {
+                first.kind = phase.kind;
+                known = true;
+            }
+        }
+        if (!known || parseNumber(w[3], 0, kMaxCoordinate, id) || parseCoordinates(w, 4, first.a, first.b)) {
+            error = "touch needs down, move or up, a finger ID (0 or more) and X Y";
+            return true;
+        }
+        first.c = static_cast<int>(id);
+        out.push_back(first);
+        return false;
+    }
     if (verb == "resize") {
         first.kind = Kind::Resize;
         if (parseCoordinates(w, 2, first.a, first.b) || first.a <= 0 || first.b <= 0) {

@@ -35,7 +35,8 @@ NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.na
 class SdlBackend final : public BackendImpl {
 public:
     SdlBackend() {
-        SDL_StartTextInput();
+        // Keys type through the US layout until a text box asks for the system's text input.
+        SDL_StopTextInput();
         SDL_ShowCursor(SDL_ENABLE);
     }
 
@@ -320,6 +321,21 @@ public:
         SDL_WarpMouseInWindow(native->window, x - origin.x, y - origin.y);
     }
 
+    bool hasTouchScreen() override {
+        for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
+            if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return true;
+        }
+        return false;
+    }
+
+    void textInput(bool on) override {
+        if (on) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
     std::unique_ptr<Joystick> openJoystick() override { return openSdlJoystick(); }
     uint32_t now() override { return monotonicMs(); }
     void sleep(uint32_t ms) override { monotonicSleep(ms); }
@@ -409,18 +425,24 @@ private:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // A touch screen's fingers are normalised over the window they touch; a touch pad's
+                // (no window) are not screen positions and move the mouse through SDL instead.
+                HWND target = hwndOf(e.tfinger.windowID);
+                Window* w = findWindow(target);
+                if (!w) break;
                 int width = 0;
                 int height = 0;
-                desktopSize(width, height);
+                clientSize(*w, width, height);
+                POINT origin = clientOrigin(*w);
                 TOUCHINPUT contact;
-                contact.x = static_cast<LONG>(e.tfinger.x * width * 100.0f);
-                contact.y = static_cast<LONG>(e.tfinger.y * height * 100.0f);
+                contact.x = static_cast<LONG>((static_cast<float>(origin.x) + e.tfinger.x * static_cast<float>(width)) * 100.0f);
+                contact.y = static_cast<LONG>((static_cast<float>(origin.y) + e.tfinger.y * static_cast<float>(height)) * 100.0f);
                 contact.id = static_cast<DWORD>(e.tfinger.fingerId);
                 contact.flags = e.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
                                 : e.type == SDL_FINGERUP ? TOUCHEVENTF_UP
                                                          : TOUCHEVENTF_MOVE;
                 contact.time = e.tfinger.timestamp;
-                userTouch(nullptr, &contact, 1);
+                userTouch(target, &contact, 1);
                 break;
             }
             case SDL_WINDOWEVENT:

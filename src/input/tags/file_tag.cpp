@@ -1,0 +1,93 @@
+// The "file" tag: copies of game data into the save folder, deletions there, and the pack caches.
+#include <cstdio>
+#include <vector>
+
+#include "foundation/dynamic_variables.h"
+#include "foundation/os_functions.h"
+#include "foundation/pack_file.h"
+#include "input/tags/system_tags.h"
+#include "platform/fs.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr size_t kCopyBlock = 1048576;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string CSystemTags::savePath(const std::string& saveFolder, const std::string& name) {
+    if (saveFolder.empty() || name.empty() || isSeparator(name[0]) || name.find(':') != std::string::npos)
+        return "";
+    // A ".." level is looked for between separators; a Shift_JIS trail byte that equals '\' can only
+    // make this refuse more, never less.
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !isSeparator(name[end])) ++end;
+        if (name.compare(start, end - start, "..") == 0) return "";
+        start = end + 1;
+    }
+    std::string folder = saveFolder;
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
+    return folder + "\\" + name;
+}
+
+void CSystemTags::tagFile(CScriptBlock& tag, bool) {
+    const std::string& command = tag.getAttribute("command");
+    if (command == "copy") {
+        copyFile(tag);
+    } else if (command == "delete") {
+        deleteFile(tag);
+    } else if (command == "clear_cache") {
+        clearPackCaches();
+    }
+}
+
+void CSystemTags::copyFile(const CScriptBlock& tag) {
+    const char* script = context_.getCaret().file.c_str();
+    CVelorinPackFile source;
+    if (source.open(tag.getAttribute("src").c_str())) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.sourceNotFound.c_str());
+        return;
+    }
+    const std::string target =
+        savePath(CDynamicVariables::getInstance().getString("SaveDataPath"), tag.getAttribute("dst"));
+    // The copy is written beside the target and renamed over it, so no half-written file is left.
+    const std::string temporary = target + ".copying";
+    std::FILE* out = nullptr;
+    if (target.empty() || createFileWithDirectories(temporary, &out)) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.cannotCreateTarget.c_str());
+        return;
+    }
+    bool failed = false;
+    const long size = source.getSize();
+    if (size < 0) failed = true;
+    std::vector<char> buffer(size > 0 ? kCopyBlock : 0);
+    size_t left = size > 0 ? static_cast<size_t>(size) : 0;
+    while (!failed && left > 0) {
+        const size_t block = left < kCopyBlock ? left : kCopyBlock;
+        failed = source.read(buffer.data(), block) != block || std::fwrite(buffer.data(), 1, block, out) != block;
+        left -= block;
+    }
+    if (std::fclose(out) != 0) failed = true;
+    if (failed || platform::renameFile(temporary, target)) {
+        (void)platform::removeFile(temporary);
+        logTag(tag, texts_.copyFailed);
+    }
+}
+
+void CSystemTags::deleteFile(const CScriptBlock& tag) {
+    const std::string target =
+        savePath(CDynamicVariables::getInstance().getString("SaveDataPath"), tag.getAttribute("target"));
+    if (target.empty()) {
+        logTag(tag, texts_.outsideSaveFolder);
+        return;
+    }
+    // A file that cannot be deleted is not reported.
+    (void)platform::removeFile(target);
+}
+
+}  // namespace velorin

@@ -1,0 +1,116 @@
+#include "input/tags/input_window_tags.h"
+
+#include <cstdint>
+
+#include "app/main_window.h"
+#include "input/tags/input_window_painter.h"
+#include "input/tags/input_windows.h"
+#include "platform/charset.h"
+#include "script/attribute_values.h"
+#include "script/services/stage_services.h"
+
+namespace velorin {
+
+CInputWindowTags::CInputWindowTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {
+    CMainWindow* window = context_.getWindow();
+    if (!window) return;
+    // The dialog, while open, takes the window's keys and clicks; else a text field takes the
+    // characters.
+    window->addMessageHandler(reinterpret_cast<uintptr_t>(this),
+                              [this](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                                     platform::LPARAM lParam, platform::LRESULT* result) {
+                                  CInputWindows& windows = context_.getInputWindows();
+                                  auto* dialog = dynamic_cast<CEngineDialog*>(windows.dialog.get());
+                                  if (dialog && dialog->dialog.isOpen())
+                                      return dialog->dialog.onMessage(hwnd, message, wParam, lParam, result);
+                                  if (auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get()))
+                                      return field->field.onMessage(hwnd, message, wParam, lParam, result);
+                                  return true;
+                              });
+}
+
+CInputWindowTags::~CInputWindowTags() {
+    if (CMainWindow* window = context_.getWindow()) window->removeMessageHandler(reinterpret_cast<uintptr_t>(this));
+}
+
+void CInputWindowTags::registerTags(CTagTable& table) {
+    table.add("dialog", this, &CInputWindowTags::tagDialog);
+    table.add("ime", this, &CInputWindowTags::tagIme);
+}
+
+void CInputWindowTags::onBoot(bool) {
+    noImeLine_ = platform::utf8ToGame("入力行は使えません。type=field を指定してください。");
+}
+
+void CInputWindowTags::onFrame() {
+    if (!stage_) return;
+    if (!painter_) painter_ = std::make_unique<CInputWindowPainter>(*stage_);
+    CInputWindows& windows = context_.getInputWindows();
+    auto* dialog = dynamic_cast<CEngineDialog*>(windows.dialog.get());
+    auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get());
+    painter_->paint(dialog ? &dialog->dialog : nullptr, field ? &field->field : nullptr);
+}
+
+CEngineDialog& CInputWindowTags::getDialog() {
+    std::shared_ptr<IDialog>& dialog = context_.getInputWindows().dialog;
+    auto* ours = dynamic_cast<CEngineDialog*>(dialog.get());
+    if (!ours) {
+        auto made = std::make_shared<CEngineDialog>();
+        ours = made.get();
+        dialog = std::move(made);
+    }
+    return *ours;
+}
+
+void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
+    if (context_.getDebugSkipTarget() != 0) return;
+    CInputWindows& windows = context_.getInputWindows();
+    const bool withCancel = tag.hasAttribute("varname");
+    const bool withTextField = tag.hasAttribute("textfield");
+    windows.dialogResultVariable = withCancel ? tag.getAttribute("varname") : "";
+    windows.dialogTextVariable = withTextField ? tag.getAttribute("textfield") : "";
+    // A negative size keeps every character, as 0 does.
+    const int size = withTextField ? attributeToInt(tag.getAttribute("textfieldsize")) : 0;
+    windows.dialogTextFieldSize = size > 0 ? size : 0;
+
+    CDialog& dialog = getDialog().dialog;
+    dialog.setCharset(context_.getCharset());
+    CMainWindow* window = context_.getWindow();
+    const bool failed = dialog.open(window ? window->getHandle() : nullptr, tag.getAttribute("title"),
+                                    tag.getAttribute("message"), withCancel, withTextField,
+                                    [this](int result, const std::string& text) { context_.onDialogClosed(result, text); });
+    context_.setStatus(STATUS_DIALOG);
+    // Nothing would ever end the wait: the dialog ends as cancelled.
+    if (failed) context_.onDialogClosed(0, "");
+}
+
+void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
+    if (tag.getAttribute("type") != "field") {
+        context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s] %s", context_.getCaret().file.c_str(), tag.getLine(),
+                     tag.getName().c_str(), noImeLine_.c_str());
+        return;
+    }
+    CInputWindows& windows = context_.getInputWindows();
+    const CRect rect(attributeToInt(tag.getAttribute("left")), attributeToInt(tag.getAttribute("top")),
+                     attributeToInt(tag.getAttribute("width")), attributeToInt(tag.getAttribute("height")));
+    windows.textFieldRect = rect;
+    auto field = std::make_unique<CEngineTextField>(context_.getCharset());
+    const std::string variable = tag.getAttribute("varname");
+    field->field.setOnChange([this, variable](const std::string& text) {
+        if (!variable.empty()) context_.onInputText(variable, text);
+    });
+    field->field.setOnEnter([this] { context_.onInputClosed(); });
+    CEngineTextField& shown = *field;
+    windows.textField = std::move(field);
+    const IStage& stage = context_.getStage();
+    const float scale = stage.getScreenScale();
+    const float offsetX = stage.getScreenOffsetX();
+    const float offsetY = stage.getScreenOffsetY();
+    shown.show(static_cast<int>(static_cast<float>(rect.getLeft()) * scale + offsetX),
+               static_cast<int>(static_cast<float>(rect.getTop()) * scale + offsetY),
+               static_cast<int>(static_cast<float>(rect.getWidth()) * scale),
+               static_cast<int>(static_cast<float>(rect.getHeight()) * scale), tag.getAttribute("default"));
+    context_.setStatus(STATUS_WAIT);
+}
+
+}  // namespace velorin

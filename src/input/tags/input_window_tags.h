@@ -1,0 +1,40 @@
+#pragma once
+// The tags that ask the player for text: "dialog" (a message, a question or a prompt in a dialog the
+// engine draws, status 9 until it is answered) and "ime" with type "field" (a text field over the
+// game screen, status 4 until Enter). Both take the main window's keys while they are shown and are
+// drawn over the stage.
+#include <memory>
+
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CEngineDialog;
+class CInputWindowPainter;
+class CStage;
+
+class CInputWindowTags : public ITagModule {
+public:
+    // `stage` may be null (a stand-in screen): nothing is drawn then.
+    CInputWindowTags(ITagContext& context, CStage* stage);
+    ~CInputWindowTags() override;
+
+    void registerTags(CTagTable& table) override;
+    void onBoot(bool reset) override;
+    // Draws the dialog and the text field as they stand.
+    void onFrame() override;
+
+    void tagDialog(CScriptBlock& tag, bool replay);
+    void tagIme(CScriptBlock& tag, bool replay);
+
+    // The dialog the core closes on a window button (made here when the core has none of ours).
+    CEngineDialog& getDialog();
+
+private:
+    ITagContext& context_;
+    CStage* stage_;
+    std::unique_ptr<CInputWindowPainter> painter_;
+    std::string noImeLine_;
+};
+
+}  // namespace velorin

@@ -1,0 +1,124 @@
+#include "input/tags/system_tags.h"
+
+#include "display/stage.h"
+#include "foundation/os_functions.h"
+#include "input/input.h"
+#include "platform/charset.h"
+#include "platform/shellopen.h"
+#include "platform/window.h"
+#include "app/window.h"
+#include "script/attribute_values.h"
+#include "script/services/input_services.h"
+#include "script/tags/mode_tags.h"
+#include "script/velorin_variables.h"
+
+namespace velorin {
+
+namespace {
+
+// The schemes "openbrowser" hands to the desktop; anything else could start a program or open a
+// local file.
+bool isBrowserUrl(const std::string& url) {
+    std::string scheme;
+    for (char c : url) {
+        if (c == ':') break;
+        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (scheme.size() == url.size()) return false;
+    const std::string rest = url.substr(scheme.size() + 1);
+    if (scheme == "mailto") return !rest.empty();
+    return (scheme == "http" || scheme == "https") && rest.size() > 2 && rest.compare(0, 2, "//") == 0;
+}
+
+}  // namespace
+
+void CSystemTags::registerTags(CTagTable& table) {
+    table.add("mouse", this, &CSystemTags::tagMouse);
+    table.add("caption", this, &CSystemTags::tagCaption);
+    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser);
+    table.add("file", this, &CSystemTags::tagFile);
+    table.add("callnative", this, &CSystemTags::tagCallnative);
+    table.add("avoid", this, &CSystemTags::tagAvoid);
+    table.add("uidel", this, &CSystemTags::tagUidel);
+    for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"}) table.add(name, this, &CSystemTags::tagAccepted);
+}
+
+void CSystemTags::onBoot(bool) {
+    texts_.sourceNotFound = platform::utf8ToGame("ファイルが見つかりません。");
+    texts_.cannotCreateTarget = platform::utf8ToGame("書き込み先ファイルが作成できません。");
+    texts_.copyFailed = platform::utf8ToGame("ファイルのコピーに失敗しました。");
+    texts_.outsideSaveFolder = platform::utf8ToGame("セーブフォルダの外は指定できません。");
+    texts_.notOpened = platform::utf8ToGame("http、https、mailto 以外のURLは開けません。");
+    texts_.badLibraryName = platform::utf8ToGame("ライブラリ名にパスは指定できません。");
+    texts_.noLibrary = platform::utf8ToGame("ライブラリが読み込めません。");
+    texts_.noFunction = platform::utf8ToGame("関数が見つかりません。");
+}
+
+void CSystemTags::logTag(const CScriptBlock& tag, const std::string& message) {
+    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", context_.getCaret().file.c_str(), tag.getLine(),
+                 tag.getName().c_str(), message.c_str());
+}
+
+void CSystemTags::tagMouse(CScriptBlock& tag, bool) {
+    if (tag.hasAttribute("left") && tag.hasAttribute("top")) {
+        if (auto* input = dynamic_cast<CInput*>(&context_.getInput()))
+            input->warpMouse(attributeToInt(tag.getAttribute("left")), attributeToInt(tag.getAttribute("top")));
+    }
+    if (tag.hasAttribute("hide")) {
+        // Driven to the threshold, not stepped: any number of hides is undone by one show.
+        if (attributeToFlag(tag.getAttribute("hide"))) {
+            while (platform::showCursor(false) >= 0) {
+            }
+        } else {
+            while (platform::showCursor(true) < 0) {
+            }
+        }
+    }
+    if (tag.hasAttribute("autohide")) {
+        if (auto* modes = context_.findModule<CModeTags>())
+            modes->mouseAutoHideDelay = attributeToInt(tag.getAttribute("autohide"));
+    }
+}
+
+void CSystemTags::tagCaption(CScriptBlock& tag, bool) {
+    if (CWindow* window = CWindow::getMainWindow())
+        (void)platform::setWindowText(window->getHandle(), tag.getAttribute("data"));
+}
+
+void CSystemTags::tagOpenbrowser(CScriptBlock& tag, bool) {
+    const std::string& url = tag.getAttribute("url");
+    if (!isBrowserUrl(url)) {
+        logTag(tag, texts_.notOpened);
+        return;
+    }
+    // A browser that does not start is not reported to the script.
+    (void)platform::shellOpen(url);
+}
+
+void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
+    const std::string& module = tag.getAttribute("module");
+    std::string answer;
+    if (module.empty() || module.find_first_of("/\\:") != std::string::npos || module.find("..") != std::string::npos) {
+        logTag(tag, texts_.badLibraryName);
+    } else {
+        NativeCallFailure failure = NativeCallFailure::NONE;
+        answer = callNativeFunction(module, tag.getAttribute("method"), tag.getAttribute("param"), &failure);
+        if (failure == NativeCallFailure::NO_LIBRARY) logTag(tag, texts_.noLibrary);
+        if (failure == NativeCallFailure::NO_FUNCTION || failure == NativeCallFailure::NO_DELETE)
+            logTag(tag, texts_.noFunction);
+    }
+    const std::string& result = tag.getAttribute("result");
+    if (!result.empty()) context_.getVariables().setString(result, answer);
+}
+
+void CSystemTags::tagAvoid(CScriptBlock& tag, bool) {
+    if (auto* modes = context_.findModule<CModeTags>()) modes->avoidImage = tag.getAttribute("file");
+}
+
+void CSystemTags::tagUidel(CScriptBlock& tag, bool) {
+    if (stage_) stage_->uiObjects.erase(tag.getAttribute("id"));
+}
+
+void CSystemTags::tagAccepted(CScriptBlock&, bool) {}
+
+}  // namespace velorin

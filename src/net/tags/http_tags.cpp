@@ -1,0 +1,133 @@
+#include "net/tags/http_tags.h"
+
+#include "foundation/dynamic_variables.h"
+#include "foundation/file.h"
+#include "foundation/file_name.h"
+#include "net/download_path.h"
+#include "platform/charset.h"
+#include "script/velorin_variables.h"
+
+namespace velorin {
+
+CHttpTags::CHttpTags(ITagContext& context) : CHttpTags(context, CVelorinHttp::detectNat64()) {}
+
+CHttpTags::CHttpTags(ITagContext& context, bool nat64) : context_(context), http_(nat64) {
+    http_.setClock([this] { return context_.getNow(); });
+}
+
+void CHttpTags::registerTags(CTagTable& table) {
+    table.add("httpget", this, &CHttpTags::tagHttp);
+    table.add("httppost", this, &CHttpTags::tagHttp);
+}
+
+void CHttpTags::onBoot(bool) { http_.cancel(); }
+
+void CHttpTags::tagHttp(CScriptBlock& tag, bool) {
+    if (context_.getDebugSkipTarget() != 0) return;
+    if (http_.isRunning()) {
+        // Entering status 8 a second time would leave the script waiting for good.
+        context_.log(LOG_LEVEL_ERROR, "%s",
+                     platform::utf8ToGame(tag.getName() + "タグ 前のリクエストがまだ終わっていません。").c_str());
+        return;
+    }
+    context_.setStatus(STATUS_HTTP);
+    context_.getVariables().setInt("s.http.cancel", 0);
+    tag_ = tag;
+    CHttpRequest request;
+    if (readRequest(tag, request)) {
+        setResult(CVelorinHttp::RESULT_START_FAILED, CVelorinHttp::formatFailure(CVelorinHttp::RESULT_START_FAILED, 0, 0));
+        return;
+    }
+    http_.start(request, [this](int code, const std::string& text) { setResult(code, text); });
+}
+
+bool CHttpTags::refuseUnsafe(const CScriptBlock& tag, const std::string& key) {
+    const std::string& value = tag.getAttribute(key);
+    if (value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return false;
+    context_.log(LOG_LEVEL_ERROR, "%s",
+                 platform::utf8ToGame(tag.getName() + "タグ " + key + "パラメータに改行文字またはNUL文字は使えません。")
+                     .c_str());
+    return true;
+}
+
+bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
+    request.post = tag.getName() == "httppost";
+    request.url = tag.getAttribute("url");
+    if (refuseUnsafe(tag, "url")) return true;
+    for (int n = 0;; ++n) {
+        const std::string key = "header_key" + std::to_string(n);
+        const std::string value = "header_value" + std::to_string(n);
+        if (!tag.hasAttribute(key) || !tag.hasAttribute(value)) break;
+        if (refuseUnsafe(tag, key) || refuseUnsafe(tag, value)) return true;
+        request.headers[tag.getAttribute(key)] = tag.getAttribute(value);
+    }
+    if (tag.hasAttribute("filename")) {
+        const std::string saveDirectory = CDynamicVariables::getInstance().getString("SaveDataPath");
+        if (resolveDownloadPath(saveDirectory, tag.getAttribute("filename"), request.saveFile)) {
+            context_.log(LOG_LEVEL_ERROR, "%s",
+                         platform::utf8ToGame(tag.getName() + "タグ filenameパラメータ「" +
+                                              tag.getAttribute("filename") +
+                                              "」はセーブフォルダの中を指していません。")
+                             .c_str());
+            return true;
+        }
+    }
+    return request.post && readFields(tag, request);
+}
+
+bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
+    for (int n = 0;; ++n) {
+        const std::string index = std::to_string(n);
+        const std::string key = "key" + index;
+        if (!tag.hasAttribute(key)) break;
+        if (refuseUnsafe(tag, key)) return true;
+        CHttpFormField field;
+        field.name = tag.getAttribute(key);
+        if (tag.hasAttribute("value" + index)) {
+            if (refuseUnsafe(tag, "value" + index)) return true;
+            field.value = tag.getAttribute("value" + index);
+        } else if (tag.hasAttribute("file" + index)) {
+            const std::string& path = tag.getAttribute("file" + index);
+            CFile file;
+            const long size = file.open(path) ? -1 : file.getSize();
+            auto bytes = size >= 0 && size <= INT32_MAX ? std::make_shared<CMemory>(static_cast<uint32_t>(size)) : nullptr;
+            if (!bytes || (size > 0 && file.read(bytes->getData(), static_cast<size_t>(size)) != static_cast<size_t>(size))) {
+                context_.log(0, "%s",
+                             (platform::utf8ToGame("httppostタグ ") + "file" + index +
+                              platform::utf8ToGame("パラメータで指定されたファイルが見つかりません。"))
+                                 .c_str());
+                continue;
+            }
+            field.isFile = true;
+            field.file = bytes;
+            field.fileName = CFileName(path).getFileName();
+        } else {
+            context_.log(0, "%s",
+                         (platform::utf8ToGame("httppostタグ ") + key + platform::utf8ToGame("パラメータに対応する ") +
+                          "value" + index + platform::utf8ToGame("パラメータまたは ") + "file" + index +
+                          platform::utf8ToGame("パラメータがありません。"))
+                             .c_str());
+            continue;
+        }
+        request.fields.push_back(std::move(field));
+    }
+    return false;
+}
+
+void CHttpTags::setResult(int code, const std::string& text) {
+    CVelorinVariables& variables = context_.getVariables();
+    variables.setInt(tag_.getAttribute("varname_code"), code);
+    variables.setString(tag_.getAttribute("varname_data"), text);
+    context_.runHandler(tag_);
+}
+
+bool CHttpTagsRequest::update() {
+    CHttpTags* tags = context_.findModule<CHttpTags>();
+    return tags ? tags->update() : true;
+}
+
+void CHttpTagsRequest::cancel() {
+    if (CHttpTags* tags = context_.findModule<CHttpTags>()) tags->cancel();
+}
+
+}  // namespace velorin

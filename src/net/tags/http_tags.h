@@ -1,0 +1,51 @@
+#pragma once
+// The HTTP tags "httpget" and "httppost": the script waits in status 8 while its one request runs,
+// then the variables named by "varname_code" and "varname_data" receive the result and the tag's
+// handler runs. The engine core polls the request through CHttpTagsRequest.
+#include "net/velorin_http.h"
+#include "script/services/net_services.h"
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CHttpTags : public ITagModule {
+public:
+    explicit CHttpTags(ITagContext& context);
+    // With the NAT64 choice made by the caller (tests), instead of the machine's.
+    CHttpTags(ITagContext& context, bool nat64);
+
+    void registerTags(CTagTable& table) override;
+    // A new game does not receive the answer to the old one's request.
+    void onBoot(bool reset) override;
+
+    void tagHttp(CScriptBlock& tag, bool replay);
+    // The core's poll in status 8, and its cancel.
+    bool update() { return http_.update(); }
+    void cancel() { http_.cancel(); }
+    CVelorinHttp& getHttp() { return http_; }
+
+private:
+    // Fills the request from the tag. True when it must not be sent (already logged).
+    bool readRequest(const CScriptBlock& tag, CHttpRequest& request);
+    bool readFields(const CScriptBlock& tag, CHttpRequest& request);
+    // Refuses a text that could end a header line or a field early; logs with the attribute's name.
+    bool refuseUnsafe(const CScriptBlock& tag, const std::string& key);
+    void setResult(int code, const std::string& text);
+
+    ITagContext& context_;
+    CVelorinHttp http_;
+    CScriptBlock tag_;
+};
+
+// The core's view of the running request: the HTTP tag module's, looked up when the core polls.
+class CHttpTagsRequest : public IHttpRequest {
+public:
+    explicit CHttpTagsRequest(ITagContext& context) : context_(context) {}
+    bool update() override;
+    void cancel() override;
+
+private:
+    ITagContext& context_;
+};
+
+}  // namespace velorin

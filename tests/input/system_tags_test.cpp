@@ -1,0 +1,215 @@
+// The system tags run by the engine core over its test doubles: files confined to the save folder,
+// the browser, native plug-ins, the cursor, the caption and the avoid screen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/window.h"
+#include "input/tags/system_tags.h"
+#include "platform/window.h"
+#include "script/core_fixture.h"
+#include "support/temp_dir.h"
+
+namespace velorin::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(SystemTagsSavePath, NamesStayInsideTheSaveFolder) {
+    struct Case {
+        const char* name;
+        const char* path;  // "" when refused
+    };
+    const Case cases[] = {
+        {"a.txt", "save\\a.txt"},
+        {"dir\\sub/a.txt", "save\\dir\\sub/a.txt"},
+        {"..a\\b..", "save\\..a\\b.."},
+        {"..", ""},
+        {"..\\a.txt", ""},
+        {"dir/../../a.txt", ""},
+        {"dir\\..", ""},
+        {"\\etc\\a", ""},
+        {"/etc/a", ""},
+        {"C:\\a.txt", ""},
+        {"a.txt:stream", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CSystemTags::savePath("save\\", c.name), c.path) << c.name;
+    }
+    EXPECT_EQ(CSystemTags::savePath("", "a.txt"), "");
+}
+
+class SystemTags : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        saveFolder = game.path() / "save";
+        std::filesystem::create_directories(saveFolder);
+        CDynamicVariables::getInstance().set("SaveDataPath", platform::toEnginePath(saveFolder.string()));
+        CDynamicVariables::getInstance().set("GameDataPath", platform::toEnginePath(game.path().string()));
+    }
+
+    // Runs the script to its end and returns the log.
+    std::vector<std::string> run(const std::string& script) {
+        boot({{"main.iet", script + "\n[exit]\n"}});
+        for (int i = 0; i < 5; ++i) frame();
+        return takeLog();
+    }
+
+    CurrentTempDir game;
+    std::filesystem::path saveFolder;
+};
+
+TEST_F(SystemTags, FileCopyWritesWholeBlocksAndTheRestIntoNewFolders) {
+    std::string data(2 * 1048576 + 524288, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+    game.write("data/big.bin", data);
+    game.write("data/empty.bin", "");
+    run("[file command=copy src=data/big.bin dst=a/b/copy.bin]\n"
+        "[file command=copy src=data/empty.bin dst=empty.bin]");
+    const std::string copy = readFile(saveFolder / "a" / "b" / "copy.bin");
+    EXPECT_EQ(copy.size(), data.size());
+    EXPECT_TRUE(copy == data);
+    EXPECT_TRUE(std::filesystem::exists(saveFolder / "empty.bin"));
+    EXPECT_EQ(std::filesystem::file_size(saveFolder / "empty.bin"), 0u);
+    // Only the targets are left: no temporary file stays beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saveFolder / "a" / "b"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(SystemTags, FileCopyReplacesAnExistingTarget) {
+    game.write("new.txt", "new");
+    game.write("save/old.txt", "old and longer");
+    run("[file command=copy src=new.txt dst=old.txt]");
+    EXPECT_EQ(readFile(saveFolder / "old.txt"), "new");
+}
+
+TEST_F(SystemTags, FileCopyRefusalsAndFailuresLogAndWriteNothing) {
+    game.write("src.txt", "bytes");
+    const std::vector<std::string> log = run(
+        "[file command=copy src=missing.txt dst=m.txt]\n"
+        "[file command=copy src=src.txt dst=../escaped.txt]\n"
+        "[file command=copy src=src.txt dst=\"/tmp/velorin-escaped.txt\"]\n"
+        "[file command=copy src=src.txt dst=\"\"]");
+    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
+    EXPECT_THAT(log, Contains("main.iet(2): 書き込み先ファイルが作成できません。"));
+    EXPECT_THAT(log, Contains("main.iet(3): 書き込み先ファイルが作成できません。"));
+    EXPECT_THAT(log, Contains("main.iet(4): 書き込み先ファイルが作成できません。"));
+    EXPECT_FALSE(std::filesystem::exists(saveFolder / "m.txt"));
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "escaped.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/velorin-escaped.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(saveFolder));
+}
+
+TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {
+    game.write("save/dir/gone.txt", "x");
+    game.write("victim.txt", "keep");
+    const std::vector<std::string> log = run(
+        "[file command=delete target=dir/gone.txt]\n"
+        "[file command=delete target=../victim.txt]\n"
+        "[file command=delete target=\"" + (game.path() / "victim.txt").string() + "\"]\n"
+        "[file command=delete target=nothing.txt]\n"
+        "[file command=other]");
+    EXPECT_FALSE(std::filesystem::exists(saveFolder / "dir" / "gone.txt"));
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "victim.txt"));
+    EXPECT_THAT(log, Contains("main.iet(2): [file] セーブフォルダの外は指定できません。"));
+    EXPECT_THAT(log, Contains("main.iet(3): [file] セーブフォルダの外は指定できません。"));
+    // A file that is not there is not reported.
+    for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(HasSubstr("main.iet(4): [")));
+}
+
+TEST_F(SystemTags, OpenbrowserRunsTheOpenerOnlyForWebAndMailUrls) {
+    game.write("readme.txt", "text");
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> log = run(
+        "[openbrowser url=readme.txt]\n"
+        "[openbrowser url=\"file:///etc/passwd\"]\n"
+        "[openbrowser url=\"javascript:alert(1)\"]\n"
+        "[openbrowser url=\"https://example.com/a?b=c d\"]\n"
+        "[openbrowser url=\"mailto:someone@example.com\"]");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string refused = "] http、https、mailto 以外のURLは開けません。";
+    EXPECT_THAT(log, Contains("main.iet(1): [openbrowser" + refused));
+    EXPECT_THAT(log, Contains("main.iet(2): [openbrowser" + refused));
+    EXPECT_THAT(log, Contains("main.iet(3): [openbrowser" + refused));
+    // One argument each, never a shell line.
+    EXPECT_THAT(errors, HasSubstr("velorin: headless: would run: xdg-open https://example.com/a?b=c d\n"));
+    EXPECT_THAT(errors, HasSubstr("velorin: headless: would run: xdg-open mailto:someone@example.com\n"));
+    EXPECT_THAT(errors, ::testing::Not(HasSubstr("readme")));
+}
+
+TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
+    const std::vector<std::string> log = run(
+        "[var name=r1 data=unset]\n"
+        "[callnative module=\"plugins/lib.so\" method=f param=x result=r1]\n"
+        "[callnative module=../lib.dll method=f param=x result=r2]\n"
+        "[callnative module=\"absent.dll\" method=f param=x result=r3]");
+    EXPECT_THAT(log, Contains("main.iet(2): [callnative] ライブラリ名にパスは指定できません。"));
+    EXPECT_THAT(log, Contains("main.iet(3): [callnative] ライブラリ名にパスは指定できません。"));
+    EXPECT_THAT(log, Contains("main.iet(4): [callnative] ライブラリが読み込めません。"));
+    for (const char* name : {"r1", "r2", "r3"}) EXPECT_EQ(core->variables->getString(name), "") << name;
+}
+
+TEST_F(SystemTags, MouseHideIsUndoneByOneShowAndAutohideReachesTheModes) {
+    run("[mouse hide=1]\n[mouse hide=yes]\n[mouse hide=0]\n[mouse autohide=3000]");
+    // Shown again at the threshold: one more show takes the counter to 1.
+    EXPECT_EQ(platform::showCursor(true), 1);
+    EXPECT_EQ(modes().mouseAutoHideDelay, 3000);
+}
+
+TEST_F(SystemTags, CaptionBecomesTheMainWindowsTitle) {
+    CWindow window;
+    ASSERT_FALSE(window.create(0, 0, 320, 240, 0, "CaptionTest", "start", platform::WS_OVERLAPPEDWINDOW,
+                               platform::SW_SHOW, nullptr));
+    run("[caption data=\"新しい題名\"]");
+    EXPECT_EQ(platform::getWindowText(window.getHandle()), "新しい題名");
+}
+
+TEST_F(SystemTags, AvoidScreenMutesBothSoundSetsUntilItIsLeft) {
+    boot({{"main.iet", "[avoid file=avoid.png]\n[keyconfig role=15 keys=\"65\"]\n[keyconfig role=16 keys=\"66\"]\n"
+                       "@\n[exit]\n"}});
+    frame();
+    frame();
+    input->decided = {65};
+    frame();
+    input->decided = {};
+    EXPECT_THAT(calls, Contains("overlay avoid.png"));
+    EXPECT_TRUE(modes().isAvoidScreenShown());
+    EXPECT_TRUE(soundSets.at(soundSets.size() - 2)->muted);
+    EXPECT_TRUE(effects().muted);
+    // Sets made while it shows start silent.
+    input->decided = {};
+    const size_t made = soundSets.size();
+    ASSERT_FALSE(core->boot(true));
+    ASSERT_EQ(soundSets.size(), made + 2);
+    EXPECT_TRUE(effects().muted);
+    EXPECT_TRUE(soundSets.at(soundSets.size() - 2)->muted);
+    modes().avoidImage = "avoid.png";
+    input->decided = {66};
+    frame();
+    EXPECT_THAT(calls, Contains("clearOverlay"));
+    EXPECT_FALSE(effects().muted);
+    EXPECT_FALSE(soundSets.at(soundSets.size() - 2)->muted);
+}
+
+TEST_F(SystemTags, AcceptedTagsChangeNothing) {
+    const std::vector<std::string> log =
+        run("[statusbar text=x]\n[vibrate time=100]\n[trophy id=1]\n[purchase item=a]\n[uidel id=none]");
+    for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(HasSubstr("] ")));
+}
+
+}  // namespace
+}  // namespace velorin::testing
