@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "platform/client_socket.h"
 #include "platform/clock.h"
 
 namespace velorin::platform {
@@ -160,7 +161,7 @@ void CActor::close() {
 
 void CActor::setError(int site) {
     errorSite_ = site;
-    errorCode_ = static_cast<uint32_t>(errno);
+    errorCode_ = wsaErrorFromErrno(errno);
 }
 
 // ---- CServerSocket ----
@@ -183,7 +184,7 @@ void CServerSocket::close() {
 
 void CServerSocket::setError(int site) {
     errorSite_ = site;
-    errorCode_ = static_cast<uint32_t>(errno);
+    errorCode_ = wsaErrorFromErrno(errno);
 }
 
 bool CServerSocket::listen() {

@@ -41,6 +41,7 @@ public:
     const std::string& getPeer() const { return peer_; }
     int getSocket() const { return socket_; }
     int getErrorSite() const { return errorSite_; }
+    // The Windows Sockets number of the failure.
     uint32_t getErrorCode() const { return errorCode_; }
     // The queued bytes not yet sent, front entry first (tests read responses through it).
     std::string getQueuedBytes() const;
@@ -92,6 +93,7 @@ public:
     bool isListening() const { return !listeners_.empty(); }
     size_t getActorCount() const { return actors_.size(); }
     int getErrorSite() const { return errorSite_; }
+    // The Windows Sockets number of the failure.
     uint32_t getErrorCode() const { return errorCode_; }
     uint16_t getPort() const { return port_; }
 

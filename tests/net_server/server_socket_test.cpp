@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "net_server/loopback_client.h"
+#include "platform/client_socket.h"
 
 namespace velorin {
 namespace {
@@ -91,6 +92,7 @@ TEST(ServerSocketTest, TakenPortFailsAtBindInEveryPollAndRecovers) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(second.update());
         EXPECT_EQ(second.getErrorSite(), CServerSocket::SITE_BIND);
+        EXPECT_EQ(second.getErrorCode(), platform::WSAEADDRINUSE);
         EXPECT_FALSE(second.isListening());
     }
     first.close();
