@@ -12,6 +12,7 @@
 #include "input/tags/system_tags.h"
 #include "net/tags/debug_tags.h"
 #include "net/tags/http_tags.h"
+#include "net/tags/unison_tag.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -59,6 +60,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
     modules.push_back(std::make_unique<CHttpTags>(context));
     modules.push_back(std::make_unique<CDebugTags>(context, stage));
+    modules.push_back(std::make_unique<CUnisonTag>(context));
     return modules;
 }
 
