@@ -11,6 +11,9 @@
 //   scaled ones changing size in every frame, as under tweens.
 // A still turned or scaled picture is drawn from a screen-aligned copy made once, so it costs a
 // blend per frame; a moving one is resampled straight into the back buffer in every frame.
+// Every scene also runs on the hardware renderer (BM_GlFrame*: an offscreen GL context,
+// VELORIN_HEADLESS_GL=1; on Mesa's llvmpipe its times are CPU times too), its frame checked against
+// the software renderer's within 3 levels per channel.
 // Reported: the time per frame in milliseconds ("ms_per_frame", also the Time column) and frames
 // per second, on one thread; the Moving scenes also on 4 (the argument: threads drawing bands).
 // Before timing, each scene's frame is checked once against the reference: the same frame drawn
@@ -137,8 +140,13 @@ Scene rotatedScene() {
 // A headless window of the frame's size and a stage on it, holding a scene.
 class CFrameRig {
 public:
-    explicit CFrameRig(const Scene& scene, int threads = 1) {
+    explicit CFrameRig(const Scene& scene, int threads = 1, bool hardware = false) {
         unsetenv("VELORIN_SCREENSHOT");
+        if (hardware) {
+            setenv("VELORIN_HEADLESS_GL", "1", 1);
+        } else {
+            unsetenv("VELORIN_HEADLESS_GL");
+        }
         platform::shutdown();
         if (platform::startup(platform::Backend::Headless)) return;
         platform::WindowClass cls;
@@ -164,11 +172,12 @@ public:
         stage = std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), parts);
         auto renderer = stage->getRenderer();
         auto* software = dynamic_cast<CGdiRenderer*>(renderer.get());
-        if (!software || renderer->getWidth() != kWidth || renderer->getHeight() != kHeight) {
+        if (stage->isSoftwareRenderer() == hardware || renderer->getWidth() != kWidth ||
+            renderer->getHeight() != kHeight) {
             stage.reset();
             return;
         }
-        software->setBandThreads(threads);
+        if (software) software->setBandThreads(threads);
 
         int seed = 0;
         for (const LayerPlan& plan : scene) {
@@ -196,6 +205,7 @@ public:
         stage.reset();
         CDynamicVariables::releaseInstance();
         platform::shutdown();
+        unsetenv("VELORIN_HEADLESS_GL");
     }
 
     void frame() {
@@ -220,11 +230,14 @@ public:
     // The back buffer's bytes.
     std::vector<uint8_t> pixels() {
         ISurface& buffer = *stage->getRenderer()->getRenderTarget();
+        // The hardware renderer's back buffer reads back when locked.
+        buffer.lock();
         std::vector<uint8_t> bytes;
         for (int y = 0; y < buffer.getHeight(); ++y) {
             const uint8_t* row = buffer.getLine(y);
             bytes.insert(bytes.end(), row, row + size_t(buffer.getWidth()) * 4);
         }
+        buffer.unlock();
         return bytes;
     }
 
@@ -264,15 +277,24 @@ void timeFrames(benchmark::State& state, Frame frame) {
     state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
 }
 
-void runFrames(benchmark::State& state, const Scene& scene, bool moving = false) {
-    const int threads = moving ? int(state.range(0)) : 1;
+// The frames agree within tolerance levels in every colour byte.
+bool closeTo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 != 3 && std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
+    }
+    return true;
+}
+
+void runFrames(benchmark::State& state, const Scene& scene, bool moving = false, bool hardware = false) {
+    const int threads = moving && !hardware ? int(state.range(0)) : 1;
     // Checked before the rig under test exists: the platform holds one headless stage at a time.
     // Three moves: the pictures are then drawn the way every later frame draws them.
     const int moves = moving ? 3 : 0;
     const std::vector<uint8_t> reference = referenceFrame(scene, moves);
-    CFrameRig rig(scene, threads);
+    CFrameRig rig(scene, threads, hardware);
     if (!rig.stage || reference.empty()) {
-        state.SkipWithError("no headless stage of 1280 x 720");
+        state.SkipWithError(hardware ? "no headless stage of 1280 x 720 on GL" : "no headless stage of 1280 x 720");
         return;
     }
     // The first frame makes the copies that later frames reuse; it is not what a running game pays.
@@ -281,7 +303,7 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false)
         rig.animate();
         rig.frame();
     }
-    if (rig.pixels() != reference) {
+    if (hardware ? !closeTo(rig.pixels(), reference, 3) : rig.pixels() != reference) {
         state.SkipWithError("the frame differs from the reference");
         return;
     }
@@ -397,6 +419,13 @@ void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene())
 void BM_FrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true); }
 void BM_FrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
 
+void BM_GlFrameMixed(benchmark::State& state) { runFrames(state, mixedScene(), false, true); }
+void BM_GlFrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene(), false, true); }
+void BM_GlFrameAllTranslucent(benchmark::State& state) { runFrames(state, allTranslucentScene(), false, true); }
+void BM_GlFrameRotated(benchmark::State& state) { runFrames(state, rotatedScene(), false, true); }
+void BM_GlFrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true, true); }
+void BM_GlFrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true, true); }
+
 void BM_PixmanAllOpaque(benchmark::State& state) { runPixman(state, allOpaqueScene()); }
 void BM_PixmanAllTranslucent(benchmark::State& state) { runPixman(state, allTranslucentScene()); }
 void BM_PixmanMixedMoving(benchmark::State& state) { runPixman(state, mixedScene(), true); }
@@ -408,6 +437,13 @@ BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameMixedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotatedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_GlFrameMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameAllOpaque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameAllTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameMixedMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameRotatedMoving)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PixmanAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanAllTranslucent)->Unit(benchmark::kMillisecond);

@@ -248,7 +248,12 @@ void CStage::flip() {
 }
 
 void CStage::applyScreenSize() {
-    // The software renderer keeps its back buffer size; only the layout is redone.
+    // The software renderer keeps its back buffer size; only the layout is redone. The hardware
+    // renderer's back buffer follows the window, and a running transition needs a new snapshot.
+    if (!softwareRenderer) {
+        (void)renderer->setDisplayMode(window, ISurface::PIXEL_BITS_24, true);
+        if (transitionMode != TRANSITION_NONE) snapshotNeeded = true;
+    }
     layout();
     movie->fitToWindow();
 }

@@ -13,6 +13,7 @@
 #include "net/tags/debug_tags.h"
 #include "net/tags/http_tags.h"
 #include "net/tags/unison_tag.h"
+#include "save/manager/save_data.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -20,6 +21,7 @@
 #include "script/tags/mode_tags.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
+#include "sound/tags/sound_set.h"
 
 namespace velorin {
 
@@ -34,11 +36,14 @@ CCoreServices makeDefaultCoreServices() {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
     services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
-    services.makeSaveData = [](CVelorin&) { return std::make_shared<CMinimalSaveData>(); };
+    services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
-    services.makeSoundSet = [] { return std::make_shared<CMinimalSoundSet>(); };
+    // Both sets of every boot read through one loader registry.
+    services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] {
+        return CSoundSet::makeEngineSet(loader);
+    };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
     services.makeModules = [](ITagContext& context) {
         // The layer tags edit the display module's stage directly; a stand-in screen has none.

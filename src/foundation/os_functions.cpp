@@ -21,17 +21,23 @@ namespace {
 
 // Creates the directory before every separator of `path` that is a character of its own.
 // Existing levels and names that are no directory (a leading "\" gives "") fail harmlessly.
-void createLevels(const std::string& path) {
+// Returns the position of the last such separator (npos when there is none).
+std::size_t createLevels(const std::string& path) {
     const int kind = platform::gameCharset();
+    std::size_t last = std::string::npos;
     for (std::size_t i = 0; i < path.size();) {
         int trail = 0;
         if (isLeadByte(static_cast<unsigned char>(path[i]), &trail, kind)) {
             i += 1 + static_cast<std::size_t>(trail);
             continue;
         }
-        if (path[i] == '\\' && i > 0) (void)platform::createDirectory(path.substr(0, i));
+        if (path[i] == '\\' && i > 0) {
+            (void)platform::createDirectory(path.substr(0, i));
+            last = i;
+        }
         ++i;
     }
+    return last;
 }
 
 std::string withBackslashes(std::string path) {
@@ -150,6 +156,12 @@ bool createFileWithDirectories(const std::string& path, std::FILE** handle) {
         std::fclose(file);
     }
     return false;
+}
+
+bool createParentDirectories(const std::string& path) {
+    const std::string converted = withBackslashes(path);
+    const std::size_t last = createLevels(converted);
+    return last != std::string::npos && !platform::isDirectory(converted.substr(0, last));
 }
 
 bool createDirectories(const std::string& path) {

@@ -42,6 +42,9 @@ void setCurrentDirectory(const std::string& path);
 // `handle` the open file is handed over (the caller closes it). True on failure. A '\' that is
 // the trail byte of a multibyte character in the game's charset does not end a level.
 [[nodiscard]] bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
+// Creates every missing directory above the file, as createFileWithDirectories does, without
+// creating the file. True when the file's directory does not exist afterwards.
+[[nodiscard]] bool createParentDirectories(const std::string& path);
 // Creates every missing level of a directory path, the last one included. True when the
 // directory does not exist afterwards.
 [[nodiscard]] bool createDirectories(const std::string& path);

@@ -435,14 +435,15 @@ void CSerializer::readValue(T& value) {
                 if (load(key, 0) || load(mapped, 0)) {
                     return;
                 }
-                value.emplace(std::move(key), std::move(mapped));
+                // Streams hold keys in ascending order: the hint makes each insertion constant time.
+                value.emplace_hint(value.end(), std::move(key), std::move(mapped));
             } else if constexpr (TIsSet<T>::value || std::is_same_v<typename T::value_type, bool>) {
                 typename T::value_type element{};
                 if (load(element, 0)) {
                     return;
                 }
                 if constexpr (TIsSet<T>::value) {
-                    value.insert(std::move(element));
+                    value.emplace_hint(value.end(), std::move(element));
                 } else {
                     value.push_back(element);
                 }

@@ -102,6 +102,15 @@ public:
     virtual std::shared_ptr<CLayer> createLayer() = 0;
     // A new surface of the renderer's kind, without pixels until create.
     virtual std::shared_ptr<CSurface> createSurface() = 0;
+    // After the window's client size changed: a renderer that follows the window sizes its back
+    // buffer to it (kind is the back buffer's, windowed false asks for the whole screen). The software
+    // renderer keeps its size. True on failure.
+    virtual bool setDisplayMode(platform::HWND window, ISurface::PIXEL_BITS kind, bool windowed) {
+        (void)window;
+        (void)kind;
+        (void)windowed;
+        return false;
+    }
 };
 
 }  // namespace velorin

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/joystick.h"
 #include "platform/window.h"
 
@@ -55,6 +56,8 @@ public:
     virtual bool makeGlContextCurrent(Window&, void*) { return true; }
     virtual void swapGlBuffers(Window&) {}
     virtual void* glProcAddress(const char*) { return nullptr; }
+    // Contexts without a window framebuffer: frames go through present instead of a swap.
+    virtual bool glContextsAreOffscreen() { return false; }
     // Texts in UTF-8.
     virtual int messageBox(Window* owner, const std::string& text, const std::string& caption,
                            UINT flags) = 0;
@@ -68,6 +71,11 @@ public:
     virtual void textInput(bool) {}
     // The backend's own joystick device, or null.
     virtual std::unique_ptr<Joystick> openJoystick() { return nullptr; }
+    // The backend's sound card playing what `render` gives, or null with `error` saying why.
+    virtual std::unique_ptr<AudioDevice> openAudio(const AudioRender&, std::string& error) {
+        error = "the backend has no sound card";
+        return nullptr;
+    }
     virtual uint32_t now() = 0;
     virtual void sleep(uint32_t ms) = 0;
     // Called by shutdown() before the windows are dropped.

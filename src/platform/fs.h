@@ -6,7 +6,9 @@
 // changes the file system itself, the current directory changes, or clearPathCache is called.
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace velorin::platform {
 
@@ -37,6 +39,21 @@ int64_t fileSize(const std::string& enginePath);
 [[nodiscard]] bool removeFile(const std::string& enginePath);
 // Renames, replacing an existing target file. True on failure.
 [[nodiscard]] bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
+
+// Replaces the file by the given bytes (the parts written one after another) so that no crash, full
+// disk or failed write ever leaves it half written: the bytes go to a new file beside it, which is
+// flushed to the disk and then renamed over it (the directory is synced afterwards as far as it
+// can be). True on failure, with a short reason in `error`; the old file is then untouched and the
+// new one removed. The directory must exist.
+[[nodiscard]] bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
+                               std::string& error);
+
+// Test seam of replaceFile: from now on, its n-th step (1-based, counted across calls) fails as if the
+// OS had reported an I/O error; 0 disarms it. The steps: creating the new file, each part's write,
+// the sync, the close and the rename. Not for use from more than one thread.
+void failReplaceStep(int step);
+// True once the armed step has failed; arming again clears it.
+bool replaceStepFailed();
 
 // The process's current directory in engine form ("" when it cannot be taken).
 std::string getCurrentDirectory();

@@ -34,4 +34,6 @@ void* getGlProcAddress(const char* name) {
     return runningBackend()->glProcAddress(name);
 }
 
+bool glContextsAreOffscreen() { return runningBackend() && runningBackend()->glContextsAreOffscreen(); }
+
 }  // namespace velorin::platform

@@ -10,7 +10,7 @@ struct GlContext;
 
 // Makes an OpenGL 3.3 core context, double-buffered, for the window's client area (a child window
 // draws into its top-level window's), and makes it current. Null when the backend has no GL (the
-// headless backend), the window shows software frames already, or the driver refuses; a diagnostic
+// headless backend unless VELORIN_HEADLESS_GL asks for one), the window shows software frames already, or the driver refuses; a diagnostic
 // on stderr then says why.
 GlContext* createGlContext(HWND hwnd);
 // Null does nothing.
@@ -21,5 +21,8 @@ bool makeGlContextCurrent(HWND hwnd, GlContext* context);
 void swapGlBuffers(HWND hwnd);
 // A GL function of the current context; null when the driver lacks it or there is no GL.
 void* getGlProcAddress(const char* name);
+// The backend's contexts have no window framebuffer (headless): frames are read back and shown
+// through presentFrame instead of swapped.
+bool glContextsAreOffscreen();
 
 }  // namespace velorin::platform

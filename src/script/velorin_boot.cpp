@@ -91,8 +91,8 @@ bool CVelorin::boot(bool reset) {
     sounds.effectIds.clear();
     sounds.bgm = services.makeSoundSet();
     sounds.se = services.makeSoundSet();
-    // Sets made while the avoid screen shows start silent, as the ones they replace were.
-    if (modes && modes->isAvoidScreenShown()) sounds.setMute(true);
+    // A boot while the avoid screen shows (a load from its handler) must not let the new sounds be heard.
+    if (modes->isAvoidScreenShown()) sounds.setMute(true);
 
     for (std::string& name : luaHandlerNames) name.clear();
 

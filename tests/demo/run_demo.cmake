@@ -1,6 +1,9 @@
 # Runs the demo headless with its input script; it must end by itself (exit 0) and leave its
-# last frame as a PNG.
+# last frame as a PNG. It plays on a copy, so the save files it writes stay out of the source tree.
 file(REMOVE ${SHOT})
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${GAME}/ DESTINATION ${WORK})
+set(GAME ${WORK})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env VELORIN_PLATFORM=headless VELORIN_SCREENSHOT=${SHOT}
           VELORIN_INPUT=${GAME}/input.txt ${BINARY} --game ${GAME}

@@ -1,8 +1,11 @@
-// velorin_imgdiff GOLDEN ACTUAL: compares two PNG pictures pixel for pixel by their colour (alpha
-// plays no part: screenshots are opaque). Exit code 0 when they are equal, 1 when they differ or
+// velorin_imgdiff [--tolerance N] GOLDEN ACTUAL: compares two PNG pictures pixel for pixel by their
+// colour (alpha plays no part: screenshots are opaque); with a tolerance, channels may differ by up
+// to N levels (the hardware renderer's pictures against the software renderer's). Exit code 0 when they are equal, 1 when they differ or
 // the actual picture is missing or unreadable, 2 when the golden picture cannot be read or the
 // call is wrong. What differs is told on stdout, for the game runner to pass on.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -37,11 +40,26 @@ uint32_t rgbAt(ISurface& surface, int x, int y) {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+// The largest difference of one colour channel.
+int channelDistance(uint32_t x, uint32_t y) {
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        most = std::max(most, std::abs(int((x >> shift) & 255) - int((y >> shift) & 255)));
+    }
+    return most;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::printf("usage: velorin_imgdiff GOLDEN ACTUAL\n");
+    int tolerance = 0;
+    if (argc == 5 && std::string(argv[1]) == "--tolerance") {
+        tolerance = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 3 || tolerance < 0) {
+        std::printf("usage: velorin_imgdiff [--tolerance N] GOLDEN ACTUAL\n");
         return 2;
     }
     const std::string goldenPath = argv[1];
@@ -71,7 +89,7 @@ int main(int argc, char** argv) {
         for (int x = 0; x < golden->getWidth(); ++x) {
             const uint32_t g = rgbAt(*golden, x, y);
             const uint32_t a = rgbAt(*actual, x, y);
-            if (g == a) continue;
+            if (g == a || channelDistance(g, a) <= tolerance) continue;
             if (differing++ == 0) {
                 firstX = x;
                 firstY = y;
@@ -82,9 +100,9 @@ int main(int argc, char** argv) {
     }
     if (differing == 0) return 0;
     std::printf(
-        "%s differs from the golden %s in %ld of %ld pixels; the first at (%d, %d) is #%06X, "
-        "the golden has #%06X\n",
-        actualPath.c_str(), goldenPath.c_str(), differing,
+        "%s differs from the golden %s by more than %d in %ld of %ld pixels; the first at (%d, %d) is "
+        "#%06X, the golden has #%06X\n",
+        actualPath.c_str(), goldenPath.c_str(), tolerance, differing,
         static_cast<long>(golden->getWidth()) * golden->getHeight(), firstX, firstY, got, want);
     return 1;
 }

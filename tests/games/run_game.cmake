@@ -1,5 +1,9 @@
 # Runs one end-to-end game:
-#   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder> -P run_game.cmake
+#   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
+#         [-DHARDWARE=ON] -P run_game.cmake
+# With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
+# with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
+# levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
 # The game runs on a fresh copy, so files it writes never reach the source tree (except golden
 # pictures renewed on request, VELORIN_UPDATE_GOLDEN=1; see CMakeLists.txt).
 foreach(var BINARY IMGDIFF GAME WORK)
@@ -10,51 +14,83 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE)
+file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE)
 
 set(environment VELORIN_PLATFORM=headless VELORIN_SCREENSHOT=${WORK}/last.png)
+set(tolerance 0)
+if(HARDWARE)
+  list(APPEND environment VELORIN_HEADLESS_GL=1)
+  set(tolerance 3)
+  if(EXISTS ${WORK}/system.ini)
+    file(STRINGS ${WORK}/system.ini ini_lines)
+    list(FILTER ini_lines EXCLUDE REGEX "^[ \t]*[Ff][Oo][Rr][Cc][Ee]_[Ss][Oo][Ff][Tt][Ww][Aa][Rr][Ee]_[Rr][Ee][Nn][Dd][Ee][Rr]")
+    list(JOIN ini_lines "\n" ini_text)
+    file(WRITE ${WORK}/system.ini "${ini_text}\n")
+  endif()
+endif()
 if(EXISTS ${WORK}/input.txt)
   list(APPEND environment VELORIN_INPUT=${WORK}/input.txt)
 endif()
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
-          ${environment} ${BINARY} --game ${WORK}
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE errors
-  RESULT_VARIABLE exit_code
-  TIMEOUT 60)
+# One run of the game on the work folder, checked against an expected log file of the game folder.
+function(run_and_check expected_file)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
+            --unset=VELORIN_HEADLESS_GL
+            ${environment} ${BINARY} --game ${WORK}
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE exit_code
+    TIMEOUT 60)
+
+  if(HARDWARE AND errors MATCHES "velorin: [^\n]*GL")
+    message(SEND_ERROR "the hardware renderer did not start:\n${errors}")
+    set(failed TRUE PARENT_SCOPE)
+  endif()
+
+  file(READ ${GAME}/${expected_file} expected)
+  if(NOT output STREQUAL expected)
+    file(WRITE ${WORK}.${expected_file}.actual "${output}")
+    message(SEND_ERROR "standard output differs from ${GAME}/${expected_file} (actual output in ${WORK}.${expected_file}.actual)\n"
+                       "---- expected ----\n${expected}---- actual ----\n${output}----")
+    set(failed TRUE PARENT_SCOPE)
+  endif()
+
+  set(expected_exit 0)
+  if(EXISTS ${GAME}/expected_exit.txt)
+    file(STRINGS ${GAME}/expected_exit.txt expected_exit LIMIT_COUNT 1)
+  endif()
+  if(NOT exit_code STREQUAL expected_exit)
+    message(SEND_ERROR "exit code ${exit_code}, expected ${expected_exit}\nstandard error:\n${errors}")
+    set(failed TRUE PARENT_SCOPE)
+  endif()
+
+  if(EXISTS ${GAME}/expected_stderr.txt)
+    file(READ ${GAME}/expected_stderr.txt expected_errors)
+    string(FIND "${errors}" "${expected_errors}" position)
+    if(position EQUAL -1)
+      message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
+      set(failed TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 set(failed FALSE)
-file(READ ${GAME}/expected.txt expected)
-if(NOT output STREQUAL expected)
-  file(WRITE ${WORK}.actual.txt "${output}")
-  message(SEND_ERROR "standard output differs from ${GAME}/expected.txt (actual output in ${WORK}.actual.txt)\n"
-                     "---- expected ----\n${expected}---- actual ----\n${output}----")
-  set(failed TRUE)
-endif()
-
-set(expected_exit 0)
-if(EXISTS ${GAME}/expected_exit.txt)
-  file(STRINGS ${GAME}/expected_exit.txt expected_exit LIMIT_COUNT 1)
-endif()
-if(NOT exit_code STREQUAL expected_exit)
-  message(SEND_ERROR "exit code ${exit_code}, expected ${expected_exit}\nstandard error:\n${errors}")
-  set(failed TRUE)
-endif()
-
-if(EXISTS ${GAME}/expected_stderr.txt)
-  file(READ ${GAME}/expected_stderr.txt expected_errors)
-  string(FIND "${errors}" "${expected_errors}" position)
-  if(position EQUAL -1)
-    message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
-    set(failed TRUE)
-  endif()
+run_and_check(expected.txt)
+# A game that must survive a restart runs a second time on the same folder, with what the first run
+# wrote (saves, global data) still there.
+if(EXISTS ${GAME}/expected_run2.txt)
+  run_and_check(expected_run2.txt)
 endif()
 
 # Pictures: each golden/NAME.png against the run's NAME.png.
-file(GLOB goldens RELATIVE ${GAME}/golden ${GAME}/golden/*.png)
-if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1")
+set(golden_dir ${GAME}/golden)
+if(HARDWARE AND EXISTS ${GAME}/golden_hardware)
+  set(golden_dir ${GAME}/golden_hardware)
+endif()
+file(GLOB goldens RELATIVE ${golden_dir} ${golden_dir}/*.png)
+# The software renderer's pictures are the reference: a hardware run renews only its own folder.
+if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1" AND (NOT HARDWARE OR golden_dir STREQUAL "${GAME}/golden_hardware"))
   # Renewing also makes the goldens of screenshots that have none yet.
   if(EXISTS ${GAME}/input.txt)
     file(STRINGS ${GAME}/input.txt script_lines REGEX "^[^#]*[ \t]screenshot[ \t]")
@@ -69,18 +105,18 @@ if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1")
   endif()
   foreach(name IN LISTS goldens)
     if(EXISTS "${WORK}/${name}")
-      file(MAKE_DIRECTORY ${GAME}/golden)
-      file(COPY_FILE "${WORK}/${name}" "${GAME}/golden/${name}")
-      message(STATUS "golden picture renewed: ${GAME}/golden/${name}")
+      file(MAKE_DIRECTORY ${golden_dir})
+      file(COPY_FILE "${WORK}/${name}" "${golden_dir}/${name}")
+      message(STATUS "golden picture renewed: ${golden_dir}/${name}")
     else()
-      message(SEND_ERROR "the run wrote no ${WORK}/${name}; golden ${GAME}/golden/${name} not renewed")
+      message(SEND_ERROR "the run wrote no ${WORK}/${name}; golden ${golden_dir}/${name} not renewed")
       set(failed TRUE)
     endif()
   endforeach()
 else()
   foreach(name IN LISTS goldens)
     execute_process(
-      COMMAND ${IMGDIFF} "${GAME}/golden/${name}" "${WORK}/${name}"
+      COMMAND ${IMGDIFF} --tolerance ${tolerance} "${golden_dir}/${name}" "${WORK}/${name}"
       OUTPUT_VARIABLE difference
       ERROR_VARIABLE difference
       RESULT_VARIABLE same)

@@ -1,12 +1,19 @@
 // The sdl backend on a real (or virtual) X display; skipped where no display can be opened.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "headless_fixture.h"
+#include "platform/audio.h"
 #include "platform/gl_context.h"
+#include "platform/gl_device.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
 
@@ -57,6 +64,43 @@ protected:
 
     Recorder recorder;
 };
+
+// The sound card through SDL's dummy audio driver, and the fall-back to the silent device when
+// no sound card opens.
+TEST_F(SdlWindow, AudioTheCallbackRendersUnlessTheLockIsHeld) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::atomic<size_t> frames{0};
+    auto device = openAudioDevice([&frames](int16_t* out, size_t n) {
+        if (out) frames += n;
+    });
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(dynamic_cast<SilentAudioDevice*>(device.get()));
+    EXPECT_EQ(device->sampleRate(), kAudioRate);
+    for (int i = 0; i < 200 && frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(frames, 0u);
+    {
+        AudioLock lock(*device);
+        const size_t before = frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(frames, before);
+    }
+    device.reset();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(SdlWindow, AudioWithoutASoundCardTheSilentDeviceTakesOverAndSaysSoOnce) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    auto first = openAudioDevice(nullptr);
+    auto second = openAudioDevice(nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dynamic_cast<SilentAudioDevice*>(first.get()));
+    EXPECT_TRUE(dynamic_cast<SilentAudioDevice*>(second.get()));
+    const std::string line = "velorin: no sound card can play";
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << err;
+    unsetenv("SDL_AUDIODRIVER");
+}
 
 }  // namespace
 
@@ -167,4 +211,45 @@ TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(createGlContext(other), nullptr);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("software frames"), std::string::npos);
+}
+
+// The device shows its back buffer at the window's top-left corner the right way up: texture row 0
+// is the top of the window.
+TEST_F(SdlWindow, GlDeviceShowsTheBackBufferUpright) {
+    HWND hwnd = makeWindow(64, 48);
+    pumpFor(2);
+    std::unique_ptr<GlDevice> device = GlDevice::create(hwnd);
+    if (!device) GTEST_SKIP() << "no GL 3.3 core context on this display";
+    // Top half red, bottom half blue (B, G, R, A bytes).
+    std::vector<uint32_t> pixels(64 * 48);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) pixels[size_t(y) * 64 + x] = y < 24 ? 0xFFFF0000u : 0xFF0000FFu;
+    }
+    const GlTexture texture = device->createTexture(64, 48, false);
+    ASSERT_NE(texture, 0u);
+    device->upload(texture, 64, 48, false, reinterpret_cast<const uint8_t*>(pixels.data()), 64 * 4);
+    device->present(texture, 64, 48);
+
+    using ReadBuffer = void (*)(unsigned);
+    using BindFramebuffer = void (*)(unsigned, unsigned);
+    using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    auto readBuffer = reinterpret_cast<ReadBuffer>(getGlProcAddress("glReadBuffer"));
+    auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(getGlProcAddress("glBindFramebuffer"));
+    auto readPixels = reinterpret_cast<ReadPixels>(getGlProcAddress("glReadPixels"));
+    ASSERT_TRUE(readBuffer && bindFramebuffer && readPixels);
+    bindFramebuffer(0x8CA8, 0);  // GL_READ_FRAMEBUFFER: the window's
+    // After the swap the back buffer's pixels are undefined; Mesa keeps them, which is enough here.
+    readBuffer(0x0405);  // GL_BACK
+    uint8_t top[4] = {}, bottom[4] = {};
+    // GL counts window rows from the bottom.
+    readPixels(10, 47 - 5, 1, 1, 0x1908, 0x1401, top);  // GL_RGBA, GL_UNSIGNED_BYTE
+    readPixels(10, 5, 1, 1, 0x1908, 0x1401, bottom);
+    if (top[0] == 0 && top[2] == 0 && bottom[0] == 0 && bottom[2] == 0) {
+        GTEST_SKIP() << "the driver keeps nothing of a frame after its swap";
+    }
+    EXPECT_EQ(top[0], 255);
+    EXPECT_EQ(top[2], 0);
+    EXPECT_EQ(bottom[0], 0);
+    EXPECT_EQ(bottom[2], 255);
+    device->deleteTexture(texture);
 }

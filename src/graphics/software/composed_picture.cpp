@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/picture_place.h"
+
 namespace velorin {
-
-namespace {
-
-// Held to a range whose rectangles cannot overflow their width.
-int floorToInt(float value) {
-    const double f = std::floor(double(value));
-    if (std::isnan(f)) return 0;
-    return int(std::clamp(f, -5.0e8, 5.0e8));
-}
-
-}  // namespace
 
 std::shared_ptr<IPictureCache> CComposedPicture::clone() const {
     auto copy = std::make_shared<CComposedPicture>();
@@ -106,29 +97,17 @@ void CComposedPicture::compose(const CPictureDraw& picture, const ISurface& targ
 
     const CMatrix2D& m = picture.world;
     const CRect& clip = picture.clip;
-    const bool clipped = clip.getWidth() != 0 && clip.getHeight() != 0;
-    const int w = clipped ? clip.getWidth() : surface->getWidth();
-    const int h = clipped ? clip.getHeight() : surface->getHeight();
+    const CPicturePlace place = placePicture(picture);
+    const bool clipped = place.clipped;
     matrixChanged_ = false;
-    if (w <= 0 || h <= 0) {
+    if (place.width <= 0 || place.height <= 0) {
         image_.reset();
         copyMissing_ = false;
         destRect_ = CRect();
         return;
     }
-    const float xs[4] = {0.5f, float(w) - 0.5f, 0.5f, float(w) - 0.5f};
-    const float ys[4] = {0.5f, 0.5f, float(h) - 0.5f, float(h) - 0.5f};
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        float px, py;
-        m.transformPoint(xs[i], ys[i], px, py);
-        minX = i ? std::min(minX, px) : px;
-        minY = i ? std::min(minY, py) : py;
-        maxX = i ? std::max(maxX, px) : px;
-        maxY = i ? std::max(maxY, py) : py;
-    }
-    // Floored rather than truncated, so that a layer at x = -1 starts at -1 and not at 0.
-    destRect_ = CRect(floorToInt(minX), floorToInt(minY), floorToInt(maxX), floorToInt(maxY), false);
+    float minX = place.minX, minY = place.minY;
+    destRect_ = place.box();
 
     const bool changed = stale && (partial_ || contentChanged);
     if (!changed && !copyMissing_ && image_) {

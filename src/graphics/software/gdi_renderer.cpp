@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/blit_region.h"
+#include "graphics/client_size.h"
 #include "graphics/software/blend.h"
 #include "graphics/software/composed_picture.h"
 #include "graphics/software/layer_blend.h"
@@ -21,14 +22,9 @@ bool CGdiRenderer::initialize(platform::HWND hwnd) {
     // of 0 always "fails": that is the point.
     (void)CSurface::create(0, 0, PIXEL_BITS_24, 0);
     window = hwnd;
-    platform::RECT client;
-    if (platform::getClientRect(hwnd, client)) return true;
-    if (client.right < 1 || client.bottom < 1) {
-        if (!platform::isIconic(hwnd)) return true;
-        platform::showWindow(hwnd, platform::SW_RESTORE);
-        if (platform::getClientRect(hwnd, client) || client.right < 1 || client.bottom < 1) return true;
-    }
-    if (CSurface::create(client.right, client.bottom, PIXEL_BITS_24, 0)) return true;
+    int width = 0, height = 0;
+    if (rendererClientSize(hwnd, width, height)) return true;
+    if (CSurface::create(width, height, PIXEL_BITS_24, 0)) return true;
     CSurface::clear();
     return false;
 }

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/charset.h"
 #include "platform/headless.h"
+#include "platform/headless/egl_context.h"
 #include "platform/window_system.h"
 
 namespace velorin::platform {
@@ -31,8 +33,20 @@ public:
 
     Backend kind() const override { return Backend::Headless; }
 
-    // No GL context yet (the BackendImpl defaults): an offscreen one can come here, so that the
-    // hardware renderer runs headless; until then the stage falls back to the software renderer.
+    // GL only when asked for (VELORIN_HEADLESS_GL=1): an offscreen context, so that the hardware
+    // renderer runs headless. Without it the stage stays on the software renderer, whose frames the
+    // golden pictures hold exactly, and no GL library is loaded.
+    void* createGlContext(Window&) override {
+        const char* wanted = std::getenv("VELORIN_HEADLESS_GL");
+        if (!wanted || std::string(wanted) != "1") return nullptr;
+        return createEglContext();
+    }
+    void destroyGlContext(void* context) override { destroyEglContext(static_cast<EglContext*>(context)); }
+    bool makeGlContextCurrent(Window&, void* context) override {
+        return makeEglContextCurrent(static_cast<EglContext*>(context));
+    }
+    void* glProcAddress(const char* name) override { return eglGlProcAddress(name); }
+    bool glContextsAreOffscreen() override { return true; }
 
     void desktopSize(int& width, int& height) override {
         width = desktopWidth_;

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_probe.h"
@@ -337,6 +338,9 @@ public:
     }
 
     std::unique_ptr<Joystick> openJoystick() override { return openSdlJoystick(); }
+    std::unique_ptr<AudioDevice> openAudio(const AudioRender& render, std::string& error) override {
+        return openSdlAudio(render, error);
+    }
     uint32_t now() override { return monotonicMs(); }
     void sleep(uint32_t ms) override { monotonicSleep(ms); }
 
