@@ -119,8 +119,8 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
                     } else if (line_[0] == ' ' || line_[0] == '\t') {
                         // A folded line continues the previous one; before any header line it has
                         // nothing to continue and is dropped.
-                        if (!headerLines_.empty())
-                            headerLines_.back() += line_.substr(line_.find_first_not_of(" \t"));
+                        const size_t text = line_.find_first_not_of(" \t");
+                        if (!headerLines_.empty() && text != std::string::npos) headerLines_.back() += line_.substr(text);
                     } else {
                         headerLines_.push_back(line_);
                     }

@@ -76,6 +76,7 @@ TEST(HttpActorTest, HeaderLinesFoldRepeatAndLackColons) {
                              "  orphan continuation\r\n"
                              "X-Fold: foo\r\n"
                              "  \tbar\r\n"
+                             " \t \r\n"
                              "X-Twice: first\r\n"
                              "x-twice: second\r\n"
                              "NoColon\r\n"
