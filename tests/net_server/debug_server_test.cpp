@@ -217,6 +217,22 @@ TEST_F(DebugServerTest, ModeZeroLaterClosesTheServerAndANewPortReplacesTheOld) {
     EXPECT_EQ(connectLoopback(second), -1);
 }
 
+// The old server goes with its connections, the asking one included, but only once its poll is over.
+TEST_F(DebugServerTest, LuaThatReplacesTheServerEndsItsOwnConnectionSafely) {
+    bootServer();
+    const uint16_t second = freeDebugPort();
+    bool closed = false;
+    const std::string body = "function f(e) e:tag({'debug', server='" + std::to_string(second) + "'}) end";
+    exchange("POST /lua/f HTTP/1.1\r\nHost: localhost\r\nX-Velorin-Token: " + token +
+                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+             &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(connectLoopback(port), -1);
+    port = second;
+    frame();  // the new server listens from its first poll on
+    EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
+}
+
 TEST(DebugTargetTest, TargetsSplitIntoRouteAndName) {
     const struct {
         const char* target;
