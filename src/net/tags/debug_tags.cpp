@@ -5,6 +5,7 @@
 
 #include "foundation/dynamic_variables.h"
 #include "net/tags/debug_server.h"
+#include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/process_communication.h"
 #include "script/services/net_services.h"
@@ -37,6 +38,8 @@ std::string makeToken() {
 
 std::string tokenPath() {
     std::string folder = CDynamicVariables::getInstance().getString("SaveDataPath");
+    // A first run may not have made its save folder yet.
+    if (!folder.empty() && !platform::isDirectory(folder)) (void)platform::createDirectory(folder);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder + CDebugTags::TOKEN_FILE;
 }
