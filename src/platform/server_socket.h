@@ -97,7 +97,7 @@ public:
     uint32_t getErrorCode() const { return errorCode_; }
     uint16_t getPort() const { return port_; }
 
-    // Each actor of the poll set reads at most this many connections; the rest wait.
+    // The sockets one poll watches, listening ones first; connections beyond them wait for a later poll.
     static constexpr size_t MAX_POLLED = 64;
 
     enum SITE : int { SITE_RESOLVE = 191, SITE_CREATE = 201, SITE_BIND = 238, SITE_LISTEN = 244, SITE_POLL = 282,
