@@ -154,6 +154,7 @@ public:
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }
+    void setVideoSkipMode(int mode) override { videoSkipMode = mode; }
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
     const CEngineSettings& getSettings() const override { return settings; }
