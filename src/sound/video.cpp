@@ -22,9 +22,11 @@ CVideo::CFit CVideo::fit(int width, int height, int clientWidth, int clientHeigh
     if (width <= 0 || height <= 0 || clientWidth <= 0 || clientHeight <= 0) {
         return {0, 0, std::max(clientWidth, 0), std::max(clientHeight, 0)};
     }
-    const float aspect = static_cast<float>(static_cast<double>(width) / height);
+    // The aspect is held in single precision, the rest computed in double: a 4:3 picture in an
+    // 800 x 600 client thus loses one line, as it always has.
+    const double aspect = static_cast<float>(static_cast<double>(width) / height);
     CFit result;
-    if (aspect >= static_cast<float>(clientWidth) / clientHeight) {
+    if (aspect >= static_cast<double>(clientWidth) / clientHeight) {
         const int h = static_cast<int>(clientWidth / aspect);
         result.top = (clientHeight - h) / 2;
         result.right = clientWidth;

@@ -114,9 +114,9 @@ public:
             if (!nextFrameReady_) {
                 if (!receive(video_, videoFrame_)) break;
                 nextFrameReady_ = true;
+                nextDue_ = dueTime(*videoFrame_);
             }
-            const int64_t pts = videoFrame_->best_effort_timestamp;
-            const double due = pts == AV_NOPTS_VALUE ? 0.0 : pts * videoTimeBase_ - startTime();
+            const double due = nextDue_;
             if (due > seconds && hasPicture_) break;
             // The new picture replaces one that was decoded but never returned: that one dropped.
             if (changed) ++dropped_;
@@ -147,14 +147,26 @@ public:
     uint64_t droppedFrames() const override { return dropped_; }
 
 private:
+    // When a picture is due, in seconds from the first one. Pictures without a time of their own
+    // (containers that store only decoding times) follow the one before by a frame's duration.
+    double dueTime(const AVFrame& frame) {
+        int64_t pts = frame.pts;
+        if (pts == AV_NOPTS_VALUE) pts = sawPts_ ? expectedPts_ : 0;
+        if (!sawPts_) firstPts_ = pts;
+        sawPts_ = true;
+        int64_t duration = frame.pkt_duration;
+        if (duration <= 0) {
+            const AVStream* stream = format_->streams[video_.index];
+            const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+            duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 1;
+        }
+        expectedPts_ = pts + std::max<int64_t>(duration, 1);
+        return double(pts - firstPts_) * videoTimeBase_;
+    }
+
     static bool fail(std::string& error, const std::string& why) {
         error = why;
         return false;
-    }
-
-    double startTime() const {
-        const AVStream* stream = format_->streams[video_.index];
-        return stream->start_time == AV_NOPTS_VALUE ? 0.0 : stream->start_time * videoTimeBase_;
     }
 
     void openStream(Stream& stream, AVMediaType type, std::string& error) {
@@ -288,6 +300,10 @@ private:
     bool nextFrameReady_ = false;  // videoFrame_ holds a picture
     bool hasPicture_ = false;
     double videoTimeBase_ = 0.0;
+    int64_t firstPts_ = 0;
+    int64_t expectedPts_ = 0;
+    bool sawPts_ = false;
+    double nextDue_ = 0.0;
     SwsContext* scaler_ = nullptr;
     SwrContext* resampler_ = nullptr;
     int outRate_ = 0;
