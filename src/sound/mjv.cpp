@@ -52,7 +52,8 @@ bool CMjv::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
         CFrame frame;
         frame.offset = static_cast<uint32_t>(position + 4);
         position += 4 + uint64_t(size);
-        if (position > uint64_t(fileSize)) return true;
+        // Offsets are 32-bit: a file past 4 GiB is refused as one that runs past its end.
+        if (position > uint64_t(fileSize) || position > UINT32_MAX) return true;
         if (masks) {
             if (file_->seek(static_cast<long>(position), SEEK_SET) != 0 || !readUint32(*file_, frame.maskSize)) {
                 return true;
