@@ -247,6 +247,9 @@ bool FontProbe::rejected(const std::string& path) const {
 
 bool FontProbe::searchDirectory(const std::string& path, int depth) {
     if (depth > kMaxDirectoryDepth) return false;
+    // Each folder once, however many links lead to it.
+    struct stat self {};
+    if (::stat(path.c_str(), &self) != 0 || !visited_.insert({self.st_dev, self.st_ino}).second) return false;
     DIR* folder = ::opendir(path.c_str());
     if (!folder) return false;
     std::vector<std::string> subfolders;

@@ -5,7 +5,11 @@
 // while nothing is found) and searches the folders for one TrueType or OpenType file, checked by its
 // first bytes and not rejected by a <rejectfont> glob read so far. Finding one answers "a font is
 // installed"; finding none answers nothing, and fontconfig must then decide.
+#include <sys/types.h>
+
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velorin::platform {
@@ -26,6 +30,7 @@ private:
     std::vector<std::string> pendingConfigs_;
     std::vector<std::string> pendingDirectories_;
     std::vector<std::string> rejectGlobs_;
+    std::set<std::pair<dev_t, ino_t>> visited_;
 };
 
 }  // namespace velorin::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,20 @@ TEST(FontProbe, FindsAFontFileOnlyWhereTheConfigurationPoints) {
         ScopedEnv file("FONTCONFIG_FILE", root + "/fonts.conf");
         EXPECT_EQ(FontProbe().findFont(), c.found) << c.what;
     }
+}
+
+// Links that lead back up the tree are followed once, not without end.
+TEST(FontProbe, FolderLinksEndTheSearch) {
+    testing::TempDir dir;
+    const std::string root = dir.path().string();
+    dir.write("fonts.conf", config("<dir>" + root + "/f</dir>"));
+    dir.write("f/readme.txt", "no font");
+    std::filesystem::create_directory_symlink(root + "/f", root + "/f/up");
+    std::filesystem::create_directory_symlink(root + "/f", root + "/f/again");
+    ScopedEnv file("FONTCONFIG_FILE", root + "/fonts.conf");
+    EXPECT_FALSE(FontProbe().findFont());
+    dir.write("f/late/a.otf", "OTTO....");
+    EXPECT_TRUE(FontProbe().findFont());
 }
 
 TEST(FontProbe, ResolvesXdgFoldersAndRelativeConfigurationNames) {
