@@ -281,9 +281,12 @@ TEST(ReplaceFile, LeavesAFileWithTheSameBytesButTouchesIt) {
         ASSERT_FALSE(replaceFile(path, {other}, error)) << error;
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
+        // A new file, made while the old one still existed (later ones may reuse a freed number).
+        struct stat replaced {};
+        ASSERT_EQ(::stat(file.c_str(), &replaced), 0);
+        if (other == "headbod") {
+            EXPECT_NE(replaced.st_ino, before.st_ino);
+        }
     }
-    struct stat replaced {};
-    ASSERT_EQ(::stat(file.c_str(), &replaced), 0);
-    EXPECT_NE(replaced.st_ino, before.st_ino);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
