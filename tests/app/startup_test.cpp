@@ -117,19 +117,21 @@ TEST_F(StartupTest, OnlyTheSdlBackendLoadsSdl) {
 // at start-up: a headless run that draws no system font never names them; a text field does.
 TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
-    game_.write("main.iet", "*start\n[s]\n");
-    const RunResult plain = run("", kCloseSoon, "LD_DEBUG=files");
-    EXPECT_EQ(plain.exitCode, 0);
-    ASSERT_NE(plain.err.find("file=libc.so"), std::string::npos) << "the loader listed nothing";
-    EXPECT_EQ(plain.err.find("libfontconfig"), std::string::npos);
-    EXPECT_EQ(plain.err.find("libfreetype"), std::string::npos);
-
-    game_.write("main.iet", "*start\n[ime type=field left=0 top=200 width=320 height=40 varname=typed]\n[s]\n");
-    const RunResult text = run("", kCloseSoon, "LD_DEBUG=files");
-    EXPECT_EQ(text.exitCode, 0);
-    EXPECT_NE(text.err.find("libfontconfig"), std::string::npos);
-    EXPECT_NE(text.err.find("libfreetype"), std::string::npos);
-    EXPECT_EQ(text.err.find("cannot be loaded"), std::string::npos);
+    struct Case {
+        const char* script;
+        bool fonts;
+    };
+    const Case cases[] = {{"*start\n[s]\n", false},
+                          {"*start\n[ime type=field left=0 top=200 width=320 height=40 varname=t]\n[s]\n", true}};
+    for (const Case& c : cases) {
+        game_.write("main.iet", c.script);
+        const RunResult r = run("", kCloseSoon, "LD_DEBUG=files");
+        EXPECT_EQ(r.exitCode, 0) << c.script;
+        ASSERT_NE(r.err.find("file=libc.so"), std::string::npos) << "the loader listed nothing";
+        for (const char* library : {"libfontconfig", "libfreetype"})
+            EXPECT_EQ(r.err.find(library) != std::string::npos, c.fonts) << library << " for " << c.script;
+        EXPECT_EQ(r.err.find("cannot be loaded"), std::string::npos);
+    }
 }
 
 TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
