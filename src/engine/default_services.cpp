@@ -12,6 +12,7 @@
 #include "input/tags/system_tags.h"
 #include "net/tags/http_tags.h"
 #include "save/manager/save_data.h"
+#include "save/tags/save_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -62,6 +63,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CSystemTags>(context, stage));
     modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
     modules.push_back(std::make_unique<CHttpTags>(context));
+    modules.push_back(std::make_unique<CSaveTags>(context, stage));
     return modules;
 }
 
