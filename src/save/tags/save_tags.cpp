@@ -31,11 +31,14 @@ void CSaveTags::tagSave(CScriptBlock& tag, bool) {
 
 void CSaveTags::tagLoad(CScriptBlock& tag, bool replay) {
     if (context_.getSaveData().load(tag.getAttribute("file"), true)) return;
-    // The rebuilt screen is revealed through the transition the tag describes.
+    // The rebuilt screen is revealed through the transition the tag describes, or at once: the
+    // replayed layers wait behind the shown ones as any new layer does until a flip.
     if (tag.hasAttribute("type")) {
         CScriptBlock transition = tag;
         transition.setName("trans");
         context_.execTag(std::move(transition), replay);
+    } else if (stage_) {
+        stage_->flip();
     }
 }
 
