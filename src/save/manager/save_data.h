@@ -19,6 +19,7 @@
 
 namespace velorin {
 
+class CCaret;
 class CVelorin;
 struct CSceneState;
 
@@ -77,6 +78,7 @@ private:
     void applyScene(CSceneState& state);
     // Call-stack positions whose script changed since the save move to the identical block.
     void repairCallStack();
+    void logRepairFailed(const CCaret& frame);
     void replayLayerRecords();
     // Runs a recorded tag as a replay; a tag that this kind of record never holds is logged and
     // skipped.

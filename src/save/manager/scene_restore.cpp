@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
 #include "script/tags/mode_tags.h"
@@ -160,26 +161,29 @@ void CSaveData::applyScene(CSceneState& state) {
     }
 }
 
+void CSaveData::logRepairFailed(const CCaret& frame) {
+    engine.log(LOG_LEVEL_ERROR, "%s file:%s index:%d", platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(),
+               frame.file.c_str(), frame.blockIndex);
+}
+
 void CSaveData::repairCallStack() {
     for (CCaret& frame : engine.callStack) {
         if (frame.positionBlock.getLine() <= 0) continue;
         const CScriptFile* script = engine.findScript(frame.file);
         const size_t count = script ? script->blocks.size() : 0;
         if (frame.blockIndex < 0 || static_cast<size_t>(frame.blockIndex) >= count) {
-            engine.log(LOG_LEVEL_ERROR, "ロードデータの自己修復に失敗しました file:%s index:%d", frame.file.c_str(),
-                       frame.blockIndex);
+            logRepairFailed(frame);
             continue;
         }
         if (script->blocks[frame.blockIndex] == frame.positionBlock) continue;
         auto found = std::find(script->blocks.begin(), script->blocks.end(), frame.positionBlock);
         if (found == script->blocks.end()) {
-            engine.log(LOG_LEVEL_ERROR, "ロードデータの自己修復に失敗しました file:%s index:%d", frame.file.c_str(),
-                       frame.blockIndex);
+            logRepairFailed(frame);
             continue;
         }
         const auto index = static_cast<unsigned long>(found - script->blocks.begin());
-        engine.log(LOG_LEVEL_ERROR, "ロードデータを自己修復しました file:%s index:%d->%lu", frame.file.c_str(),
-                   frame.blockIndex, index);
+        engine.log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu", platform::utf8ToGame("ロードデータを自己修復しました").c_str(),
+                   frame.file.c_str(), frame.blockIndex, index);
         frame.blockIndex = static_cast<int32_t>(index);
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/os_functions.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface_manager.h"
+#include "platform/charset.h"
 #include "platform/fs.h"
 #include "save/manager/save_data.h"
 #include "save/save_file.h"
@@ -59,13 +60,14 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
     const int height = tag.hasAttribute("height") ? attributeToInt(tag.getAttribute("height"))
                                                    : (stage_ ? stage_->getScreenHeight() : 0);
     if (width < 1 || height < 1) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): 不正なパラメータです。", script.c_str(), tag.getLine());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
+                     platform::utf8ToGame("不正なパラメータです。").c_str());
         return;
     }
     std::shared_ptr<CSurface> shot = stage_ ? stage_->captureScreen(width, height) : nullptr;
     if (!shot) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): takessタグを実行せずにsavessタグが実行されました。", script.c_str(),
-                     tag.getLine());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
+                     platform::utf8ToGame("takessタグを実行せずにsavessタグが実行されました。").c_str());
         return;
     }
     const std::string file = tag.getAttribute("file");
