@@ -74,7 +74,7 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
     std::string name = file;
     if (CFileName(name).getExtension().empty()) name += ".png";
     // Thumbnails are save files: kept inside the save directory and replaced whole.
-    if (!isConfinedSaveName(name)) {
+    if (!isConfinedRelativePath(name)) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s: the name leaves the save directory; not written",
                      script.c_str(), tag.getLine(), name.c_str());
         return;
