@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "save/manager/save_data.h"
 #include "save/save_file.h"
@@ -208,6 +209,26 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
     EXPECT_FALSE(modes().hideAllowed);
     EXPECT_EQ(core->currentCaret.blockIndex, caret.blockIndex);
     EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
+}
+
+// "onSave" runs before the snapshot and "onLoad" after the restore, under the name the save holds; a
+// failing handler is logged, dropped, and the save goes on.
+TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropped) {
+    boot({{"main.iet", "[stop]"}});
+    core->luaHandlerNames[CVelorin::LUA_ON_SAVE] = "keep";
+    core->luaHandlerNames[CVelorin::LUA_ON_LOAD] = "restore";
+    lua->failing = {"keep"};
+    takeLog();
+    saveData().save("lua.dat", false, false);
+    EXPECT_EQ(logWith("[Lua] onSave keep: no keep").size(), 1u);
+    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_SAVE].empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "lua.dat"));
+
+    core->luaHandlerNames[CVelorin::LUA_ON_LOAD].clear();
+    calls.clear();
+    ASSERT_FALSE(saveData().load("lua.dat", false));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "call restore"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "call keep"), 0);
 }
 
 struct RepairCase {
