@@ -1,5 +1,6 @@
 #include "save/manager/scene_state.h"
 
+#include "save/manager/field_transfer.h"
 #include "script/tags/mode_tags.h"
 
 namespace velorin {
@@ -75,13 +76,7 @@ constexpr std::pair<int, int32_t> kLuaHandlerTags[] = {
 // the backlog, which only one direction handles, are left to the callers.
 template <bool Save, class State>
 void transferFields(CSerializer& s, State& state) {
-    auto field = [&s](auto& value, int32_t tag) {
-        if constexpr (Save) {
-            s.save(value, tag);
-        } else {
-            (void)s.load(value, tag);
-        }
-    };
+    auto field = [&s](auto& value, int32_t tag) { transferField<Save>(s, value, tag); };
     field(state.automodeAllowed, kAutomodeAllowed);
     field(state.automode, kAutomode);
     field(state.automodeIndicators, kAutomodeIndicators);

@@ -1,3 +1,4 @@
+#include "save/manager/field_transfer.h"
 #include "save/manager/save_data.h"
 #include "script/services/tween_info.h"
 
@@ -12,13 +13,7 @@ bool transfer(CSerializer& serializer, const std::any& value) {
     CTweenInfo* const* holder = std::any_cast<CTweenInfo*>(&value);
     if (!holder || !*holder) return false;
     CTweenInfo& info = **holder;
-    auto field = [&serializer](auto& field, int32_t tag) {
-        if constexpr (Save) {
-            serializer.save(field, tag);
-        } else {
-            (void)serializer.load(field, tag);
-        }
-    };
+    auto field = [&serializer](auto& value, int32_t tag) { transferField<Save>(serializer, value, tag); };
     field(info.param, kParam);
     field(info.entire, kEntire);
     field(info.ease, kEase);
