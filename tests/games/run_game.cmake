@@ -1,6 +1,7 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
-#         [-DHARDWARE=ON] [-DMAKE_RFT=<velorin_make_rft>] -P run_game.cmake
+#         [-DHARDWARE=ON] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
+#         -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
@@ -24,6 +25,9 @@ if(EXISTS ${WORK}/rft_chars.txt)
 endif()
 
 set(environment VELORIN_PLATFORM=headless VELORIN_SCREENSHOT=${WORK}/last.png)
+if(DEFINED FONTS_CONF)
+  list(APPEND environment FONTCONFIG_FILE=${FONTS_CONF})
+endif()
 set(tolerance 0)
 if(HARDWARE)
   list(APPEND environment VELORIN_HEADLESS_GL=1)
