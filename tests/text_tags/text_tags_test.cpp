@@ -27,6 +27,18 @@ TEST_F(TextTagsTest, AnOverflowingPrintWaitsClearsAndGoesOnWithTheRest) {
     EXPECT_EQ(overflowed(), 1);
 }
 
+TEST_F(TextTagsTest, TheFirstClickOnFadingTextCompletesItTheSecondGoesOn) {
+    run("[scetween mode=add type=in param=alpha diff=-255 time=2000]あいう@[var name=after data=1]", kWidth,
+        kTwoLines);
+    ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_FALSE(layer().areTweensDone());
+    click();
+    EXPECT_TRUE(layer().areTweensDone());
+    EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    click();
+    EXPECT_EQ(core->variables->getInt("after"), 1);
+}
+
 TEST_F(TextTagsTest, AWordWiderThanTheAreaIsDroppedAndTheShownPartRecorded) {
     run("あabcdefghijklmnopqrstuvwxyz い", kWidth, kTwoLines);
     EXPECT_EQ(page(), "1");
