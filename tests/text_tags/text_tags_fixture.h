@@ -32,16 +32,7 @@ protected:
         *files = {{"main.iet", "[fontdefault face=" + face + " rubyface=" + face + " rubysize=8 width=" +
                                    std::to_string(width) + " height=" + std::to_string(height) +
                                    "]\n[fontinit]\n" + script + "\n[stop]\n"}};
-        CCoreServices services = makeDefaultCoreServices();
-        services.makeInput = [this](CMainWindow*) { return input; };
-        services.makeTouch = [this](CMainWindow*) { return touch; };
-        services.makeStage = [](CMainWindow*) { return std::make_shared<CRealStage>(platform::HWND{}); };
-        services.makeLua = [this](CVelorin&) { return lua; };
-        services.makeDialog = [this] { return dialog; };
-        services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
-        services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
-        services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
-        services.console = [this](const std::string& line) { console.push_back(line); };
+        CCoreServices services = realStageServices([] { return std::make_shared<CRegistryTweens>(); });
         core = std::make_unique<CVelorin>(nullptr, services);
         ASSERT_FALSE(core->start());
         more();
