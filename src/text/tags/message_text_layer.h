@@ -22,6 +22,11 @@ public:
     void startTweens(const velorin::CTweenList& list, bool onlyNew) override;
     void stopTweens() override { CTextLayer::stopTweens(); }
     void resetTweens() override { CTextLayer::resetTweens(); }
+    // The layer's const queries stay visible beside the core's.
+    using CTextLayer::areClearTweensDone;
+    using CTextLayer::areTweensDone;
+    using CTextLayer::getMaxLineWidth;
+    using CTextLayer::getTextHeight;
     bool areTweensDone() override { return CTextLayer::areTweensDone(); }
     bool areClearTweensDone() override { return CTextLayer::areClearTweensDone(); }
     // Links belong to the linkable layer; a plain page has none to switch.
