@@ -2,9 +2,8 @@
 // copies, bounds, and one page drawn by the software renderer against a picture kept beside the test.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
-#include "foundation/file.h"
+#include "support/golden_picture.h"
 #include "text_layer_fixture.h"
 
 namespace velorin {
@@ -158,29 +157,7 @@ TEST_F(TextLayerTest, APageDrawsAsItsPicture) {
     layer->draw(CMatrix2D(), 255.0f);
 
     const std::string path = std::string(VELORIN_TEST_DATA) + "/golden/text_page.png";
-    auto file = std::make_shared<CFile>();
-    if (file->open(path)) {
-        PngWriteBuffer buffer;
-        auto shot = std::make_shared<CSurface>();
-        renderer->captureScreen(shot);
-        ASSERT_FALSE(CPng().save(shot, buffer, 9));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data.get()), buffer.size);
-        FAIL() << "no picture to compare with; wrote " << path << " - look at it and check it in";
-    }
-    auto expected = std::make_shared<CSurface>();
-    ASSERT_FALSE(CPng().load(expected, file));
-    ASSERT_EQ(expected->getWidth(), kWidth);
-    ASSERT_EQ(expected->getHeight(), kHeight);
-    int differing = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t want = expected->getPixel(CPoint(x, y)) & 0xFFFFFF;
-            const uint32_t got = renderer->getPixel(CPoint(x, y)) & 0xFFFFFF;
-            if (want != got && ++differing <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got << " instead of " << want;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(velorin::test::compareWithGolden(*renderer, path, kWidth, kHeight), 0);
 }
 
 }  // namespace
