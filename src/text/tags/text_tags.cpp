@@ -139,7 +139,7 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
         return;
     }
     CTextLayer* layer = currentTextLayer(context_);
-    const int32_t result = layer && context_.getDebugSkipTarget() == 0 ? layer->putText(rubyBase, rubyText) : 0;
+    const int32_t result = layer ? layer->putText(rubyBase, rubyText) : 0;
     if (result == CTextLayer::PUT_PAGE_FULL) {
         logRefusal(tag, result, rubyBase);
         // The whole group moves to the next page: its record there starts with the group's own
