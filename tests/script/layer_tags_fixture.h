@@ -35,6 +35,7 @@ protected:
             if (realTweens) return std::make_shared<CRegistryTweens>();
             return tweens;
         });
+        services.makeStage = [this](CMainWindow*) { return std::make_shared<CRealStage>(window); };
         services.makeSaveData = [this](CVelorin&) {
             saveData = std::make_shared<RecordingSaveData>(calls);
             return saveData;
@@ -95,6 +96,8 @@ protected:
     const std::filesystem::path& dir = scratch.path();
     // The process-wide registry moves the tweens by the engine clock, frame by frame.
     bool realTweens = false;
+    // The stage's window; none by default.
+    platform::HWND window = nullptr;
     std::shared_ptr<RecordingSaveData> saveData;
 };
 
