@@ -28,6 +28,7 @@
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
 #include "sound/tags/video_tag.h"
+#include "text/tags/text_tag_modules.h"
 
 namespace velorin {
 
@@ -78,6 +79,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CUnisonTag>(context));
     modules.push_back(std::make_unique<CVideoTag>(context, stage));
     modules.push_back(std::make_unique<CSaveTags>(context, stage));
+    addTextTagModules(modules, context, stage);
     return modules;
 }
 

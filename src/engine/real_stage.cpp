@@ -4,22 +4,12 @@
 #include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
 #include "input/input_base.h"
-#include "script/services/minimal_services.h"
 #include "sound/video.h"
+#include "text/tags/message_text_layer.h"
 
 namespace velorin {
 
 namespace {
-
-// A message layer until the text module lands: it shows no text, so its text is always complete.
-class CStandInMessageLayer : public CDisplayObject, public CMinimalMessageLayer {
-public:
-    std::shared_ptr<IDisplayObject> clone(bool deep) const override {
-        auto copy = std::make_shared<CStandInMessageLayer>();
-        if (deep) copy->copyFrom(*this);
-        return copy;
-    }
-};
 
 // A layer of the tree as the core handles it.
 class CStageLayer : public IStageLayer {
@@ -62,7 +52,7 @@ std::shared_ptr<IStageMovie> makeMovie(CStage& stage, CMainWindow* window) {
 CStageParts makeStageParts(CMainWindow* window) {
     CStageParts parts;
     parts.makeMovie = [window](CStage& stage) { return makeMovie(stage, window); };
-    parts.makeMessageLayer = [](CStage&) { return std::make_shared<CStandInMessageLayer>(); };
+    parts.makeMessageLayer = [](CStage& stage) { return makeMessageTextLayer(stage); };
     parts.mapInput = [](float scale, float offsetX, float offsetY) {
         // The engine's input is made before the stage; without one there is no mouse to map.
         if (CInputBase* input = CInputBase::getInstance()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The engine core's screen: the stage of the display module behind the core's stage interface.
-// Until the text module lands, message layers are stand-ins whose text is always completely shown.
+// Message layers are the text module's text layers.
 #include <memory>
 #include <string>
 

@@ -1,6 +1,7 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
-#         [-DHARDWARE=ON] -P run_game.cmake
+#         [-DHARDWARE=ON] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
+#         -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
@@ -16,7 +17,17 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE)
 
+if(EXISTS ${WORK}/rft_chars.txt)
+  execute_process(COMMAND ${MAKE_RFT} ${WORK} ${WORK}/rft_chars.txt RESULT_VARIABLE rft_result)
+  if(NOT rft_result EQUAL 0)
+    message(FATAL_ERROR "the test face could not be written (${rft_result})")
+  endif()
+endif()
+
 set(environment VELORIN_PLATFORM=headless VELORIN_SCREENSHOT=${WORK}/last.png)
+if(DEFINED FONTS_CONF)
+  list(APPEND environment FONTCONFIG_FILE=${FONTS_CONF})
+endif()
 set(tolerance 0)
 if(HARDWARE)
   list(APPEND environment VELORIN_HEADLESS_GL=1)

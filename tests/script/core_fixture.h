@@ -398,6 +398,22 @@ protected:
     // A test's own parts in place of the fakes.
     virtual void adjustServices(CCoreServices&) {}
 
+    // The default services over the real stage without a window, with this test's input, touch,
+    // Lua, dialog, scripts and console, effects that play nothing, and the tween registry given;
+    // the save data is the caller's to choose.
+    CCoreServices realStageServices(std::function<std::shared_ptr<ITweenRegistry>()> makeTweens) {
+        CCoreServices services = makeDefaultCoreServices();
+        services.makeInput = [this](CMainWindow*) { return input; };
+        services.makeTouch = [this](CMainWindow*) { return touch; };
+        services.makeLua = [this](CVelorin&) { return lua; };
+        services.makeDialog = [this] { return dialog; };
+        services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
+        services.makeTweenRegistry = std::move(makeTweens);
+        services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
+        services.console = [this](const std::string& line) { console.push_back(line); };
+        return services;
+    }
+
     // Builds and boots; the boot must succeed.
     void boot(const Files& scripts) {
         makeCore(scripts);

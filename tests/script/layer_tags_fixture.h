@@ -31,23 +31,15 @@ protected:
     // Boots a core whose main script is `script` and runs it until it stops or ends.
     void run(const std::string& script) {
         *files = {{"main.iet", script + "\n[stop]\n"}};
-        CCoreServices services = makeDefaultCoreServices();
-        services.makeInput = [this](CMainWindow*) { return input; };
-        services.makeTouch = [this](CMainWindow*) { return touch; };
+        CCoreServices services = realStageServices([this]() -> std::shared_ptr<ITweenRegistry> {
+            if (realTweens) return std::make_shared<CRegistryTweens>();
+            return tweens;
+        });
         services.makeStage = [this](CMainWindow*) { return std::make_shared<CRealStage>(window); };
         services.makeSaveData = [this](CVelorin&) {
             saveData = std::make_shared<RecordingSaveData>(calls);
             return saveData;
         };
-        services.makeLua = [this](CVelorin&) { return lua; };
-        services.makeDialog = [this] { return dialog; };
-        services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
-        services.makeTweenRegistry = [this]() -> std::shared_ptr<ITweenRegistry> {
-            if (realTweens) return std::make_shared<CRegistryTweens>();
-            return tweens;
-        };
-        services.scriptFiles = std::make_shared<CMemoryFileFactory>(files);
-        services.console = [this](const std::string& line) { console.push_back(line); };
         core = std::make_unique<CVelorin>(nullptr, services);
         ASSERT_FALSE(core->start());
         more();

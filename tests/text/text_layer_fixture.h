@@ -20,6 +20,7 @@
 #include "graphics/png_writer.h"
 #include "graphics/software/gdi_renderer.h"
 #include "platform/charset.h"
+#include "support/glyph_png.h"
 #include "support/rft_writer.h"
 #include "support/temp_dir.h"
 #include "text/font_renderer.h"
@@ -31,25 +32,6 @@ namespace velorin::testing {
 
 // UTF-8 source text as Shift_JIS bytes.
 inline std::string sjis(const std::string& utf8) { return platform::convertCharsetLenient(utf8, "UTF-8", "CP932", "?"); }
-
-// A glyph picture: transparent, with a frame and a diagonal stroke in a grey that follows the code.
-inline std::string glyphPng(int width, int height, uint32_t code) {
-    auto surface = std::make_shared<CSurface>();
-    if (surface->create(width, height, ISurface::PIXEL_BITS_8, 0)) return "";
-    surface->fill(0);
-    const uint8_t shade = uint8_t(96 + (code * 37) % 160);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = surface->getLine(y);
-        for (int x = 0; x < width; ++x) {
-            const bool frame = x == 1 || y == 1 || x == width - 2 || y == height - 2;
-            const bool stroke = x * height / width == y;
-            if (frame || stroke) row[x] = shade;
-        }
-    }
-    PngWriteBuffer buffer;
-    if (writePng(surface, buffer, -1, {})) return "";
-    return std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.size);
-}
 
 // Every character the layout tests print.
 inline const char* kFixtureChars =

@@ -1,0 +1,79 @@
+#include "text/tags/font_tags.h"
+
+#include "save/manager/save_records.h"
+#include "script/attribute_values.h"
+#include "text/tags/text_tag_support.h"
+#include "text/text_layer.h"
+
+namespace velorin {
+
+CFontTags::CFontTags(ITagContext& context) : context_(context) { onBoot(false); }
+
+void CFontTags::registerTags(CTagTable& table) {
+    table.add("fontdefault", this, &CFontTags::tagFontdefault);
+    table.add("font", this, &CFontTags::tagFont);
+    table.add("/font", this, &CFontTags::tagEndFont);
+    table.add("fontinit", this, &CFontTags::tagFontinit);
+}
+
+void CFontTags::onBoot(bool) {
+    defaultStyle = CFontProperty();
+    fontStacks.clear();
+    fontStacks[""].push_back(defaultStyle);
+    fontStacks["backlog"].push_back(defaultStyle);
+}
+
+bool CFontTags::startLayer(const std::string& name) {
+    if (fontStacks.count(name)) return false;
+    applyToLayer(defaultStyle);
+    fontStacks[name].push_back(defaultStyle);
+    if (CSaveRecords* records = saveRecords(context_)) records->fontStackRecords[name] = fontStacks[name];
+    return true;
+}
+
+void CFontTags::applyToLayer(const CFontProperty& style) {
+    if (CTextLayer* layer = currentTextLayer(context_))
+        layer->getProperty() = static_cast<const CTextLayer::CProperty&>(style);
+}
+
+void CFontTags::tagFontdefault(CScriptBlock& tag, bool) { defaultStyle.setFromAttributes(tag.getAttributes()); }
+
+void CFontTags::tagFont(CScriptBlock& tag, bool replay) {
+    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    CFontProperty style;
+    if (CTextLayer* layer = currentTextLayer(context_)) {
+        static_cast<CTextLayer::CProperty&>(style) = layer->getProperty();
+    } else if (!stack.empty()) {
+        // Without a text layer the stack's top stands for the layer's style.
+        style = stack.back();
+    }
+    style.setFromAttributes(tag.getAttributes());
+    applyToLayer(style);
+    if (!stack.empty() && tag.hasAttribute("stack") && tag.getAttribute("stack") == "0")
+        stack.back() = style;
+    else
+        stack.push_back(style);
+    if (!replay) recordTextTag(context_, tag);
+}
+
+void CFontTags::tagEndFont(CScriptBlock& tag, bool replay) {
+    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    if (stack.size() <= 1) {
+        logGameText(context_, LOG_LEVEL_TRACE, "%s(%d): [%s] 対になるfontタグが見つかりません。",
+                    context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str());
+        return;
+    }
+    stack.pop_back();
+    applyToLayer(stack.back());
+    if (!replay) recordTextTag(context_, tag);
+}
+
+void CFontTags::tagFontinit(CScriptBlock& tag, bool replay) {
+    applyToLayer(defaultStyle);
+    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    stack.clear();
+    stack.push_back(defaultStyle);
+    if (!replay) recordTextTag(context_, tag);
+}
+
+}  // namespace velorin

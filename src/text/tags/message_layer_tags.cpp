@@ -1,0 +1,168 @@
+#include "text/tags/message_layer_tags.h"
+
+#include "display/stage.h"
+#include "script/attribute_values.h"
+#include "script/services/message_state.h"
+#include "script/velorin_variables.h"
+#include "text/tags/font_tags.h"
+#include "text/tags/message_text_layer.h"
+#include "text/tags/text_tag_support.h"
+#include "text/text_layer.h"
+
+namespace velorin {
+
+namespace {
+
+int32_t tweenParam(const std::string& name, bool& entire) {
+    static const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rotate"};
+    std::string_view plain = name;
+    entire = plain.starts_with("entire");
+    if (entire) plain.remove_prefix(6);
+    for (int32_t i = 0; i < 6; ++i) {
+        if (plain == kParams[i]) return i;
+    }
+    entire = false;
+    return 6;
+}
+
+int32_t tweenEase(const std::string& name) {
+    static const char* const kEases[] = {
+        "none",           "easein_quad",    "easeout_quad",    "easeinout_quad",    "easein_cubic",
+        "easeout_cubic",  "easeinout_cubic", "easein_quart",   "easeout_quart",     "easeinout_quart",
+        "easein_quint",   "easeout_quint",  "easeinout_quint", "easein_expo",       "easeout_expo",
+        "easeinout_expo", "easein_circ",    "easeout_circ",    "easeinout_circ",    "easein_sine",
+        "easeout_sine",   "easeinout_sine", "easein_back",     "easeout_back",      "easeinout_back",
+        "easein_elastic", "easeout_elastic", "easeinout_elastic", "easein_bounce",  "easeout_bounce",
+        "easeinout_bounce"};
+    for (int32_t i = 0; i <= 30; ++i) {
+        if (name == kEases[i]) return i;
+    }
+    return 31;
+}
+
+int32_t numberOf(const CScriptBlock& tag, const char* key) {
+    return tag.hasAttribute(key) ? attributeToInt(tag.getAttribute(key)) : 0;
+}
+
+// A percentage as 16.16 fixed point, truncating toward zero.
+int32_t percentToFixed(int32_t percent) { return (percent / 100) * 65536 + (percent % 100) * 65536 / 100; }
+
+}  // namespace
+
+CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+
+void CMessageLayerTags::registerTags(CTagTable& table) {
+    table.add("chgmsg", this, &CMessageLayerTags::tagChgmsg);
+    table.add("/chgmsg", this, &CMessageLayerTags::tagEndChgmsg);
+    table.add("scetween", this, &CMessageLayerTags::tagScetween);
+    table.add("scein", this, &CMessageLayerTags::tagScein);
+    table.add("sceout", this, &CMessageLayerTags::tagSceout);
+}
+
+void CMessageLayerTags::onBoot(bool) {
+    nameStack.clear();
+    outTweenLists.clear();
+    for (CTweenList& list : backlogTweens) list.clear();
+    nameCounter_ = 0;
+}
+
+const CTweenList& CMessageLayerTags::outTweens(const std::string& layer) const {
+    static const CTweenList kNone;
+    auto found = outTweenLists.find(layer);
+    return found == outTweenLists.end() ? kNone : found->second;
+}
+
+std::string CMessageLayerTags::freshName() {
+    // Random names could meet a layer made before; a counter never does within a boot.
+    for (;;) {
+        std::string name = std::to_string(nameCounter_++);
+        const bool used = (stage_ && stage_->messageLayers.count(name)) ||
+                          (context_.findModule<CFontTags>() && context_.findModule<CFontTags>()->fontStacks.count(name));
+        if (!used) return name;
+    }
+}
+
+void CMessageLayerTags::select(const CScriptBlock& tag, const std::string& name, int placement) {
+    CMessageState& messages = context_.getMessages();
+    // The glyph that is up belongs to the layer being left.
+    messages.hideClickGlyph();
+    if (stage_) stage_->createLayer(name, placement);
+    messages.currentMessageLayer = name;
+    context_.getVariables().setString("s.current_message_layer", name);
+    logGameText(context_, LOG_LEVEL_TRACE, "%s(%d): [%s] メッセージレイヤーが %s に変更されました。",
+                context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(), name.c_str());
+}
+
+void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
+    CMessageState& messages = context_.getMessages();
+    if (!(tag.hasAttribute("stack") && tag.getAttribute("stack") == "0")) nameStack.push_back(messages.currentMessageLayer);
+    const std::string name = tag.hasAttribute("id") ? tag.getAttribute("id") : freshName();
+    int placement = 0;
+    if (tag.hasAttribute("layered")) placement = tag.getAttribute("layered") == "0" ? -1 : 1;
+    select(tag, name, placement);
+    if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->startLayer(name);
+}
+
+void CMessageLayerTags::tagEndChgmsg(CScriptBlock& tag, bool) {
+    if (nameStack.empty()) {
+        logGameText(context_, LOG_LEVEL_TRACE,
+                    "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。",
+                    context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
+                    context_.getMessages().currentMessageLayer.c_str());
+        return;
+    }
+    const std::string name = nameStack.back();
+    nameStack.pop_back();
+    select(tag, name, 0);
+}
+
+CTweenList* CMessageLayerTags::findList(const std::string& type, bool& out) {
+    CMessageState& messages = context_.getMessages();
+    const std::string& layer = messages.currentMessageLayer;
+    out = type == "out" || type == "hide" || type == "backlog_down_out" || type == "backlog_up_out";
+    if (type == "in") return &messages.textInTweens[layer];
+    if (type == "out") return &outTweenLists[layer];
+    if (type == "show") return &messages.showTweens[layer];
+    if (type == "hide") return &messages.hideTweens[layer];
+    if (type == "backlog_down_in") return &backlogTweens[BACKLOG_DOWN_IN];
+    if (type == "backlog_down_out") return &backlogTweens[BACKLOG_DOWN_OUT];
+    if (type == "backlog_up_in") return &backlogTweens[BACKLOG_UP_IN];
+    if (type == "backlog_up_out") return &backlogTweens[BACKLOG_UP_OUT];
+    return nullptr;
+}
+
+void CMessageLayerTags::tagScetween(CScriptBlock& tag, bool) {
+    const std::string& mode = tag.getAttribute("mode");
+    if (mode != "init" && mode != "add") return;
+    bool out = false;
+    CTweenList* list = findList(tag.getAttribute("type"), out);
+    if (!list) return;
+    if (mode == "init") {
+        list->clear();
+        return;
+    }
+    CTweenInfo entry;
+    entry.param = tweenParam(tag.getAttribute("param"), entry.entire);
+    entry.ease = tweenEase(tag.getAttribute("ease"));
+    entry.diff = numberOf(tag, "diff");
+    if (entry.param == 3 || entry.param == 4) entry.diff = percentToFixed(entry.diff);
+    entry.time = tag.hasAttribute("time") ? numberOf(tag, "time") : numberOf(tag, "msec");
+    entry.delay = numberOf(tag, "delay");
+    entry.randomdelay = isSwitchOn(tag, "randomdelay");
+    entry.out = out;
+    list->push_back(entry);
+}
+
+void CMessageLayerTags::runWindowTweens(CScriptBlock& tag, bool replay, bool show) {
+    if (CTextLayer* layer = currentTextLayer(context_)) {
+        layer->resetTweens();
+        layer->startTweens(toLayerTweens(context_.getMessages().coverTweens(!show)), false);
+    }
+    if (!replay) recordTextTag(context_, tag);
+}
+
+void CMessageLayerTags::tagScein(CScriptBlock& tag, bool replay) { runWindowTweens(tag, replay, true); }
+
+void CMessageLayerTags::tagSceout(CScriptBlock& tag, bool replay) { runWindowTweens(tag, replay, false); }
+
+}  // namespace velorin

@@ -1,0 +1,56 @@
+#pragma once
+// Message layer selection ("chgmsg", "/chgmsg") and the per-layer tween lists ("scetween") that the
+// page clear, the window's show and hide ("scein", "sceout") and the backlog run. The in, show and
+// hide lists live in the core's message state, which its waits and modes read; the module keeps
+// the rest.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "script/services/tween_info.h"
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+
+class CMessageLayerTags : public ITagModule {
+public:
+    // The backlog's lists, one set for the whole engine.
+    enum BACKLOG_LIST { BACKLOG_DOWN_IN, BACKLOG_DOWN_OUT, BACKLOG_UP_IN, BACKLOG_UP_OUT, BACKLOG_LISTS };
+
+    // `stage` may be null (a screen without message layers): only the names then change.
+    CMessageLayerTags(ITagContext& context, CStage* stage);
+
+    void registerTags(CTagTable& table) override;
+    void onBoot(bool reset) override;
+
+    void tagChgmsg(CScriptBlock& tag, bool replay);
+    void tagEndChgmsg(CScriptBlock& tag, bool replay);
+    void tagScetween(CScriptBlock& tag, bool replay);
+    void tagScein(CScriptBlock& tag, bool replay);
+    void tagSceout(CScriptBlock& tag, bool replay);
+
+    // The list a page clear of the layer plays on the old page.
+    const CTweenList& outTweens(const std::string& layer) const;
+
+    std::vector<std::string> nameStack;
+    std::map<std::string, CTweenList> outTweenLists;
+    std::array<CTweenList, BACKLOG_LISTS> backlogTweens;
+
+private:
+    // The list "type" names for the current message layer, or null for an unknown type.
+    CTweenList* findList(const std::string& type, bool& out);
+    // Makes name the current message layer with the placement request (0 keep, 1 tree, -1 apart).
+    void select(const CScriptBlock& tag, const std::string& name, int placement);
+    // A name no message layer has yet.
+    std::string freshName();
+    void runWindowTweens(CScriptBlock& tag, bool replay, bool show);
+
+    ITagContext& context_;
+    CStage* stage_;
+    uint32_t nameCounter_ = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,15 @@
+#include "text/tags/text_tag_modules.h"
+
+#include "text/tags/font_tags.h"
+#include "text/tags/message_layer_tags.h"
+#include "text/tags/text_tags.h"
+
+namespace velorin {
+
+void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context, CStage* stage) {
+    modules.push_back(std::make_unique<CFontTags>(context));
+    modules.push_back(std::make_unique<CMessageLayerTags>(context, stage));
+    modules.push_back(std::make_unique<CTextTags>(context));
+}
+
+}  // namespace velorin

@@ -1,0 +1,53 @@
+#include "text/tags/text_tag_support.h"
+
+#include <cstdarg>
+
+#include "foundation/text.h"
+#include "platform/charset.h"
+#include "save/manager/save_data.h"
+#include "script/services/message_state.h"
+#include "script/services/stage_services.h"
+#include "text/tags/message_text_layer.h"
+
+namespace velorin {
+
+const std::string& currentMessageLayerName(ITagContext& context) {
+    return context.getMessages().currentMessageLayer;
+}
+
+CTextLayer* currentTextLayer(ITagContext& context) {
+    return asTextLayer(context.getStage().getCurrentMessageLayer());
+}
+
+CSaveRecords* saveRecords(ITagContext& context) {
+    auto* data = dynamic_cast<CSaveData*>(&context.getSaveData());
+    return data ? &data->getRecords() : nullptr;
+}
+
+void recordTextTag(ITagContext& context, const CScriptBlock& tag) {
+    if (CSaveRecords* records = saveRecords(context))
+        records->textRecords[currentMessageLayerName(context)].push_back(tag);
+}
+
+void logGameText(ITagContext& context, int level, const char* utf8Format, ...) {
+    const std::string format = platform::utf8ToGame(utf8Format);
+    va_list arguments;
+    va_start(arguments, utf8Format);
+    context.logV(level, format.c_str(), arguments);
+    va_end(arguments);
+}
+
+std::vector<std::string> splitCharacters(const std::string& value, int charset) {
+    std::vector<std::string> characters;
+    size_t at = 0;
+    while (at < value.size()) {
+        int trail = 0;
+        const size_t length = isLeadByte(static_cast<unsigned char>(value[at]), &trail, charset) ? 1 + trail : 1;
+        if (at + length > value.size()) break;
+        characters.push_back(value.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
+}  // namespace velorin

@@ -1,0 +1,120 @@
+// The text tags on the real stage: overflowing pages and their records, ruby groups, the layout
+// rules and the page break's records.
+#include "text_tags_fixture.h"
+
+namespace velorin::testing {
+namespace {
+
+// Ten full-width characters per line, two lines per page.
+constexpr int kWidth = 240;
+constexpr int kTwoLines = 64;
+const std::string kTwenty = "あいうえおかきくけこさしすせそたちつてと";
+
+TEST_F(TextTagsTest, AnOverflowingPrintWaitsClearsAndGoesOnWithTheRest) {
+    run(kTwenty + "な", kWidth, kTwoLines);
+    EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_EQ(overflowed(), 1);
+    EXPECT_EQ(page(), "1111111111/1111111111/");
+    // The page's record holds what it shows; the rest waits behind the page break.
+    EXPECT_EQ(pageRecord(), "fontinit print(" + kTwenty + ")");
+    EXPECT_EQ(queue(), "rp print(な)");
+    EXPECT_TRUE(logged("メッセージレイヤーがあふれました。(な)"));
+
+    click();
+    EXPECT_EQ(page(), "1");
+    EXPECT_EQ(pageRecord(), "print(な)");
+    // Only scripts set the flag back.
+    EXPECT_EQ(overflowed(), 1);
+}
+
+TEST_F(TextTagsTest, TheFirstClickOnFadingTextCompletesItTheSecondGoesOn) {
+    run("[scetween mode=add type=in param=alpha diff=-255 time=2000]あいう@[var name=after data=1]", kWidth,
+        kTwoLines);
+    ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_FALSE(layer().areTweensDone());
+    click();
+    EXPECT_TRUE(layer().areTweensDone());
+    EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
+    click();
+    EXPECT_EQ(core->variables->getInt("after"), 1);
+}
+
+TEST_F(TextTagsTest, AWordWiderThanTheAreaIsDroppedAndTheShownPartRecorded) {
+    run("あabcdefghijklmnopqrstuvwxyz い", kWidth, kTwoLines);
+    EXPECT_EQ(page(), "1");
+    EXPECT_EQ(pageRecord(), "fontinit print(あ)");
+    EXPECT_TRUE(logged("このシナリオブロックは単体で一行に収まらないため無視されます。(abcdefghijklmnopqrstuvwxyz い)"));
+    EXPECT_EQ(overflowed(), 0);
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(TextTagsTest, ARubyGroupIsOneBlockAndItsTagsAreRecorded) {
+    run("[ruby text=かんじ]漢字[/ruby]の", kWidth, kTwoLines);
+    EXPECT_EQ(page(), "21");
+    ASSERT_EQ(layer().getLines()[0]->getBlocks()[0]->getRubyChars().size(), 3u);
+    EXPECT_EQ(pageRecord(), "fontinit ruby(かんじ) print(漢字) /ruby print(の)");
+    EXPECT_FALSE(text().rubyOpen);
+}
+
+TEST_F(TextTagsTest, ARubyGroupOnAFullPageMovesWholeToTheNextPage) {
+    run(kTwenty + "[ruby text=かんじ]漢字[/ruby]", kWidth, kTwoLines);
+    EXPECT_EQ(overflowed(), 1);
+    // The page it left keeps no half group; the next one starts with the whole group.
+    EXPECT_EQ(pageRecord(), "fontinit print(" + kTwenty + ")");
+    EXPECT_EQ(queue(), "rp ruby(かんじ) print(漢字) /ruby");
+    EXPECT_FALSE(text().rubyOpen);
+
+    click();
+    EXPECT_EQ(page(), "2");
+    EXPECT_EQ(pageRecord(), "ruby(かんじ) print(漢字) /ruby");
+}
+
+TEST_F(TextTagsTest, UnpairedAndTooWideRubyGroups) {
+    run("[ruby text=あ][ruby text=い]か[/ruby][/ruby]", kWidth, kTwoLines);
+    EXPECT_TRUE(logged("main.iet(3): [ruby] rubyタグは二重にできません。"));
+    EXPECT_TRUE(logged("main.iet(3): [/ruby] 対になるrubyタグが見つかりません。"));
+    // The first group kept its ruby.
+    ASSERT_EQ(page(), "1");
+    EXPECT_EQ(layer().getLines()[0]->getBlocks()[0]->getRubyChars().size(), 1u);
+
+    // Too wide: nothing shows, but the record closes the group.
+    run("[ruby text=x]abcdefghijklmnopqrstuvwxyz[/ruby]", kWidth, kTwoLines);
+    EXPECT_EQ(page(), "");
+    EXPECT_EQ(pageRecord(), "fontinit ruby(x) print(abcdefghijklmnopqrstuvwxyz) /ruby");
+    EXPECT_FALSE(text().rubyOpen);
+}
+
+TEST_F(TextTagsTest, ProhibitReplacesOnlyTheGivenSet) {
+    run("[prohibit foot=「（]");
+    const std::set<std::string> defaults = [] {
+        CTextLayer fresh(nullptr, nullptr);
+        fresh.setEncoding(CTextLayer::ENCODING_UTF8);
+        return fresh.getNoStartSet();
+    }();
+    EXPECT_EQ(layer().getNoStartSet(), defaults);
+    EXPECT_EQ(layer().getNoEndSet(), (std::set<std::string>{"「", "（"}));
+}
+
+TEST_F(TextTagsTest, AnIndentOpensAtItsCharacterAndALeftoverOpenerIsIgnored) {
+    // 「 opens an indent: the second line begins under the character after it.
+    run("[indent pair=「」（]「あいうえおかきくけこさ」", kWidth, 200);
+    ASSERT_EQ(layer().getLines().size(), 2u);
+    layer().layoutLines();
+    EXPECT_EQ(layer().getLines()[1]->getBlocks()[0]->getWidth(), 24);
+}
+
+TEST_F(TextTagsTest, APageBreakStartsTheNextPagesRecords) {
+    run("[prohibit foot=「][indent pair=「」][font size=12]あ[rp]");
+    CSaveRecords& saved = records();
+    EXPECT_EQ(pageRecord(), "");
+    EXPECT_TRUE(saved.prohibitRecords.empty());
+    EXPECT_TRUE(saved.indentRecords.empty());
+    EXPECT_EQ(saved.pageProhibitRecords[""].getAttribute("foot"), "「");
+    EXPECT_EQ(saved.pageIndentRecords[""].getAttribute("pair"), "「」");
+    ASSERT_EQ(saved.fontStackRecords[""].size(), 2u);
+    EXPECT_EQ(saved.fontStackRecords[""].back().size, 12);
+    EXPECT_EQ(page(), "");
+}
+
+}  // namespace
+}  // namespace velorin::testing
