@@ -20,6 +20,7 @@
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
+#include "sound/tags/sound_tags.h"
 
 namespace velorin {
 
@@ -62,6 +63,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CSystemTags>(context, stage));
     modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
     modules.push_back(std::make_unique<CHttpTags>(context));
+    modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }
 
