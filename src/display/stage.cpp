@@ -247,6 +247,24 @@ void CStage::flip() {
     rootLayer->flip();
 }
 
+bool CStage::setRule(const std::shared_ptr<CSurface>& rule) {
+    if (rule->getWidth() == screenWidth && rule->getHeight() == screenHeight) {
+        ruleSurface = rule;
+        return true;
+    }
+    if (ruleSurface->getWidth() != screenWidth || ruleSurface->getHeight() != screenHeight ||
+        ruleSurface->getPixelBits() != ISurface::PIXEL_BITS_8) {
+        if (ruleSurface->create(screenWidth, screenHeight, ISurface::PIXEL_BITS_8, 0)) return false;
+    }
+    ruleSurface->lock();
+    rule->lock();
+    tileSurface(*ruleSurface, *rule);
+    rule->unlock();
+    ruleSurface->commitPixels();
+    ruleSurface->unlock();
+    return true;
+}
+
 void CStage::applyScreenSize() {
     // The software renderer keeps its back buffer size; only the layout is redone. The hardware
     // renderer's back buffer follows the window, and a running transition needs a new snapshot.

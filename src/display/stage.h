@@ -101,6 +101,10 @@ public:
     // message layers and UI objects forgotten; the message layers "backlog" and "" made anew, ""
     // current.
     virtual void resetLayers();
+    // The rule picture (8 bits per pixel) of a rule transition: one of the screen's size becomes the
+    // rule surface itself; any other is repeated over a rule surface of the screen's size. False
+    // when there is no rule surface to show (no screen size, or no memory).
+    virtual bool setRule(const std::shared_ptr<CSurface>& rule);
     // Keeps a copy of the back buffer (window size, bars included).
     virtual void takeScreenshot();
     // The last screenshot without the bars, scaled to width x height; empty when none was taken or

@@ -67,6 +67,51 @@ void CVelorinLayer::releaseSurfaces() {
     }
 }
 
+namespace {
+
+// True when the page is an animation with this very frame object.
+bool holdsFrame(const IDisplayObject* page, const std::shared_ptr<IDisplayObject>& frame) {
+    const auto* animation = dynamic_cast<const IAnimatedContent*>(page);
+    if (!animation) return false;
+    for (const auto& entry : animation->getFrames()) {
+        if (entry.second == frame) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CVelorinLayer::releaseFrame(const IDisplayObject& frame) {
+    const auto* layer = dynamic_cast<const ILayer*>(&frame);
+    if (!layer) return;
+    const std::shared_ptr<ISurface> surface = layer->getSurface();
+    const std::shared_ptr<ISurface> mask = layer->getMask();
+    if (surface) surfaceManager_->releaseSurface(surface.get());
+    if (mask && mask != surface) surfaceManager_->releaseSurface(mask.get());
+}
+
+void CVelorinLayer::flip() {
+    if (kind_ == KIND_DISPLAY_OBJECT && previousPage_ != currentPage_ && surfaceManager_ &&
+        releasesSurfaces_) {
+        if (const auto* old = dynamic_cast<const IAnimatedContent*>(pages_[previousPage_].get())) {
+            for (const auto& [time, frame] : old->getFrames()) {
+                if (frame && !holdsFrame(pages_[currentPage_].get(), frame)) releaseFrame(*frame);
+            }
+        }
+    }
+    CLayerSet::flip();
+}
+
+void CVelorinLayer::releaseFrameAt(uint32_t time) {
+    if (kind_ != KIND_DISPLAY_OBJECT || !surfaceManager_ || !releasesSurfaces_) return;
+    const auto* edited = dynamic_cast<const IAnimatedContent*>(pages_[currentPage_].get());
+    if (!edited) return;
+    auto old = edited->getFrames().find(time);
+    if (old == edited->getFrames().end() || !old->second) return;
+    if (previousPage_ != currentPage_ && holdsFrame(pages_[previousPage_].get(), old->second)) return;
+    releaseFrame(*old->second);
+}
+
 std::shared_ptr<IDisplayObject> CVelorinLayer::clone(bool deep) const {
     auto copy = std::make_shared<CVelorinLayer>(renderer_, surfaceManager_);
     if (deep) {

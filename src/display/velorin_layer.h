@@ -43,6 +43,11 @@ public:
     void draw(const CMatrix2D& parent, float parentAlpha) override;
     void drawCurrentPage(const CMatrix2D& parent, float parentAlpha) override;
     std::shared_ptr<IDisplayObject> getWritablePage() override;
+    // An animation's frames that only the page being let go still held give their images back.
+    void flip() override;
+    // The edited animation's frame at `time` is about to be replaced: it gives its images back
+    // unless the shown page still holds it (the flip then does).
+    virtual void releaseFrameAt(uint32_t time);
     // An image layer's pages; for a container every layer below it.
     void setEventEnabled(int type, bool enabled) override;
 
@@ -72,6 +77,8 @@ public:
 private:
     void advanceMedia();
     void releaseSurfaces();
+    // Gives back the images of a frame layer (each distinct surface once).
+    void releaseFrame(const IDisplayObject& frame);
 
     int rememberedAlpha_ = 255;
     std::shared_ptr<CSurfaceManager> surfaceManager_;

@@ -1,9 +1,13 @@
 #include "engine/default_services.h"
 
 #include "app/main_window.h"
+#include "display/tags/anime_tags.h"
 #include "display/tags/event_tags.h"
+#include "display/tags/image_edit_tags.h"
 #include "display/tags/layer_tags.h"
+#include "display/tags/transition_tags.h"
 #include "display/tags/tween_tags.h"
+#include "display/tags/ui_tags.h"
 #include "engine/engine_touch.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
@@ -60,9 +64,13 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTweenTags>(context, stage));
     modules.push_back(std::make_unique<CEventTags>(context, stage));
-    modules.push_back(std::make_unique<CSystemTags>(context, stage));
+    modules.push_back(std::make_unique<CSystemTags>(context));
     modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
     modules.push_back(std::make_unique<CHttpTags>(context));
+    modules.push_back(std::make_unique<CImageEditTags>(context, stage));
+    modules.push_back(std::make_unique<CAnimeTags>(context, stage));
+    modules.push_back(std::make_unique<CTransitionTags>(context, stage));
+    modules.push_back(std::make_unique<CUiTags>(context, stage));
     modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }

@@ -34,4 +34,17 @@ std::string CFileName::getExtension() const {
 
 std::string CFileName::getPathWithoutExtension() const { return getDirectoryWithSeparator() + getBaseName(); }
 
+bool isConfinedRelativePath(const std::string& path) {
+    if (path.empty() || path[0] == '\\' || path[0] == '/') return false;
+    if (path.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace velorin

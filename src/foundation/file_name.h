@@ -34,4 +34,10 @@ protected:
     char separator_ = '\\';
 };
 
+// True when path, taken relative to a folder, names something inside that folder: it is not empty, not
+// absolute (no leading '\\' or '/'), has no ':' (a drive such as "C:" or a stream), and no level of it
+// is "..". Both separators count, byte by byte, so a multibyte character can only make the test
+// stricter.
+bool isConfinedRelativePath(const std::string& path);
+
 }  // namespace velorin

@@ -164,6 +164,12 @@ bool createParentDirectories(const std::string& path) {
     return last != std::string::npos && !platform::isDirectory(converted.substr(0, last));
 }
 
+bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
+    if (createParentDirectories(path)) return true;
+    std::string error;
+    return platform::replaceFile(withBackslashes(path), {std::string_view(static_cast<const char*>(data), size)}, error);
+}
+
 bool createDirectories(const std::string& path) {
     std::string converted = withBackslashes(path);
     createLevels(converted + "\\");

@@ -4,6 +4,7 @@
 // current directory and creating a file together with its missing directories. Paths are engine
 // paths (game charset, '\' separators); failures are reported only through the results, except
 // where a function says otherwise.
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -45,6 +46,11 @@ void setCurrentDirectory(const std::string& path);
 // Creates every missing directory above the file, as createFileWithDirectories does, without
 // creating the file. True when the file's directory does not exist afterwards.
 [[nodiscard]] bool createParentDirectories(const std::string& path);
+// Writes the bytes as the whole content of path without ever leaving it half written: they go to a
+// temporary file beside it (missing directory levels created), are synced to disk, and the temporary
+// file is renamed over path. True on failure; path then keeps its old content and no temporary
+// file is left.
+[[nodiscard]] bool writeFileReplacing(const std::string& path, const void* data, size_t size);
 // Creates every missing level of a directory path, the last one included. True when the
 // directory does not exist afterwards.
 [[nodiscard]] bool createDirectories(const std::string& path);

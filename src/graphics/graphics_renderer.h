@@ -70,6 +70,12 @@ public:
     virtual std::shared_ptr<IPictureCache> clone() const = 0;
 };
 
+// A screen transition asks nothing of a renderer beyond the calls below. The stage draws the edited
+// pages into a surface of the renderer's kind made with FLAG_RENDER_TARGET (beginOffscreen without
+// clear, after filling it opaque black), then draws that surface as one picture over the shown
+// pages: a cross-fade with the opacity its tween moves, a rule transition with the 8-bit rule as
+// the mask and maskVague / maskLevel as the ramp, the level changing every frame (the picture then
+// arrives with PICTURE_CHANGED_MASK). A renderer must honour the ramp exactly as CPictureDraw says.
 class IGraphicsRenderer {
 public:
     virtual ~IGraphicsRenderer() = default;

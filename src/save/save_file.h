@@ -48,8 +48,4 @@ struct CSaveFileContents {
 // Reads and checks a whole file. True when it cannot be opened or read, or decodeSaveFile refuses it.
 [[nodiscard]] bool readSaveFile(const std::string& path, CSaveFileContents& contents);
 
-// True when a file name given by a script stays inside the save directory: it is neither empty nor
-// absolute, names no drive and has no ".." level.
-bool isConfinedSaveName(const std::string& name);
-
 }  // namespace velorin

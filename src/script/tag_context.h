@@ -92,6 +92,10 @@ public:
     // The edited pages fade in over the shown ones as a transition of `ms`; its end (or a click)
     // flips the stage and restores the status.
     virtual void startFadeTransition(uint32_t ms) = 0;
+    // The tween of a transition whose mode the caller has set on the stage: `setter` receives the
+    // values from `from` to `to` over `ms`, linearly; its end, or the frame update cutting the
+    // transition short, flips the stage and restores the status.
+    virtual void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) = 0;
     // Runs a function at the start of the next frame, outside the callback that asks for it.
     virtual void defer(std::function<void()> call) = 0;
 

@@ -151,6 +151,7 @@ public:
     void defer(std::function<void()> call) override { deferredCalls.push_back(std::move(call)); }
     std::vector<std::string>& getMacroFiles() override { return macroFiles; }
     void startFadeTransition(uint32_t ms) override;
+    void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) override;
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }

@@ -83,11 +83,16 @@ void CVelorin::startFadeTransition(uint32_t ms) {
     stage->setTransitionMode(1);
     stage->setTransitionLayerAlpha(0);
     std::weak_ptr<IStage> weakStage = stage;
-    transitionTweenId = tweens->registerTween(
+    startTransition(
         [weakStage](int alpha) {
             if (auto s = weakStage.lock()) s->setTransitionLayerAlpha(alpha);
         },
-        0, 255, ms, [this] { finishTransition(); });
+        0, 255, ms);
+}
+
+void CVelorin::startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) {
+    transitionTweenId =
+        tweens->registerTween(std::move(setter), from, to, ms, [this] { finishTransition(); });
 }
 
 void CVelorin::finishTransition() {

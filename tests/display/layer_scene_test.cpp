@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "display/velorin_layer.h"
-#include "foundation/file.h"
-#include "graphics/png_loader.h"
+#include "support/golden_picture.h"
 #include "layer_test_support.h"
 
 namespace velorin {
@@ -135,43 +133,12 @@ TEST(LayerSceneTest, SceneMatchesItsPicture) {
     scene.root->draw(kIdentity, 255.0f);
 
     const std::string path = std::string(VELORIN_TEST_DATA) + "/golden/layer_scene.png";
-    auto expected = std::make_shared<CSurface>();
-    auto file = std::make_shared<CFile>();
-    if (file->open(path)) {
-        PngWriteBuffer buffer;
-        auto shot = std::make_shared<CSurface>();
-        renderer->captureScreen(shot);
-        ASSERT_FALSE(CPng().save(shot, buffer, 9));
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(buffer.data.get()), buffer.size);
-        FAIL() << "no picture to compare with; wrote " << path << " - look at it and check it in";
-    }
-    ASSERT_FALSE(CPng().load(expected, file));
-    ASSERT_EQ(expected->getWidth(), 96);
-    ASSERT_EQ(expected->getHeight(), 64);
-    int differing = 0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 96; ++x) {
-            const uint32_t want = expected->getPixel(CPoint(x, y)) & 0xFFFFFF;
-            const uint32_t got = renderer->getPixel(CPoint(x, y)) & 0xFFFFFF;
-            if (want != got && ++differing <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got << " instead of "
-                              << want;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(test::compareWithGolden(*renderer, path, 96, 64), 0);
 
     // Drawn again unchanged, the scene is the same (nothing kept from the last frame leaks in).
     renderer->fill(0xFF000000);
     scene.root->draw(kIdentity, 255.0f);
-    int changed = 0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 96; ++x) {
-            changed += (expected->getPixel(CPoint(x, y)) & 0xFFFFFF) !=
-                       (renderer->getPixel(CPoint(x, y)) & 0xFFFFFF);
-        }
-    }
-    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(test::compareWithGolden(*renderer, path, 96, 64), 0);
 }
 
 }  // namespace

@@ -93,6 +93,20 @@ def ring_mask(width, height):
     return picture("L", width, height, pixel)
 
 
+def diagonal_rule(width, height):
+    """8-bit grey: black at the top left to white at the bottom right (a rule transition's order)."""
+    return picture("L", width, height, lambda x, y: (x + y) * 255 // (width - 1 + height - 1))
+
+
+def slider_part(width, height, fill, edge):
+    """A slider's track or knob: a flat colour inside a one-pixel frame."""
+
+    def pixel(x, y):
+        return edge if x in (0, width - 1) or y in (0, height - 1) else fill
+
+    return picture("RGB", width, height, pixel)
+
+
 def palette_checker():
     """24 x 24 palette picture with transparency: blue and clear cells of 6 pixels."""
     image = picture("P", 24, 24, lambda x, y: ((x // 6) + (y // 6)) % 2)
@@ -151,3 +165,22 @@ if __name__ == "__main__":
     save(background(), "image_flip", "bg.png")
     save(arrow(), "image_flip", "arrow.png")
     save(disc(), "image_flip", "disc.png")
+
+    save(background(), "image_edit", "bg.png")
+    save(arrow(), "image_edit", "arrow.png")
+    save(disc(), "image_edit", "disc.png")
+
+    save(background(), "anime_frames", "bg.png")
+    save(arrow(), "anime_frames", "arrow.png")
+    save(disc(), "anime_frames", "disc.png")
+    save(blocks(), "anime_frames", "blocks.jpg")
+
+    save(background(), "trans_rule", "bg.png")
+    save(ramp_mask(40, 24), "trans_rule", "ramp.png")
+    save(diagonal_rule(160, 120), "trans_rule", "rule.png")
+
+    save(background(), "slider_drag", "bg.png")
+    save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")
+    save(slider_part(20, 14, (240, 160, 40), (30, 30, 30)), "slider_drag", "knob.png")
+    save(slider_part(10, 100, (70, 70, 90), (200, 200, 210)), "slider_drag", "vtrack.png")
+    save(slider_part(14, 20, (240, 160, 40), (30, 30, 30)), "slider_drag", "vknob.png")

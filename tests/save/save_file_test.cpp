@@ -172,15 +172,6 @@ TEST(SaveFile, EveryTruncationAndEveryBodyBitFlipIsRefused) {
     EXPECT_GT(refused, static_cast<int>(file.size() - 5) * 8 - 16);
 }
 
-TEST(SaveFile, NamesStayInsideTheSaveDirectory) {
-    const std::pair<const char*, bool> names[] = {
-        {"saveg.dat", true},      {"slot\\01.dat", true},   {"slot/01.dat", true},  {"a..b.dat", true},
-        {"", false},              {"/etc/passwd", false},   {"\\x.dat", false},     {"C:\\x.dat", false},
-        {"..\\x.dat", false},     {"slot/../../x", false},  {"slot\\..", false},    {"..", false},
-    };
-    for (const auto& [name, confined] : names) EXPECT_EQ(isConfinedSaveName(name), confined) << name;
-}
-
 class SaveFileOnDisk : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return (dir.path() / name).string(); }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "foundation/unicode.h"
+
 namespace velorin {
 namespace {
 
@@ -30,6 +32,13 @@ TEST(CharCode, OneCharacterAtTheStartOfTheText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(getCharCode(c.text, c.encoding), c.code) << c.text << " in " << c.encoding;
+    }
+}
+
+TEST(CharCode, MalformedUtf8GoesTheConvertersWay) {
+    for (const std::string text : {"\xC0\x80", "\xED\xA0\x80", "\x80", "\xE3\x41\x42", "\xF4\x90\x80\x80"}) {
+        const std::u16string units = utf8ToUtf16(text.substr(0, text[0] == '\xE3' ? 3 : text.size()));
+        EXPECT_EQ(getCharCode(text, 2), units.empty() ? 0 : units[0]) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/dynamic_variables.h"
+#include "foundation/file_name.h"
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "input/tags/system_tags.h"
@@ -19,17 +20,7 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 std::string CSystemTags::savePath(const std::string& saveFolder, const std::string& name) {
-    if (saveFolder.empty() || name.empty() || isSeparator(name[0]) || name.find(':') != std::string::npos)
-        return "";
-    // A ".." level is looked for between separators; a Shift_JIS trail byte that equals '\' can only
-    // make this refuse more, never less.
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !isSeparator(name[end])) ++end;
-        if (name.compare(start, end - start, "..") == 0) return "";
-        start = end + 1;
-    }
+    if (saveFolder.empty() || !isConfinedRelativePath(name)) return "";
     std::string folder = saveFolder;
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     return folder + "\\" + name;

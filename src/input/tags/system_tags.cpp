@@ -1,6 +1,5 @@
 #include "input/tags/system_tags.h"
 
-#include "display/stage.h"
 #include "foundation/os_functions.h"
 #include "input/input.h"
 #include "platform/charset.h"
@@ -39,7 +38,6 @@ void CSystemTags::registerTags(CTagTable& table) {
     table.add("file", this, &CSystemTags::tagFile);
     table.add("callnative", this, &CSystemTags::tagCallnative);
     table.add("avoid", this, &CSystemTags::tagAvoid);
-    table.add("uidel", this, &CSystemTags::tagUidel);
     for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"}) table.add(name, this, &CSystemTags::tagAccepted);
 }
 
@@ -113,10 +111,6 @@ void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
 
 void CSystemTags::tagAvoid(CScriptBlock& tag, bool) {
     if (auto* modes = context_.findModule<CModeTags>()) modes->avoidImage = tag.getAttribute("file");
-}
-
-void CSystemTags::tagUidel(CScriptBlock& tag, bool) {
-    if (stage_) stage_->uiObjects.erase(tag.getAttribute("id"));
 }
 
 void CSystemTags::tagAccepted(CScriptBlock&, bool) {}

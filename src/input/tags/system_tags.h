@@ -1,8 +1,8 @@
 #pragma once
 // The system tags: the mouse cursor ("mouse"), the window title ("caption"), the browser
 // ("openbrowser"), plain files in the save folder ("file"), native plug-ins ("callnative"), the
-// avoid screen's image ("avoid"), removing a UI element of the stage ("uidel"), and "statusbar",
-// "vibrate", "trophy" and "purchase", which are accepted and do nothing.
+// avoid screen's image ("avoid"), and "statusbar", "vibrate", "trophy" and "purchase", which are
+// accepted and do nothing. The stage's widgets ("slider", "uidel") are the display's ui tags.
 #include <string>
 
 #include "script/tag_context.h"
@@ -10,12 +10,10 @@
 namespace velorin {
 
 class CModeTags;
-class CStage;
 
 class CSystemTags : public ITagModule {
 public:
-    // `stage` may be null (a stand-in screen): "uidel" then has nothing to remove.
-    CSystemTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+    explicit CSystemTags(ITagContext& context) : context_(context) {}
 
     void registerTags(CTagTable& table) override;
     // Takes the engine's messages into the game's character set.
@@ -27,7 +25,6 @@ public:
     void tagFile(CScriptBlock& tag, bool replay);
     void tagCallnative(CScriptBlock& tag, bool replay);
     void tagAvoid(CScriptBlock& tag, bool replay);
-    void tagUidel(CScriptBlock& tag, bool replay);
     void tagAccepted(CScriptBlock& tag, bool replay);
 
     // The plain path in the save folder for a name a script gives, or "" when the name is refused
@@ -41,7 +38,6 @@ private:
     void deleteFile(const CScriptBlock& tag);
 
     ITagContext& context_;
-    CStage* stage_;
     struct CTexts {
         std::string sourceNotFound;
         std::string cannotCreateTarget;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "foundation/dynamic_variables.h"
+#include "foundation/file_name.h"
 #include "save/save_file.h"
 #include "script/velorin.h"
 
@@ -35,7 +36,7 @@ std::string CSaveData::pathOf(const std::string& file) const {
 }
 
 bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint8_t kind, uint32_t& sizeHint) {
-    if (!isConfinedSaveName(file)) {
+    if (!isConfinedRelativePath(file)) {
         engine.log(LOG_LEVEL_ERROR, "save file %s: the name leaves the save directory; not written", file.c_str());
         return true;
     }
@@ -76,7 +77,7 @@ void CSaveData::saveGlobals() {
 
 bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
     if (saveGlobalFirst) save("", false, true);
-    if (!isConfinedSaveName(file)) {
+    if (!isConfinedRelativePath(file)) {
         engine.log(LOG_LEVEL_ERROR, "save file %s: the name leaves the save directory; not read", file.c_str());
         return true;
     }

@@ -1,0 +1,151 @@
+// lyedit and lysave over the real stage: whose picture an edit changes, what is recorded, and what
+// lysave writes where.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/dynamic_variables.h"
+#include "foundation/file.h"
+#include "graphics/png_loader.h"
+#include "graphics/surface_lock.h"
+#include "layer_tags_fixture.h"
+
+namespace velorin::testing {
+namespace {
+
+const std::string kLayerMessage = "指定されたレイヤーが見つかりません。";
+const std::string kNoPixels = "このレイヤーはピクセル操作できません。";
+
+uint32_t pixelOf(const std::shared_ptr<ISurface>& surface, int x, int y) {
+    SurfaceLock lock(*surface);
+    return surface->getPixel(CPoint(x, y));
+}
+
+class ImageEditTagsTest : public LayerTagsTest {};
+
+TEST_F(ImageEditTagsTest, TheSoleUserEditsTheLoadedPictureWhichTheCacheForgets) {
+    const std::string file = image("a.png", 4, 3, 0xff102030);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    std::shared_ptr<ISurface> loaded = layer("a")->getSurface();
+    exec("lyedit", {{"id", "a"}, {"mode", "negative"}});
+    EXPECT_EQ(layer("a")->getSurface(), loaded);
+    EXPECT_EQ(pixelOf(loaded, 3, 2), 0xffefdfcfu);
+    CSurfaceManager& cache = *display().surfaceManager;
+    EXPECT_EQ(cache.getRefCount(loaded.get()), 0);
+    EXPECT_EQ(cache.getCacheMap().count(file), 0u);
+    // A later load of the file gets clean pixels.
+    exec("lyc", {{"id", "b"}, {"file", file}});
+    EXPECT_NE(layer("b")->getSurface(), loaded);
+    EXPECT_EQ(pixelOf(layer("b")->getSurface(), 0, 0), 0xff102030u);
+    EXPECT_EQ(recordsOf("a"), "lyc,lyedit");
+}
+
+TEST_F(ImageEditTagsTest, ASharedPictureIsCopiedAndTheMaskStays) {
+    const std::string file = image("a.png", 4, 3, 0xff102030);
+    const std::string mask = image("m.png", 4, 3, 0x80, ISurface::PIXEL_BITS_8);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}, {"mask", mask}});
+    exec("lyc", {{"id", "b"}, {"file", file}});
+    std::shared_ptr<ISurface> shared = layer("b")->getSurface();
+    exec("lyedit", {{"id", "a"}, {"mode", "add"}, {"color", "0x01010101"}});
+    std::shared_ptr<ISurface> own = layer("a")->getSurface();
+    ASSERT_NE(own, shared);
+    EXPECT_EQ(pixelOf(own, 0, 0), 0xff112131u);
+    EXPECT_EQ(pixelOf(shared, 0, 0), 0xff102030u);
+    EXPECT_EQ(display().surfaceManager->getRefCount(shared.get()), 1);
+    ASSERT_TRUE(layer("a")->getMask());
+    EXPECT_EQ(layer("a")->getMask()->getPixelBits(), ISurface::PIXEL_BITS_8);
+    // The copy is the layer's own: a second edit works on it in place.
+    exec("lyedit", {{"id", "a"}, {"mode", "gray"}});
+    EXPECT_EQ(layer("a")->getSurface(), own);
+}
+
+TEST_F(ImageEditTagsTest, FailuresChangeNothingAndRecordNothing) {
+    const std::string file = image("a.png", 2, 2, 0xff808080);
+    const std::string grey = image("g.png", 2, 2, 0x40, ISurface::PIXEL_BITS_8);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    exec("lyc", {{"id", "g"}, {"file", grey}});
+    takeLog();
+    exec("lyedit", {{"id", "none"}, {"mode", "negative"}});
+    exec("lyedit", {{"id", "g"}, {"mode", "negative"}});
+    exec("lyedit", {{"id", "a"}, {"mode", "blend"}, {"file", "missing.png"}});
+    EXPECT_EQ(complaints(), (std::vector<std::string>{
+                                "main.iet(7): [lyedit id=\"none\"] " + kLayerMessage,
+                                "main.iet(7): [lyedit id=\"g\"] " + kNoPixels,
+                                "main.iet(7): [lyedit file=\"missing.png\"] "
+                                "指定されたファイルは見つからないか、非対応形式です。",
+                            }));
+    EXPECT_EQ(recordsOf("a"), "lyc");
+    EXPECT_EQ(recordsOf("g"), "lyc");
+    // A mode outside the six changes no pixel but is recorded; a replayed edit is not.
+    exec("lyedit", {{"id", "a"}, {"mode", "emboss"}});
+    exec("lyedit", {{"id", "a"}, {"mode", "negative"}}, true);
+    EXPECT_EQ(recordsOf("a"), "lyc,lyedit");
+    EXPECT_EQ(pixelOf(layer("a")->getSurface(), 1, 1), 0xff7f7f7fu);
+}
+
+class LysaveTest : public LayerTagsTest {
+protected:
+    void SetUp() override {
+        LayerTagsTest::SetUp();
+        std::filesystem::create_directories(dir / "save");
+        CDynamicVariables::getInstance().set("SaveDataPath", (dir / "save").string());
+    }
+    void TearDown() override {
+        CDynamicVariables::getInstance().set("SaveDataPath", std::string());
+        LayerTagsTest::TearDown();
+    }
+    // The PNG at the path, read back with the engine's loader; empty when it does not read.
+    std::shared_ptr<CSurface> readBack(const std::filesystem::path& path) {
+        auto file = std::make_shared<CFile>();
+        auto surface = std::make_shared<CSurface>();
+        if (file->open(path.string().c_str()) || CPng().load(surface, file)) return nullptr;
+        return surface;
+    }
+};
+
+TEST_F(LysaveTest, WritesTheLayerAsPngUnderTheSaveFolder) {
+    const std::string file = image("a.png", 3, 2, 0x80102030);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    exec("lyc", {{"id", "c"}, {"file", "none"}, {"width", "5"}, {"height", "4"}, {"color", "A0B0C0"}});
+    exec("lysave", {{"id", "a"}, {"file", "shot"}});
+    exec("lysave", {{"id", "c"}, {"file", "pics\\deep\\plain.bmp"}});
+
+    std::shared_ptr<CSurface> shot = readBack(dir / "save/shot.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->getPixelBits(), ISurface::PIXEL_BITS_32);
+    EXPECT_EQ(pixelOf(shot, 2, 1), 0x80102030u);
+    // The name keeps its own extension and still holds PNG data; its folders are made.
+    std::shared_ptr<CSurface> plain = readBack(dir / "save/pics/deep/plain.bmp");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->getPixelBits(), ISurface::PIXEL_BITS_24);
+    EXPECT_EQ(plain->getWidth(), 5);
+    EXPECT_EQ(pixelOf(plain, 4, 3), 0xffa0b0c0u);
+    EXPECT_EQ(recordsOf("a"), "lyc");
+}
+
+TEST_F(LysaveTest, NamesOutsideTheSaveFolderAreRefused) {
+    const std::string file = image("a.png", 3, 2, 0xff102030);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    takeLog();
+    const std::string outside = (dir / "outside.png").string();
+    for (const std::string& name :
+         {std::string("..\\outside.png"), std::string("a\\..\\..\\outside"), outside}) {
+        exec("lysave", {{"id", "a"}, {"file", name}});
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "outside.png"));
+    const std::vector<std::string> log = complaints();
+    ASSERT_EQ(log.size(), 3u);
+    for (const std::string& line : log)
+        EXPECT_NE(line.find("セーブフォルダの外には保存できません。"), std::string::npos) << line;
+    // Nothing was written in the save folder either.
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "save"));
+}
+
+}  // namespace
+}  // namespace velorin::testing
