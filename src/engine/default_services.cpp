@@ -14,7 +14,9 @@
 #include "input/tags/input_window_tags.h"
 #include "input/tags/input_windows.h"
 #include "input/tags/system_tags.h"
+#include "net/tags/debug_tags.h"
 #include "net/tags/http_tags.h"
+#include "net/tags/unison_tag.h"
 #include "save/manager/save_data.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
@@ -71,6 +73,8 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CAnimeTags>(context, stage));
     modules.push_back(std::make_unique<CTransitionTags>(context, stage));
     modules.push_back(std::make_unique<CUiTags>(context, stage));
+    modules.push_back(std::make_unique<CDebugTags>(context, stage));
+    modules.push_back(std::make_unique<CUnisonTag>(context));
     modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }

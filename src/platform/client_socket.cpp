@@ -29,6 +29,7 @@ uint32_t wsaErrorFromErrno(int error) {
         case EALREADY: return WSAEWOULDBLOCK;
         case EAFNOSUPPORT:
         case EPROTONOSUPPORT: return WSAEAFNOSUPPORT;
+        case EADDRINUSE: return WSAEADDRINUSE;
         case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
         case ENETDOWN: return WSAENETDOWN;
         case ENETUNREACH: return WSAENETUNREACH;

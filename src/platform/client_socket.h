@@ -18,6 +18,7 @@ inline constexpr uint32_t WSAEINVAL = 10022;
 inline constexpr uint32_t WSAEMFILE = 10024;
 inline constexpr uint32_t WSAEWOULDBLOCK = 10035;
 inline constexpr uint32_t WSAEAFNOSUPPORT = 10047;
+inline constexpr uint32_t WSAEADDRINUSE = 10048;
 inline constexpr uint32_t WSAEADDRNOTAVAIL = 10049;
 inline constexpr uint32_t WSAENETDOWN = 10050;
 inline constexpr uint32_t WSAENETUNREACH = 10051;

@@ -35,6 +35,8 @@ class IModes;
 class CMessageState;
 struct CSoundSets;
 struct CInputWindows;
+class IDebugChannel;
+class IDebugServer;
 
 class ITagContext : public CScriptStatus {
 public:
@@ -131,6 +133,16 @@ public:
     virtual std::mt19937& getRandomEngine() = 0;
     // Switches between windowed and full-screen display (the hardware renderer only).
     virtual void toggleDisplayMode() = 0;
+
+    // ---- the debug tags' hooks ----
+    // The engine log, whose mode and level the debug tag changes.
+    virtual CEngineLog& getEngineLog() = 0;
+    // The debugger channel and the debug server, each polled once per frame once installed.
+    virtual bool hasDebugChannel() const = 0;
+    virtual void setDebugChannel(std::shared_ptr<IDebugChannel> channel) = 0;
+    virtual void setDebugServer(std::shared_ptr<IDebugServer> server) = 0;
+    // Forgets every loaded script, loads those of the positions again and tells the developer.
+    virtual void reloadScripts() = 0;
 
     // ---- services ----
     // Null in tests: nothing is then shown or presented.

@@ -155,6 +155,11 @@ public:
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }
+    CEngineLog& getEngineLog() override { return engineLog; }
+    bool hasDebugChannel() const override { return debugChannel != nullptr; }
+    void setDebugChannel(std::shared_ptr<IDebugChannel> channel) override { debugChannel = std::move(channel); }
+    void setDebugServer(std::shared_ptr<IDebugServer> server) override { debugServer = std::move(server); }
+    void reloadScripts() override;
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
     const CEngineSettings& getSettings() const override { return settings; }
@@ -215,6 +220,7 @@ public:
     std::shared_ptr<IHttpRequest> http;
     int videoSkipMode = 0;
     std::shared_ptr<IDebugChannel> debugChannel;
+    std::shared_ptr<IDebugServer> debugServer;
 
 private:
     class CLuaRunner;
@@ -230,7 +236,6 @@ private:
     // The shared pass of statuses 1, 3 and 4; false when the update is to end.
     bool runWaitingPass(bool& done);
     void endDebugSkip();
-    void reloadScripts();
     // Calls a Lua event function; a failure is logged once and the function forgotten.
     void callLuaEvent(LUA_EVENT event, const char* label);
     // Replaces "$..." by its value, evaluated once per leading "$".

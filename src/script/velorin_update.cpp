@@ -40,6 +40,9 @@ void CVelorin::update(uint32_t time) {
     }
     // Sent or not, the text of a frame goes: without a channel it would only grow.
     pendingDebuggerText.clear();
+    // Requests are answered here, before the deferred calls, the Lua frame handler and the scripts.
+    // Lua posted to the server may start a new server: the running one lives to the end of its poll.
+    if (std::shared_ptr<IDebugServer> server = debugServer) server->update();
 
     std::vector<std::function<void()>> calls;
     calls.swap(deferredCalls);

@@ -1,0 +1,208 @@
+#include "net/tags/debug_server.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "display/stage.h"
+#include "foundation/text.h"
+#include "graphics/surface_manager.h"
+#include "script/script_loader.h"
+#include "script/services/lua_services.h"
+#include "script/variant.h"
+#include "script/velorin_variables.h"
+#include "text/font_renderer.h"
+
+namespace velorin {
+
+namespace {
+
+const CHttpActor::Headers kReplyHeaders = {{"X-Content-Type-Options", "nosniff"}};
+
+// Compares without stopping at the first difference, so that timing does not tell how much matched.
+bool sameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+std::string queryToken(const std::string& target) {
+    const size_t mark = target.find('?');
+    if (mark == std::string::npos) return {};
+    std::vector<std::string> fields;
+    split(target.substr(mark + 1), fields, "&");
+    for (const std::string& field : fields)
+        if (field.compare(0, 6, "token=") == 0) return field.substr(6);
+    return {};
+}
+
+// "name,bytes," for each surface in name order, then their sum and a line feed.
+void writeSurfaces(const CSurfaceManager::SurfaceMap& surfaces, std::string& out) {
+    std::map<std::string, size_t> sorted;
+    for (const auto& [name, surface] : surfaces) sorted[name] = surface ? surface->getByteSize() : 0;
+    uint64_t sum = 0;
+    for (const auto& [name, bytes] : sorted) {
+        out += name + "," + std::to_string(bytes) + ",";
+        sum += bytes;
+    }
+    out += std::to_string(sum) + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> splitDebugTarget(const std::string& target) {
+    std::string path = target.substr(0, target.find('?'));
+    if (!path.empty()) path.erase(0, 1);
+    std::vector<std::string> segments;
+    split(path, segments, "/");
+    if (segments.empty()) segments.emplace_back();
+    return segments;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host.empty()) return false;
+    std::string name = host;
+    if (name[0] == '[') {
+        const size_t close = name.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = name.substr(close + 1);
+        if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos))
+            return false;
+        return name.substr(1, close - 1) == "::1";
+    }
+    const size_t colon = name.find(':');
+    if (colon != std::string::npos) {
+        if (name.find_first_not_of("0123456789", colon + 1) != std::string::npos) return false;
+        name.resize(colon);
+    }
+    return toLowerCase(name) == "localhost" || platform::isLoopbackAddress(name);
+}
+
+// ---- CDebugActorFactory ----
+
+CDebugActorFactory::CDebugActorFactory(ITagContext& engine, CStage* stage, std::string token)
+    : engine_(engine), stage_(stage), token_(std::move(token)) {}
+
+std::unique_ptr<platform::CActor> CDebugActorFactory::create(int socket, const std::string& peer) {
+    return std::make_unique<CDebugActor>(socket, peer, engine_, stage_, token_);
+}
+
+// ---- CDebugActor ----
+
+CDebugActor::CDebugActor(int socket, std::string peer, ITagContext& engine, CStage* stage, std::string token)
+    : CHttpActor(socket, std::move(peer)), engine_(engine), stage_(stage), token_(std::move(token)) {
+    contentType_ = "text/plain";
+}
+
+void CDebugActor::reply(const std::string& status, const std::string& text) {
+    if (answered_) return;
+    answered_ = true;
+    sendResponse(status, text.data(), static_cast<uint32_t>(text.size()), false, kReplyHeaders);
+}
+
+void CDebugActor::onBadRequest(const std::string& status) { reply(status, ""); }
+
+bool CDebugActor::admit(const std::string& target) {
+    const Headers& headers = getHeaders();
+    auto host = headers.find("host");
+    auto token = headers.find("x-velorin-token");
+    const std::string offered = token != headers.end() ? token->second : queryToken(target);
+    if (host != headers.end() && isLoopbackHost(host->second) && headers.count("origin") == 0 && !token_.empty() &&
+        sameSecret(offered, token_))
+        return true;
+    reply("403 Forbidden", "");
+    return false;
+}
+
+void CDebugActor::onGet(const std::string& target) {
+    if (answered_ || !admit(target)) return;
+    const std::vector<std::string> segments = splitDebugTarget(target);
+    const std::string name = segments.size() > 1 ? segments[1] : std::string();
+    if (segments[0] == "var")
+        reply("200", getVariable(name));
+    else if (segments[0] == "trace")
+        reply("200", getTrace());
+    else if (segments[0] == "memory_layer")
+        reply("200", getMemory());
+    else
+        reply("200", getAllVariables());
+}
+
+void CDebugActor::onPost(const std::string& target, const char* body, uint32_t /*length*/) {
+    if (answered_ || !admit(target)) return;
+    const std::vector<std::string> segments = splitDebugTarget(target);
+    if (segments[0] != "lua") {
+        reply("200", "");
+        return;
+    }
+    reply("200", runLua(segments.size() > 1 ? segments[1] : std::string(), body));
+}
+
+std::string CDebugActor::getVariable(const std::string& name) {
+    const CVariant* variable = engine_.getVariables().find(name);
+    return variable ? variable->getString() : "undefined";
+}
+
+std::string CDebugActor::getTrace() {
+    std::string out;
+    auto writePosition = [&](const CCaret& caret) {
+        // A position past its file's blocks (or in a file no longer loaded) has no line to show.
+        int32_t line = 0;
+        const CScriptFile* script = engine_.findScript(caret.file);
+        if (script && caret.blockIndex >= 0 && static_cast<size_t>(caret.blockIndex) < script->blocks.size())
+            line = script->blocks[static_cast<size_t>(caret.blockIndex)].getLine();
+        out += caret.file + "(" + std::to_string(line) + "): \n";
+    };
+    writePosition(engine_.getCaret());
+    for (const CCaret& caret : engine_.getCallStack()) writePosition(caret);
+    return out;
+}
+
+std::string CDebugActor::getMemory() {
+    std::string out;
+    const CSurfaceManager* surfaces = stage_ ? stage_->surfaceManager.get() : nullptr;
+    writeSurfaces(surfaces ? surfaces->getActiveMap() : CSurfaceManager::SurfaceMap{}, out);
+    writeSurfaces(surfaces ? surfaces->getCacheMap() : CSurfaceManager::SurfaceMap{}, out);
+    out += std::to_string(getAtlasMemorySize()) + "\n";
+    return out;
+}
+
+std::string CDebugActor::getAllVariables() {
+    std::map<std::string, std::string> all;
+    engine_.getVariables().getAll(all);
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [name, value] : all) {
+        if (!first) out += ",";
+        first = false;
+        out += "\n\t\"" + name + "\": \"" + replaceAll(replaceAll(value, "\\", "\\\\"), "\n", "\\n") + "\"";
+    }
+    out += "\n}\n";
+    return out;
+}
+
+std::string CDebugActor::runLua(const std::string& function, const char* body) {
+    if (!body) return "Invalid POST body.";
+    ILuaBridge& lua = engine_.getLua();
+    if (lua.doString(body) || lua.callFunction(function, {})) return lua.getLastError();
+    return "";
+}
+
+// ---- CDebugServer ----
+
+CDebugServer::CDebugServer(ITagContext& engine, CStage* stage, uint16_t port, std::string token)
+    : engine_(engine), socket_(std::make_shared<CDebugActorFactory>(engine, stage, std::move(token)), port) {
+    socket_.setLimits(MAX_CONNECTIONS, CONNECTION_LIFETIME_MS);
+}
+
+void CDebugServer::update() {
+    // Debug mode 0 is a game as players run it: nothing listens.
+    if (engine_.getDebugMode() == 0) {
+        socket_.close();
+        return;
+    }
+    (void)socket_.update();
+}
+
+}  // namespace velorin

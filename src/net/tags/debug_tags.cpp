@@ -1,0 +1,96 @@
+#include "net/tags/debug_tags.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "foundation/dynamic_variables.h"
+#include "net/tags/debug_server.h"
+#include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/process_communication.h"
+#include "script/services/net_services.h"
+
+namespace velorin {
+
+namespace {
+
+// The engine's end of the debugger channel: it sends, and ignores every reply.
+class CDebuggerChannel : public IDebugChannel {
+public:
+    explicit CDebuggerChannel(const std::string& name) : channel_(name, 0) {}
+    bool send(const void* bytes, size_t length) override { return channel_.send(bytes, length); }
+    void update() override { (void)channel_.update(); }
+
+private:
+    platform::CProcessCommunication channel_;
+};
+
+std::string makeToken() {
+    std::random_device source;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 8; ++i) {
+        uint32_t bits = source();
+        for (int j = 0; j < 4; ++j, bits >>= 4) token += kDigits[bits & 15];
+    }
+    return token;
+}
+
+std::string tokenPath() {
+    std::string folder = CDynamicVariables::getInstance().getString("SaveDataPath");
+    // A first run may not have made its save folder yet.
+    if (!folder.empty() && !platform::isDirectory(folder)) (void)platform::createDirectory(folder);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder + CDebugTags::TOKEN_FILE;
+}
+
+}  // namespace
+
+CDebugTags::CDebugTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+
+void CDebugTags::registerTags(CTagTable& table) {
+    table.add("debug", this, &CDebugTags::tagDebug);
+    table.add("debugprint", this, &CDebugTags::tagDebugprint);
+    table.add("debugreload", this, &CDebugTags::tagDebugreload);
+}
+
+void CDebugTags::tagDebug(CScriptBlock& tag, bool) {
+    CEngineLog& log = context_.getEngineLog();
+    if (tag.hasAttribute("mode")) log.debugMode = std::atoi(tag.getAttribute("mode").c_str());
+    if (tag.hasAttribute("level")) log.debugLevel = std::atoi(tag.getAttribute("level").c_str());
+    // The channel lives as long as the engine, whatever the mode becomes later.
+    if (log.debugMode == 2 && !context_.hasDebugChannel()) context_.setDebugChannel(std::make_shared<CDebuggerChannel>(channelName));
+    if (tag.hasAttribute("server")) {
+        const auto port = static_cast<uint16_t>(std::strtol(tag.getAttribute("server").c_str(), nullptr, 10));
+        if (port >= 1024 && port <= 49151 && log.debugMode != 0) startServer(port);
+    }
+}
+
+void CDebugTags::startServer(uint16_t port) {
+    if (token_.empty()) {
+        const std::string path = tokenPath();
+        const std::string token = makeToken();
+        if (platform::writePrivateFile(path, token + "\n")) {
+            // Without the file no tool could use the server; running it would only open a port.
+            context_.log(LOG_LEVEL_ERROR, "debug server: %s cannot be written; the server does not start",
+                         path.c_str());
+            return;
+        }
+        token_ = token;
+    }
+    // The previous server goes first, with its connections, so that the new one can take its port.
+    context_.setDebugServer(nullptr);
+    context_.setDebugServer(std::make_shared<CDebugServer>(context_, stage_, port, token_));
+    context_.log(LOG_LEVEL_ERROR, "debug server: 127.0.0.1:%u, token in %s", static_cast<unsigned>(port),
+                 tokenPath().c_str());
+}
+
+void CDebugTags::tagDebugprint(CScriptBlock& tag, bool) {
+    const int level = std::atoi(tag.getAttribute("level").c_str());
+    context_.log(level, "%s(%d): %s %s", context_.getCaret().file.c_str(), static_cast<int>(tag.getLine()),
+                 "debugprint", tag.getAttribute("data").c_str());
+}
+
+void CDebugTags::tagDebugreload(CScriptBlock&, bool) { context_.reloadScripts(); }
+
+}  // namespace velorin

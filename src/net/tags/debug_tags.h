@@ -1,0 +1,43 @@
+#pragma once
+// The developer's tags: "debug" changes the log's mode and level and starts the debugger channel and
+// the debug HTTP server, "debugprint" writes a line to the log, "debugreload" loads the running
+// scripts again. None of them is recorded for saves.
+#include <string>
+
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+
+class CDebugTags : public ITagModule {
+public:
+    // `stage` may be null (the debug server then reports no surfaces).
+    CDebugTags(ITagContext& context, CStage* stage);
+
+    void registerTags(CTagTable& table) override;
+
+    void tagDebug(CScriptBlock& tag, bool replay);
+    void tagDebugprint(CScriptBlock& tag, bool replay);
+    void tagDebugreload(CScriptBlock& tag, bool replay);
+
+    // The channel name the debugger process creates.
+    static constexpr const char* CHANNEL_NAME = "Velorin_Debug";
+    // The file in the save folder that holds the debug server's token.
+    static constexpr const char* TOKEN_FILE = "debugserver.token";
+
+    // The name the channel opens; tests give each run a name of its own.
+    std::string channelName = CHANNEL_NAME;
+
+    // The run's debug server token; empty until the first server starts.
+    const std::string& getToken() const { return token_; }
+
+private:
+    void startServer(uint16_t port);
+
+    ITagContext& context_;
+    CStage* stage_;
+    std::string token_;
+};
+
+}  // namespace velorin

@@ -1,0 +1,11 @@
+#pragma once
+// Files only the user who runs the game may read: secrets handed to the developer's own tools.
+#include <string>
+
+namespace velorin::platform {
+
+// Writes `bytes` to a new file of mode 0600 beside the target and renames it over the target. True on
+// failure; the old file then stays.
+[[nodiscard]] bool writePrivateFile(const std::string& enginePath, const std::string& bytes);
+
+}  // namespace velorin::platform

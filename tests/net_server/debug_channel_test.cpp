@@ -1,0 +1,108 @@
+// The debugger channel: the engine's log read by a stand-in debugger process, and the opener's bounds
+// against a debugger that stops reading.
+#include "platform/process_communication.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "net/tags/debug_tags.h"
+#include "script/core_fixture.h"
+
+namespace velorin::testing {
+namespace {
+
+using platform::CProcessCommunication;
+
+std::string uniqueName(const char* what) { return std::string("VelorinTest_") + what + "_" + std::to_string(getpid()); }
+
+class RecordingCreator : public CProcessCommunication {
+public:
+    RecordingCreator(const std::string& name, uint32_t size) : CProcessCommunication(name, size) {}
+    void onRequest(uint8_t* bytes, uint32_t& length) override {
+        requests.emplace_back(reinterpret_cast<char*>(bytes), length);
+        length = 0;
+    }
+    std::vector<std::string> requests;
+};
+
+class DebugChannelTest : public CoreTest {};
+
+TEST_F(DebugChannelTest, TheEngineLogReachesAReaderProcessInOrder) {
+    const std::string name = uniqueName("log");
+    const std::string command = std::string(VELORIN_CHANNEL_READER) + " " + name + " 65536";
+    std::FILE* reader = popen(command.c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), reader), nullptr);
+    ASSERT_STREQ(line, "READY\n");
+
+    makeCore({{"main.iet", "[debug mode=2 level=1]\n[debugprint level=1 data=first]\n[wait time=50]\n"
+                           "[debugprint level=1 data=second]\n[debugprint level=1 data=third]\n[stop]\n"}});
+    core->findModule<CDebugTags>()->channelName = name;
+    ASSERT_FALSE(core->start());
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        usleep(1000);
+    }
+    core.reset();  // says EXIT
+
+    std::string output;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), reader)) > 0) output.append(buffer, count);
+    EXPECT_EQ(pclose(reader), 0);
+    // The reader writes each message as its length, ":", its bytes (the text and its NUL) and a line feed.
+    auto message = [](const std::string& text) { return std::to_string(text.size() + 1) + ":" + text + '\0' + "\n"; };
+    EXPECT_EQ(output, message("main.iet(2): debugprint first\n") +
+                          message("main.iet(4): debugprint second\nmain.iet(5): debugprint third\n") +
+                          message("EXIT"));
+}
+
+TEST(ProcessCommunicationTest, ASilentDebuggerCostsABoundedQueue) {
+    const std::string name = uniqueName("silent");
+    RecordingCreator debugger(name, 4096);
+    CProcessCommunication engine(name, 0);
+    ASSERT_TRUE(engine.isReady());
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 20000; ++i) {
+        EXPECT_FALSE(engine.send(text.c_str(), text.size() + 1));
+        EXPECT_FALSE(engine.update());
+    }
+    EXPECT_TRUE(engine.isWaitingForReply());
+    EXPECT_LE(engine.getQueuedCount(), CProcessCommunication::MAX_QUEUED_MESSAGES);
+    EXPECT_LE(engine.getQueuedBytes(), CProcessCommunication::MAX_QUEUED_BYTES);
+
+    // Once the debugger answers, the queue drains one message per poll.
+    (void)debugger.update();
+    EXPECT_FALSE(engine.update());
+    EXPECT_FALSE(engine.isWaitingForReply());
+    EXPECT_FALSE(engine.update());
+    EXPECT_TRUE(engine.isWaitingForReply());
+    EXPECT_EQ(engine.getQueuedCount(), CProcessCommunication::MAX_QUEUED_MESSAGES - 1);
+}
+
+TEST(ProcessCommunicationTest, OversizedMessagesAreCutAndStayTerminated) {
+    const std::string name = uniqueName("cut");
+    RecordingCreator debugger(name, 64);
+    CProcessCommunication engine(name, 0);
+    ASSERT_TRUE(engine.isReady());
+    const std::string text(100, 'y');
+    EXPECT_FALSE(engine.send(text.c_str(), text.size() + 1));
+    (void)debugger.update();
+    ASSERT_EQ(debugger.requests.size(), 1u);
+    EXPECT_EQ(debugger.requests[0], std::string(59, 'y') + '\0');
+}
+
+TEST(ProcessCommunicationTest, WithoutADebuggerNothingIsTakenAndCreatorsDoNotSend) {
+    CProcessCommunication engine(uniqueName("absent"), 0);
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_TRUE(engine.send("a", 2));
+    EXPECT_TRUE(engine.update());
+    RecordingCreator debugger(uniqueName("creator"), 64);
+    ASSERT_TRUE(debugger.isReady());
+    EXPECT_TRUE(debugger.send("a", 2));
+}
+
+}  // namespace
+}  // namespace velorin::testing

@@ -1,0 +1,255 @@
+// The debug server end to end: the engine boots a script that starts it, and plain loopback clients
+// ask it while the test runs frames.
+#include "net/tags/debug_server.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "engine/real_stage.h"
+#include "graphics/surface_manager.h"
+#include "net/tags/debug_tags.h"
+#include "net_server/loopback_client.h"
+#include "script/core_fixture.h"
+#include "script/lua/clua.h"
+#include "support/temp_dir.h"
+#include "text/font_renderer.h"
+
+namespace velorin::testing {
+namespace {
+
+// A surface cache that reports the surfaces a test hands it.
+class ReportedSurfaces : public CSurfaceManager {
+public:
+    ReportedSurfaces() : CSurfaceManager(nullptr, nullptr, 0) {}
+    const SurfaceMap& getActiveMap() const override { return active; }
+    const SurfaceMap& getCacheMap() const override { return cached; }
+    SurfaceMap active;
+    SurfaceMap cached;
+};
+
+std::shared_ptr<ISurface> surfaceOf(int width, int height) {
+    auto surface = std::make_shared<CSurface>();
+    EXPECT_FALSE(surface->create(width, height, ISurface::PIXEL_BITS_32, 0));
+    return surface;
+}
+
+class DebugServerTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        CDynamicVariables::getInstance().set("SaveDataPath", saveDir.path().string());
+        port = freeDebugPort();
+        ASSERT_NE(port, 0);
+    }
+
+    void adjustServices(CCoreServices& services) override {
+        services.makeStage = [](CMainWindow*) { return std::make_shared<CRealStage>(platform::HWND{}); };
+        services.makeLua = [](CVelorin& engine) { return std::make_shared<CLua>(&engine); };
+    }
+
+    // Boots main.iet (the server started on `port`) with the given sub.iet, and runs a few frames.
+    void bootServer(const std::string& sub = "[stop]\n") {
+        boot({{"main.iet", "[debug server=" + std::to_string(port) + "]\n[call file=sub.iet]\n[stop]\n"},
+              {"sub.iet", sub}});
+        for (int i = 0; i < 3; ++i) frame();
+        std::ifstream file(saveDir.path() / "debugserver.token");
+        std::getline(file, token);
+    }
+
+    std::string exchange(const std::string& request, bool* closed = nullptr) {
+        const int client = connectLoopback(port);
+        if (client < 0) return "(no connection)";
+        EXPECT_TRUE(sendAll(client, request));
+        const std::string response = readUntilClosed(client, [this] { frame(); }, closed);
+        close(client);
+        return response;
+    }
+
+    std::string get(const std::string& target) {
+        return exchange("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nX-Velorin-Token: " + token + "\r\n\r\n");
+    }
+
+    std::string post(const std::string& target, const std::string& body) {
+        return exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nX-Velorin-Token: " + token +
+                        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
+    TempDir saveDir;
+    uint16_t port = 0;
+    std::string token;
+};
+
+TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
+    bootServer("\n[stop]\n[stop]\n");
+    ASSERT_EQ(token.size(), 32u);
+    struct stat status {};
+    ASSERT_EQ(stat((saveDir.path() / "debugserver.token").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    for (const std::string& line : takeLog()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+    core->getVariables().setString("f.esc", "a\\b\nc\"d");
+    const std::string response = get("/var/f.esc");
+    EXPECT_EQ(response.rfind("HTTP/1.1 200\r\n", 0), 0u) << response;
+    for (const char* header : {"Connection: close\r\n", "Content-Type: text/plain\r\n",
+                               "X-Content-Type-Options: nosniff\r\n"})
+        EXPECT_NE(response.find(header), std::string::npos) << header;
+    EXPECT_EQ(responseBody(response), "a\\b\nc\"d");
+    EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
+    EXPECT_EQ(responseBody(get("/var")), "undefined");
+
+    const std::string all = responseBody(get("/anything"));
+    EXPECT_EQ(all.rfind("{\n\t\"", 0), 0u) << all;
+    EXPECT_EQ(all.substr(all.size() - 3), "\n}\n");
+    EXPECT_NE(all.find("\t\"f.esc\": \"a\\\\b\\nc\"d\""), std::string::npos) << all;
+    EXPECT_EQ(responseBody(get("/")), all);
+
+    // The callee waits at the second line of sub.iet's blocks; the caller returns to main.iet's [stop].
+    EXPECT_EQ(responseBody(get("/trace")), "sub.iet(3): \nmain.iet(3): \n");
+
+    auto surfaces = std::make_shared<ReportedSurfaces>();
+    surfaces->active["a.png"] = surfaceOf(32, 32);
+    surfaces->active["b.png"] = surfaceOf(16, 16);
+    static_cast<CRealStage&>(*core->stage).getStage().surfaceManager = surfaces;
+    EXPECT_EQ(responseBody(get("/memory_layer")),
+              "a.png,4096,b.png,1024,5120\n0\n" + std::to_string(getAtlasMemorySize()) + "\n");
+
+    EXPECT_EQ(responseBody(post("/lua/onTest", "function onTest(engine) called = (called or 0) + 1 end")), "");
+    const std::string probe = "function probe(engine) if called ~= 1 then error('onTest ran ' .. tostring(called)) end end";
+    EXPECT_EQ(responseBody(post("/lua/probe", probe)), "");
+    EXPECT_NE(responseBody(post("/lua/onTest", "function onTest(")), "");
+    EXPECT_EQ(responseBody(post("/lua/probe", probe)), "") << "a body that does not compile calls nothing";
+    EXPECT_NE(responseBody(post("/lua", "x = 1")), "") << "no function of the empty name";
+    EXPECT_EQ(responseBody(post("/other", "ignored")), "");
+}
+
+TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
+    bootServer();
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const std::string good = "X-Velorin-Token: " + token + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"token in the header", "GET /var/x HTTP/1.1\r\n" + host + good + "\r\n", "200"},
+        {"token in the query", "GET /var/x?token=" + token + " HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", "200"},
+        {"no token", "GET /var/x HTTP/1.1\r\n" + host + "\r\n", "403 Forbidden"},
+        {"wrong token", "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: 0123\r\n\r\n", "403 Forbidden"},
+        {"foreign Host", "GET /var/x HTTP/1.1\r\nHost: attacker.example\r\n" + good + "\r\n", "403 Forbidden"},
+        {"Host with a foreign suffix", "GET / HTTP/1.1\r\nHost: 127.0.0.1.example\r\n" + good + "\r\n",
+         "403 Forbidden"},
+        {"no Host", "GET /var/x HTTP/1.1\r\n" + good + "\r\n", "403 Forbidden"},
+        {"Origin", "GET /var/x HTTP/1.1\r\n" + host + good + "Origin: http://localhost\r\n\r\n", "403 Forbidden"},
+        {"Lua without the token", "POST /lua/f HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nerror('x')",
+         "403 Forbidden"},
+        {"malformed", "BREW / HTTP/1.1\r\n" + host + good + "\r\n", "400 Bad Request"},
+        {"oversized header", "GET / HTTP/1.1\r\n" + host + "X-Pad: " + std::string(9000, 'p') + "\r\n\r\n",
+         "431 Request Header Fields Too Large"},
+        {"oversized body", "POST /lua/f HTTP/1.1\r\n" + host + good + "Content-Length: 2000000\r\n\r\n",
+         "413 Content Too Large"},
+    };
+    for (const auto& c : cases) {
+        bool closed = false;
+        const std::string response = exchange(c.request, &closed);
+        EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0), 0u) << c.name << ": " << response;
+        EXPECT_TRUE(closed) << c.name;
+        if (std::string(c.status) != "200") {
+            EXPECT_EQ(responseBody(response), "") << c.name;
+        }
+    }
+}
+
+TEST_F(DebugServerTest, IdleAndSlowConnectionsAreCappedAndClosedWhileTheGameRuns) {
+    bootServer();
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(connectLoopback(port));
+        ASSERT_GE(idle.back(), 0);
+        frame();
+    }
+    // The slow client sends its request line and then nothing more.
+    const int slow = connectLoopback(port);
+    ASSERT_TRUE(sendAll(slow, "GET /var/x HTTP/1.1\r\nHost: local"));
+    for (int i = 0; i < 20; ++i) frame();
+    auto* server = dynamic_cast<CDebugServer*>(core->debugServer.get());
+    ASSERT_NE(server, nullptr);
+    EXPECT_LE(server->getSocket().getActorCount(),
+              CDebugServer::MAX_CONNECTIONS);
+
+    // Past the lifetime every one of them is closed without an answer, and the server takes requests again.
+    platform::headless::advanceTime(CDebugServer::CONNECTION_LIFETIME_MS);
+    for (int client : idle) {
+        bool closed = false;
+        EXPECT_EQ(readUntilClosed(client, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)), "");
+        EXPECT_TRUE(closed);
+        close(client);
+    }
+    bool closed = false;
+    EXPECT_EQ(readUntilClosed(slow, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)), "");
+    EXPECT_TRUE(closed);
+    close(slow);
+    EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
+    EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(DebugServerTest, NothingListensInDebugModeZero) {
+    CDynamicVariables::getInstance().set("ini.DebugMode", 0);
+    bootServer();
+    EXPECT_EQ(connectLoopback(port), -1);
+    EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "debugserver.token"));
+}
+
+TEST_F(DebugServerTest, ModeZeroLaterClosesTheServerAndANewPortReplacesTheOld) {
+    const uint16_t second = freeDebugPort();
+    boot({{"main.iet", "[debug server=" + std::to_string(port) + "]\n[debug server=" + std::to_string(second) +
+                           "]\n[stop]\n"},
+          {"sub.iet", "[debug mode=0]\n[stop]\n"}});
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(connectLoopback(port), -1);
+    port = second;
+    std::ifstream(saveDir.path() / "debugserver.token") >> token;
+    EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
+
+    ASSERT_FALSE(core->jump("sub.iet", ""));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(connectLoopback(second), -1);
+}
+
+// The old server goes with its connections, the asking one included, but only once its poll is over.
+TEST_F(DebugServerTest, LuaThatReplacesTheServerEndsItsOwnConnectionSafely) {
+    bootServer();
+    const uint16_t second = freeDebugPort();
+    bool closed = false;
+    const std::string body = "function f(e) e:tag({'debug', server='" + std::to_string(second) + "'}) end";
+    exchange("POST /lua/f HTTP/1.1\r\nHost: localhost\r\nX-Velorin-Token: " + token +
+                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+             &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(connectLoopback(port), -1);
+    port = second;
+    frame();  // the new server listens from its first poll on
+    EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
+}
+
+TEST(DebugTargetTest, TargetsSplitIntoRouteAndName) {
+    const struct {
+        const char* target;
+        std::vector<std::string> segments;
+    } cases[] = {
+        {"", {""}},
+        {"/", {""}},
+        {"/var/s.bgmvol", {"var", "s.bgmvol"}},
+        {"/var/a%20b?token=x", {"var", "a%20b"}},
+        {"xvar/y", {"var", "y"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitDebugTarget(c.target), c.segments) << c.target;
+    for (const char* host : {"localhost", "LOCALHOST:8080", "127.0.0.1", "127.9.9.9:1", "[::1]", "[::1]:4000"})
+        EXPECT_TRUE(isLoopbackHost(host)) << host;
+    for (const char* host : {"", "example.com", "localhost.example", "127.0.0.1:x", "[::2]", "[::1]x", "10.0.0.1"})
+        EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
+}  // namespace
+}  // namespace velorin::testing

@@ -1,0 +1,198 @@
+// Save-file synchronisation against a local fake peer: upload, download of a newer copy, nothing for
+// equal times, the old file kept through failed downloads, the replies that are refused, and the
+// password kept out of the log.
+#include "net/save_sync.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/charset.h"
+#include "script/core_fixture.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace velorin::testing {
+namespace {
+
+constexpr int64_t kLocalTime = 1700000000;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void setTime(const std::filesystem::path& path, int64_t seconds) {
+    timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+using Replies = std::vector<std::string>;
+
+class SaveSyncTest : public ::testing::Test {
+protected:
+    // A peer that answers its requests with `replies` in turn.
+    void serve(Replies replies) {
+        replies_ = std::move(replies);
+        server_ = std::make_unique<HttpTestServer>([this](const std::string&) {
+            HttpTestServer::Reply reply;
+            reply.pieces = {next_ < replies_.size() ? replies_[next_++] : HttpTestServer::response("404 Not Found", "")};
+            return reply;
+        });
+    }
+
+    std::string sync(const std::string& file, const std::string& pass = "pw") {
+        CSaveSync sync(dir.path().string());
+        sync.setClock([] {
+            return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+        });
+        sync.setPause([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        return sync.sync({file, server_->url("/sync.php"), "my game", "player&1", pass});
+    }
+
+    void writeSave(const std::string& bytes) {
+        dir.write("sub/data.sav", bytes);
+        setTime(dir.path() / "sub/data.sav", kLocalTime);
+    }
+
+    static std::string ok(const std::string& body) { return HttpTestServer::response("200 OK", body); }
+
+    TempDir dir;
+    std::unique_ptr<HttpTestServer> server_;
+    Replies replies_;
+    size_t next_ = 0;
+};
+
+TEST_F(SaveSyncTest, ANewerLocalFileIsUploaded) {
+    writeSave(std::string("SAVE\0DATA", 9));
+    serve({ok("OK,0"), ok("OK,stored")});
+    EXPECT_EQ(sync("sub\\data.sav"), "");
+    const std::vector<std::string> requests = server_->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].rfind("GET /sync.php?mode=info&appname=my%20game&id=player%261&pass=pw&filename=data.sav "
+                                "HTTP/1.1\r\n",
+                                0),
+              0u)
+        << requests[0];
+    const std::string& upload = requests[1];
+    EXPECT_EQ(upload.rfind("POST /sync.php HTTP/1.1\r\n", 0), 0u) << upload;
+    EXPECT_NE(upload.find("Content-Type: multipart/form-data; boundary="), std::string::npos);
+    for (const std::string& part : {std::string("name=\"mode\"\r\n\r\nup\r\n"), std::string("name=\"appname\"\r\n\r\nmy game\r\n"),
+                                    std::string("name=\"id\"\r\n\r\nplayer&1\r\n"), std::string("name=\"pass\"\r\n\r\npw\r\n"),
+                                    std::string("name=\"filename\"\r\n\r\ndata.sav\r\n"),
+                                    "name=\"filetime\"\r\n\r\n" + std::to_string(kLocalTime) + "\r\n",
+                                    "name=\"file\"; filename=\"sub\\\\data.sav\"\r\nContent-Type: "
+                                    "application/octet-stream\r\n\r\nSAVE" + std::string(1, '\0') + "DATA\r\n"})
+        EXPECT_NE(upload.find(part), std::string::npos) << part;
+}
+
+TEST_F(SaveSyncTest, ANewerServerCopyReplacesTheFileAndTheOldOneIsKept) {
+    writeSave("old");
+    serve({ok("OK," + std::to_string(kLocalTime + 60) + "\r\n"), ok("new bytes")});
+    EXPECT_EQ(sync("sub\\data.sav"), "");
+    EXPECT_EQ(readFile(dir.path() / "sub/data.sav"), "new bytes");
+    EXPECT_EQ(readFile(dir.path() / "sub/data.sav.bak"), "old");
+    ASSERT_EQ(server_->requests().size(), 2u);
+    EXPECT_EQ(server_->requests()[1].rfind("GET /sync.php?mode=down&appname=", 0), 0u);
+
+    // A missing local file has the time 0: a server time above it downloads, 0 transfers nothing.
+    next_ = 0;
+    replies_ = {ok("OK,5"), ok("fresh")};
+    EXPECT_EQ(sync("fresh.sav"), "");
+    EXPECT_EQ(readFile(dir.path() / "fresh.sav"), "fresh");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "fresh.sav.bak"));
+}
+
+TEST_F(SaveSyncTest, EqualTimesTransferNothing) {
+    writeSave("same");
+    serve({ok("OK," + std::to_string(kLocalTime))});
+    EXPECT_EQ(sync("sub\\data.sav"), "");
+    EXPECT_EQ(server_->requests().size(), 1u);
+    EXPECT_EQ(readFile(dir.path() / "sub/data.sav"), "same");
+}
+
+TEST_F(SaveSyncTest, AFailedDownloadLeavesTheOldFile) {
+    const std::string newer = ok("OK," + std::to_string(kLocalTime + 1));
+    const struct {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"error status", HttpTestServer::response("500 Internal Server Error", "<html>oops</html>")},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b"},
+        {"cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"},
+    };
+    for (const auto& c : cases) {
+        writeSave("precious");
+        next_ = 0;
+        serve({newer, c.reply});
+        EXPECT_EQ(sync("sub\\data.sav"), platform::utf8ToGame(CSaveSync::MESSAGE_TRANSFER)) << c.name;
+        EXPECT_EQ(readFile(dir.path() / "sub/data.sav"), "precious") << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "sub"))
+            EXPECT_EQ(entry.path().filename(), "data.sav") << c.name << ": a leftover file";
+    }
+}
+
+TEST_F(SaveSyncTest, RefusedRepliesAndRequests) {
+    const std::string bad = platform::utf8ToGame(CSaveSync::MESSAGE_BAD_INFO);
+    const std::string badUpload = platform::utf8ToGame(CSaveSync::MESSAGE_BAD_UPLOAD);
+    const struct {
+        const char* name;
+        Replies replies;
+        std::string result;
+    } cases[] = {
+        {"NG with a message", {ok("NG,no such player,ignored")}, "no such player"},
+        {"OK without a time", {ok("OK")}, bad},
+        {"empty info", {ok("")}, bad},
+        {"NG alone", {ok("NG")}, bad},
+        {"upload NG with a message", {ok("OK,0"), ok("NG,quota")}, "quota"},
+        {"upload NG alone", {ok("OK,0"), ok("NG")}, badUpload},
+        {"upload OK with a line end", {ok("OK,0"), ok("OK\r\n")}, badUpload},
+    };
+    for (const auto& c : cases) {
+        writeSave("x");
+        next_ = 0;
+        serve(c.replies);
+        EXPECT_EQ(sync("sub\\data.sav"), c.result) << c.name;
+    }
+
+    CSaveSync refusing(dir.path().string());
+    EXPECT_EQ(refusing.sync({"..\\outside.sav", "http://127.0.0.1:1/", "", "", ""}),
+              platform::utf8ToGame(CSaveSync::MESSAGE_NO_FILE));
+    EXPECT_EQ(refusing.sync({"a.sav", "https://127.0.0.1/sync", "", "", ""}),
+              platform::utf8ToGame(CSaveSync::MESSAGE_CONNECT));
+}
+
+class UnisonTagTest : public CoreTest {};
+
+TEST_F(UnisonTagTest, FailuresAreLoggedAndStoredWithoutThePassword) {
+    TempDir dir;
+    CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
+    HttpTestServer server([](const std::string&) {
+        HttpTestServer::Reply reply;
+        reply.pieces = {HttpTestServer::response("200 OK", "NG,wrong password s3cret-pw")};
+        return reply;
+    });
+    boot({{"main.iet", "[unison file=a.sav server=\"" + server.url("/sync") +
+                           "\" appname=game id=me pass=s3cret-pw]\n[stop]\n"}});
+    runUntil(CVelorin::STATUS_STOP);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests()[0].find("pass=s3cret-pw"), std::string::npos) << "the peer still gets it";
+    bool logged = false;
+    for (const std::string& line : takeLog()) {
+        EXPECT_EQ(line.find("s3cret-pw"), std::string::npos) << line;
+        logged = logged || line == "main.iet(1): [unison] wrong password ***";
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(core->getVariables().find("s.result")->getString(), "wrong password s3cret-pw");
+}
+
+}  // namespace
+}  // namespace velorin::testing
