@@ -19,6 +19,7 @@ constexpr uint32_t kOpaqueBlack = 0xff000000u;
 class CNoMovie : public IStageMovie {
 public:
     bool isPlaying() override { return false; }
+    bool play(const std::string&, int) override { return true; }
     void stop() override {}
     void fitToWindow() override {}
 };
@@ -72,7 +73,7 @@ CStage::CStage(platform::HWND window, const CEngineSettings& settings, CTweenReg
 
     layout();
 
-    if (this->parts.makeMovie) movie = this->parts.makeMovie(window);
+    if (this->parts.makeMovie) movie = this->parts.makeMovie(*this);
     if (!movie) movie = std::make_shared<CNoMovie>();
 
     createLayer("", 0);
@@ -186,6 +187,7 @@ void CStage::layout() {
 }
 
 void CStage::update() {
+    if (movie->isPlaying()) movie->update();
     // The screen stands still while a transition runs: nothing below reacts or moves.
     if (transitionMode != TRANSITION_NONE) return;
     rootLayer->update(screenMatrix, 255.0f);
@@ -213,7 +215,10 @@ void CStage::drawSnapshot() {
 }
 
 void CStage::draw() {
-    if (movie->isPlaying()) return;
+    if (movie->isPlaying()) {
+        movie->draw();
+        return;
+    }
     // Every renderer's beginScene clears the back buffer, so that no frame shows what the last one
     // left where nothing is drawn now.
     renderer->beginScene();

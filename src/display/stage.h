@@ -36,9 +36,15 @@ class IStageMovie {
 public:
     virtual ~IStageMovie() = default;
     virtual bool isPlaying() = 0;
+    // Starts a movie file (an engine path) at a volume in permille; true when it cannot be played.
+    virtual bool play(const std::string& path, int volume) = 0;
     virtual void stop() = 0;
     // The window's client size changed: the picture follows it.
     virtual void fitToWindow() = 0;
+    // While playing, once per frame: the movie moves on (update) and shows itself (draw), in place
+    // of the stage's passes.
+    virtual void update() {}
+    virtual void draw() {}
 };
 
 // What the stage reaches through modules built above it: message layers (text), the movie (video)
@@ -48,7 +54,8 @@ struct CStageParts {
     // A new, empty message layer reading its text in stage.charset, with fonts opened through the
     // stage's file factory and image loaders.
     std::function<std::shared_ptr<IDisplayObject>(CStage& stage)> makeMessageLayer;
-    std::function<std::shared_ptr<IStageMovie>(platform::HWND window)> makeMovie;
+    // The full-window movie, drawing through the stage's renderer into its window.
+    std::function<std::shared_ptr<IStageMovie>(CStage& stage)> makeMovie;
     // How the input maps a client point back onto the stage: stage point = (client point - offset)
     // x scale.
     std::function<void(float scale, float offsetX, float offsetY)> mapInput;
@@ -79,9 +86,10 @@ public:
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
-    // The layer update pass; does nothing while a transition runs.
+    // The layer update pass; does nothing while a transition runs. A playing full-window movie
+    // moves on here too.
     virtual void update();
-    // The draw pass; draws and presents nothing while a full-window movie plays.
+    // The draw pass; while a full-window movie plays, it draws itself and the stage nothing.
     virtual void draw();
     // Ends a transition and makes the edited pages of the layer tree the shown ones.
     virtual void flip();

@@ -63,6 +63,8 @@ public:
     // registered tween.
     virtual bool isAnimating() const;
     virtual bool isMediaPlaying() const { return media_ && media_->isPlaying(); }
+    // The frame movie the layer shows, or null.
+    const std::shared_ptr<IMediaSource>& getMedia() const { return media_; }
     // Turns dragging off for every draggable image layer at or below this node, and back on for
     // exactly those.
     virtual void suspendDrag(bool suspend);

@@ -26,6 +26,7 @@
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
+#include "sound/tags/video_tag.h"
 #include "sound/tags/sound_tags.h"
 
 namespace velorin {
@@ -75,6 +76,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CUiTags>(context, stage));
     modules.push_back(std::make_unique<CDebugTags>(context, stage));
     modules.push_back(std::make_unique<CUnisonTag>(context));
+    modules.push_back(std::make_unique<CVideoTag>(context, stage));
     modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }

@@ -5,6 +5,7 @@
 #include "foundation/dynamic_variables.h"
 #include "input/input_base.h"
 #include "script/services/minimal_services.h"
+#include "sound/video.h"
 
 namespace velorin {
 
@@ -39,8 +40,28 @@ private:
     std::shared_ptr<CVelorinLayer> layer_;
 };
 
-CStageParts makeStageParts() {
+// The full-window movie, told of its completion through the main window's messages.
+std::shared_ptr<IStageMovie> makeMovie(CStage& stage, CMainWindow* window) {
+    auto video = std::make_shared<CVideo>(stage.getWindow(), stage.getRenderer(), window != nullptr);
+    if (!window) return video;
+    const auto owner = reinterpret_cast<uintptr_t>(video.get());
+    window->addMessageHandler(owner, [weak = std::weak_ptr<CVideo>(video)](platform::HWND hwnd, platform::UINT message,
+                                                                          platform::WPARAM wParam,
+                                                                          platform::LPARAM lParam,
+                                                                          platform::LRESULT* result) {
+        std::shared_ptr<CVideo> live = weak.lock();
+        return !live || live->onGraphEvent(hwnd, message, wParam, lParam, result);
+    });
+    // The hook goes with the movie; the window outlives the stage that owns it.
+    return std::shared_ptr<IStageMovie>(video.get(), [video, window, owner](IStageMovie*) mutable {
+        window->removeMessageHandler(owner);
+        video.reset();
+    });
+}
+
+CStageParts makeStageParts(CMainWindow* window) {
     CStageParts parts;
+    parts.makeMovie = [window](CStage& stage) { return makeMovie(stage, window); };
     parts.makeMessageLayer = [](CStage&) { return std::make_shared<CStandInMessageLayer>(); };
     parts.mapInput = [](float scale, float offsetX, float offsetY) {
         // The engine's input is made before the stage; without one there is no mouse to map.
@@ -55,17 +76,17 @@ CStageParts makeStageParts() {
 // Without a main window the settings come from the store, as the core's tests and tools set them.
 CEngineSettings storedSettings() { return CEngineSettings::fromStore(CDynamicVariables::getInstance()); }
 
-std::unique_ptr<CStage> makeStage(platform::HWND window, const CEngineSettings& settings) {
-    return std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), makeStageParts());
+std::unique_ptr<CStage> makeStage(CMainWindow* main, platform::HWND window, const CEngineSettings& settings) {
+    return std::make_unique<CStage>(window, settings, CTweenRegistry::getInstance(), makeStageParts(main));
 }
 
 }  // namespace
 
 CRealStage::CRealStage(CMainWindow* window)
-    : stage_(window ? makeStage(window->getHandle(), window->getSettings())
-                    : makeStage(nullptr, storedSettings())) {}
+    : stage_(window ? makeStage(window, window->getHandle(), window->getSettings())
+                    : makeStage(nullptr, nullptr, storedSettings())) {}
 
-CRealStage::CRealStage(platform::HWND window) : stage_(makeStage(window, storedSettings())) {}
+CRealStage::CRealStage(platform::HWND window) : stage_(makeStage(nullptr, window, storedSettings())) {}
 
 std::shared_ptr<IStageLayer> CRealStage::findLayer(const std::string& path) {
     CLayerTarget target = findLayerTarget(stage_->rootLayer, path);

@@ -64,6 +64,9 @@ public:
     virtual void restoreStatus() = 0;
     // True when skip is allowed and command skip, control skip or a debug skip is on.
     virtual bool isSkipping() const = 0;
+    // How the player may end the full-window movie of status 7: 1 by the click role or while
+    // skipping, 2 by the right-click role, anything else not at all.
+    virtual void setVideoSkipMode(int mode) = 0;
 
     // ---- scripts and moves of the position (each true on failure) ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.

@@ -160,6 +160,7 @@ public:
     void setDebugChannel(std::shared_ptr<IDebugChannel> channel) override { debugChannel = std::move(channel); }
     void setDebugServer(std::shared_ptr<IDebugServer> server) override { debugServer = std::move(server); }
     void reloadScripts() override;
+    void setVideoSkipMode(int mode) override { videoSkipMode = mode; }
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
     const CEngineSettings& getSettings() const override { return settings; }

@@ -189,7 +189,8 @@ int32_t CTextLayer::putText(const std::string& text, const std::string& ruby) {
         return PUT_TOO_WIDE;
     }
     const uint32_t flags = block->getFlags();
-    if (fitBlock(std::move(block))) {
+    // Through the virtual entry, so that a derived layer sees every block placed.
+    if (addBlock(std::move(block))) {
         nextCharIndex_ = mark;
         return PUT_PAGE_FULL;
     }

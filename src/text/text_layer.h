@@ -230,6 +230,7 @@ public:
     const std::shared_ptr<IGraphicsRenderer>& getGraphicsRenderer() const { return renderer_; }
     // The registry the text tweens run in; the process-wide one unless set.
     void setTweenRegistry(CTweenRegistry* registry) { tweens_ = registry; }
+    CTweenRegistry& getTweenRegistry() const { return tweens(); }
 
     // The page as it stands.
     const std::vector<LinePtr>& getLines() const { return lines_; }

@@ -43,10 +43,15 @@ public:
 class CFakeMovie : public IStageMovie {
 public:
     bool isPlaying() override { return playing; }
+    bool play(const std::string&, int) override { return true; }
     void stop() override { playing = false; }
     void fitToWindow() override { ++fits; }
+    void update() override { ++updates; }
+    void draw() override { ++draws; }
     bool playing = false;
     int fits = 0;
+    int updates = 0;
+    int draws = 0;
 };
 
 struct InputMapping {
@@ -81,7 +86,7 @@ protected:
         settings.sideCut = sideCut;
         CStageParts parts;
         parts.mapInput = [this](float scale, float x, float y) { mapping = {scale, x, y}; };
-        parts.makeMovie = [this](pf::HWND) { return movie; };
+        parts.makeMovie = [this](CStage&) { return movie; };
         parts.makeMessageLayer = [this](CStage&) {
             auto layer = std::make_shared<CCountingObject>();
             madeMessageLayers.push_back(layer);
@@ -338,7 +343,7 @@ TEST_F(StageTest, ScreenshotCaptureLeavesTheBarsOut) {
     EXPECT_EQ(stage->captureScreen(0, 15), nullptr);
 }
 
-TEST_F(StageTest, WhileAMoviePlaysNothingIsPresentedButTheUpdatePassRuns) {
+TEST_F(StageTest, WhileAMoviePlaysItDrawsInsteadOfTheStageAndTheUpdatePassRuns) {
     makeStage(32, 24, 32, 24);
     auto ui = std::make_shared<CCountingObject>();
     stage->uiObjects["slider"] = ui;
@@ -349,11 +354,16 @@ TEST_F(StageTest, WhileAMoviePlaysNothingIsPresentedButTheUpdatePassRuns) {
     EXPECT_EQ(pf::headless::presentedFrameCount(), before);
     EXPECT_EQ(ui->updates, 1);
     EXPECT_EQ(ui->draws, 0);
+    EXPECT_EQ(movie->updates, 1);
+    EXPECT_EQ(movie->draws, 1);
 
     movie->playing = false;
+    stage->update();
     stage->draw();
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
     EXPECT_EQ(ui->draws, 1);
+    EXPECT_EQ(movie->updates, 1);
+    EXPECT_EQ(movie->draws, 1);
     stage->applyScreenSize();
     EXPECT_EQ(movie->fits, 1);
 }

@@ -14,23 +14,13 @@
 #include "text/text_char.h"
 #include "text/text_property.h"
 
+#include "width_font.h"
+
 namespace {
 
 using namespace velorin;
 
-// Glyphs without pixels whose advance depends on the code: 1 to 32 pixels.
-class CWidthFont : public CFont {
-public:
-    bool open(const std::string&, int, uint8_t openedSize, bool, bool, bool) override {
-        size = openedSize;
-        return false;
-    }
-    bool getGlyph(uint16_t code, CGlyph& glyph) override {
-        makeSpace(glyph, int32_t(code % 32) + 1);
-        glyph.cellHeight = size;
-        return false;
-    }
-};
+using fuzzing::CWidthFont;
 
 }  // namespace
 

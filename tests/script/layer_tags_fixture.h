@@ -34,7 +34,7 @@ protected:
         CCoreServices services = makeDefaultCoreServices();
         services.makeInput = [this](CMainWindow*) { return input; };
         services.makeTouch = [this](CMainWindow*) { return touch; };
-        services.makeStage = [](CMainWindow*) { return std::make_shared<CRealStage>(platform::HWND{}); };
+        services.makeStage = [this](CMainWindow*) { return std::make_shared<CRealStage>(window); };
         services.makeSaveData = [this](CVelorin&) {
             saveData = std::make_shared<RecordingSaveData>(calls);
             return saveData;
@@ -104,6 +104,8 @@ protected:
     const std::filesystem::path& dir = scratch.path();
     // The process-wide registry moves the tweens by the engine clock, frame by frame.
     bool realTweens = false;
+    // The stage's window; none by default.
+    platform::HWND window = nullptr;
     std::shared_ptr<RecordingSaveData> saveData;
 };
 

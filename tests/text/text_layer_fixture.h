@@ -84,10 +84,12 @@ protected:
         layer = makeLayer();
     }
 
-    std::shared_ptr<CTextLayer> makeLayer() {
+    // A message layer of class T (CTextLayer or a derived one) on the fixture font.
+    template <class T = CTextLayer>
+    std::shared_ptr<T> makeLayer() {
         auto fonts = std::make_shared<CFontRenderer>(
             std::vector<std::shared_ptr<CFont>>{std::make_shared<CRenderedFont>(images, files)}, renderer);
-        auto made = std::make_shared<CTextLayer>(fonts, renderer);
+        auto made = std::make_shared<T>(fonts, renderer);
         made->setTweenRegistry(&tweens);
         CTextLayer::CProperty& style = made->getProperty();
         style.face = face();

@@ -1,0 +1,86 @@
+#include "sound/tags/video_tag.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "display/stage.h"
+#include "display/tags/layer_tags.h"
+#include "display/velorin_layer.h"
+#include "foundation/pack_file.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "script/layer_tag_records.h"
+#include "script/services/save_services.h"
+#include "script/velorin_variables.h"
+#include "sound/mjv.h"
+#include "sound/video.h"
+
+namespace velorin {
+
+void CVideoTag::registerTags(CTagTable& table) { table.add("video", this, &CVideoTag::tagVideo); }
+
+void CVideoTag::tagVideo(CScriptBlock& tag, bool replay) {
+    if (tag.hasAttribute("id")) {
+        playInLayer(tag, replay);
+    } else {
+        playFullWindow(tag);
+    }
+}
+
+void CVideoTag::logFile(const CScriptBlock& tag, const std::string& text) {
+    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s file=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
+                 tag.getName().c_str(), tag.getAttribute("file").c_str(), platform::utf8ToGame(text).c_str());
+}
+
+void CVideoTag::playFullWindow(CScriptBlock& tag) {
+    if (context_.getDebugSkipTarget() != 0) return;
+    const int volume = context_.getVariables().getInt("s.videovol");
+    const std::string& file = tag.getAttribute("file");
+    // A movie that cannot play still enters the wait: its completion, posted at once, ends it.
+    if (!stage_ || stage_->movie->play(file, volume)) {
+        if (file.size() >= CVideo::kMaxPathBytes) {
+            logFile(tag, "ファイル名が長すぎます。");
+        } else if (!platform::isRegularFile(file)) {
+            logFile(tag, "指定されたファイルは見つかりません。");
+        } else {
+            logFile(tag, "指定されたファイルは非対応形式です。");
+        }
+    }
+    context_.setVideoSkipMode(tag.hasAttribute("skip") ? std::atoi(tag.getAttribute("skip").c_str()) : 1);
+    context_.setStatus(STATUS_VIDEO);
+}
+
+void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
+    if (!stage_) return;
+    const std::string& id = tag.getAttribute("id");
+    const std::string& name = tag.getAttribute("file");
+    auto file = std::make_shared<CVelorinPackFile>();
+    if (file->open(name.c_str()) && file->open((name + ".mjv").c_str())) {
+        logFile(tag, "指定されたファイルは見つかりません。");
+        return;
+    }
+    std::shared_ptr<IGraphicsRenderer> renderer = stage_->getRenderer();
+    auto movie = std::make_shared<CMjv>();
+    std::shared_ptr<CSurface> surface = renderer->createSurface();
+    const bool loop = tag.hasAttribute("loop") && tag.getAttribute("loop") != "0";
+    std::shared_ptr<CLayer> image = renderer->createLayer();
+    if (!image || movie->open(surface, file, loop)) {
+        logFile(tag, "指定されたファイルは非対応形式です。");
+        return;
+    }
+    image->setSurface(surface);
+    image->setAnchorX(surface->getWidth() / 2);
+    image->setAnchorY(surface->getHeight() / 2);
+    // The old layer goes only now, so that a movie that cannot play leaves it standing.
+    if (CLayerTags* layerTags = context_.findModule<CLayerTags>()) {
+        layerTags->tagLydel(tag, replay);
+    } else {
+        stage_->deleteLayers(id);
+    }
+    stage_->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, image, movie));
+    if (!replay) {
+        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->setTag(id, tag);
+    }
+}
+
+}  // namespace velorin

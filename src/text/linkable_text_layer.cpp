@@ -1,0 +1,260 @@
+#include "text/linkable_text_layer.h"
+
+#include <unordered_map>
+
+#include "display/tween.h"
+#include "display/tween_registry.h"
+#include "graphics/surface.h"
+#include "text/text_property.h"
+
+namespace velorin {
+
+using CLinkableOneChar = CLinkableTextLayer::CLinkableOneChar;
+using COneLink = CLinkableTextLayer::COneLink;
+
+CLinkableTextLayer::CLinkableTextLayer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<IGraphicsRenderer> renderer)
+    : CTextLayer(std::move(fonts), std::move(renderer)) {}
+
+CLinkableTextLayer::~CLinkableTextLayer() = default;
+
+std::shared_ptr<IDisplayObject> CLinkableTextLayer::clone(bool deep) const {
+    auto copy = std::make_shared<CLinkableTextLayer>();
+    if (!deep) return copy;
+    copy->copyLayer(*this);
+    copy->linkEnabled_ = linkEnabled_;
+    copy->linkOpen_ = linkOpen_;
+    // The copied lines have the same shape as these: pair each character with its copy.
+    std::unordered_map<const COneBlock::COneChar*, CLinkableOneChar*> copies;
+    auto pair = [&copies](const std::vector<LinePtr>& from, const std::vector<LinePtr>& to) {
+        for (size_t l = 0; l < from.size() && l < to.size(); ++l) {
+            const auto& blocks = from[l]->getBlocks();
+            const auto& copiedBlocks = to[l]->getBlocks();
+            for (size_t b = 0; b < blocks.size() && b < copiedBlocks.size(); ++b) {
+                auto pairRow = [&copies](const std::vector<COneBlock::CharPtr>& chars,
+                                         const std::vector<COneBlock::CharPtr>& copiedChars) {
+                    for (size_t c = 0; c < chars.size() && c < copiedChars.size(); ++c) {
+                        copies[chars[c].get()] = dynamic_cast<CLinkableOneChar*>(copiedChars[c].get());
+                    }
+                };
+                pairRow(blocks[b]->getBaseChars(), copiedBlocks[b]->getBaseChars());
+                pairRow(blocks[b]->getRubyChars(), copiedBlocks[b]->getRubyChars());
+            }
+        }
+    };
+    pair(getLines(), copy->getLines());
+    pair(getFadingLines(), copy->getFadingLines());
+    for (const LinkPtr& link : links_) {
+        std::vector<CLinkableOneChar*> chars;
+        for (CLinkableOneChar* c : link->getChars()) {
+            auto found = copies.find(c);
+            if (found != copies.end() && found->second) chars.push_back(found->second);
+        }
+        copy->links_.push_back(link->copyFor(*copy, std::move(chars)));
+    }
+    auto& source = const_cast<CLinkableTextLayer&>(*this);
+    source.links_.clear();
+    source.linkOpen_ = false;
+    return copy;
+}
+
+void CLinkableTextLayer::onUpdate(const CMatrix2D& world, float alpha, int frameFlags) {
+    CTextLayer::onUpdate(world, alpha, frameFlags);
+    // Targets run once the walk is over: one may clear the page and with it the links.
+    std::vector<Target> clicked;
+    for (size_t i = 0; i < links_.size(); ++i) {
+        LinkPtr link = links_[i];
+        if (Target target = link->update()) clicked.push_back(std::move(target));
+    }
+    for (Target& target : clicked) target();
+}
+
+bool CLinkableTextLayer::addBlock(BlockPtr block) {
+    if (CTextLayer::addBlock(block)) return true;
+    if (linkOpen_ && !links_.empty()) {
+        for (const auto* row : {&block->getBaseChars(), &block->getRubyChars()}) {
+            for (const auto& c : *row) {
+                if (auto* linkable = dynamic_cast<CLinkableOneChar*>(c.get())) links_.back()->addChar(linkable);
+            }
+        }
+    }
+    return false;
+}
+
+void CLinkableTextLayer::clearText(const CTweenList& list) {
+    // A page that fades out behind the new one keeps its characters for a while: their overlays
+    // must neither pulse on nor take the pointer's events.
+    disableLinks();
+    CTextLayer::clearText(list);
+    links_.clear();
+    linkOpen_ = false;
+}
+
+std::shared_ptr<CTextLayer::COneBlock::COneChar> CLinkableTextLayer::createChar(uint16_t code, bool isRuby) {
+    return std::make_shared<CLinkableOneChar>(*this, code, isRuby);
+}
+
+void CLinkableTextLayer::layoutLines() {
+    if (linkOpen_) endLink();
+    CTextLayer::layoutLines();
+}
+
+void CLinkableTextLayer::beginLink(Target target) {
+    if (linkOpen_) endLink();
+    links_.push_back(std::make_shared<COneLink>(*this, std::move(target)));
+    linkOpen_ = true;
+}
+
+void CLinkableTextLayer::endLink() { linkOpen_ = false; }
+
+void CLinkableTextLayer::enableLinks() {
+    for (const LinkPtr& link : links_) {
+        for (CLinkableOneChar* c : link->getChars()) c->enable();
+    }
+}
+
+void CLinkableTextLayer::disableLinks() {
+    for (const LinkPtr& link : links_) {
+        for (CLinkableOneChar* c : link->getChars()) c->disable();
+    }
+}
+
+// ---- characters ----
+
+CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, bool isRuby)
+    : COneChar(layer, code, isRuby), tweens_(&layer.getTweenRegistry()) {
+    if (!layer.isLinkOpen() || !layer.getGraphicsRenderer()) return;
+    const CProperty& style = layer.getProperty();
+    const int width = getAdvance();
+    const int height = isRuby ? style.rubysize + style.spacetop : style.size + style.spacemiddle + style.spacebottom;
+    // A character that takes no room has nothing to point at.
+    if (width <= 0 || height <= 0) return;
+    const std::shared_ptr<IGraphicsRenderer>& renderer = layer.getGraphicsRenderer();
+    std::shared_ptr<CSurface> surface = renderer->createSurface();
+    if (!surface || surface->create(width, height, ISurface::PIXEL_BITS_32, 0)) return;
+    surface->lock();
+    surface->fill(0xFFFFFFFF);
+    surface->commitPixels();
+    surface->unlock();
+    overlay_ = renderer->createLayer();
+    if (!overlay_) return;
+    overlay_->setSurface(surface);
+    overlay_->setY(isRuby ? -style.spacetop : -style.spacemiddle);
+    overlay_->setAlpha(0);
+    overlay_->setLayerMode(CLinkableTextLayer::OVERLAY_LAYER_MODE);
+    enable();
+}
+
+CLinkableOneChar::~CLinkableOneChar() {
+    stopHoverTween();
+    // The overlay may outlive this character in someone's hands; its handlers must not reach it.
+    if (overlay_) {
+        for (int type : {ILayer::EVENT_CLICK, ILayer::EVENT_ROLLOVER, ILayer::EVENT_ROLLOUT}) {
+            overlay_->setEventHandler(type, {});
+        }
+    }
+}
+
+std::shared_ptr<IDisplayObject> CLinkableOneChar::clone(bool deep) const {
+    auto copy = std::make_shared<CLinkableOneChar>();
+    if (!deep) return copy;
+    copy->copyCharFrom(*this);
+    auto& source = const_cast<CLinkableOneChar&>(*this);
+    copy->clicked_ = clicked_;
+    copy->hover_ = hover_;
+    copy->tweens_ = tweens_;
+    copy->tweenId_ = std::exchange(source.tweenId_, 0);
+    copy->overlay_ = std::move(source.overlay_);
+    // Handlers that were bound follow the overlay, bound to the copy.
+    if (copy->overlay_ && copy->overlay_->getEventHandler(ILayer::EVENT_CLICK)) copy->enable();
+    return copy;
+}
+
+void CLinkableOneChar::onUpdate(const CMatrix2D& world, float alpha, int frameFlags) {
+    COneChar::onUpdate(world, alpha, frameFlags);
+    if (overlay_) overlay_->update(world, alpha);
+}
+
+void CLinkableOneChar::onDraw(const CMatrix2D& world, float alpha, int frameFlags) {
+    COneChar::onDraw(world, alpha, frameFlags);
+    if (overlay_) overlay_->draw(world, alpha);
+}
+
+void CLinkableOneChar::enable() {
+    if (!overlay_) return;
+    overlay_->setEventHandler(ILayer::EVENT_CLICK, [this] { setClicked(); });
+    overlay_->setEventHandler(ILayer::EVENT_ROLLOVER, [this] { setHover(); });
+    overlay_->setEventHandler(ILayer::EVENT_ROLLOUT, [this] { clearHover(); });
+}
+
+void CLinkableOneChar::disable() {
+    clicked_ = false;
+    hover_ = false;
+    stopHoverTween();
+    if (!overlay_) return;
+    overlay_->setAlpha(0);
+    for (int type : {ILayer::EVENT_CLICK, ILayer::EVENT_ROLLOVER, ILayer::EVENT_ROLLOUT}) {
+        overlay_->setEventHandler(type, {});
+    }
+}
+
+void CLinkableOneChar::stopHoverTween() {
+    if (tweenId_ != 0 && tweens_) tweens_->stopTween(tweenId_);
+    tweenId_ = 0;
+}
+
+void CLinkableOneChar::startHoverEffect() {
+    stopHoverTween();
+    if (!overlay_ || !tweens_) return;
+    std::weak_ptr<ILayer> overlay = overlay_;
+    auto tween = std::make_unique<TTween<int>>(
+        [overlay](int value) {
+            if (auto shown = overlay.lock()) shown->setAlpha(value);
+        },
+        0, CLinkableTextLayer::HOVER_ALPHA, CLinkableTextLayer::HOVER_TIME, 0);
+    tween->setEase(EASE_LINEAR);
+    tween->setYoyoCount(-1);
+    tween->setTarget(overlay_);
+    tweenId_ = tweens_->registerTween(std::move(tween));
+}
+
+void CLinkableOneChar::endHoverEffect() {
+    if (tweenId_ == 0 || !tweens_) return;
+    auto* tween = dynamic_cast<TTween<int>*>(tweens_->findTween(tweenId_));
+    if (!tween) return;
+    // Rising: one more swing back down; falling: this swing is the last.
+    tween->setYoyoCount(tween->isReversed() ? 0 : 1);
+}
+
+// ---- links ----
+
+CLinkableTextLayer::Target COneLink::update() {
+    bool clicked = false;
+    bool hover = false;
+    for (CLinkableOneChar* c : chars_) {
+        clicked = clicked || c->isClicked();
+        hover = hover || c->isHover();
+        c->resetClicked();
+    }
+    if (clicked) {
+        layer_->disableLinks();
+        hoverActive_ = false;
+        return target_ ? target_ : Target([] {});
+    }
+    if (!hoverActive_ && hover) {
+        for (CLinkableOneChar* c : chars_) c->startHoverEffect();
+        hoverActive_ = true;
+    } else if (hoverActive_ && !hover) {
+        for (CLinkableOneChar* c : chars_) c->endHoverEffect();
+        hoverActive_ = false;
+    }
+    return {};
+}
+
+CLinkableTextLayer::LinkPtr COneLink::copyFor(CLinkableTextLayer& layer, std::vector<CLinkableOneChar*> chars) const {
+    auto copy = std::make_shared<COneLink>(layer, target_);
+    copy->chars_ = std::move(chars);
+    copy->hoverActive_ = hoverActive_;
+    return copy;
+}
+
+}  // namespace velorin

@@ -1,0 +1,127 @@
+#pragma once
+// The message layer with links: runs of characters that pulse with a white additive highlight while
+// the pointer is over them and run their target when clicked. Each character of a link carries a
+// small white image layer (its hover overlay) that takes the layer tree's click and rollover events
+// and is drawn over the glyph.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "display/layer.h"
+#include "text/text_char.h"
+#include "text/text_layer.h"
+
+namespace velorin {
+
+class CLinkableTextLayer : public CTextLayer {
+public:
+    class CLinkableOneChar;
+    class COneLink;
+    using Target = std::function<void()>;
+    using LinkPtr = std::shared_ptr<COneLink>;
+
+    // Highest opacity of the hover pulse and the time of one swing (ms).
+    static constexpr int HOVER_ALPHA = 128;
+    static constexpr int HOVER_TIME = 500;
+    // Layer mode of the overlay: added to the glyph.
+    static constexpr int OVERLAY_LAYER_MODE = 1;
+
+    CLinkableTextLayer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<IGraphicsRenderer> renderer);
+    // A layer without renderers and without lines, the start of a clone.
+    CLinkableTextLayer() = default;
+    ~CLinkableTextLayer() override;
+
+    // A deep copy takes the links over: they refer to the copy's characters, and this layer keeps
+    // its text without links.
+    std::shared_ptr<IDisplayObject> clone(bool deep) const override;
+    void onUpdate(const CMatrix2D& world, float alpha, int frameFlags) override;
+    bool addBlock(BlockPtr block) override;
+    void clearText(const CTweenList& list) override;
+    void clearTextNow() override { clearText({}); }
+    std::shared_ptr<COneBlock::COneChar> createChar(uint16_t code, bool isRuby) override;
+    // A link left open ends here, so a link without an end stops at the next layout.
+    void layoutLines() override;
+
+    // Stored and copied with the layer; nothing else reads it.
+    virtual bool isLinkEnabled() const { return linkEnabled_; }
+    virtual void setLinkEnabled(bool enabled) { linkEnabled_ = enabled; }
+    // Opens a new link (ending an open one: links never nest); characters made until endLink join it.
+    virtual void beginLink(Target target);
+    virtual void endLink();
+    virtual void enableLinks();
+    virtual void disableLinks();
+
+    const std::vector<LinkPtr>& getLinks() const { return links_; }
+    bool isLinkOpen() const { return linkOpen_; }
+
+private:
+    bool linkEnabled_ = true;
+    std::vector<LinkPtr> links_;
+    bool linkOpen_ = false;
+};
+
+class CLinkableTextLayer::CLinkableOneChar : public CTextLayer::COneLine::COneBlock::COneChar {
+public:
+    // Builds the hover overlay when the layer has a link open.
+    CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, bool isRuby);
+    // An empty character (the start of a clone).
+    CLinkableOneChar() = default;
+    // Stops the highlight tween.
+    ~CLinkableOneChar() override;
+
+    // A deep copy takes the overlay (with its handlers bound to the copy) and the tween id over.
+    std::shared_ptr<IDisplayObject> clone(bool deep) const override;
+    void onUpdate(const CMatrix2D& world, float alpha, int frameFlags) override;
+    void onDraw(const CMatrix2D& world, float alpha, int frameFlags) override;
+
+    // Binds the overlay's click, rollover and rollout handlers to this character.
+    virtual void enable();
+    // Clears the flags, stops the highlight and unbinds the handlers.
+    virtual void disable();
+    virtual void startHoverEffect();
+    // Lets the pulse finish its swing and stop at opacity 0.
+    virtual void endHoverEffect();
+    virtual void setClicked() { clicked_ = true; }
+    virtual void setHover() { hover_ = true; }
+    virtual void clearHover() { hover_ = false; }
+
+    bool isClicked() const { return clicked_; }
+    void resetClicked() { clicked_ = false; }
+    bool isHover() const { return hover_; }
+    const std::shared_ptr<ILayer>& getOverlay() const { return overlay_; }
+    int getHoverTweenId() const { return tweenId_; }
+
+private:
+    void stopHoverTween();
+
+    bool clicked_ = false;
+    bool hover_ = false;
+    std::shared_ptr<ILayer> overlay_;
+    int tweenId_ = 0;
+    CTweenRegistry* tweens_ = nullptr;
+};
+
+class CLinkableTextLayer::COneLink {
+public:
+    COneLink(CLinkableTextLayer& layer, Target target) : layer_(&layer), target_(std::move(target)) {}
+    virtual ~COneLink() = default;
+
+    // One frame: a click disables every link of the layer and returns the target to run (after
+    // the walk over the links); a change of hover starts or ends the pulse on every character.
+    virtual Target update();
+
+    void addChar(CLinkableOneChar* c) { chars_.push_back(c); }
+    const std::vector<CLinkableOneChar*>& getChars() const { return chars_; }
+    bool isHoverActive() const { return hoverActive_; }
+    // The same link over another layer's characters (a deep copy's).
+    LinkPtr copyFor(CLinkableTextLayer& layer, std::vector<CLinkableOneChar*> chars) const;
+
+private:
+    // Not owned: the characters live in the layer's lines.
+    std::vector<CLinkableOneChar*> chars_;
+    CLinkableTextLayer* layer_;
+    Target target_;
+    bool hoverActive_ = false;
+};
+
+}  // namespace velorin
