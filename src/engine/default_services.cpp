@@ -26,8 +26,8 @@
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
-#include "sound/tags/video_tag.h"
 #include "sound/tags/sound_tags.h"
+#include "sound/tags/video_tag.h"
 
 namespace velorin {
 
