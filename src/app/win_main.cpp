@@ -122,8 +122,7 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
     settings.set("SaveDataPath", workOutSaveDirectory(engineSettings, gameDataPath));
 
     // The system fonts are the kind of font that always draws; without any, no text would show.
-    platform::FontMatch anyFont;
-    if (platform::matchSystemFont("", false, false, anyFont)) {
+    if (!platform::anyFontInstalled()) {
         showStartupError(
             utf8ToGame("No installed font can draw text. Install a Japanese font, for example "
                        "the Debian package fonts-ipafont-gothic."));

@@ -18,6 +18,7 @@
 #include "net/tags/http_tags.h"
 #include "net/tags/unison_tag.h"
 #include "save/manager/save_data.h"
+#include "save/tags/save_tags.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_input.h"
 #include "script/services/minimal_services.h"
@@ -77,6 +78,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CDebugTags>(context, stage));
     modules.push_back(std::make_unique<CUnisonTag>(context));
     modules.push_back(std::make_unique<CVideoTag>(context, stage));
+    modules.push_back(std::make_unique<CSaveTags>(context, stage));
     modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/charset.h"
 #include "platform/font_aliases.h"
+#include "platform/font_probe.h"
 
 namespace velorin::platform {
 namespace {
@@ -147,6 +148,12 @@ std::vector<FontFamily> enumerateFontFamilies() {
     std::sort(result.begin(), result.end(),
               [](const FontFamily& a, const FontFamily& b) { return a.name < b.name; });
     return result;
+}
+
+bool anyFontInstalled() {
+    if (FontProbe().findFont()) return true;
+    FontMatch any;
+    return !matchSystemFont("", false, false, any);
 }
 
 bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes) {

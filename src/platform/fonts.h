@@ -40,6 +40,11 @@ struct FontMatch {
 // text; a name no family has gets the best substitute. True only when no font is installed at all.
 [[nodiscard]] bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& match);
 
+// True when any font is installed that text can draw with. Answered without starting fontconfig
+// when a font file is found where its configuration points (see font_probe.h), so that a start-up
+// pays for fontconfig only when the first text needs a face; otherwise fontconfig decides.
+bool anyFontInstalled();
+
 // Reads a whole font file (at most 256 MiB). True on failure.
 [[nodiscard]] bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes);
 

@@ -81,6 +81,17 @@ std::string resolveCase(const std::string& path) {
         out.push_back('/');
         pos = 1;
     }
+    // The longest leading folder that exists as given needs no listing: each of its components is
+    // itself. Taken from the end, so that the usual case (a missing file in a folder that exists) costs
+    // one stat instead of listing every folder above, /tmp and / included.
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        struct stat st;
+        if (statPath(path.substr(0, slash), st)) continue;
+        out = path.substr(0, slash + 1);
+        pos = slash + 1;
+        break;
+    }
     bool matching = true;
     while (pos <= path.size()) {
         size_t slash = path.find('/', pos);

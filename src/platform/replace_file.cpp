@@ -1,11 +1,13 @@
 // Whole-file replacement through a synced file beside the target and a rename.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -74,6 +76,38 @@ void syncDirectory(const std::string& directory) {
     ::close(fd);
 }
 
+// True when the file already holds exactly these bytes; its modification time is then set to now,
+// as a replacement would have set it (the time may be shown as a save's time). Games write their
+// global variables at every exit, mostly unchanged: this spares the flush to the disk, which takes
+// longer than the rest of a headless run. Never while a failure is armed, which tests the write.
+bool alreadyHolds(const std::string& osPath, std::initializer_list<std::string_view> parts) {
+    if (g_failingStep > 0) return false;
+    const int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    size_t total = 0;
+    for (std::string_view part : parts) total += part.size();
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == total;
+    std::vector<char> buffer;
+    for (auto part = parts.begin(); same && part != parts.end(); ++part) {
+        buffer.resize(part->size());
+        size_t done = 0;
+        while (same && done < buffer.size()) {
+            const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            same = got > 0;
+            if (same) done += static_cast<size_t>(got);
+        }
+        same = same && std::memcmp(buffer.data(), part->data(), part->size()) == 0;
+    }
+    char extra = 0;
+    same = same && ::read(fd, &extra, 1) == 0;
+    // A time that cannot be set leaves the replacement to do it.
+    same = same && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
 
 void failReplaceStep(int step) {
@@ -89,6 +123,7 @@ bool replaceFile(const std::string& enginePath, std::initializer_list<std::strin
         error = "empty path";
         return true;
     }
+    if (alreadyHolds(osPath, parts)) return false;
     std::string tempPath;
     const int fd = createBeside(osPath, tempPath);
     if (fd < 0) {

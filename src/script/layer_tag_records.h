@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/script_block.h"
@@ -33,6 +34,8 @@ public:
     const TagList* find(const std::string& path) const;
     const RecordMap& getRecords() const { return records_; }
     void clear() { records_.clear(); }
+    // Replaces every list (a loaded game's records).
+    void assign(RecordMap records) { records_ = std::move(records); }
 
 private:
     RecordMap records_;

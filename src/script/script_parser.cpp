@@ -211,8 +211,23 @@ void CScriptParser::parse() {
 
 void CScriptParser::parseText() {
     if (lineStart_ > 0) onLineHead();
+    // Most texts are one piece of the source (no escape or comment inside): they are handed on as a
+    // view of it, and copied together only when a second piece comes.
     std::string& text = text_;
     text.clear();
+    std::string_view single;
+    bool joined = false;
+    auto add = [&](const char* from, const char* to) {
+        if (from == to) return;
+        if (!joined && single.empty()) {
+            single = std::string_view(from, static_cast<size_t>(to - from));
+            return;
+        }
+        if (!joined) text.assign(single);
+        joined = true;
+        appendRange(text, from, to);
+    };
+    auto whole = [&] { return joined ? std::string_view(text) : single; };
     plainLeadingSpaces_ = 0;
     bool leading = true;
     const char* last = nullptr;
@@ -226,33 +241,33 @@ void CScriptParser::parseText() {
             }
         }
         if (cursor_ >= end_) {
-            appendRange(text, piece, cursor_);
-            onText(text);
+            add(piece, cursor_);
+            onText(whole());
             return;
         }
         char c = *cursor_;
         if (isBlankStart(c, false, false)) {
             const char* before = cursor_;
             if (skipBlanks(false, false)) {
-                appendRange(text, piece, before);
+                add(piece, before);
                 piece = cursor_;
                 continue;
             }
         }
         if (has(c, kClickMark | kBracket)) {
-            appendRange(text, piece, cursor_);
-            onText(text);
+            add(piece, cursor_);
+            onText(whole());
             return;
         }
         if (c == '\n') {
-            appendRange(text, piece, cursor_);
-            onText(text);
+            add(piece, cursor_);
+            onText(whole());
             onLineEnd(last ? std::string(last, lastEnd) : std::string());
             advance();
             return;
         }
         if (c == escape_) {
-            appendRange(text, piece, cursor_);
+            add(piece, cursor_);
             advance();
             piece = cursor_;
             if (cursor_ < end_) {

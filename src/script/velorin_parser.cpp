@@ -111,6 +111,9 @@ CVelorinParser::~CVelorinParser() = default;
 
 void CVelorinParser::init() {
     store_ = std::make_shared<CAttributeStore>();
+    // The parser's own keys are stored once and shared by every block that carries them.
+    dataKey_ = store_->addBytes("data");
+    indexKey_ = store_->addBytes(kIndex);
     addClickMark('@');
     setLineCommandPrefixes("*");
     addTagBracket('[', ']');
@@ -210,9 +213,8 @@ void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& 
     bool targetAdded = false;
     auto addTarget = [&] {
         // Every control block gets its target before the parse ends (closeOpenBlocks).
-        const uint32_t key = store_->addBytes(kIndex);
         targetEntries_.emplace_back(
-            nextIndex(), store_->addEntry({key, static_cast<uint32_t>(std::strlen(kIndex)), 0, 0}));
+            nextIndex(), store_->addEntry({indexKey_, static_cast<uint32_t>(std::strlen(kIndex)), 0, 0}));
         targetAdded = true;
     };
     for (size_t i = 0; i < count; ++i) {
@@ -248,9 +250,8 @@ void CVelorinParser::onText(std::string_view text) {
         text.remove_prefix(removed);
     }
     const uint32_t first = store_->size();
-    const uint32_t key = store_->addBytes("data");
     const uint32_t value = store_->addBytes(text);
-    (void)store_->addEntry({key, 4, value, static_cast<uint32_t>(text.size())});
+    (void)store_->addEntry({dataKey_, 4, value, static_cast<uint32_t>(text.size())});
     blocks_.emplace_back("print", line_, store_, first, 1);
 }
 

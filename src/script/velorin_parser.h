@@ -81,6 +81,9 @@ private:
 
     std::vector<CScriptBlock> blocks_;
     std::shared_ptr<CAttributeStore> store_;
+    // Where the store holds the keys "data" and "\vindex".
+    uint32_t dataKey_ = 0;
+    uint32_t indexKey_ = 0;
     // The store entry of each control block's "\vindex", by block index (ascending).
     std::vector<std::pair<int32_t, uint32_t>> targetEntries_;
     // Scratch: the attribute order of the block being appended.

@@ -113,6 +113,27 @@ TEST_F(StartupTest, OnlyTheSdlBackendLoadsSdl) {
     EXPECT_NE(sdl.err.find("the sdl backend cannot start; running headless"), std::string::npos);
 }
 
+// fontconfig and FreeType (and expat and brotli below them) are mapped at the first font lookup, not
+// at start-up: a headless run that draws no system font never names them; a text field does.
+TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
+    struct Case {
+        const char* script;
+        bool fonts;
+    };
+    const Case cases[] = {{"*start\n[s]\n", false},
+                          {"*start\n[ime type=field left=0 top=200 width=320 height=40 varname=t]\n[s]\n", true}};
+    for (const Case& c : cases) {
+        game_.write("main.iet", c.script);
+        const RunResult r = run("", kCloseSoon, "LD_DEBUG=files");
+        EXPECT_EQ(r.exitCode, 0) << c.script;
+        ASSERT_NE(r.err.find("file=libc.so"), std::string::npos) << "the loader listed nothing";
+        for (const char* library : {"libfontconfig", "libfreetype"})
+            EXPECT_EQ(r.err.find(library) != std::string::npos, c.fonts) << library << " for " << c.script;
+        EXPECT_EQ(r.err.find("cannot be loaded"), std::string::npos);
+    }
+}
+
 TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
     game_.write("system.ini", "[WINDOWS]\nBOOT=first\n");
     game_.write("first.iet", "[s]\n");

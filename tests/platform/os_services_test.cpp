@@ -1,5 +1,6 @@
 // Special folders, opening with the associated program, native plug-ins, fonts, the OS version.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -255,4 +256,37 @@ TEST(OsVersion, ComesFromTheKernelRelease) {
     EXPECT_EQ(
         std::to_string(major) + "." + std::to_string(minor),
         std::string(name.release).substr(0, std::to_string(major).size() + 1 + std::to_string(minor).size()));
+}
+
+// A file that already holds the bytes is not replaced (no new file, no flush to the disk) but gets
+// the time a replacement would have given it; any other bytes replace it.
+TEST(ReplaceFile, LeavesAFileWithTheSameBytesButTouchesIt) {
+    TempDir dir;
+    const fs::path file = dir.path() / "system.dat";
+    const std::string path = toEnginePath(file.string());
+    std::string error;
+    ASSERT_FALSE(replaceFile(path, {"head", "body"}, error)) << error;
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(file, old);
+
+    ASSERT_FALSE(replaceFile(path, {"hea", "dbody"}, error)) << error;
+    struct stat same {};
+    ASSERT_EQ(::stat(file.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    EXPECT_GT(fs::last_write_time(file), old + std::chrono::minutes(59));
+
+    for (const auto& other : {std::string("headbod"), std::string("headbodyx"), std::string("headBody")}) {
+        ASSERT_FALSE(replaceFile(path, {other}, error)) << error;
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
+        // A new file, made while the old one still existed (later ones may reuse a freed number).
+        struct stat replaced {};
+        ASSERT_EQ(::stat(file.c_str(), &replaced), 0);
+        if (other == "headbod") {
+            EXPECT_NE(replaced.st_ino, before.st_ino);
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

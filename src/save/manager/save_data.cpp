@@ -26,9 +26,27 @@ void storeTexts(CVelorinVariables& variables, VariableTexts& texts) {
 
 }  // namespace
 
-CSaveData::CSaveData(CVelorin& engine) : engine(engine) {}
+CSaveData::CSaveData(CVelorin& engine) : engine(engine) {
+    // The serializer's extension list is process-wide and never shrinks: one entry serves every
+    // save data.
+    static const bool registered = [] {
+        CSerializer::registerExtension(std::make_shared<CTweenInfoSerializer>());
+        return true;
+    }();
+    (void)registered;
+}
 
-std::string CSaveData::pathOf(const std::string& file) const {
+void CSaveData::callLuaHandler(int event, const char* label, const std::string& file) {
+    std::string& function = engine.luaHandlerNames[event];
+    if (function.empty()) return;
+    if (!engine.lua) return;
+    if (engine.lua->callFunction(function, {{"file", file}})) {
+        engine.log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", label, function.c_str(), engine.lua->getLastError().c_str());
+        function.clear();
+    }
+}
+
+std::string CSaveData::pathOf(const std::string& file) {
     const std::string directory = CDynamicVariables::getInstance().getString("SaveDataPath");
     if (directory.empty()) return file;
     const char last = directory.back();
@@ -55,6 +73,7 @@ void CSaveData::save(const std::string& file, bool withBacklog, bool forceGlobal
     CVelorinVariables& variables = engine.getVariables();
     if (file.empty() && !forceGlobal && !variables.isGlobalDirty()) return;
     if (!file.empty()) {
+        callLuaHandler(CVelorin::LUA_ON_SAVE, "onSave", file);
         CSerializer serializer(static_cast<int32_t>(sceneSizeHint));
         takeSnapshot(serializer, withBacklog);
         (void)writeFile(file, serializer, SAVE_KIND_SCENE, sceneSizeHint);
@@ -87,7 +106,7 @@ bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
     if (unreadable) return true;
     switch (contents.kind) {
         case SAVE_KIND_SCENE:
-            restoreSnapshot(*contents.serializer);
+            if (loadScene(*contents.serializer)) return true;
             break;
         case SAVE_KIND_GLOBAL:
             if (readGlobal(*contents.serializer)) return true;
@@ -99,6 +118,7 @@ bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
             // A kind this engine does not know: nothing in it is meant for it.
             break;
     }
+    callLuaHandler(CVelorin::LUA_ON_LOAD, "onLoad", file);
     return false;
 }
 

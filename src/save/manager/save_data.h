@@ -8,19 +8,30 @@
 // to it. Every file is replaced whole through the platform's replaceFile, so a failed or interrupted
 // save leaves the previous file as it was; every file is checked whole before a load changes
 // anything.
+#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/serializer.h"
 #include "save/manager/save_records.h"
 #include "script/services/save_services.h"
 
 namespace velorin {
 
+class CCaret;
 class CVelorin;
+struct CSceneState;
 
 class CSaveData : public ISaveData {
 public:
+    // Writes and reads the entries of the message layers' tween lists.
+    class CTweenInfoSerializer : public ISerializerExtension {
+    public:
+        bool save(CSerializer& serializer, const std::any& value) override;
+        bool load(CSerializer& serializer, const std::any& value) override;
+    };
+
     static constexpr const char* GLOBAL_FILE = "saveg.dat";
     static constexpr const char* SYSTEM_FILE = "system.dat";
 
@@ -30,9 +41,12 @@ public:
     // does not pass the checks. The running state is untouched then.
     [[nodiscard]] bool load(const std::string& file, bool saveGlobalFirst) override;
     void save(const std::string& file, bool withBacklog, bool forceGlobal) override;
-    // The scene's contents: not written yet, so scene saves hold an empty stream.
-    void takeSnapshot(CSerializer&, bool) override {}
-    void restoreSnapshot(CSerializer&) override {}
+    // The scene: the script position, the modes and handlers, the message layers' settings, the
+    // records, the key configuration and the variables. A restore reboots the engine and rebuilds
+    // the screen and the sound by replaying the records; a stream that does not read whole changes
+    // nothing (logged).
+    void takeSnapshot(CSerializer& serializer, bool withBacklog) override;
+    void restoreSnapshot(CSerializer& serializer) override;
     void clearRecords() override { records.clear(); }
     bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                              std::vector<std::string>& tags) override;
@@ -50,14 +64,28 @@ public:
     uint32_t getGlobalSizeHint() const { return globalSizeHint; }
     uint32_t getSystemSizeHint() const { return systemSizeHint; }
 
+    // The path of a save file (or a screenshot) in the save directory.
+    static std::string pathOf(const std::string& file);
+
 private:
-    // The path of a save file in the save directory.
-    std::string pathOf(const std::string& file) const;
     void saveGlobals();
     // The readers of the global kinds: everything is read before anything is stored. True when the
     // stream is damaged.
     bool readGlobal(CSerializer& serializer);
     bool readSystem(CSerializer& serializer);
+    // A scene file: read whole, then applied. True when the stream is damaged (nothing changed).
+    bool loadScene(CSerializer& serializer);
+    void applyScene(CSceneState& state);
+    // Call-stack positions whose script changed since the save move to the identical block.
+    void repairCallStack();
+    void logRepairFailed(const CCaret& frame);
+    void replayLayerRecords();
+    // Runs a recorded tag as a replay; a tag that this kind of record never holds is logged and
+    // skipped.
+    void replayRecord(const CScriptBlock& tag, bool allowed, const char* kind);
+    // The "onSave" or "onLoad" Lua handler with the file's name; a failing one is logged and
+    // dropped.
+    void callLuaHandler(int event, const char* label, const std::string& file);
 
     CVelorin& engine;
     CSaveRecords records;

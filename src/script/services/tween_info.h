@@ -3,7 +3,10 @@
 // long, and how the starts of the characters are staggered. The core keeps, per message layer, an
 // in, an out, a show and a hide list of these and hands them to the layer to run.
 #include <cstdint>
+#include <type_traits>
 #include <vector>
+
+#include "foundation/serializer.h"
 
 namespace velorin {
 
@@ -20,5 +23,9 @@ struct CTweenInfo {
 };
 
 using CTweenList = std::vector<CTweenInfo>;
+
+// Tween entries are plain records: saves write them through the save data's serializer extension.
+template <>
+struct TSerializedByExtension<CTweenInfo> : std::true_type {};
 
 }  // namespace velorin

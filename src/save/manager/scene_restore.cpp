@@ -1,0 +1,206 @@
+// CSaveData: the scene snapshot, and the restore that rebuilds the screen and the sound from it.
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/charset.h"
+#include "save/manager/save_data.h"
+#include "save/manager/scene_state.h"
+#include "script/tags/mode_tags.h"
+#include "script/velorin.h"
+
+namespace velorin {
+namespace {
+
+// The tags each kind of record may hold. A save file is data: a recorded tag outside these lists
+// (a damaged or hand-made file) is never run.
+bool isNamed(const std::string& name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isLayerRecordTag(const std::string& name) {
+    return isNamed(name, {"lyc", "anime", "lyedit", "video", "lyprop", "lytween", "lyevent", "setonclick",
+                          "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+                          "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag",
+                          "delondragout"});
+}
+
+bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
+
+bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay", "sefadein"}); }
+
+// Copies a serialisable object into another through a stream of its own, so that the target takes
+// the saved form with its own load rules.
+void copyThrough(ISerializable& from, ISerializable& to) {
+    CSerializer serializer;
+    serializer.setRaw(true);
+    serializer.save(from, 1);
+    std::shared_ptr<CMemory> bytes = serializer.finish();
+    serializer.reset();
+    if (!serializer.setBuffer(bytes)) (void)serializer.load(to, 1);
+}
+
+}  // namespace
+
+void CSaveData::replayRecord(const CScriptBlock& tag, bool allowed, const char* kind) {
+    // An empty record (an effect that played once) stands for "nothing plays".
+    if (tag.getName().empty()) return;
+    if (!allowed) {
+        engine.log(LOG_LEVEL_ERROR, "save data: the %s records hold the tag [%s], which is never recorded there; skipped",
+                   kind, tag.getName().c_str());
+        return;
+    }
+    engine.execTag(tag, true);
+}
+
+void CSaveData::takeSnapshot(CSerializer& serializer, bool withBacklog) {
+    CSceneState state;
+    state.capture(engine, records);
+    state.write(serializer, engine, withBacklog);
+}
+
+void CSaveData::restoreSnapshot(CSerializer& serializer) {
+    auto state = std::make_unique<CSceneState>();
+    if (state->read(serializer, engine)) {
+        engine.log(LOG_LEVEL_ERROR, "save data: the scene does not read back; the game goes on as it was");
+        return;
+    }
+    applyScene(*state);
+}
+
+bool CSaveData::loadScene(CSerializer& serializer) {
+    auto state = std::make_unique<CSceneState>();
+    if (state->read(serializer, engine)) return true;
+    applyScene(*state);
+    return false;
+}
+
+void CSaveData::applyScene(CSceneState& state) {
+    if (engine.boot(true)) {
+        // The boot script is gone: the engine has already said so; nothing can be rebuilt on it.
+        return;
+    }
+
+    CModeTags* modes = engine.findModule<CModeTags>();
+    if (modes) {
+        modes->automodeAllowed = state.automodeAllowed;
+        modes->automode = state.automode;
+        modes->automodeIndicators = std::move(state.automodeIndicators);
+        modes->skipAllowed = state.skipAllowed;
+        modes->commandSkip = state.commandSkip;
+        modes->controlSkip = state.controlSkip;
+        modes->readTracking = state.readTracking;
+        modes->rightClickAllowed = state.rightClickAllowed;
+        modes->rightClickFile = std::move(state.rightClickFile);
+        modes->inRightClickMode = state.inRightClickMode;
+        modes->rightClickCallDepth = state.rightClickCallDepth;
+        modes->automodeStopByClick = state.automodeStopByClick;
+        modes->automodeStopByStop = state.automodeStopByStop;
+        modes->automodeVoiceIds = std::move(state.automodeVoiceIds);
+        modes->skipUnread = state.skipUnread;
+        modes->avoidImage = std::move(state.avoidImage);
+        modes->hideAllowed = state.hideAllowed;
+        modes->hideModeLayers = std::move(state.hideModeLayers);
+        modes->backlogAllowed = state.backlogAllowed;
+        modes->backlogModeLayers = std::move(state.backlogModeLayers);
+        modes->mouseAutoHideDelay = state.mouseAutoHideDelay;
+        modes->pushHandlersWithoutRepeat = std::move(state.pushHandlersWithoutRepeat);
+        modes->pushHandlersWithRepeat = std::move(state.pushHandlersWithRepeat);
+        modes->handlerBlocks = std::move(state.handlerBlocks);
+    }
+    engine.macroFiles = std::move(state.macroFiles);
+    engine.currentCaret = std::move(state.caret);
+    engine.callStack = std::move(state.callStack);
+    engine.autosaveMode = state.autosaveMode;
+    engine.engineLog.debugMode = state.debugMode;
+    engine.engineLog.debugLevel = state.debugLevel;
+    engine.luaHandlerNames = std::move(state.luaHandlerNames);
+
+    CMessageState& messages = *engine.messages;
+    messages.currentMessageLayer = std::move(state.currentMessageLayer);
+    messages.textInTweens = std::move(state.textInTweens);
+    messages.showTweens = std::move(state.showTweens);
+    messages.hideTweens = std::move(state.hideTweens);
+    messages.backlogLayer = std::move(state.backlogLayer);
+    messages.backlogIndicators = std::move(state.backlogIndicators);
+    messages.clickWaitGlyphs = std::move(state.clickWaitGlyphs);
+
+    records = std::move(state.records);
+    if (state.keyConfig) engine.keyConfig = std::move(state.keyConfig);
+    copyThrough(state.variables, *engine.variables);
+    // A save without the backlog loads with an empty one.
+    if (engine.services.makeBacklog) messages.backlog = engine.services.makeBacklog(engine);
+
+    for (const CCaret& frame : engine.callStack) {
+        std::string file = frame.file;
+        (void)engine.loadScript(file);
+    }
+    std::string file = engine.currentCaret.file;
+    (void)engine.loadScript(file);
+    repairCallStack();
+
+    // From here the replayed tags cannot make the script wait.
+    engine.setStatus(CScriptStatus::STATUS_RESTORE);
+    replayLayerRecords();
+    for (const auto& [layer, glyph] : messages.clickWaitGlyphs) {
+        for (const std::string* path : {&glyph.glyphLayer, &glyph.pageGlyphLayer}) {
+            if (path->empty()) continue;
+            if (std::shared_ptr<IStageLayer> found = engine.getStage().findLayer(*path)) found->setVisible(false);
+        }
+    }
+    if (records.bgmRecorded) replayRecord(records.bgmRecord, isMusicRecordTag(records.bgmRecord.getName()), "music");
+    // Replaying may not change the records it walks: copies.
+    const std::map<std::string, CScriptBlock> effects = records.soundEffectRecords;
+    for (const auto& [id, tag] : effects) replayRecord(tag, isEffectRecordTag(tag.getName()), "sound effect");
+    engine.restoreStatus();
+
+    if (modes) {
+        modes->setAutomode(false, false);
+        modes->setCommandSkip(false, false);
+        modes->setControlSkip(false, false);
+    }
+}
+
+void CSaveData::logRepairFailed(const CCaret& frame) {
+    engine.log(LOG_LEVEL_ERROR, "%s file:%s index:%d", platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(),
+               frame.file.c_str(), frame.blockIndex);
+}
+
+void CSaveData::repairCallStack() {
+    for (CCaret& frame : engine.callStack) {
+        if (frame.positionBlock.getLine() <= 0) continue;
+        const CScriptFile* script = engine.findScript(frame.file);
+        const size_t count = script ? script->blocks.size() : 0;
+        if (frame.blockIndex < 0 || static_cast<size_t>(frame.blockIndex) >= count) {
+            logRepairFailed(frame);
+            continue;
+        }
+        if (script->blocks[frame.blockIndex] == frame.positionBlock) continue;
+        auto found = std::find(script->blocks.begin(), script->blocks.end(), frame.positionBlock);
+        if (found == script->blocks.end()) {
+            logRepairFailed(frame);
+            continue;
+        }
+        const auto index = static_cast<unsigned long>(found - script->blocks.begin());
+        engine.log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu", platform::utf8ToGame("ロードデータを自己修復しました").c_str(),
+                   frame.file.c_str(), frame.blockIndex, index);
+        frame.blockIndex = static_cast<int32_t>(index);
+    }
+}
+
+void CSaveData::replayLayerRecords() {
+    // The tags that make layers come first for every layer, so that a parent's recorded property
+    // or tween never runs before a child made after it exists. The records are copied: a replayed
+    // tag may not change the lists being walked.
+    const CLayerTagRecords::RecordMap layers = records.layerRecords.getRecords();
+    for (const bool creating : {true, false}) {
+        for (const auto& [path, tags] : layers) {
+            for (const CScriptBlock& tag : tags) {
+                const bool makesLayer = tag.getName() == "lyc" || tag.getName() == "anime";
+                if (makesLayer == creating) replayRecord(tag, isLayerRecordTag(tag.getName()), "layer");
+            }
+        }
+    }
+}
+
+}  // namespace velorin

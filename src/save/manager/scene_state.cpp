@@ -1,0 +1,224 @@
+#include "save/manager/scene_state.h"
+
+#include "save/manager/field_transfer.h"
+#include "script/tags/mode_tags.h"
+
+namespace velorin {
+namespace {
+
+// Field tags of a scene save, in stream order.
+enum : int32_t {
+    kAutomodeAllowed = 1,
+    kAutomode = 72,
+    kAutomodeIndicators = 19,
+    kSkipAllowed = 2,
+    kCommandSkip = 73,
+    kControlSkip = 74,
+    kMacroFiles = 36,
+    kReadTracking = 71,
+    kCaret = 3,
+    kCallStack = 4,
+    kRightClickAllowed = 6,
+    kRightClickFile = 51,
+    kInRightClickMode = 7,
+    kRightClickCallDepth = 8,
+    kAutosaveMode = 5,
+    kDebugMode = 9,
+    kDebugLevel = 39,
+    kStopByClick = 57,
+    kStopByStop = 58,
+    kAutomodeVoices = 35,
+    kSkipUnread = 68,
+    kAvoidImage = 81,
+    kMessageLayer = 11,
+    kMessageLayerStack = 12,
+    kTextInTweens = 13,
+    kTextOutTweens = 14,
+    kShowTweens = 59,
+    kHideTweens = 60,
+    kHideAllowed = 15,
+    kHideModeLayers = 16,
+    kBacklogLayer = 62,
+    kBacklogAllowed = 17,
+    kBacklogModeLayers = 37,
+    kBacklogIndicators = 20,
+    kGlyphs = 18,
+    kMouseAutoHide = 79,
+    kPushHandlers = 56,
+    kRepeatingPushHandlers = 78,
+    kFirstModeHandler = 40,  // automodein .. backlogout: 40 to 49
+    kWindowButtonHandler = 77,
+    kDirchgHandler = 33,
+    kTextRecords = 24,
+    kFontStackRecords = 25,
+    kPageProhibitRecords = 66,
+    kProhibitRecords = 67,
+    kPageIndentRecords = 75,
+    kIndentRecords = 76,
+    kLayerRecords = 26,
+    kSoundEffectRecords = 53,
+    kBgmRecorded = 28,
+    kBgmRecord = 29,
+    kKeyConfig = 65,
+    kVariables = 30,
+    kLayeredMessageLayers = 64,
+    kBacklog = 31,
+};
+
+// The Lua event names in stream order, with their field tags.
+constexpr std::pair<int, int32_t> kLuaHandlerTags[] = {
+    {CVelorin::LUA_ON_ENTER_FRAME, 34},    {CVelorin::LUA_ON_CLICK_WAIT_IN, 38},
+    {CVelorin::LUA_ON_CLICK_WAIT_OUT, 50}, {CVelorin::LUA_ON_SAVE, 69},
+    {CVelorin::LUA_ON_LOAD, 70},           {CVelorin::LUA_ON_DEBUG_SKIP_OUT, 80},
+};
+
+// Writes (Save) or reads every field in stream order; the key configuration, the variables and
+// the backlog, which only one direction handles, are left to the callers.
+template <bool Save, class State>
+void transferFields(CSerializer& s, State& state) {
+    auto field = [&s](auto& value, int32_t tag) { transferField<Save>(s, value, tag); };
+    field(state.automodeAllowed, kAutomodeAllowed);
+    field(state.automode, kAutomode);
+    field(state.automodeIndicators, kAutomodeIndicators);
+    field(state.skipAllowed, kSkipAllowed);
+    field(state.commandSkip, kCommandSkip);
+    field(state.controlSkip, kControlSkip);
+    field(state.macroFiles, kMacroFiles);
+    field(state.readTracking, kReadTracking);
+    field(state.caret, kCaret);
+    field(state.callStack, kCallStack);
+    field(state.rightClickAllowed, kRightClickAllowed);
+    field(state.rightClickFile, kRightClickFile);
+    field(state.inRightClickMode, kInRightClickMode);
+    field(state.rightClickCallDepth, kRightClickCallDepth);
+    field(state.autosaveMode, kAutosaveMode);
+    field(state.debugMode, kDebugMode);
+    field(state.debugLevel, kDebugLevel);
+    field(state.automodeStopByClick, kStopByClick);
+    field(state.automodeStopByStop, kStopByStop);
+    field(state.automodeVoiceIds, kAutomodeVoices);
+    field(state.skipUnread, kSkipUnread);
+    field(state.avoidImage, kAvoidImage);
+    field(state.currentMessageLayer, kMessageLayer);
+    field(state.messageLayerStack, kMessageLayerStack);
+    field(state.textInTweens, kTextInTweens);
+    field(state.textOutTweens, kTextOutTweens);
+    field(state.showTweens, kShowTweens);
+    field(state.hideTweens, kHideTweens);
+    field(state.hideAllowed, kHideAllowed);
+    field(state.hideModeLayers, kHideModeLayers);
+    field(state.backlogLayer, kBacklogLayer);
+    field(state.backlogAllowed, kBacklogAllowed);
+    field(state.backlogModeLayers, kBacklogModeLayers);
+    field(state.backlogIndicators, kBacklogIndicators);
+    field(state.clickWaitGlyphs, kGlyphs);
+    field(state.mouseAutoHideDelay, kMouseAutoHide);
+    field(state.pushHandlersWithoutRepeat, kPushHandlers);
+    field(state.pushHandlersWithRepeat, kRepeatingPushHandlers);
+    for (int i = IModes::HANDLER_AUTOMODEIN; i <= IModes::HANDLER_BACKLOGOUT; ++i)
+        field(state.handlerBlocks[i], kFirstModeHandler + i);
+    field(state.handlerBlocks[IModes::HANDLER_WINDOWBUTTON], kWindowButtonHandler);
+    field(state.handlerBlocks[IModes::HANDLER_DIRCHG], kDirchgHandler);
+    for (const auto& [event, tag] : kLuaHandlerTags) field(state.luaHandlerNames[event], tag);
+
+    CSaveRecords& records = state.records;
+    field(records.textRecords, kTextRecords);
+    field(records.fontStackRecords, kFontStackRecords);
+    field(records.pageProhibitRecords, kPageProhibitRecords);
+    field(records.prohibitRecords, kProhibitRecords);
+    field(records.pageIndentRecords, kPageIndentRecords);
+    field(records.indentRecords, kIndentRecords);
+    if constexpr (Save) {
+        s.save(records.layerRecords.getRecords(), kLayerRecords);
+    } else {
+        CLayerTagRecords::RecordMap layers;
+        (void)s.load(layers, kLayerRecords);
+        records.layerRecords.assign(std::move(layers));
+    }
+    field(records.soundEffectRecords, kSoundEffectRecords);
+    field(records.bgmRecorded, kBgmRecorded);
+    // The music tag is in the stream only while music is recorded; otherwise it stays empty.
+    if (!Save || records.bgmRecorded) field(records.bgmRecord, kBgmRecord);
+}
+
+}  // namespace
+
+void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
+    if (const CModeTags* modes = engine.findModule<CModeTags>()) {
+        automodeAllowed = modes->automodeAllowed;
+        automode = modes->automode;
+        automodeIndicators = modes->automodeIndicators;
+        skipAllowed = modes->skipAllowed;
+        commandSkip = modes->commandSkip;
+        controlSkip = modes->controlSkip;
+        readTracking = modes->readTracking;
+        rightClickAllowed = modes->rightClickAllowed;
+        rightClickFile = modes->rightClickFile;
+        inRightClickMode = modes->inRightClickMode;
+        rightClickCallDepth = modes->rightClickCallDepth;
+        automodeStopByClick = modes->automodeStopByClick;
+        automodeStopByStop = modes->automodeStopByStop;
+        automodeVoiceIds = modes->automodeVoiceIds;
+        skipUnread = modes->skipUnread;
+        avoidImage = modes->avoidImage;
+        hideAllowed = modes->hideAllowed;
+        hideModeLayers = modes->hideModeLayers;
+        backlogAllowed = modes->backlogAllowed;
+        backlogModeLayers = modes->backlogModeLayers;
+        mouseAutoHideDelay = modes->mouseAutoHideDelay;
+        pushHandlersWithoutRepeat = modes->pushHandlersWithoutRepeat;
+        pushHandlersWithRepeat = modes->pushHandlersWithRepeat;
+        handlerBlocks = modes->handlerBlocks;
+    }
+
+    for (CCaret& frame : engine.callStack) {
+        const CScriptFile* script = frame.file.empty() ? nullptr : engine.findScript(frame.file);
+        if (script && frame.blockIndex >= 0 && frame.blockIndex < static_cast<int32_t>(script->blocks.size())) {
+            frame.positionBlock = script->blocks[frame.blockIndex];
+        } else {
+            frame.positionBlock.clear();
+        }
+    }
+    macroFiles = engine.macroFiles;
+    caret = engine.currentCaret;
+    callStack = engine.callStack;
+    autosaveMode = engine.autosaveMode;
+    debugMode = engine.engineLog.debugMode;
+    debugLevel = engine.engineLog.debugLevel;
+    luaHandlerNames = engine.luaHandlerNames;
+
+    const CMessageState& messages = *engine.messages;
+    currentMessageLayer = messages.currentMessageLayer;
+    textInTweens = messages.textInTweens;
+    showTweens = messages.showTweens;
+    hideTweens = messages.hideTweens;
+    backlogLayer = messages.backlogLayer;
+    backlogIndicators = messages.backlogIndicators;
+    clickWaitGlyphs = messages.clickWaitGlyphs;
+
+    records = engineRecords;
+}
+
+void CSceneState::write(CSerializer& serializer, CVelorin& engine, bool withBacklog) {
+    transferFields<true>(serializer, *this);
+    if (auto* keys = dynamic_cast<ISerializable*>(engine.keyConfig.get())) serializer.save(*keys, kKeyConfig);
+    serializer.save(*engine.variables, kVariables);
+    serializer.save(layeredMessageLayers, kLayeredMessageLayers);
+    if (withBacklog) {
+        // The backlog keeps no pages of its own yet: its scope is there, empty.
+        serializer.markTag(kBacklog, true);
+        serializer.closeScope();
+    }
+}
+
+bool CSceneState::read(CSerializer& serializer, CVelorin& engine) {
+    transferFields<false>(serializer, *this);
+    keyConfig = engine.services.makeKeyConfig ? engine.services.makeKeyConfig(engine.input) : nullptr;
+    if (auto* keys = dynamic_cast<ISerializable*>(keyConfig.get())) (void)serializer.load(*keys, kKeyConfig);
+    variables.setCharset(engine.getVariables().getCharset());
+    (void)serializer.load(variables, kVariables);
+    (void)serializer.load(layeredMessageLayers, kLayeredMessageLayers);
+    return serializer.failed();
+}
+
+}  // namespace velorin

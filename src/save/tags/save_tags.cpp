@@ -1,0 +1,101 @@
+#include "save/tags/save_tags.h"
+
+#include <string_view>
+
+#include "display/stage.h"
+#include "foundation/file_name.h"
+#include "foundation/os_functions.h"
+#include "graphics/png_writer.h"
+#include "graphics/surface_manager.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "save/manager/save_data.h"
+#include "save/save_file.h"
+#include "script/attribute_values.h"
+#include "script/tag_table.h"
+#include "script/velorin.h"
+
+namespace velorin {
+
+void CSaveTags::registerTags(CTagTable& table) {
+    table.add("save", this, &CSaveTags::tagSave);
+    table.add("load", this, &CSaveTags::tagLoad);
+    table.add("autosave", this, &CSaveTags::tagAutosave);
+    table.add("takess", this, &CSaveTags::tagTakess);
+    table.add("savess", this, &CSaveTags::tagSavess);
+}
+
+void CSaveTags::tagSave(CScriptBlock& tag, bool) {
+    // Without a file only the two global files are written.
+    context_.getSaveData().save(tag.getAttribute("file"), true, true);
+}
+
+void CSaveTags::tagLoad(CScriptBlock& tag, bool replay) {
+    if (context_.getSaveData().load(tag.getAttribute("file"), true)) return;
+    // The rebuilt screen is revealed through the transition the tag describes, or at once: the
+    // replayed layers wait behind the shown ones as any new layer does until a flip.
+    if (tag.hasAttribute("type")) {
+        CScriptBlock transition = tag;
+        transition.setName("trans");
+        context_.execTag(std::move(transition), replay);
+    } else if (stage_) {
+        stage_->flip();
+    }
+}
+
+void CSaveTags::tagAutosave(CScriptBlock& tag, bool) {
+    const std::string allow = tag.getAttribute("allow");
+    if (allow != "0" && allow != "1" && allow != "2") return;
+    if (auto* core = dynamic_cast<CVelorin*>(&context_)) core->autosaveMode = allow[0] - '0';
+}
+
+void CSaveTags::tagTakess(CScriptBlock&, bool) {
+    if (stage_) stage_->takeScreenshot();
+}
+
+void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
+    const std::string& script = context_.getCaret().file;
+    const int width = tag.hasAttribute("width") ? attributeToInt(tag.getAttribute("width"))
+                                                 : (stage_ ? stage_->getScreenWidth() : 0);
+    const int height = tag.hasAttribute("height") ? attributeToInt(tag.getAttribute("height"))
+                                                   : (stage_ ? stage_->getScreenHeight() : 0);
+    if (width < 1 || height < 1) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
+                     platform::utf8ToGame("不正なパラメータです。").c_str());
+        return;
+    }
+    std::shared_ptr<CSurface> shot = stage_ ? stage_->captureScreen(width, height) : nullptr;
+    if (!shot) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
+                     platform::utf8ToGame("takessタグを実行せずにsavessタグが実行されました。").c_str());
+        return;
+    }
+    const std::string file = tag.getAttribute("file");
+    std::string name = file;
+    if (CFileName(name).getExtension().empty()) name += ".png";
+    // Thumbnails are save files: kept inside the save directory and replaced whole.
+    if (!isConfinedRelativePath(name)) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s: the name leaves the save directory; not written",
+                     script.c_str(), tag.getLine(), name.c_str());
+        return;
+    }
+    PngWriteBuffer png;
+    if (writePng(shot, png, -1, {})) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be encoded", script.c_str(), tag.getLine(),
+                     name.c_str());
+        return;
+    }
+    const std::string path = CSaveData::pathOf(name);
+    std::string error;
+    if (createParentDirectories(path) ||
+        platform::replaceFile(path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)},
+                              error)) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be written (%s); the previous file stays",
+                     script.c_str(), tag.getLine(), name.c_str(), error.empty() ? "no directory" : error.c_str());
+        return;
+    }
+    // An image layer made from that name later reads the new file rather than a cached older one.
+    if (stage_ && stage_->surfaceManager) stage_->surfaceManager->discardCached(file);
+}
+
+}  // namespace velorin

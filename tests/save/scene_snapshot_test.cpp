@@ -1,0 +1,277 @@
+// Scene saves on the real engine core: what a save carries back after a load, what a load replays
+// and what it refuses to, the repair of call-stack positions in changed scripts, and the Lua
+// handlers around saves and loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "save/manager/save_data.h"
+#include "save/save_file.h"
+#include "script/core_fixture.h"
+#include "script/tags/mode_tags.h"
+#include "support/temp_dir.h"
+
+namespace velorin {
+namespace {
+
+class SceneSnapshotTest : public testing::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
+    }
+    void adjustServices(CCoreServices& services) override {
+        services.makeSaveData = [](CVelorin& engine) { return std::make_shared<CSaveData>(engine); };
+    }
+
+    CSaveData& saveData() { return static_cast<CSaveData&>(core->getSaveData()); }
+    CSaveRecords& records() { return saveData().getRecords(); }
+    std::string value(const std::string& name) {
+        CVariant* found = core->getVariables().find(name);
+        return found ? found->getString() : "<none>";
+    }
+    // The log lines that contain the text.
+    std::vector<std::string> logWith(const std::string& text) {
+        std::vector<std::string> lines;
+        for (const std::string& line : takeLog())
+            if (line.find(text) != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+    static CScriptBlock block(const std::string& name, const CScriptBlock::Attributes& attributes) {
+        CScriptBlock tag;
+        tag.setName(name);
+        for (const auto& [key, text] : attributes) tag.setAttribute(key, text);
+        return tag;
+    }
+
+    testing::TempDir dir;
+};
+
+TEST(TweenInfoSerializer, AListKeepsEveryFieldOfEveryEntryInOrder) {
+    CSaveData::CTweenInfoSerializer extension;
+    CSerializer::registerExtension(std::make_shared<CSaveData::CTweenInfoSerializer>());
+    CTweenList saved(2);
+    saved[0] = {0, true, 3, -40, 500, 20, true, 2, true};
+    saved[1] = {5, false, 31, 90, 1000, 0, false, -1, false};
+    CSerializer writer;
+    writer.save(saved, 7);
+    std::shared_ptr<CMemory> bytes = writer.finish();
+    CSerializer reader;
+    ASSERT_FALSE(reader.setBuffer(bytes));
+    CTweenList loaded;
+    ASSERT_FALSE(reader.load(loaded, 7));
+    ASSERT_EQ(loaded.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CTweenInfo& a = saved[i];
+        const CTweenInfo& b = loaded[i];
+        EXPECT_EQ(std::tie(a.param, a.entire, a.ease, a.diff, a.time, a.delay, a.randomdelay, a.yoyo, a.out),
+                  std::tie(b.param, b.entire, b.ease, b.diff, b.time, b.delay, b.randomdelay, b.yoyo, b.out))
+            << "entry " << i;
+    }
+    // Anything but a tween entry is left to other extensions.
+    int other = 0;
+    EXPECT_FALSE(extension.save(writer, std::any(&other)));
+    EXPECT_FALSE(extension.load(reader, std::any(&other)));
+}
+
+// A save two macro calls deep: after changes and a load, the script goes on after the save tag with
+// both frames, their locals, the game variables, the modes, the handlers and the message-layer
+// settings of the save; temporary variables are not part of a scene.
+TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
+    boot({{"main.iet", "[var name=score data=7][var name=t.temp data=1][outer who=alice][var name=t.end data=1][stop]"},
+          {"macro.iet",
+           "*outer\n[inner what=pear]\n[var name=t.outer data=\"$who\"]\n[return]\n"
+           "*inner\n[save file=slot.dat]\n[var name=t.inner data=\"$what\"]\n[stop]\n[return]\n"}});
+    CModeTags& mode = modes();
+    mode.automodeAllowed = true;
+    mode.hideAllowed = true;
+    mode.hideModeLayers = {"window", "name"};
+    mode.rightClickFile = "menu.iet";
+    mode.pushHandlersWithRepeat[37] = block("", {{"label", "*left"}});
+    mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT] = block("", {{"label", "*after_backlog"}});
+    mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
+    core->messages->showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
+    core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
+    core->autosaveMode = 2;
+    records().layerRecords.setTag("bg", block("lyc", {{"id", "bg"}, {"file", "bg.png"}}));
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(value("t.inner"), "pear");
+
+    // Everything changes, then the load.
+    mode.automodeAllowed = false;
+    mode.hideModeLayers.clear();
+    mode.pushHandlersWithRepeat.clear();
+    mode.handlerBlocks = {};
+    core->messages->showTweens.clear();
+    core->getVariables().setString("score", "100");
+    core->getVariables().setString("t.inner", "gone");
+    core->getVariables().setString("t.temp", "2");
+    records().layerRecords.clear();
+    ASSERT_FALSE(saveData().load("slot.dat", true));
+
+    EXPECT_TRUE(mode.automodeAllowed);
+    EXPECT_EQ(mode.hideModeLayers, (std::set<std::string>{"name", "window"}));
+    EXPECT_EQ(mode.rightClickFile, "menu.iet");
+    EXPECT_EQ(mode.pushHandlersWithRepeat[37].getAttribute("label"), "*left");
+    EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT].getAttribute("label"), "*after_backlog");
+    EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_DIRCHG].getAttribute("label"), "*turned");
+    ASSERT_EQ(core->messages->showTweens["msg"].size(), 1u);
+    EXPECT_EQ(core->messages->showTweens["msg"][0].time, 300);
+    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "tick");
+    EXPECT_EQ(core->autosaveMode, 2);
+    ASSERT_NE(records().layerRecords.find("bg"), nullptr);
+    EXPECT_EQ(core->callStack.size(), 2u);
+    EXPECT_EQ(value("score"), "7");
+
+    // The script goes on after the save tag, with the inner frame's local.
+    core->getVariables().setString("t.inner", "gone");
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(value("t.inner"), "pear");
+}
+
+// A save while auto mode was on loads with auto mode off, and its out handler runs in the load.
+TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRuns) {
+    boot({{"main.iet", "[stop]\n*out\n[return]\n"}});
+    CModeTags& mode = modes();
+    mode.automodeAllowed = true;
+    mode.setAutomode(true, false);
+    ASSERT_TRUE(mode.automode);
+    mode.handlerBlocks[IModes::HANDLER_AUTOMODEOUT] = block("automodeout", {{"label", "out"}, {"call", "1"}});
+    saveData().save("auto.dat", true, false);
+    mode.setAutomode(false, true);
+    (void)core->returnFromCall();
+
+    ASSERT_TRUE(core->callStack.empty());
+    ASSERT_FALSE(saveData().load("auto.dat", false));
+
+    EXPECT_FALSE(mode.automode);
+    // The handler called its label from the restored position.
+    EXPECT_EQ(core->callStack.size(), 1u);
+}
+
+// Records are data: only tags that a kind of record can hold replay; any other is logged and never
+// runs. An empty effect record (an effect that played once) runs nothing and says nothing.
+TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogLine) {
+    boot({{"main.iet", "[stop]"}});
+    records().layerRecords.appendTag("bg", block("var", {{"id", "bg"}, {"name", "t.injected"}, {"data", "1"}}));
+    records().layerRecords.appendTag("bg", block("exit", {{"id", "bg"}}));
+    records().bgmRecorded = true;
+    records().bgmRecord = block("jump", {{"file", "main.iet"}, {"label", "*nowhere"}});
+    records().soundEffectRecords["voice"] = block("call", {{"label", "*x"}});
+    records().soundEffectRecords["once"] = CScriptBlock();
+    saveData().save("odd.dat", false, false);
+    takeLog();
+
+    ASSERT_FALSE(saveData().load("odd.dat", false));
+    const std::vector<std::string> skipped = logWith("never recorded there; skipped");
+    ASSERT_EQ(skipped.size(), 4u);
+    EXPECT_NE(skipped[0].find("[var]"), std::string::npos);
+    EXPECT_NE(skipped[1].find("[exit]"), std::string::npos);
+    EXPECT_NE(skipped[2].find("[jump]"), std::string::npos);
+    EXPECT_NE(skipped[3].find("[call]"), std::string::npos);
+    EXPECT_EQ(value("t.injected"), "<none>");
+    EXPECT_TRUE(core->callStack.empty());
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+}
+
+// Without recorded music the music tag is not in the stream; a load then keeps the empty record.
+TEST_F(SceneSnapshotTest, TheMusicTagIsSavedOnlyWhileMusicIsRecorded) {
+    boot({{"main.iet", "[stop]"}});
+    records().bgmRecord = block("splay", {{"file", "old.ogg"}});
+    CSerializer serializer;
+    saveData().takeSnapshot(serializer, false);
+    std::shared_ptr<CMemory> bytes = serializer.finish();
+    CSerializer reader;
+    ASSERT_FALSE(reader.setBuffer(bytes));
+    CScriptBlock music;
+    EXPECT_TRUE(reader.load(music, 29));
+    bool recorded = true;
+    EXPECT_FALSE(reader.load(recorded, 28));
+    EXPECT_FALSE(recorded);
+}
+
+// A stream whose file checks pass but whose fields do not read fails the load and changes nothing.
+TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
+    boot({{"main.iet", "[var name=score data=1][stop]"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    // The macro-file list claims far more names than the stream holds.
+    CSerializer writer;
+    writer.save(true, 15);
+    writer.save(int32_t{1000000}, 36);
+    uint32_t hint = 64;
+    ASSERT_FALSE(saveData().writeFile("cut.dat", writer, SAVE_KIND_SCENE, hint));
+    core->getVariables().setString("score", "2");
+    const CCaret caret = core->currentCaret;
+
+    EXPECT_TRUE(saveData().load("cut.dat", false));
+    EXPECT_EQ(value("score"), "2");
+    EXPECT_FALSE(modes().hideAllowed);
+    EXPECT_EQ(core->currentCaret.blockIndex, caret.blockIndex);
+    EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
+}
+
+// "onSave" runs before the snapshot and "onLoad" after the restore, under the name the save holds; a
+// failing handler is logged, dropped, and the save goes on.
+TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropped) {
+    boot({{"main.iet", "[stop]"}});
+    core->luaHandlerNames[CVelorin::LUA_ON_SAVE] = "keep";
+    core->luaHandlerNames[CVelorin::LUA_ON_LOAD] = "restore";
+    lua->failing = {"keep"};
+    takeLog();
+    saveData().save("lua.dat", false, false);
+    EXPECT_EQ(logWith("[Lua] onSave keep: no keep").size(), 1u);
+    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_SAVE].empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "lua.dat"));
+
+    core->luaHandlerNames[CVelorin::LUA_ON_LOAD].clear();
+    calls.clear();
+    ASSERT_FALSE(saveData().load("lua.dat", false));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "call restore"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "call keep"), 0);
+}
+
+struct RepairCase {
+    const char* name;
+    const char* changedMacro;
+    const char* message;
+    int32_t moveBy;
+};
+
+class CallStackRepairTest : public SceneSnapshotTest, public ::testing::WithParamInterface<RepairCase> {};
+
+// The outer frame waits at the block after its call, "var" on line 3. Two blocks put before it on an
+// earlier line move it: the identical block is found again. When its line changed too, nothing is
+// identical any more: the repair fails and the index stays.
+TEST_P(CallStackRepairTest, ACallStackPositionInAChangedScriptMovesToTheIdenticalBlock) {
+    const RepairCase& param = GetParam();
+    boot({{"main.iet", "[outer]\n[stop]"},
+          {"macro.iet",
+           "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    ASSERT_EQ(core->callStack.size(), 2u);
+    const int32_t savedIndex = core->callStack.back().blockIndex;
+
+    (*files)["macro.iet"] = param.changedMacro;
+    core->getLoader().clear();
+    takeLog();
+    ASSERT_FALSE(saveData().load("deep.dat", false));
+    EXPECT_EQ(logWith(param.message).size(), 1u);
+    EXPECT_EQ(core->callStack.back().blockIndex, savedIndex + param.moveBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallStackRepairTest,
+    ::testing::Values(
+        RepairCase{"Moved",
+                   "*outer\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n[return]\n"
+                   "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "ロードデータを自己修復しました file:macro.iet", 2},
+        RepairCase{"MovedToAnotherLine",
+                   "*outer\n\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n[return]\n"
+                   "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "ロードデータの自己修復に失敗しました file:macro.iet", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velorin
