@@ -27,6 +27,7 @@
 #include "script/tags/var_tag.h"
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
+#include "sound/tags/sound_tags.h"
 #include "sound/tags/video_tag.h"
 #include "text/tags/text_tag_modules.h"
 
@@ -80,6 +81,7 @@ std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CS
     modules.push_back(std::make_unique<CVideoTag>(context, stage));
     modules.push_back(std::make_unique<CSaveTags>(context, stage));
     addTextTagModules(modules, context, stage);
+    modules.push_back(std::make_unique<CSoundTags>(context));
     return modules;
 }
 

@@ -102,7 +102,24 @@ bool CVelorin::isSoftwareRenderer() const { return stage->isSoftwareRenderer(); 
 int CVelorin::random() { return std::uniform_int_distribution<int>{0, 65535}(randomEngine); }
 
 void CVelorin::syncVolumes() {
-    // The sound sets of the sound subsystem take "s.bgmvol", "s.sevol" and the effect gains here.
+    const int musicVolume = variables->getInt("s.bgmvol");
+    const int effectVolume = variables->getInt("s.sevol");
+    if (sounds.bgm->getMasterVolume() != musicVolume) sounds.bgm->setMasterVolume(musicVolume);
+    if (sounds.se->getMasterVolume() != effectVolume) sounds.se->setMasterVolume(effectVolume);
+    // A name stays until the frame that finds its effect silent; a fading-out effect still plays.
+    for (auto entry = sounds.effectIds.begin(); entry != sounds.effectIds.end();) {
+        const auto& [name, id] = *entry;
+        if (sounds.se->isPlaying(id) == 0) {
+            entry = sounds.effectIds.erase(entry);
+            continue;
+        }
+        if (CVariant* gain = variables->find(CSoundSets::effectGainVariable(name))) {
+            const int value = gain->getInt();
+            if (value != sounds.se->getChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL))
+                sounds.se->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, value, 0);
+        }
+        ++entry;
+    }
 }
 
 }  // namespace velorin

@@ -350,6 +350,8 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     auto& effects = static_cast<FakeSoundSet&>(*core->sounds.se);
     core->sounds.musicId = 4;
     core->sounds.effectIds["door"] = 9;
+    // A name stays in the effect ids while its sound plays.
+    effects.playing[9] = 2;
     exec("setonsoundfinish", {{"handler", "note"}, {"which", "music"}});
     exec("setonsoundfinish", {{"id", "door"}, {"handler", "note"}, {"which", "door"}});
     exec("setonsoundfinish", {{"id", "bell"}, {"handler", "note"}, {"which", "bell"}});

@@ -29,6 +29,13 @@ public:
     virtual void setEndCallback(int, std::function<void()>) {}
     // Forgets the end function of that sound; an id the set does not hold is ignored.
     virtual void clearEndCallback(int) {}
+    // The volume every sound of the set is scaled by, in permille ("s.bgmvol", "s.sevol").
+    virtual int getMasterVolume() const { return 1000; }
+    virtual void setMasterVolume(int) {}
+    // A volume channel of one sound, in permille: 1000 when never set, -1 for an id not in use.
+    // Setting one over `ms` fades to it; an id not in use is ignored.
+    virtual int getChannelVolume(int, int) { return -1; }
+    virtual void setChannelVolume(int, int, int, int) {}
 };
 
 // The engine's two sound sets and the ids its sounds were given, which the waits, the sound-end
@@ -43,6 +50,10 @@ struct CSoundSets {
         bgm->setMute(mute);
         se->setMute(mute);
     }
+    // The variable that holds an effect's own volume, and the volume channel it drives.
+    static std::string effectGainVariable(const std::string& name) { return "s.segain." + name; }
+    static constexpr int EFFECT_GAIN_CHANNEL = 1;
+
     // The id of the effect the sound tags called `name`; null when there is none.
     const int* findEffect(const std::string& name) const {
         auto found = effectIds.find(name);

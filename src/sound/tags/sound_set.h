@@ -24,6 +24,12 @@ public:
         manager_->setEndCallback(id, std::move(callback));
     }
     void clearEndCallback(int id) override { manager_->clearEndCallback(id); }
+    int getMasterVolume() const override { return manager_->getMasterVolume(); }
+    void setMasterVolume(int volume) override { manager_->setMasterVolume(volume); }
+    int getChannelVolume(int id, int channel) override { return manager_->getChannelVolume(id, channel); }
+    void setChannelVolume(int id, int channel, int volume, int ms) override {
+        manager_->setChannelVolume(id, channel, volume, ms);
+    }
 
     // The engine's set: players on the process-wide mixer, sounds read through `loader`.
     static std::shared_ptr<CSoundSet> makeEngineSet(const std::shared_ptr<CSoundLoaders>& loader);

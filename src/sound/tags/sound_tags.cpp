@@ -1,0 +1,219 @@
+#include "sound/tags/sound_tags.h"
+
+#include "save/manager/save_data.h"
+#include "script/attribute_values.h"
+#include "script/services/message_state.h"
+#include "script/services/save_services.h"
+#include "script/services/sound_services.h"
+#include "script/velorin_variables.h"
+#include "sound/sound_manager.h"
+#include "sound/tags/sound_set.h"
+
+namespace velorin {
+
+namespace {
+
+// The volume channel a tag's "gain" sets.
+constexpr int kTagChannel = 0;
+
+int intAttribute(const CScriptBlock& tag, const std::string& key) {
+    return attributeToInt(tag.getAttribute(key));
+}
+
+// "gain" and "pan" apply only when the tag carries them.
+void applyGainAndPan(CSoundManager& set, int id, const CScriptBlock& tag) {
+    if (tag.hasAttribute("gain")) set.setVolume(id, intAttribute(tag, "gain"));
+    if (tag.hasAttribute("pan")) set.setPan(id, intAttribute(tag, "pan"), 0);
+}
+
+}  // namespace
+
+void CSoundTags::registerTags(CTagTable& table) {
+    table.add("splay", this, &CSoundTags::tagSplay);
+    table.add("sfadein", this, &CSoundTags::tagSplay);
+    table.add("sxfade", this, &CSoundTags::tagSxfade);
+    table.add("sstop", this, &CSoundTags::tagSstop);
+    table.add("sfadeout", this, &CSoundTags::tagSstop);
+    table.add("sfade", this, &CSoundTags::tagSfade);
+    table.add("span", this, &CSoundTags::tagSpan);
+    table.add("seplay", this, &CSoundTags::tagSeplay);
+    table.add("sefadein", this, &CSoundTags::tagSeplay);
+    table.add("sestop", this, &CSoundTags::tagSestop);
+    table.add("sefadeout", this, &CSoundTags::tagSestop);
+    table.add("sefade", this, &CSoundTags::tagSefade);
+    table.add("sepan", this, &CSoundTags::tagSepan);
+    table.add("voice", this, &CSoundTags::tagVoice);
+    table.add("/voice", this, &CSoundTags::tagEndVoice);
+}
+
+// The core replaces both sets and forgets the current music and the effect names itself.
+void CSoundTags::onBoot(bool) { previousMusicId_ = 0; }
+
+CSoundManager* CSoundTags::music() { return CSoundSet::managerOf(context_.getSounds().bgm.get()); }
+
+CSoundManager* CSoundTags::effects() { return CSoundSet::managerOf(context_.getSounds().se.get()); }
+
+CSaveRecords* CSoundTags::records() {
+    auto* saveData = dynamic_cast<CSaveData*>(&context_.getSaveData());
+    return saveData ? &saveData->getRecords() : nullptr;
+}
+
+int CSoundTags::load(CSoundManager* set, const CScriptBlock& tag, bool isStatic) {
+    const int id = set ? set->load(tag.getAttribute("file"), isStatic) : 0;
+    if (id == 0) context_.logFileNotFound(tag, "file");
+    return id;
+}
+
+void CSoundTags::recordMusic(const CScriptBlock& tag, bool loop, bool replay) {
+    CSaveRecords* saved = replay ? nullptr : records();
+    if (!saved) return;
+    saved->bgmRecorded = loop;
+    if (loop) saved->bgmRecord = tag;
+}
+
+void CSoundTags::forgetMusic(bool replay) { recordMusic(CScriptBlock(), false, replay); }
+
+void CSoundTags::forgetEffect(const std::string& name, bool replay) {
+    if (CSaveRecords* saved = replay ? nullptr : records()) saved->soundEffectRecords.erase(name);
+}
+
+void CSoundTags::editMusicRecord(const CScriptBlock& tag, const std::string& key, bool replay) {
+    if (CSaveRecords* saved = replay ? nullptr : records())
+        saved->bgmRecord.setAttribute(key, tag.getAttribute(key));
+}
+
+void CSoundTags::editEffectRecord(const CScriptBlock& tag, const std::string& key, bool replay) {
+    if (CSaveRecords* saved = replay ? nullptr : records())
+        saved->soundEffectRecords[tag.getAttribute("id")].setAttribute(key, tag.getAttribute(key));
+}
+
+void CSoundTags::recordVoiceTag(const CScriptBlock& tag) {
+    if (CSaveRecords* saved = records())
+        saved->textRecords[context_.getMessages().currentMessageLayer].push_back(tag);
+}
+
+void CSoundTags::tagSplay(CScriptBlock& tag, bool replay) {
+    const bool loop = attributeToFlag(tag.getAttribute("loop"));
+    if (!isDebugSkipping()) {
+        CSoundSets& sounds = context_.getSounds();
+        CSoundManager* set = music();
+        if (set) {
+            set->stop(sounds.musicId, 0);
+            set->stop(previousMusicId_, 0);
+        }
+        previousMusicId_ = 0;
+        // Music always streams.
+        sounds.musicId = load(set, tag, false);
+        if (sounds.musicId == 0) {
+            forgetMusic(replay);
+            return;
+        }
+        applyGainAndPan(*set, sounds.musicId, tag);
+        set->play(sounds.musicId, intAttribute(tag, "time"), loop);
+    }
+    recordMusic(tag, loop, replay);
+}
+
+void CSoundTags::tagSxfade(CScriptBlock& tag, bool replay) {
+    const bool loop = attributeToFlag(tag.getAttribute("loop"));
+    if (!isDebugSkipping()) {
+        CSoundSets& sounds = context_.getSounds();
+        CSoundManager* set = music();
+        const int time = intAttribute(tag, "time");
+        if (set) set->stop(previousMusicId_, 0);
+        previousMusicId_ = sounds.musicId;
+        sounds.musicId = load(set, tag, false);
+        if (set) set->stop(previousMusicId_, time);
+        if (sounds.musicId == 0) {
+            forgetMusic(replay);
+            return;
+        }
+        applyGainAndPan(*set, sounds.musicId, tag);
+        set->play(sounds.musicId, time, loop);
+    }
+    recordMusic(tag, loop, replay);
+}
+
+void CSoundTags::tagSstop(CScriptBlock& tag, bool replay) {
+    // Unlike the tags that start music, this one acts during a debug skip as well.
+    if (CSoundManager* set = music()) set->stop(context_.getSounds().musicId, intAttribute(tag, "time"));
+    if (CSaveRecords* saved = replay ? nullptr : records()) saved->bgmRecorded = false;
+}
+
+void CSoundTags::tagSfade(CScriptBlock& tag, bool replay) {
+    if (CSoundManager* set = music())
+        set->setChannelVolume(context_.getSounds().musicId, kTagChannel, intAttribute(tag, "gain"),
+                              intAttribute(tag, "time"));
+    editMusicRecord(tag, "gain", replay);
+}
+
+void CSoundTags::tagSpan(CScriptBlock& tag, bool replay) {
+    if (CSoundManager* set = music())
+        set->setPan(context_.getSounds().musicId, intAttribute(tag, "pan"), intAttribute(tag, "time"));
+    editMusicRecord(tag, "pan", replay);
+}
+
+void CSoundTags::tagSeplay(CScriptBlock& tag, bool replay) {
+    const bool loop = isSwitchOn(tag, "loop");
+    const std::string& name = tag.getAttribute("id");
+    if (!isDebugSkipping()) {
+        CSoundSets& sounds = context_.getSounds();
+        CSoundManager* set = effects();
+        if (const int* earlier = sounds.findEffect(name); earlier && set) set->stop(*earlier, 0);
+        if (intAttribute(tag, "skippable") != 0 && context_.isSkipping()) {
+            forgetEffect(name, replay);
+            return;
+        }
+        // An effect played once sits whole in memory; a looping one streams.
+        const int id = load(set, tag, !loop);
+        if (id == 0) {
+            forgetEffect(name, replay);
+            return;
+        }
+        sounds.effectIds[name] = id;
+        applyGainAndPan(*set, id, tag);
+        if (CVariant* gain = context_.getVariables().find(CSoundSets::effectGainVariable(name)))
+            set->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, gain->getInt(), 0);
+        set->play(id, intAttribute(tag, "time"), loop);
+    }
+    if (CSaveRecords* saved = replay ? nullptr : records()) {
+        // A blank record is skipped by a restore.
+        saved->soundEffectRecords[name] = loop ? tag : CScriptBlock();
+    }
+}
+
+void CSoundTags::tagSestop(CScriptBlock& tag, bool replay) {
+    const std::string& name = tag.getAttribute("id");
+    const int* id = context_.getSounds().findEffect(name);
+    CSoundManager* set = effects();
+    // The name stays until the volume synchronisation sees the effect silent.
+    if (id && set) set->stop(*id, intAttribute(tag, "time"));
+    forgetEffect(name, replay);
+}
+
+void CSoundTags::tagSefade(CScriptBlock& tag, bool replay) {
+    const int* id = context_.getSounds().findEffect(tag.getAttribute("id"));
+    if (!id) return;
+    if (CSoundManager* set = effects())
+        set->setChannelVolume(*id, kTagChannel, intAttribute(tag, "gain"), intAttribute(tag, "time"));
+    editEffectRecord(tag, "gain", replay);
+}
+
+void CSoundTags::tagSepan(CScriptBlock& tag, bool replay) {
+    const int* id = context_.getSounds().findEffect(tag.getAttribute("id"));
+    if (!id) return;
+    if (CSoundManager* set = effects()) set->setPan(*id, intAttribute(tag, "pan"), intAttribute(tag, "time"));
+    editEffectRecord(tag, "pan", replay);
+}
+
+void CSoundTags::tagVoice(CScriptBlock& tag, bool replay) {
+    if (replay) return;
+    tagSeplay(tag, false);
+    recordVoiceTag(tag);
+}
+
+void CSoundTags::tagEndVoice(CScriptBlock& tag, bool replay) {
+    if (!replay) recordVoiceTag(tag);
+}
+
+}  // namespace velorin

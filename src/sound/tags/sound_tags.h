@@ -1,0 +1,73 @@
+#pragma once
+// The sound tags: background music ("splay", "sxfade", "sstop", "sfade", "span" and their fade
+// names), effects named by the script ("seplay", "sestop", "sefade", "sepan" and theirs) and voices
+// ("voice", "/voice"). Music lives in the core's music set, one current piece plus, during a
+// cross-fade, the previous one fading out; effects and voices live in the effect set under the
+// names the core's effect ids map keeps.
+//
+// Besides playing, the tags keep the save records a loaded game restarts its sound from: the
+// looping music tag, the looping effect tags by name, and the voice tags among the current message
+// layer's text tags. A replayed tag (a restore, a backlog voice) writes no record.
+#include <string>
+
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CSoundManager;
+struct CSaveRecords;
+
+class CSoundTags : public ITagModule {
+public:
+    explicit CSoundTags(ITagContext& context) : context_(context) {}
+
+    void registerTags(CTagTable& table) override;
+    void onBoot(bool reset) override;
+
+    // "splay", "sfadein": the music starts (fading in over "time"), every earlier piece stops at once.
+    void tagSplay(CScriptBlock& tag, bool replay);
+    // "sxfade": the current piece fades out while the new one fades in over the same "time".
+    void tagSxfade(CScriptBlock& tag, bool replay);
+    // "sstop", "sfadeout".
+    void tagSstop(CScriptBlock& tag, bool replay);
+    void tagSfade(CScriptBlock& tag, bool replay);
+    void tagSpan(CScriptBlock& tag, bool replay);
+    // "seplay", "sefadein"; the backlog replays a recorded voice through it.
+    void tagSeplay(CScriptBlock& tag, bool replay);
+    // "sestop", "sefadeout".
+    void tagSestop(CScriptBlock& tag, bool replay);
+    void tagSefade(CScriptBlock& tag, bool replay);
+    void tagSepan(CScriptBlock& tag, bool replay);
+    void tagVoice(CScriptBlock& tag, bool replay);
+    void tagEndVoice(CScriptBlock& tag, bool replay);
+
+    // The piece a cross-fade is fading out; 0 for none.
+    int getPreviousMusicId() const { return previousMusicId_; }
+
+private:
+    // The sets of the current boot; null when the core was given sets of another kind.
+    CSoundManager* music();
+    CSoundManager* effects();
+    // The save data's records; null when the core runs without the save-data manager.
+    CSaveRecords* records();
+    bool isDebugSkipping() const { return context_.getDebugSkipTarget() != 0; }
+
+    // Loads the tag's "file" into the set; 0 (logged) when it cannot be played.
+    int load(CSoundManager* set, const CScriptBlock& tag, bool isStatic);
+    // The music tag recorded for a load, or forgotten when it does not loop.
+    void recordMusic(const CScriptBlock& tag, bool loop, bool replay);
+    // A music tag stopped the music and then failed to start its own: a load must not restart it.
+    void forgetMusic(bool replay);
+    // The same for an effect name whose replacement does not play.
+    void forgetEffect(const std::string& name, bool replay);
+    // One attribute of a recorded tag follows a fade or pan move ("sfade", "span", "sefade", "sepan").
+    void editMusicRecord(const CScriptBlock& tag, const std::string& key, bool replay);
+    void editEffectRecord(const CScriptBlock& tag, const std::string& key, bool replay);
+    // The message layer's text records take a voice tag.
+    void recordVoiceTag(const CScriptBlock& tag);
+
+    ITagContext& context_;
+    int previousMusicId_ = 0;
+};
+
+}  // namespace velorin
