@@ -3,11 +3,14 @@
 #include <cstdint>
 
 #include "app/main_window.h"
+#include "input/tags/ime_text_layer.h"
 #include "input/tags/input_window_painter.h"
 #include "input/tags/input_windows.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
 #include "script/services/stage_services.h"
+#include "display/stage.h"
+#include "text/text_layer.h"
 
 namespace velorin {
 
@@ -25,6 +28,8 @@ CInputWindowTags::CInputWindowTags(ITagContext& context, CStage* stage) : contex
                                       return dialog->dialog.onMessage(hwnd, message, wParam, lParam, result);
                                   if (auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get()))
                                       return field->field.onMessage(hwnd, message, wParam, lParam, result);
+                                  if (auto* line = dynamic_cast<CEngineImeLine*>(windows.imeLine.get()))
+                                      return line->ime.onMessage(hwnd, message, wParam, lParam, result);
                                   return true;
                               });
 }
@@ -36,10 +41,6 @@ CInputWindowTags::~CInputWindowTags() {
 void CInputWindowTags::registerTags(CTagTable& table) {
     table.add("dialog", this, &CInputWindowTags::tagDialog);
     table.add("ime", this, &CInputWindowTags::tagIme);
-}
-
-void CInputWindowTags::onBoot(bool) {
-    noImeLine_ = platform::utf8ToGame("入力行は使えません。type=field を指定してください。");
 }
 
 void CInputWindowTags::onFrame() {
@@ -85,12 +86,17 @@ void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
 }
 
 void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
-    if (tag.getAttribute("type") != "field") {
-        context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s] %s", context_.getCaret().file.c_str(), tag.getLine(),
-                     tag.getName().c_str(), noImeLine_.c_str());
+    CInputWindows& windows = context_.getInputWindows();
+    const std::string type = tag.getAttribute("type");
+    if (type != "field") {
+        // Anything but "field" means the line; a value that is there but unknown is most likely a typo.
+        if (!type.empty())
+            context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s] type=%s %s", context_.getCaret().file.c_str(),
+                         tag.getLine(), tag.getName().c_str(), type.c_str(),
+                         platform::utf8ToGame("は不明な値です。入力行を開きます。").c_str());
+        openImeLine(tag);
         return;
     }
-    CInputWindows& windows = context_.getInputWindows();
     const CRect rect(attributeToInt(tag.getAttribute("left")), attributeToInt(tag.getAttribute("top")),
                      attributeToInt(tag.getAttribute("width")), attributeToInt(tag.getAttribute("height")));
     windows.textFieldRect = rect;
@@ -110,6 +116,27 @@ void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
                static_cast<int>(static_cast<float>(rect.getTop()) * scale + offsetY),
                static_cast<int>(static_cast<float>(rect.getWidth()) * scale),
                static_cast<int>(static_cast<float>(rect.getHeight()) * scale), tag.getAttribute("default"));
+    context_.setStatus(STATUS_WAIT);
+}
+
+void CInputWindowTags::openImeLine(const CScriptBlock& tag) {
+    // Without a message layer the line draws nothing and lets every key go on; Enter still has no
+    // way to arrive, as with any line that takes no keys.
+    std::shared_ptr<IImeLayer> layer;
+    if (stage_)
+        if (auto text = std::dynamic_pointer_cast<CTextLayer>(stage_->currentMessageLayer))
+            layer = std::make_shared<CImeTextLayer>(std::move(text), context_.getCharset());
+    auto line = std::make_unique<CEngineImeLine>();
+    CIme& ime = line->ime;
+    // The previous line goes first, so that its end of the system's text input comes before the
+    // new line's start.
+    context_.getInputWindows().imeLine = std::move(line);
+    const std::string variable = tag.getAttribute("varname");
+    (void)ime.open(std::move(layer), tag.getAttribute("default"));
+    ime.setOnChange([this, variable](const std::string& text) {
+        if (!variable.empty()) context_.onInputText(variable, text);
+    });
+    ime.setOnEnter([this] { context_.onInputClosed(); });
     context_.setStatus(STATUS_WAIT);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tags that ask the player for text: "dialog" (a message, a question or a prompt in a dialog the
-// engine draws, status 9 until it is answered) and "ime" with type "field" (a text field over the
-// game screen, status 4 until Enter). Both take the main window's keys while they are shown and are
+// engine draws, status 9 until it is answered) and "ime" (with type "field" a text field over the
+// game screen, else a line typed into the current message layer; status 4 until Enter). Both take the main window's keys while they are shown and are
 // drawn over the stage.
 #include <memory>
 
@@ -20,7 +20,6 @@ public:
     ~CInputWindowTags() override;
 
     void registerTags(CTagTable& table) override;
-    void onBoot(bool reset) override;
     // Draws the dialog and the text field as they stand.
     void onFrame() override;
 
@@ -31,10 +30,12 @@ public:
     CEngineDialog& getDialog();
 
 private:
+    // "ime" without type "field": the line typed into the current message layer.
+    void openImeLine(const CScriptBlock& tag);
+
     ITagContext& context_;
     CStage* stage_;
     std::unique_ptr<CInputWindowPainter> painter_;
-    std::string noImeLine_;
 };
 
 }  // namespace velorin

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/dialog.h"
+#include "input/ime.h"
 #include "input/text_field.h"
 #include "script/services/ui_services.h"
 
@@ -24,6 +25,11 @@ public:
     }
 
     CTextField field;
+};
+
+class CEngineImeLine : public IImeLine {
+public:
+    CIme ime;
 };
 
 }  // namespace velorin
