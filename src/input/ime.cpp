@@ -14,6 +14,7 @@ CIme::~CIme() { CIme::close(); }
 
 bool CIme::open(std::shared_ptr<IImeLayer> layer, const std::string& text) {
     close();
+    opened_ = true;
     layer_ = std::move(layer);
     if (layer_) edit_.setCharset(layer_->getCharset());
     edit_.setText(text);
@@ -24,6 +25,7 @@ bool CIme::open(std::shared_ptr<IImeLayer> layer, const std::string& text) {
 }
 
 void CIme::close() {
+    opened_ = false;
     finished_ = false;
     inputMethodOpen_ = false;
     edit_.setText("");
@@ -34,8 +36,10 @@ void CIme::close() {
 }
 
 void CIme::redraw() {
-    if (!layer_ || finished_) return;
+    if (!isOpen()) return;
     if (onChange_) onChange_(getText());
+    // Without a message layer the line still takes the keys, unseen, so that Enter can end the wait.
+    if (!layer_) return;
     layer_->clearTextNow();
     layer_->printText(getText());
     layer_->setUnderline(true);

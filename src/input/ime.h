@@ -37,7 +37,7 @@ public:
     CIme(const CIme&) = delete;
     CIme& operator=(const CIme&) = delete;
 
-    // Starts the line on `layer` with `text`, closing a previous one; starts the system's text input
+    // Starts the line on `layer` (null: the line is typed unseen) with `text`, closing a previous one; starts the system's text input
     // with the input method off. False (the line cannot fail).
     virtual bool open(std::shared_ptr<IImeLayer> layer, const std::string& text);
     virtual const std::string& getText() const { return edit_.getText(); }
@@ -56,7 +56,8 @@ public:
     void setCandidates(std::vector<std::string> candidates, int selected);
     void closeCandidates() { candidates_.clear(); }
 
-    bool isOpen() const { return layer_ != nullptr && !finished_; }
+    // Opened and Enter not yet pressed: the line takes the keys.
+    bool isOpen() const { return opened_ && !finished_; }
     bool isFinished() const { return finished_; }
     bool isInputMethodOpen() const { return inputMethodOpen_; }
 
@@ -65,6 +66,7 @@ private:
     CLineEdit edit_;
     std::string composition_;
     std::vector<std::string> candidates_;
+    bool opened_ = false;
     bool finished_ = false;
     bool inputMethodOpen_ = false;
     bool textInput_ = false;

@@ -321,8 +321,15 @@ TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
     frame();
     EXPECT_EQ(core->inputWindows.textField, nullptr);
     EXPECT_EQ(core->variables->getInt("after"), 1);
-    // The in-engine line is not there: the tag says so and the script does not wait.
-    EXPECT_THAT(takeLog(), ::testing::Contains(::testing::HasSubstr("[ime] ")));
+    // Then the in-engine line: without a message layer (the fake stage) it is typed unseen and
+    // Enter still ends the wait.
+    ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
+    auto* line = dynamic_cast<CEngineImeLine*>(core->inputWindows.imeLine.get());
+    ASSERT_NE(line, nullptr);
+    typeText(line->ime, "q\r");
+    EXPECT_NE(status(), CVelorin::STATUS_WAIT);
+    frame();
+    EXPECT_EQ(core->inputWindows.imeLine, nullptr);
     EXPECT_EQ(status(), CVelorin::STATUS_END);
 }
 

@@ -120,8 +120,6 @@ void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
 }
 
 void CInputWindowTags::openImeLine(const CScriptBlock& tag) {
-    // Without a message layer the line draws nothing and lets every key go on; Enter still has no
-    // way to arrive, as with any line that takes no keys.
     std::shared_ptr<IImeLayer> layer;
     if (stage_)
         if (auto text = std::dynamic_pointer_cast<CTextLayer>(stage_->currentMessageLayer))
