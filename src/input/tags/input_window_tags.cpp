@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "app/main_window.h"
+#include "display/stage.h"
 #include "input/tags/ime_text_layer.h"
 #include "input/tags/input_window_painter.h"
 #include "input/tags/input_windows.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
 #include "script/services/stage_services.h"
-#include "display/stage.h"
 #include "text/text_layer.h"
 
 namespace velorin {
