@@ -123,7 +123,7 @@ void CSaveData::applyScene(CSceneState& state) {
     engine.luaHandlerNames = std::move(state.luaHandlerNames);
 
     CMessageState& messages = *engine.messages;
-    messages.currentMessageLayer = std::move(state.currentMessageLayer);
+    messages.currentMessageLayer = state.currentMessageLayer;
     messages.textInTweens = std::move(state.textInTweens);
     messages.showTweens = std::move(state.showTweens);
     messages.hideTweens = std::move(state.hideTweens);
@@ -196,6 +196,8 @@ void CSaveData::repairCallStack() {
 }
 
 void CSaveData::replayMessageLayers(const CSceneState& state, IMessageLayerScene& layers) {
+    // The saved current layer; selecting layers to replay them changes it.
+    const std::string current = state.currentMessageLayer;
     layers.restoreScene(state, records);
     // The page-start rules first, so that the page's text breaks as it did. The records are copied:
     // a replayed tag may change them.
@@ -208,7 +210,6 @@ void CSaveData::replayMessageLayers(const CSceneState& state, IMessageLayerScene
     replayRules(std::map<std::string, CScriptBlock>(records.pageProhibitRecords), "prohibit");
     replayRules(std::map<std::string, CScriptBlock>(records.pageIndentRecords), "indent");
 
-    const std::string current = engine.messages->currentMessageLayer;
     const std::map<std::string, CSaveRecords::TagList> pages = records.textRecords;
     for (const auto& [layer, tags] : pages) {
         layers.selectLayer(layer);
