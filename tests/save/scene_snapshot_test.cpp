@@ -11,6 +11,7 @@
 #include "script/core_fixture.h"
 #include "script/tags/mode_tags.h"
 #include "support/temp_dir.h"
+#include "text/tags/message_layer_tags.h"
 
 namespace velorin {
 namespace {
@@ -172,6 +173,38 @@ TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogL
     EXPECT_NE(skipped[3].find("[call]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
     EXPECT_TRUE(core->callStack.empty());
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+}
+
+// The message layers' part of a scene comes back through their module, and their records replay
+// only text tags: the kinsoku record is replayed before the page, each on its own layer.
+TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags) {
+    boot({{"main.iet", "[stop]"}});
+    auto* layers = core->findModule<CMessageLayerTags>();
+    ASSERT_NE(layers, nullptr);
+    layers->nameStack = {"", "name"};
+    layers->outTweenLists["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    core->getMessages().currentMessageLayer = "msg";
+    records().pageProhibitRecords["name"] = block("exit", {});
+    records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
+    saveData().save("text.dat", false, false);
+    layers->nameStack.clear();
+    layers->outTweenLists.clear();
+    core->getMessages().currentMessageLayer = "other";
+    takeLog();
+
+    ASSERT_FALSE(saveData().load("text.dat", false));
+    const std::vector<std::string> skipped = logWith("text records hold the tag");
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_NE(skipped[0].find("[exit]"), std::string::npos);
+    EXPECT_NE(skipped[1].find("[var]"), std::string::npos);
+    EXPECT_EQ(value("t.injected"), "<none>");
+    EXPECT_EQ(layers->nameStack, (std::vector<std::string>{"", "name"}));
+    EXPECT_EQ(layers->outTweens("msg").size(), 1u);
+    EXPECT_EQ(core->getMessages().currentMessageLayer, "msg");
+    EXPECT_EQ(value("s.current_message_layer"), "msg");
+    // The window-state tags are read, never run: the page's records stay as saved.
+    EXPECT_EQ(records().textRecords["msg"].size(), 2u);
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
 }
 

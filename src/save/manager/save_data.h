@@ -22,6 +22,7 @@ namespace velorin {
 class CCaret;
 class CVelorin;
 struct CSceneState;
+class IMessageLayerScene;
 
 class CSaveData : public ISaveData {
 public:
@@ -79,6 +80,9 @@ private:
     // Call-stack positions whose script changed since the save move to the identical block.
     void repairCallStack();
     void logRepairFailed(const CCaret& frame);
+    // Rebuilds the message layers: their module's state, the page-start rules, each page's text
+    // and window, then the current layer again.
+    void replayMessageLayers(const CSceneState& state, IMessageLayerScene& layers);
     void replayLayerRecords();
     // Runs a recorded tag as a replay; a tag that this kind of record never holds is logged and
     // skipped.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/charset.h"
+#include "save/manager/message_layer_scene.h"
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
 #include "script/tags/mode_tags.h"
@@ -23,6 +24,11 @@ bool isLayerRecordTag(const std::string& name) {
                           "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
                           "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag",
                           "delondragout"});
+}
+
+bool isTextRecordTag(const std::string& name) {
+    return isNamed(name, {"print", "rt", "ruby", "/ruby", "font", "/font", "fontinit", "link", "/link", "scein",
+                          "sceout", "voice", "/voice", "prohibit", "indent"});
 }
 
 bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
@@ -117,7 +123,7 @@ void CSaveData::applyScene(CSceneState& state) {
     engine.luaHandlerNames = std::move(state.luaHandlerNames);
 
     CMessageState& messages = *engine.messages;
-    messages.currentMessageLayer = std::move(state.currentMessageLayer);
+    messages.currentMessageLayer = state.currentMessageLayer;
     messages.textInTweens = std::move(state.textInTweens);
     messages.showTweens = std::move(state.showTweens);
     messages.hideTweens = std::move(state.hideTweens);
@@ -141,6 +147,7 @@ void CSaveData::applyScene(CSceneState& state) {
 
     // From here the replayed tags cannot make the script wait.
     engine.setStatus(CScriptStatus::STATUS_RESTORE);
+    if (IMessageLayerScene* layers = engine.findModule<IMessageLayerScene>()) replayMessageLayers(state, *layers);
     replayLayerRecords();
     for (const auto& [layer, glyph] : messages.clickWaitGlyphs) {
         for (const std::string* path : {&glyph.glyphLayer, &glyph.pageGlyphLayer}) {
@@ -186,6 +193,38 @@ void CSaveData::repairCallStack() {
                    frame.file.c_str(), frame.blockIndex, index);
         frame.blockIndex = static_cast<int32_t>(index);
     }
+}
+
+void CSaveData::replayMessageLayers(const CSceneState& state, IMessageLayerScene& layers) {
+    // The saved current layer; selecting layers to replay them changes it.
+    const std::string current = state.currentMessageLayer;
+    layers.restoreScene(state, records);
+    // The page-start rules first, so that the page's text breaks as it did. The records are copied:
+    // a replayed tag may change them.
+    const auto replayRules = [&](const std::map<std::string, CScriptBlock>& rules, const char* name) {
+        for (const auto& [layer, tag] : rules) {
+            layers.selectLayer(layer);
+            replayRecord(tag, tag.getName() == name, "text");
+        }
+    };
+    replayRules(std::map<std::string, CScriptBlock>(records.pageProhibitRecords), "prohibit");
+    replayRules(std::map<std::string, CScriptBlock>(records.pageIndentRecords), "indent");
+
+    const std::map<std::string, CSaveRecords::TagList> pages = records.textRecords;
+    for (const auto& [layer, tags] : pages) {
+        layers.selectLayer(layer);
+        // The window is not shown or hidden again: the last of these tags tells how the page left it.
+        bool shown = true;
+        for (const CScriptBlock& tag : tags) {
+            if (tag.getName() == "scein" || tag.getName() == "sceout") {
+                shown = tag.getName() == "scein";
+                continue;
+            }
+            replayRecord(tag, isTextRecordTag(tag.getName()), "text");
+        }
+        layers.settleWindow(shown);
+    }
+    layers.selectLayer(current);
 }
 
 void CSaveData::replayLayerRecords() {

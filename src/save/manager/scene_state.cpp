@@ -1,5 +1,7 @@
 #include "save/manager/scene_state.h"
 
+#include "save/manager/message_layer_scene.h"
+
 #include "save/manager/field_transfer.h"
 #include "script/tags/mode_tags.h"
 
@@ -32,6 +34,7 @@ enum : int32_t {
     kAvoidImage = 81,
     kMessageLayer = 11,
     kMessageLayerStack = 12,
+    kDefaultStyle = 63,
     kTextInTweens = 13,
     kTextOutTweens = 14,
     kShowTweens = 59,
@@ -101,6 +104,11 @@ void transferFields(CSerializer& s, State& state) {
     field(state.avoidImage, kAvoidImage);
     field(state.currentMessageLayer, kMessageLayer);
     field(state.messageLayerStack, kMessageLayerStack);
+    if constexpr (Save) {
+        if (state.hasDefaultStyle) s.save(state.defaultStyle, kDefaultStyle);
+    } else {
+        state.hasDefaultStyle = !s.load(state.defaultStyle, kDefaultStyle);
+    }
     field(state.textInTweens, kTextInTweens);
     field(state.textOutTweens, kTextOutTweens);
     field(state.showTweens, kShowTweens);
@@ -197,6 +205,7 @@ void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
     clickWaitGlyphs = messages.clickWaitGlyphs;
 
     records = engineRecords;
+    if (const IMessageLayerScene* layers = engine.findModule<IMessageLayerScene>()) layers->captureScene(*this);
 }
 
 void CSceneState::write(CSerializer& serializer, CVelorin& engine, bool withBacklog) {

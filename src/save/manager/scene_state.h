@@ -3,9 +3,9 @@
 // engine and writes it; a load reads a whole stream into one before anything of the running game
 // changes, so that a stream that turns out damaged halfway leaves the game as it was.
 //
-// The fields follow the stream's layout (their field tags below); what the engine has no owner for
-// yet (the message-layer name stack, the layered message layers, the out-tween lists) is written
-// empty and read back into nothing, so that the layout stays the same once the text tags keep it.
+// The fields follow the stream's layout (their field tags below). The message-layer module's part
+// (name stack, out-tween lists, default style, layered message layers) is copied through
+// IMessageLayerScene; without that module it is written empty.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -69,6 +69,9 @@ struct CSceneState {
     // ---- the message layers ----
     std::string currentMessageLayer;
     std::deque<std::string> messageLayerStack;
+    // Written only when a module owns it; a stream without it keeps the boot style.
+    bool hasDefaultStyle = false;
+    CFontProperty defaultStyle;
     TweenLists textInTweens;
     TweenLists textOutTweens;
     TweenLists showTweens;

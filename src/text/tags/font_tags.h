@@ -29,12 +29,13 @@ public:
     // layer was new.
     bool startLayer(const std::string& name);
 
+    // Makes style the current message layer's style.
+    void applyToLayer(const CFontProperty& style);
+
     CFontProperty defaultStyle;
     std::map<std::string, CFontStack> fontStacks;
 
 private:
-    // Makes style the current message layer's style.
-    void applyToLayer(const CFontProperty& style);
 
     ITagContext& context_;
 };

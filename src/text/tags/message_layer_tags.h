@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "save/manager/message_layer_scene.h"
 #include "script/services/tween_info.h"
 #include "script/tag_context.h"
 
@@ -15,7 +16,7 @@ namespace velorin {
 
 class CStage;
 
-class CMessageLayerTags : public ITagModule {
+class CMessageLayerTags : public ITagModule, public IMessageLayerScene {
 public:
     // The backlog's lists, one set for the whole engine.
     enum BACKLOG_LIST { BACKLOG_DOWN_IN, BACKLOG_DOWN_OUT, BACKLOG_UP_IN, BACKLOG_UP_OUT, BACKLOG_LISTS };
@@ -31,6 +32,12 @@ public:
     void tagScetween(CScriptBlock& tag, bool replay);
     void tagScein(CScriptBlock& tag, bool replay);
     void tagSceout(CScriptBlock& tag, bool replay);
+
+    // A scene save's part (message_layer_scene.cpp).
+    void captureScene(CSceneState& state) const override;
+    void restoreScene(const CSceneState& state, const CSaveRecords& records) override;
+    void selectLayer(const std::string& name) override;
+    void settleWindow(bool shown) override;
 
     // The list a page clear of the layer plays on the old page.
     const CTweenList& outTweens(const std::string& layer) const;
