@@ -17,7 +17,7 @@
 namespace velorin {
 namespace {
 
-using testing::WaveSpec;
+using testing::WaveLayout;
 
 std::string readAll(ISound& sound, size_t chunk = 4096) {
     std::string out;
@@ -48,25 +48,25 @@ TEST_F(WaveTest, OpensPcmWhateverChunksSurroundItsHeader) {
     const std::string pcm = testing::pcmBytes(testing::noise(101, 1));  // 202 bytes
     struct Case {
         const char* what;
-        WaveSpec spec;
+        WaveLayout layout;
     };
-    WaveSpec listFirst;
+    WaveLayout listFirst;
     listFirst.before = {{"LIST", "INFOabc"}};  // odd size: a pad byte follows
-    WaveSpec between;
+    WaveLayout between;
     between.between = {{"fact", "1234"}, {"junk", "x"}};
-    WaveSpec eightBitMono;
+    WaveLayout eightBitMono;
     eightBitMono.channels = 1;
     eightBitMono.bitsPerSample = 8;
     eightBitMono.sampleRate = 11025;
-    for (const Case& c : {Case{"plain", WaveSpec{}}, Case{"list first", listFirst},
+    for (const Case& c : {Case{"plain", WaveLayout{}}, Case{"list first", listFirst},
                           Case{"chunks between", between}, Case{"8-bit mono", eightBitMono}}) {
         SCOPED_TRACE(c.what);
-        dir.write("a.wav", testing::makeWave(c.spec, pcm));
+        dir.write("a.wav", testing::makeWave(c.layout, pcm));
         CWave wave;
         ASSERT_FALSE(wave.open(openFile("a.wav")));
-        EXPECT_EQ(wave.getSampleRate(), c.spec.sampleRate);
-        EXPECT_EQ(wave.getChannels(), c.spec.channels);
-        EXPECT_EQ(wave.getBitsPerSample(), c.spec.bitsPerSample);
+        EXPECT_EQ(wave.getSampleRate(), c.layout.sampleRate);
+        EXPECT_EQ(wave.getChannels(), c.layout.channels);
+        EXPECT_EQ(wave.getBitsPerSample(), c.layout.bitsPerSample);
         EXPECT_EQ(wave.getDataSize(), pcm.size());
         EXPECT_EQ(wave.getLoopDataSize(), 0u);
         EXPECT_EQ(readAll(wave, 64), pcm);
@@ -79,28 +79,28 @@ TEST_F(WaveTest, RefusesWhatIsNotConsistentPcm) {
     const std::string pcm(64, '\x11');
     struct Case {
         const char* what;
-        WaveSpec spec;
+        WaveLayout layout;
     };
     std::vector<Case> cases;
     auto add = [&cases](const char* what, auto edit) {
-        WaveSpec spec;
-        edit(spec);
-        cases.push_back({what, spec});
+        WaveLayout layout;
+        edit(layout);
+        cases.push_back({what, layout});
     };
-    add("float format", [](WaveSpec& s) { s.formatTag = 3; });
-    add("three channels", [](WaveSpec& s) { s.channels = 3; });
-    add("no channels", [](WaveSpec& s) { s.channels = 0; });
-    add("byte rate one over", [](WaveSpec& s) { s.byteRateError = 1; });
-    add("8-bit byte rate one over", [](WaveSpec& s) {
+    add("float format", [](WaveLayout& s) { s.formatTag = 3; });
+    add("three channels", [](WaveLayout& s) { s.channels = 3; });
+    add("no channels", [](WaveLayout& s) { s.channels = 0; });
+    add("byte rate one over", [](WaveLayout& s) { s.byteRateError = 1; });
+    add("8-bit byte rate one over", [](WaveLayout& s) {
         s.channels = 1;
         s.bitsPerSample = 8;
         s.byteRateError = 1;
     });
-    add("block align off", [](WaveSpec& s) { s.blockAlignError = -1; });
-    add("data before fmt", [](WaveSpec& s) { s.dataFirst = true; });
+    add("block align off", [](WaveLayout& s) { s.blockAlignError = -1; });
+    add("data before fmt", [](WaveLayout& s) { s.dataFirst = true; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("bad.wav", testing::makeWave(c.spec, pcm));
+        dir.write("bad.wav", testing::makeWave(c.layout, pcm));
         CWave wave;
         EXPECT_TRUE(wave.open(openFile("bad.wav")));
         uint8_t buffer[16];
@@ -119,9 +119,9 @@ TEST_F(WaveTest, RefusesWhatIsNotConsistentPcm) {
 
 TEST_F(WaveTest, EveryTruncatedHeaderFailsAndALyingDataSizeIsClamped) {
     const std::string pcm = testing::pcmBytes(testing::noise(50, 2));
-    WaveSpec spec;
-    spec.before = {{"LIST", "abcdef"}};
-    const std::string whole = testing::makeWave(spec, pcm);
+    WaveLayout layout;
+    layout.before = {{"LIST", "abcdef"}};
+    const std::string whole = testing::makeWave(layout, pcm);
     const size_t header = whole.size() - pcm.size();
     for (size_t length = 0; length < header; ++length) {
         dir.write("cut.wav", whole.substr(0, length));
@@ -129,14 +129,14 @@ TEST_F(WaveTest, EveryTruncatedHeaderFailsAndALyingDataSizeIsClamped) {
         EXPECT_TRUE(wave.open(openFile("cut.wav"))) << length;
     }
     // The header promises a gigabyte and the file holds 100 bytes: the data is what is there.
-    spec.dataSizeField = 1 << 30;
-    dir.write("lying.wav", testing::makeWave(spec, pcm));
+    layout.dataSizeField = 1 << 30;
+    dir.write("lying.wav", testing::makeWave(layout, pcm));
     CWave wave;
     ASSERT_FALSE(wave.open(openFile("lying.wav")));
     EXPECT_EQ(wave.getDataSize(), pcm.size());
     EXPECT_EQ(readAll(wave), pcm);
     // A chunk size beyond the file before "fmt " ends the search instead of seeking past the end.
-    WaveSpec huge;
+    WaveLayout huge;
     std::string bytes = testing::makeWave(huge, pcm);
     bytes.insert(12, std::string("JUNK\xff\xff\xff\x7f", 8));
     dir.write("huge.wav", bytes);

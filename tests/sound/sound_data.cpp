@@ -27,22 +27,22 @@ void putChunk(std::string& out, const std::string& id, const std::string& body, 
 
 }  // namespace
 
-std::string makeWave(const WaveSpec& spec, const std::string& pcm) {
+std::string makeWave(const WaveLayout& layout, const std::string& pcm) {
     std::string fmt;
-    const uint32_t bytesPerSample = spec.bitsPerSample / 8;
-    putU16(fmt, spec.formatTag);
-    putU16(fmt, spec.channels);
-    putU32(fmt, spec.sampleRate);
-    putU32(fmt, uint32_t(int64_t(spec.channels) * spec.sampleRate * bytesPerSample + spec.byteRateError));
-    putU16(fmt, uint16_t(int(spec.channels * bytesPerSample) + spec.blockAlignError));
-    putU16(fmt, spec.bitsPerSample);
+    const uint32_t bytesPerSample = layout.bitsPerSample / 8;
+    putU16(fmt, layout.formatTag);
+    putU16(fmt, layout.channels);
+    putU32(fmt, layout.sampleRate);
+    putU32(fmt, uint32_t(int64_t(layout.channels) * layout.sampleRate * bytesPerSample + layout.byteRateError));
+    putU16(fmt, uint16_t(int(layout.channels * bytesPerSample) + layout.blockAlignError));
+    putU16(fmt, layout.bitsPerSample);
 
     std::string body = "WAVE";
-    for (const auto& [id, chunk] : spec.before) putChunk(body, id, chunk);
-    if (spec.dataFirst) putChunk(body, "data", pcm, spec.dataSizeField);
+    for (const auto& [id, chunk] : layout.before) putChunk(body, id, chunk);
+    if (layout.dataFirst) putChunk(body, "data", pcm, layout.dataSizeField);
     putChunk(body, "fmt ", fmt);
-    for (const auto& [id, chunk] : spec.between) putChunk(body, id, chunk);
-    if (!spec.dataFirst) putChunk(body, "data", pcm, spec.dataSizeField);
+    for (const auto& [id, chunk] : layout.between) putChunk(body, id, chunk);
+    if (!layout.dataFirst) putChunk(body, "data", pcm, layout.dataSizeField);
     std::string file = "RIFF";
     putU32(file, uint32_t(body.size()));
     return file + body;

@@ -8,7 +8,8 @@
 
 namespace velorin::testing {
 
-struct WaveSpec {
+// How a test WAVE file is put together, down to the header fields a damaged or lying file gets wrong.
+struct WaveLayout {
     uint16_t formatTag = 1;
     uint16_t channels = 2;
     uint32_t sampleRate = 44100;
@@ -26,7 +27,7 @@ struct WaveSpec {
 };
 
 // A whole WAVE file holding `pcm`.
-std::string makeWave(const WaveSpec& spec, const std::string& pcm);
+std::string makeWave(const WaveLayout& layout, const std::string& pcm);
 
 // Ogg Vorbis of interleaved 16-bit samples (quality 0..1).
 std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int sampleRate,
