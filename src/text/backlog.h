@@ -22,10 +22,6 @@
 
 namespace velorin {
 
-// Tween entries are written by the tween-entry extension the save-data manager registers.
-template <>
-struct TSerializedByExtension<CTextLayer::CTweenInfo> : std::true_type {};
-
 // What the backlog asks of the engine.
 class IBackLogHost {
 public:

@@ -14,6 +14,7 @@
 
 #include "display/display_object.h"
 #include "graphics/graphics_renderer.h"
+#include "text/tween_info.h"
 
 namespace velorin {
 
@@ -25,25 +26,8 @@ public:
     class CProperty;
 
     // One entry of a tween list run on the characters (or blocks) of a page.
-    struct CTweenInfo {
-        // 0 x, 1 y, 2 alpha, 3 x scale, 4 y scale, 5 rotation; anything else tweens nothing.
-        int32_t param = 6;
-        // Tween each block's whole-text values instead of each character.
-        bool entire = false;
-        // 1 to 30 the named curves; 0 and 31 linear.
-        int32_t ease = 31;
-        // Added to the property, in its own unit (scales 16.16).
-        int32_t diff = 0;
-        int32_t time = 0;
-        // Per order step.
-        int32_t delay = 0;
-        // Take the order steps from a shuffled copy of the order.
-        bool randomdelay = false;
-        int32_t yoyo = 0;
-        // False: from value + diff back to the value; true: from the value to value + diff.
-        bool out = false;
-    };
-    using CTweenList = std::vector<CTweenInfo>;
+    using CTweenInfo = velorin::CTweenInfo;
+    using CTweenList = velorin::CTweenList;
     // Tween-registry ids.
     using CTweenIds = std::set<int>;
 

@@ -19,7 +19,7 @@
 #include "script/caret.h"
 #include "script/services/message_state.h"
 #include "script/services/mode_services.h"
-#include "script/services/tween_info.h"
+#include "text/tween_info.h"
 #include "script/velorin.h"
 
 namespace velorin {

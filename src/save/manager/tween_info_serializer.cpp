@@ -1,6 +1,6 @@
 #include "save/manager/field_transfer.h"
 #include "save/manager/save_data.h"
-#include "script/services/tween_info.h"
+#include "text/tween_info.h"
 
 namespace velorin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "display/tween.h"
-#include "script/services/tween_info.h"
+#include "text/tween_info.h"
 
 namespace velorin {
 

@@ -52,7 +52,7 @@ void CMessageLayerTags::selectLayer(const std::string& name) {
 void CMessageLayerTags::settleWindow(bool shown) {
     CTextLayer* layer = currentTextLayer(context_);
     if (!layer) return;
-    layer->startTweens(toLayerTweens(context_.getMessages().coverTweens(!shown)), false);
+    layer->startTweens(context_.getMessages().coverTweens(!shown), false);
     // A window whose page ended hidden comes back hidden, without playing its way out again.
     if (!shown) layer->stopTweens();
 }

@@ -156,7 +156,7 @@ void CMessageLayerTags::tagScetween(CScriptBlock& tag, bool) {
 void CMessageLayerTags::runWindowTweens(CScriptBlock& tag, bool replay, bool show) {
     if (CTextLayer* layer = currentTextLayer(context_)) {
         layer->resetTweens();
-        layer->startTweens(toLayerTweens(context_.getMessages().coverTweens(!show)), false);
+        layer->startTweens(context_.getMessages().coverTweens(!show), false);
     }
     if (!replay) recordTextTag(context_, tag);
 }

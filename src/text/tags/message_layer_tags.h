@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "save/manager/message_layer_scene.h"
-#include "script/services/tween_info.h"
+#include "text/tween_info.h"
 #include "script/tag_context.h"
 
 namespace velorin {

@@ -11,27 +11,8 @@ std::shared_ptr<IDisplayObject> CMessageTextLayer::clone(bool deep) const {
     return copy;
 }
 
-CTextLayer::CTweenList toLayerTweens(const velorin::CTweenList& list) {
-    CTextLayer::CTweenList converted;
-    converted.reserve(list.size());
-    for (const velorin::CTweenInfo& entry : list) {
-        CTextLayer::CTweenInfo info;
-        info.param = entry.param;
-        info.entire = entry.entire;
-        info.ease = entry.ease;
-        info.diff = entry.diff;
-        info.time = entry.time;
-        info.delay = entry.delay;
-        info.randomdelay = entry.randomdelay;
-        info.yoyo = entry.yoyo;
-        info.out = entry.out;
-        converted.push_back(info);
-    }
-    return converted;
-}
-
-void CMessageTextLayer::startTweens(const velorin::CTweenList& list, bool onlyNew) {
-    CTextLayer::startTweens(toLayerTweens(list), onlyNew);
+void CMessageTextLayer::startTweens(const CTweenList& list, bool onlyNew) {
+    CTextLayer::startTweens(list, onlyNew);
 }
 
 std::shared_ptr<CMessageTextLayer> makeMessageTextLayer(CStage& stage) {

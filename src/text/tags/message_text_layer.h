@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "script/services/stage_services.h"
-#include "script/services/tween_info.h"
+#include "text/tween_info.h"
 #include "text/text_layer.h"
 
 namespace velorin {
@@ -19,7 +19,7 @@ public:
     std::shared_ptr<IDisplayObject> clone(bool deep) const override;
 
     using CTextLayer::startTweens;
-    void startTweens(const velorin::CTweenList& list, bool onlyNew) override;
+    void startTweens(const CTweenList& list, bool onlyNew) override;
     void stopTweens() override { CTextLayer::stopTweens(); }
     void resetTweens() override { CTextLayer::resetTweens(); }
     // The layer's const queries stay visible beside the core's.
@@ -35,9 +35,6 @@ public:
     int getMaxLineWidth() override { return CTextLayer::getMaxLineWidth(); }
     int getTextHeight() override { return CTextLayer::getTextHeight(); }
 };
-
-// The core's tween list in the layer's own entry type (the two records hold the same fields).
-CTextLayer::CTweenList toLayerTweens(const velorin::CTweenList& list);
 
 // A new message layer of the stage: fonts from the game data, pre-rendered files and the system,
 // text read in the stage's character set.

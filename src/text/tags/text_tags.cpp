@@ -110,7 +110,7 @@ void CTextTags::tagRp(CScriptBlock&, bool replay) {
         return;
     }
     const auto* tweens = context_.findModule<CMessageLayerTags>();
-    layer->clearText(tweens ? toLayerTweens(tweens->outTweens(name)) : CTextLayer::CTweenList{});
+    layer->clearText(tweens ? tweens->outTweens(name) : CTweenList{});
 }
 
 void CTextTags::tagRuby(CScriptBlock& tag, bool replay) {
