@@ -109,6 +109,8 @@ public:
     const std::deque<CFontStack>& getPageFontStacks() const { return pageFontStacks_; }
     const std::deque<CBacklogTagList>& getPageTagLists() const { return pageTagLists_; }
     const std::shared_ptr<CTextLayer>& getBoundLayer() const { return boundLayer_; }
+    // The layer every page layer of the scrolling view is copied from; may be empty.
+    const std::shared_ptr<CTextLayer>& getTemplate() const { return template_; }
 
 private:
     // A page layer for page i of the scrolling view.

@@ -110,6 +110,8 @@ void CBacklogTags::bindView(bool bind) {
     if (bind) {
         // A backlog without pages shows nothing and stays out of the tree.
         if (backlog->getBackLog().resetView() || !stage_ || !stage_->rootLayer) return;
+        // The template was copied when the engine started, before the game's character set was read.
+        if (const auto& pageTemplate = backlog->getBackLog().getTemplate()) pageTemplate->setEncoding(stage_->charset);
         stage_->rootLayer->setLayer(name, std::make_shared<CVelorinLayer>(stage_->getRenderer(), stage_->surfaceManager,
                                                                          backlog->getSharedBackLog(), true));
         return;
