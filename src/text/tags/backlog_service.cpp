@@ -15,10 +15,7 @@ CBacklogService::CBacklogService(ITagContext& context, CStage* stage) : context_
     backlog_ = std::make_shared<CBackLog>(*this, current);
 }
 
-CBacklogService::~CBacklogService() {
-    // A page view still open must not keep drawing into a message layer for a backlog that is gone.
-    backlog_->close();
-}
+CBacklogService::~CBacklogService() = default;
 
 bool CBacklogService::openLastPage(IMessageLayer* layer) {
     if (!stage_ || !layer) return true;
