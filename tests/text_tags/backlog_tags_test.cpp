@@ -98,8 +98,13 @@ TEST_F(BacklogTagsTest, PageBreaksHandFinishedPagesToTheBacklog) {
     EXPECT_EQ(backlog().getPageFontStacks()[0].size(), 1u);
     EXPECT_TRUE(backlog().getPageFontStacks()[3].empty());
     EXPECT_EQ(backlog().getPageTagLists()[3].size(), 1u);
-    // The core's queries read the same pages.
+    // The core's queries read the same pages, each tag in its text form.
     EXPECT_EQ(findBacklogService(*core)->getPageCount(), 4u);
+    std::vector<std::string> fonts;
+    std::vector<std::string> tags;
+    findBacklogService(*core)->getPageTexts(0, fonts, tags);
+    EXPECT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(tags, (std::vector<std::string>{"fontinit", "print,annotation,note,data,い"}));
 }
 
 TEST_F(BacklogTagsTest, TheBacklogsTweenListsAreTheOnesScetweenFills) {

@@ -8,6 +8,15 @@
 #include "text/text_layer.h"
 
 namespace velorin {
+namespace {
+
+CScriptBlock toScriptBlock(const CBacklogTag& tag) {
+    CScriptBlock block(tag.name, tag.line);
+    for (const auto& [key, value] : tag.attributes) block.setAttribute(key, value);
+    return block;
+}
+
+}  // namespace
 
 CBacklogService::CBacklogService(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {
     std::shared_ptr<CTextLayer> current;
@@ -38,18 +47,10 @@ void CBacklogService::getPageTexts(size_t page, std::vector<std::string>& fonts,
     fonts.clear();
     tags.clear();
     for (const CFontProperty& style : backlog_->getPageFontStacks()[page]) fonts.push_back(style.toString());
-    for (const CBacklogTag& tag : backlog_->getPageTagLists()[page]) {
-        CScriptBlock block(tag.name, tag.line);
-        for (const auto& [key, value] : tag.attributes) block.setAttribute(key, value);
-        tags.push_back(block.toString());
-    }
+    for (const CBacklogTag& tag : backlog_->getPageTagLists()[page]) tags.push_back(toScriptBlock(tag).toString());
 }
 
-void CBacklogService::playVoice(const CBacklogTag& tag) {
-    CScriptBlock block(tag.name, tag.line);
-    for (const auto& [key, value] : tag.attributes) block.setAttribute(key, value);
-    context_.execTag(block, true);
-}
+void CBacklogService::playVoice(const CBacklogTag& tag) { context_.execTag(toScriptBlock(tag), true); }
 
 CRect CBacklogService::getVisibleScreen() const {
     if (!stage_ || !stage_->getRenderer()) return {};
