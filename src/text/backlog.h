@@ -93,6 +93,7 @@ public:
     bool turnPage(bool previous, bool next);
     // The target of a replayed voice link: replays the voice and lets the page's links work again.
     void playVoice(const CBacklogTag& voice, CLinkableTextLayer* pageLayer);
+    // Forgets every page; a view that is open shows nothing more.
     void clearPageLists();
 
     int32_t getFirstShownPage() const { return firstShown_; }
