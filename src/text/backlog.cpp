@@ -87,8 +87,8 @@ void CBackLog::CPage::load(CSerializer& serializer) {
 
 // ---- the backlog ----
 
-CBackLog::CBackLog(IBackLogHost& host, const std::shared_ptr<CTextLayer>& current) : host_(host) {
-    if (current) template_ = std::dynamic_pointer_cast<CTextLayer>(current->clone(true));
+CBackLog::CBackLog(IBackLogHost& host, const std::shared_ptr<CLinkableTextLayer>& current) : host_(host) {
+    if (current) template_ = std::dynamic_pointer_cast<CLinkableTextLayer>(current->clone(true));
 }
 
 CBackLog::~CBackLog() = default;
@@ -157,7 +157,7 @@ void CBackLog::addPage(CTextLayer& layer, const CFontStack& pageStart, const CBa
     }
 }
 
-void CBackLog::replayPage(const std::shared_ptr<CTextLayer>& layer, const CFontStack& styles,
+void CBackLog::replayPage(const std::shared_ptr<CLinkableTextLayer>& layer, const CFontStack& styles,
                           const CBacklogTagList& tags, bool scroll) {
     if (!layer) return;
     CFontStack stack = styles;
@@ -213,17 +213,15 @@ void CBackLog::replayPage(const std::shared_ptr<CTextLayer>& layer, const CFontS
             style.setFromAttributes(tag.attributes);
             setStyle(*layer, style);
             stack.push_back(style);
-            if (auto* linkable = dynamic_cast<CLinkableTextLayer*>(layer.get())) {
-                std::weak_ptr<CBackLog> self = weak_from_this();
-                std::weak_ptr<CTextLayer> page = layer;
-                linkable->beginLink([self, page, voice = tag] {
-                    auto backlog = self.lock();
-                    auto shown = page.lock();
-                    if (backlog && shown) backlog->playVoice(voice, dynamic_cast<CLinkableTextLayer*>(shown.get()));
-                });
-            }
+            std::weak_ptr<CBackLog> self = weak_from_this();
+            std::weak_ptr<CLinkableTextLayer> page = layer;
+            layer->beginLink([self, page, voice = tag] {
+                auto backlog = self.lock();
+                auto shown = page.lock();
+                if (backlog && shown) backlog->playVoice(voice, shown.get());
+            });
         } else if (tag.name == "/voice") {
-            if (auto* linkable = dynamic_cast<CLinkableTextLayer*>(layer.get())) linkable->endLink();
+            layer->endLink();
             popStyle();
         }
     }
@@ -235,14 +233,14 @@ void CBackLog::playVoice(const CBacklogTag& voice, CLinkableTextLayer* pageLayer
     if (pageLayer) pageLayer->enableLinks();
 }
 
-void CBackLog::replayInto(const std::shared_ptr<CTextLayer>& layer, size_t page, bool scroll) {
+void CBackLog::replayInto(const std::shared_ptr<CLinkableTextLayer>& layer, size_t page, bool scroll) {
     replayPage(layer, pageFontStacks_[page], pageTagLists_[page], scroll);
 }
 
 void CBackLog::buildPageLayer(size_t i) {
     CPage& page = pages_[i];
     if (!template_) return;
-    page.pageLayer = std::dynamic_pointer_cast<CTextLayer>(template_->clone(true));
+    page.pageLayer = std::dynamic_pointer_cast<CLinkableTextLayer>(template_->clone(true));
     if (!page.pageLayer) return;
     replayInto(page.pageLayer, i, true);
     page.pageLayer->setY(page.top);
@@ -340,7 +338,7 @@ void CBackLog::close() {
     firstShown_ = -1;
 }
 
-bool CBackLog::openLastPage(const std::shared_ptr<CTextLayer>& layer) {
+bool CBackLog::openLastPage(const std::shared_ptr<CLinkableTextLayer>& layer) {
     if (!layer || pages_.empty()) return true;
     boundLayer_ = layer;
     firstShown_ = int32_t(pages_.size()) - 1;

@@ -57,15 +57,14 @@ public:
         CFloatBox viewBox;
         std::string annotation;
         // The page's layer in the scrolling view while it meets the screen; not saved.
-        std::shared_ptr<CTextLayer> pageLayer;
+        std::shared_ptr<CLinkableTextLayer> pageLayer;
         // The page's y in the scrolling view; not saved.
         int32_t top = 0;
     };
 
     // The template of every page layer is a deep copy of current (the message layer current when
-    // the backlog is made); without one the scrolling view shows no text. Recorded voices become
-    // links only in layers that can hold links.
-    CBackLog(IBackLogHost& host, const std::shared_ptr<CTextLayer>& current);
+    // the backlog is made); without one the scrolling view shows no text.
+    CBackLog(IBackLogHost& host, const std::shared_ptr<CLinkableTextLayer>& current);
     ~CBackLog() override;
 
     void onUpdate(const CMatrix2D& world, float alpha, int frameFlags) override;
@@ -80,14 +79,14 @@ public:
     void addPage(CTextLayer& layer, const CFontStack& pageStart, const CBacklogTagList& tags, bool includeFonts,
                  const std::string& annotation);
     // Rebuilds a page in layer from its style stack and tags; scroll puts every style at top 0.
-    void replayPage(const std::shared_ptr<CTextLayer>& layer, const CFontStack& styles,
+    void replayPage(const std::shared_ptr<CLinkableTextLayer>& layer, const CFontStack& styles,
                     const CBacklogTagList& tags, bool scroll);
     // Readies the scrolling view before it goes into the layer tree. True (refused) without pages.
     bool resetView();
     // Leaves whichever view is open.
     void close();
     // Shows the newest page in the layer (the bound view). True (refused) without a layer or a page.
-    bool openLastPage(const std::shared_ptr<CTextLayer>& layer);
+    bool openLastPage(const std::shared_ptr<CLinkableTextLayer>& layer);
     // Turns the bound view one page back (previous wins) or forward. True when there is no bound
     // view or the newest page was passed: the caller leaves the backlog.
     bool turnPage(bool previous, bool next);
@@ -109,17 +108,17 @@ public:
     const std::deque<CPage>& getPages() const { return pages_; }
     const std::deque<CFontStack>& getPageFontStacks() const { return pageFontStacks_; }
     const std::deque<CBacklogTagList>& getPageTagLists() const { return pageTagLists_; }
-    const std::shared_ptr<CTextLayer>& getBoundLayer() const { return boundLayer_; }
+    const std::shared_ptr<CLinkableTextLayer>& getBoundLayer() const { return boundLayer_; }
     // The layer every page layer of the scrolling view is copied from; may be empty.
-    const std::shared_ptr<CTextLayer>& getTemplate() const { return template_; }
+    const std::shared_ptr<CLinkableTextLayer>& getTemplate() const { return template_; }
 
 private:
     // A page layer for page i of the scrolling view.
     void buildPageLayer(size_t i);
-    void replayInto(const std::shared_ptr<CTextLayer>& layer, size_t page, bool scroll);
+    void replayInto(const std::shared_ptr<CLinkableTextLayer>& layer, size_t page, bool scroll);
 
     IBackLogHost& host_;
-    std::shared_ptr<CTextLayer> template_;
+    std::shared_ptr<CLinkableTextLayer> template_;
     std::deque<CPage> pages_;
     std::deque<CFontStack> pageFontStacks_;
     std::deque<CBacklogTagList> pageTagLists_;
@@ -130,7 +129,7 @@ private:
     int32_t firstShown_ = -1;
     int32_t lastShown_ = -1;
     int32_t scrollMax_ = 0;
-    std::shared_ptr<CTextLayer> boundLayer_;
+    std::shared_ptr<CLinkableTextLayer> boundLayer_;
     CTextLayer::CTweenList downIn_;
     CTextLayer::CTweenList downOut_;
     CTextLayer::CTweenList upIn_;

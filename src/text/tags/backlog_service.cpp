@@ -5,7 +5,7 @@
 #include "script/script_block.h"
 #include "script/services/message_state.h"
 #include "script/services/stage_services.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 
 namespace velorin {
 namespace {
@@ -19,8 +19,8 @@ CScriptBlock toScriptBlock(const CBacklogTag& tag) {
 }  // namespace
 
 CBacklogService::CBacklogService(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {
-    std::shared_ptr<CTextLayer> current;
-    if (stage_) current = std::dynamic_pointer_cast<CTextLayer>(stage_->currentMessageLayer);
+    std::shared_ptr<CLinkableTextLayer> current;
+    if (stage_) current = std::dynamic_pointer_cast<CLinkableTextLayer>(stage_->currentMessageLayer);
     backlog_ = std::make_shared<CBackLog>(*this, current);
 }
 
@@ -31,7 +31,7 @@ bool CBacklogService::openLastPage(IMessageLayer* layer) {
     // The core names the layer by its seam; the backlog keeps the stage's own layer object.
     for (const auto& [name, entry] : stage_->messageLayers) {
         if (dynamic_cast<IMessageLayer*>(entry.layer.get()) != layer) continue;
-        return backlog_->openLastPage(std::dynamic_pointer_cast<CTextLayer>(entry.layer));
+        return backlog_->openLastPage(std::dynamic_pointer_cast<CLinkableTextLayer>(entry.layer));
     }
     return true;
 }
