@@ -84,6 +84,8 @@ private:
     // and window, then the current layer again.
     void replayMessageLayers(const CSceneState& state, IMessageLayerScene& layers);
     void replayLayerRecords();
+    // The music, then the looping effects; a sound that does not start again loses its record.
+    void replaySoundRecords();
     // Runs a recorded tag as a replay; a tag that this kind of record never holds is logged and
     // skipped.
     void replayRecord(const CScriptBlock& tag, bool allowed, const char* kind);
