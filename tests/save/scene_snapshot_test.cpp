@@ -338,12 +338,12 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     EXPECT_EQ(effectId("gone"), 0);
     EXPECT_EQ(effectId("v"), 0);
     const std::vector<std::string> log = takeLog();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) {
-                  return line.find("[seplay file=\"missing\"]") != std::string::npos;
-              }), 1);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) {
-                  return line.find("never recorded there") != std::string::npos;
-              }), 0);
+    const auto linesWith = [&log](const std::string& text) {
+        return std::count_if(log.begin(), log.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(linesWith("[seplay file=\"missing\"]"), 1);
+    EXPECT_EQ(linesWith("never recorded there"), 0);
     EXPECT_TRUE(records().bgmRecorded);
     std::vector<std::string> kept;
     for (const auto& [id, tag] : records().soundEffectRecords) kept.push_back(id);
