@@ -314,7 +314,7 @@ protected:
 };
 
 // The recorded music and looping effects play again after a load, with their recorded volume and
-// pan. One that cannot start again (its file is gone) loses its record, so that a save made after
+// pan, at the player's master volumes from the start. One that cannot start again (its file is gone) loses its record, so that a save made after
 // this load does not bring back a sound the player heard stop. A looping voice, recorded as its
 // voice tag, replays as nothing without a complaint about the record.
 TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords) {
@@ -325,9 +325,13 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     records().soundEffectRecords["v"] = block("voice", {{"id", "v"}, {"file", "tune"}, {"loop", "1"}});
     records().soundEffectRecords["once"] = CScriptBlock();
     saveData().save("sounds.dat", false, false);
+    core->getVariables().setInt("s.bgmvol", 300);
+    core->getVariables().setInt("s.sevol", 0);
     takeLog();
 
     ASSERT_FALSE(saveData().load("sounds.dat", false));
+    EXPECT_EQ(music().getMasterVolume(), 300);
+    EXPECT_EQ(effects().getMasterVolume(), 0);
     ASSERT_NE(core->sounds.musicId, 0);
     EXPECT_EQ(music().isPlaying(core->sounds.musicId), 2);
     EXPECT_EQ(music().getVolume(core->sounds.musicId), 400);

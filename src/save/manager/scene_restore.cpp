@@ -230,6 +230,9 @@ void CSaveData::replaySoundRecords() {
     // loses its record, so that a later save and load do not bring back a sound the player heard
     // stop here.
     CSoundSets& sounds = engine.getSounds();
+    // The boot made new sets at full volume, and the frame's own volume update has run before the
+    // script that loads: without this the sounds would play too loud until the next frame.
+    engine.syncVolumes();
     if (records.bgmRecorded) {
         replayRecord(records.bgmRecord, isMusicRecordTag(records.bgmRecord.getName()), "music");
         if (sounds.musicId == 0) records.bgmRecorded = false;
