@@ -81,7 +81,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphLeavesTheTreeForTheWaitAndComesBackAfterIt) {
     // switched off while the glyph was up.
     const std::vector<std::function<void()>> endings = {
         [&] { click(); },
-        [&] { core->jump("", "next"); },
+        [&] { EXPECT_FALSE(core->jump("", "next")); },
         [&] {
             core->execTag(CScriptBlock("glyph", "homing", "0"), false);
             click();
