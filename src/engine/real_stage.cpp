@@ -60,6 +60,17 @@ private:
     std::shared_ptr<IDisplayObject> glyph_;
 };
 
+// True when the subtree shows the object: a glyph holding the text it follows would draw itself
+// without end.
+bool holdsObject(const CLayerSet& layer, const std::shared_ptr<IDisplayObject>& object) {
+    for (const bool current : {false, true}) {
+        for (CLayerSet::CIterator it = layer.createIterator(current); it.isValid(); it.next()) {
+            if (it.current() == object) return true;
+        }
+    }
+    return false;
+}
+
 // The full-window movie, told of its completion through the main window's messages.
 std::shared_ptr<IStageMovie> makeMovie(CStage& stage, CMainWindow* window) {
     auto video = std::make_shared<CVideo>(stage.getWindow(), stage.getRenderer(), window != nullptr);
@@ -124,7 +135,7 @@ bool CRealStage::attachWaitGlyph(const std::string& path) {
     if (heldGlyph_.layer) detachWaitGlyph(heldGlyph_.path);
     auto* text = dynamic_cast<CTextLayer*>(stage_->currentMessageLayer.get());
     std::shared_ptr<CLayerSet> layer = path.empty() ? nullptr : stage_->rootLayer->findLayer(path);
-    if (!text || !layer) return false;
+    if (!text || !layer || holdsObject(*layer, stage_->currentMessageLayer)) return false;
     // Taken out of the shown tree too: the glyph must not also stand where it stood until a flip.
     stage_->rootLayer->setLayerAtOnce(path, nullptr);
     text->placeWaitGlyph(std::make_shared<CWaitGlyphHolder>(layer));

@@ -131,6 +131,18 @@ TEST_F(GlyphTagsTest, AHomingGlyphNamingNoLayerShowsNothing) {
     EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
 }
 
+TEST_F(GlyphTagsTest, AGlyphHoldingTheTextItWouldFollowIsNotHung) {
+    // The message layer sits in the tree inside the glyph's container: hung after its own text it
+    // would draw itself without end.
+    run("[chgmsg id=box.w layered=1]\n[glyph layer=box homing=1]\nあ@");
+    ASSERT_EQ(core->getStatus(), CScriptStatus::STATUS_CLICK_WAIT);
+    EXPECT_FALSE(hungGlyph());
+    EXPECT_TRUE(edited("box.w"));
+    screen().update();
+    click();
+    EXPECT_EQ(core->getStatus(), CScriptStatus::STATUS_STOP);
+}
+
 TEST_F(GlyphTagsTest, ASceneSavedDuringAWaitLoadsWithItsGlyphAndNoneLeftUp) {
     run(std::string(kMarks) + "[glyph layer=marks.g left=4 rplayer=marks.p homing=1]\nあい@\n[stop]");
     ASSERT_TRUE(hungGlyph());
