@@ -3,6 +3,9 @@
 // save taken during the wait.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "script/services/message_state.h"
 #include "text_tags_fixture.h"
 
