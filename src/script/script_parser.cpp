@@ -41,7 +41,7 @@ void CScriptParser::updateStops(unsigned char c) {
 
 void CScriptParser::onClickMark(char) {}
 void CScriptParser::onLine(char, const std::string&, const std::vector<std::string>&) {}
-void CScriptParser::onTag(char, char, const std::string&, CTagAttributes&) {}
+void CScriptParser::onTag(char, char, std::string_view, CTagAttributes&) {}
 void CScriptParser::onLineHead() {}
 void CScriptParser::onText(std::string_view) {}
 void CScriptParser::onLineEnd(const std::string&) {}
@@ -336,17 +336,17 @@ void CScriptParser::makeAttributeBytes(char close) {
     attributeBytesValid_ = true;
 }
 
-bool CScriptParser::readSimpleName(char close, std::string& name) {
+bool CScriptParser::readSimpleName(char close, std::string_view& name) {
     const char* p = cursor_;
     while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
     if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
-    appendRange(name, cursor_, p);
+    name = std::string_view(cursor_, static_cast<size_t>(p - cursor_));
     cursor_ = p;
     lineStart_ = 0;
     return true;
 }
 
-CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Slot& slot) {
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Attribute& attribute) {
     // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
     const char* p = cursor_;
     const char* const key = p;
@@ -367,8 +367,8 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
         const char* const value = ++p;
         skipCharacters(kQuotedByte, kPlainQuotedByte);
         if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
-        appendRange(slot.first, key, keyEnd);
-        appendRange(slot.second, value, p);
+        attribute.key = std::string_view(key, static_cast<size_t>(keyEnd - key));
+        attribute.value = std::string_view(value, static_cast<size_t>(p - value));
         cursor_ = p + 1;
         lineStart_ = 0;
         return SimpleAttribute::kRead;
@@ -379,8 +379,8 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
     const char c = *p;
     // A blank right after '=' is passed over before the value: not this shape.
     if (c != close && (p == value || (c != ' ' && c != '\n'))) return SimpleAttribute::kNone;
-    appendRange(slot.first, key, keyEnd);
-    appendRange(slot.second, value, p);
+    attribute.key = std::string_view(key, static_cast<size_t>(keyEnd - key));
+    attribute.value = std::string_view(value, static_cast<size_t>(p - value));
     cursor_ = p;
     lineStart_ = 0;
     return c == close ? SimpleAttribute::kReadAtClose : SimpleAttribute::kRead;
@@ -392,10 +392,12 @@ void CScriptParser::parseTag(char open) {
     const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 
     if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
-    std::string name;
+    std::string_view name;
     if (!simpleAttributes_ || !readSimpleName(close, name)) {
         skipBlanks(true, false);
-        scanUntil(nameDelimiters, name);
+        name_.clear();
+        scanUntil(nameDelimiters, name_);
+        name = name_;
     }
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
@@ -404,9 +406,11 @@ void CScriptParser::parseTag(char open) {
         if (!name.empty()) onTag(open, close, name, attributes);
     };
     // A word without "=" is the value of the key that counts the positional attributes so far.
-    auto makePositional = [](CTagAttributes::Slot& slot, int positional) {
-        slot.second.swap(slot.first);
-        slot.first = std::to_string(positional);
+    auto makePositional = [](CTagAttributes::Attribute& attribute, int positional) {
+        attribute.valueText.swap(attribute.keyText);
+        attribute.value = attribute.valueText;
+        attribute.keyText = std::to_string(positional);
+        attribute.key = attribute.keyText;
     };
     if (cursor_ < end_ && *cursor_ == close) {
         finish();
@@ -418,9 +422,9 @@ void CScriptParser::parseTag(char open) {
         skipBlanks(true, true);
     int positional = 0;
     while (cursor_ < end_) {
-        CTagAttributes::Slot& slot = attributes.add();
+        CTagAttributes::Attribute& attribute = attributes.add();
         if (simpleAttributes_) {
-            const SimpleAttribute simple = readSimpleAttribute(close, slot);
+            const SimpleAttribute simple = readSimpleAttribute(close, attribute);
             if (simple == SimpleAttribute::kRead) {
                 skipTagBlanks();
                 continue;
@@ -430,12 +434,13 @@ void CScriptParser::parseTag(char open) {
                 return;
             }
         }
-        scanUntil(keyDelimiters, slot.first);
+        scanUntil(keyDelimiters, attribute.keyText);
+        attribute.key = attribute.keyText;
         if (cursor_ < end_ && *cursor_ == close) {
-            if (slot.first.empty())
+            if (attribute.key.empty())
                 attributes.removeLast();
             else
-                makePositional(slot, positional);
+                makePositional(attribute, positional);
             finish();
             return;
         }
@@ -445,20 +450,22 @@ void CScriptParser::parseTag(char open) {
             skipBlanks(true, true);
             if (cursor_ < end_ && *cursor_ == '"') {
                 advance();
-                scanUntilRaw("\"", slot.second);
+                scanUntilRaw("\"", attribute.valueText);
+                attribute.value = attribute.valueText;
                 advance();
             } else {
-                scanUntil(nameDelimiters, slot.second);
+                scanUntil(nameDelimiters, attribute.valueText);
+                attribute.value = attribute.valueText;
                 if (cursor_ < end_ && *cursor_ == close) {
-                    if (slot.first.empty()) attributes.removeLast();
+                    if (attribute.key.empty()) attributes.removeLast();
                     finish();
                     return;
                 }
             }
-            if (slot.first.empty()) attributes.removeLast();
+            if (attribute.key.empty()) attributes.removeLast();
             skipBlanks(true, true);
         } else {
-            makePositional(slot, positional);
+            makePositional(attribute, positional);
             ++positional;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -74,25 +75,9 @@ int32_t decimal(const std::string& text) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The line breaks, '[' and '@' bytes of a text. Whole runs of a fixed length with a narrow counter
-// let the compiler vectorise the loop.
-size_t countBlockStarts(const char* text, size_t size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    constexpr size_t kRun = 4096;
-    size_t total = 0;
-    size_t i = 0;
-    for (; i + kRun <= size; i += kRun) {
-        uint16_t count = 0;
-        for (size_t k = 0; k < kRun; ++k) count += (p[i + k] == '\n') | (p[i + k] == '[') | (p[i + k] == '@');
-        total += count;
-    }
-    for (; i < size; ++i) total += (p[i] == '\n') | (p[i] == '[') | (p[i] == '@');
-    return total;
-}
-
 // a < b as std::string compares them. Keys mostly differ in their first byte, which settles the
 // order without a call.
-bool keyLess(const std::string& a, const std::string& b) {
+bool keyLess(std::string_view a, std::string_view b) {
     if (!a.empty() && !b.empty() && a[0] != b[0])
         return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
@@ -110,10 +95,12 @@ CVelorinParser::CVelorinParser(std::shared_ptr<const CIni> tagSettings)
 CVelorinParser::~CVelorinParser() = default;
 
 void CVelorinParser::init() {
-    store_ = std::make_shared<CAttributeStore>();
-    // The parser's own keys are stored once and shared by every block that carries them.
-    dataKey_ = store_->addBytes("data");
-    indexKey_ = store_->addBytes(kIndex);
+    CAttributeStore& store = blocks_.getStore();
+    dataKey_ = store.appendText("data");
+    indexKey_ = store.appendText(kIndex);
+    printName_ = store.appendText("print");
+    clickName_ = store.appendText("@");
+    gotoName_ = store.appendText(kGoto);
     addClickMark('@');
     setLineCommandPrefixes("*");
     addTagBracket('[', ']');
@@ -136,16 +123,30 @@ std::shared_ptr<const CIni> CVelorinParser::readTagSettings() {
     return ini;
 }
 
+void CVelorinParser::setText(std::shared_ptr<const std::string> text, int charset) {
+    CScriptParser::setText(*text, charset);
+    source_ = std::move(text);
+}
+
+void CVelorinParser::setText(std::string_view text, int charset) {
+    CScriptParser::setText(text, charset);
+    source_.reset();
+}
+
 void CVelorinParser::parse() {
     if (!inserting_) {
-        // Most blocks begin at a '[', an '@' or a line; reserving for that spares the moves of a
-        // growing list. Capped, so that a text dense in these bytes cannot reserve much more than
-        // it is long.
-        const size_t size = static_cast<size_t>(end_ - cursor_);
-        const size_t starts = std::min(countBlockStarts(cursor_, size) + 1, size / 16 + 16);
-        blocks_.reserve(blocks_.size() + starts);
-        // Attribute texts are a part of the script's bytes; most blocks carry one or two.
-        store_->reserve(size, 2 * starts);
+        // Room for a block per 16 bytes and two attributes each spares the moves of growing lists;
+        // scripts hold fewer (about one block per 24 bytes), and pages never written cost nothing.
+        // Most texts are places in the script's text; only the few the parser puts together (and the
+        // jump targets) are copied.
+        const size_t source = static_cast<size_t>(end_ - start_);
+        const size_t blocks = source / 16 + 16;
+        blocks_.reserve(blocks_.size() + blocks);
+        CAttributeStore& store = blocks_.getStore();
+        store.reserve(store.getByteCount() + source / 16 + 256, store.size() + 2 * blocks);
+        // Without a shared text, the blocks keep a copy: they may outlive the text they came from.
+        const std::string_view parsed(start_, source);
+        store.setSource(parsed, source_ ? source_ : std::make_shared<const std::string>(parsed));
     }
     CScriptParser::parse();
     if (!inserting_) closeOpenBlocks();
@@ -185,18 +186,27 @@ void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
 }
 
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
-    auto entry =
-        std::lower_bound(targetEntries_.begin(), targetEntries_.end(), std::make_pair(block, uint32_t{0}));
-    if (entry != targetEntries_.end() && entry->first == block)
-        store_->setValue(entry->second, std::to_string(target));
-    else
-        blocks_[static_cast<size_t>(block)].setAttribute(kIndex, std::to_string(target));
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, target);
+    const std::string_view value(digits, static_cast<size_t>(written.ptr - digits));
+    // A control block's target is the entry appendBlock gave it: the one with the parser's own key.
+    CAttributeStore& store = blocks_.getStore();
+    const CScriptBlockList::Record& record = blocks_.getRecord(static_cast<size_t>(block));
+    for (uint32_t i = record.first; i < record.first + record.count; ++i) {
+        if (store.entry(i).key.offset == indexKey_.offset) {
+            store.setValue(i, value);
+            return;
+        }
+    }
+    blocks_.setAttribute(static_cast<size_t>(block), kIndex, value);
 }
 
-void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& attributes, bool control) {
+void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttributes& attributes, bool control) {
+    CAttributeStore& store = blocks_.getStore();
     const size_t count = attributes.size();
+    const uint32_t first = store.size();
     if (count == 0 && !control) {
-        blocks_.emplace_back(name, line_);
+        blocks_.append(name, line_, first, 0);
         return;
     }
     // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
@@ -205,42 +215,36 @@ void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& 
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = order_.size();
         order_.push_back(i);
-        for (; at > 0 && keyLess(attributes[i].first, attributes[order_[at - 1]].first); --at)
+        for (; at > 0 && keyLess(attributes[i].key, attributes[order_[at - 1]].key); --at)
             order_[at] = order_[at - 1];
         order_[at] = i;
     }
-    const uint32_t first = store_->size();
     bool targetAdded = false;
     auto addTarget = [&] {
         // Every control block gets its target before the parse ends (closeOpenBlocks).
-        targetEntries_.emplace_back(
-            nextIndex(), store_->addEntry({indexKey_, static_cast<uint32_t>(std::strlen(kIndex)), 0, 0}));
+        (void)store.addEntry({indexKey_, CAttributeStore::Text{0, 0}});
         targetAdded = true;
     };
     for (size_t i = 0; i < count; ++i) {
-        const CTagAttributes::Slot& slot = attributes[order_[i]];
-        if (i + 1 < count && attributes[order_[i + 1]].first == slot.first) continue;
+        const CTagAttributes::Attribute& attribute = attributes[order_[i]];
+        if (i + 1 < count && attributes[order_[i + 1]].key == attribute.key) continue;
         // The parser's own key replaces one of the script's.
-        if (control && slot.first == kIndex) continue;
-        if (control && !targetAdded && std::string_view(kIndex) < slot.first) addTarget();
-        const uint32_t key = store_->addBytes(slot.first);
-        const uint32_t value = store_->addBytes(slot.second);
-        (void)store_->addEntry({key, static_cast<uint32_t>(slot.first.size()), value,
-                                static_cast<uint32_t>(slot.second.size())});
+        if (control && attribute.key == kIndex) continue;
+        if (control && !targetAdded && std::string_view(kIndex) < attribute.key) addTarget();
+        (void)store.addEntry({store.addText(attribute.key), store.addText(attribute.value)});
     }
     if (control && !targetAdded) addTarget();
-    blocks_.emplace_back(name, line_, store_, first, store_->size() - first);
+    blocks_.append(name, line_, first, store.size() - first);
 }
 
 void CVelorinParser::appendJump(int32_t target) {
     // Not tagAttributes_: an "elseif" appends its jump while its own attributes wait there.
-    const CTagAttributes none;
-    appendBlock(kGoto, none, true);
-    blocks_.back().setLine(0);
+    appendBlock(gotoName_, noAttributes_, true);
+    blocks_.setLine(blocks_.size() - 1, 0);
     if (target >= 0) setTarget(nextIndex() - 1, target);
 }
 
-void CVelorinParser::onClickMark(char) { blocks_.emplace_back("@", line_); }
+void CVelorinParser::onClickMark(char) { blocks_.append(clickName_, line_, blocks_.getStore().size(), 0); }
 
 void CVelorinParser::onText(std::string_view text) {
     // The leading spaces that stood plain in the source go; an escaped space keeps itself and all after it.
@@ -249,10 +253,10 @@ void CVelorinParser::onText(std::string_view text) {
         if (removed == text.size()) return;
         text.remove_prefix(removed);
     }
-    const uint32_t first = store_->size();
-    const uint32_t value = store_->addBytes(text);
-    (void)store_->addEntry({dataKey_, 4, value, static_cast<uint32_t>(text.size())});
-    blocks_.emplace_back("print", line_, store_, first, 1);
+    CAttributeStore& store = blocks_.getStore();
+    const uint32_t first = store.size();
+    (void)store.addEntry({dataKey_, store.addText(text)});
+    blocks_.append(printName_, line_, first, 1);
 }
 
 void CVelorinParser::onLine(char prefix, const std::string& name, const std::vector<std::string>& values) {
@@ -279,18 +283,19 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
     onTag(0, 0, name, attributes);
 }
 
-void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& attributes) {
+void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& attributes) {
     if (name.empty()) return;
     if (name[0] == '&') {
         CScriptBlock::Attributes map;
-        for (size_t i = 0; i < attributes.size(); ++i) map[attributes[i].first] = attributes[i].second;
-        onDirective(name, map);
+        for (size_t i = 0; i < attributes.size(); ++i)
+            map[std::string(attributes[i].key)] = std::string(attributes[i].value);
+        onDirective(std::string(name), map);
         return;
     }
     // Only names that begin like a control tag need the comparisons below.
     const char first = name[0];
     if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
-        appendBlock(name, attributes, false);
+        appendBlock(blocks_.getStore().addText(name), attributes, false);
         return;
     }
     bool control = false;
@@ -345,7 +350,7 @@ void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& 
     } else if (name == "lua") {
         readLua(attributes);
     }
-    appendBlock(name, attributes, control);
+    appendBlock(blocks_.getStore().addText(name), attributes, control);
 }
 
 void CVelorinParser::readLua(CTagAttributes& attributes) {
@@ -354,7 +359,7 @@ void CVelorinParser::readLua(CTagAttributes& attributes) {
     const char* code = cursor_;
     while (cursor_ < end_) {
         if (*cursor_ == '[' && startsWith(kLuaEnd)) {
-            attributes.set("script", std::string_view(code, static_cast<size_t>(cursor_ - code)));
+            attributes.setViews("script", std::string_view(code, static_cast<size_t>(cursor_ - code)));
             // Passed over without advance(): when "[/lua]" starts a line, the line start stays.
             cursor_ += markLength;
             return;

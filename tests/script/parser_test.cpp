@@ -80,7 +80,7 @@ std::vector<CScriptBlock> parseBytes(const std::string& bytes) {
     CVelorinParser parser(nullptr);
     parser.setText(bytes, 0);
     parser.parse();
-    return parser.getBlocks();
+    return std::vector<CScriptBlock>(parser.getBlocks().begin(), parser.getBlocks().end());
 }
 
 const char kNoSettings[] =
