@@ -33,13 +33,12 @@ public:
     };
 
     void clear() { size_ = 0; }
-    // A new last attribute with an empty key, value and texts.
+    // A new last attribute with an empty key and value; its texts hold what they held (a reader
+    // that fills them empties them first).
     Attribute& add() {
         if (size_ == attributes_.size()) grow();
         Attribute& attribute = attributes_[size_++];
         attribute.key = attribute.value = std::string_view();
-        attribute.keyText.clear();
-        attribute.valueText.clear();
         return attribute;
     }
     void removeLast() { --size_; }
@@ -215,6 +214,17 @@ private:
         const size_t size = static_cast<size_t>(end_ - cursor_);
         size_t i = 0;
         size_t last = size;
+        // Two characters a round while the text surely holds them, then one at a time.
+        while (i + 8 <= size) {
+            uint8_t step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+            step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+        }
         while (i < size) {
             const uint8_t step = textSteps_[p[i]];
             if (step == 0) break;
@@ -227,6 +237,19 @@ private:
         lineStart_ = 0;
         return reinterpret_cast<const char*>(p + last);
     }
+    // The first character start at or after p, for a walk of whole characters from `from` (a
+    // character start at or before p).
+    const char* characterStart(const char* from, const char* p) const;
+    // Whether no byte in [from, p) could run into p as a trail byte, which makes p a character start.
+    bool unreachable(const char* from, const char* p) const {
+        for (std::ptrdiff_t j = 1; j <= static_cast<std::ptrdiff_t>(maxTrail_) && p - j >= from; ++j)
+            if (trail_[static_cast<unsigned char>(p[-j])] >= j) return false;
+        return true;
+    }
+    // Passes over the body of a block comment and its closing marker, or to the end of the text.
+    void skipBlockCommentBody(const std::string& close);
+    // Whether a line or block comment marker starts at p.
+    bool commentAt(const char* p) const;
     void updateStops(unsigned char c);
 
     // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
@@ -240,6 +263,9 @@ private:
         kQuotedByte = 1 << 3,
         kPlainValueByte = 1 << 4,
         kPlainQuotedByte = 1 << 5,
+        // An ASCII byte that may begin a comment marker and is none of the other stops: part of a
+        // name or unquoted value wherever no comment begins at it.
+        kCommentByte = 1 << 6,
     };
     void makeAttributeBytes(char close);
     enum class SimpleAttribute { kNone, kRead, kReadAtClose };
@@ -249,6 +275,18 @@ private:
     // as they were, for the general reading. kRead leaves the cursor after the value, kReadAtClose on
     // the closing bracket.
     SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Attribute& attribute);
+    // The first byte at or after p whose attribute bits lack all of `bits`, or end_; four at a time.
+    const char* skipAttributeBytes(const char* p, uint8_t bits) const {
+        auto in = [&](const char* q) { return (attributeBytes_[static_cast<unsigned char>(*q)] & bits) != 0; };
+        for (; end_ - p >= 4; p += 4) {
+            if (!in(p)) return p;
+            if (!in(p + 1)) return p + 1;
+            if (!in(p + 2)) return p + 2;
+            if (!in(p + 3)) return p + 3;
+        }
+        while (p < end_ && in(p)) ++p;
+        return p;
+    }
     // A tag name of ASCII name bytes ended by a space, line break or the bracket, as a view of the
     // source in `name`; false, with nothing changed, for any other.
     bool readSimpleName(char close, std::string_view& name);
@@ -271,6 +309,8 @@ private:
     ByteSet blankStops_{};
     ByteSet textStops_{};
     std::array<uint8_t, 256> textSteps_{};
+    // The most trail bytes a character of the character set has.
+    unsigned maxTrail_ = 0;
     std::array<uint8_t, 256> attributeBytes_{};
     char attributeClose_ = 0;
     bool attributeBytesValid_ = false;
