@@ -39,7 +39,7 @@ public:
     // given to setSource, otherwise a copy.
     Text addText(std::string_view text) {
         const uintptr_t offset = reinterpret_cast<uintptr_t>(text.data()) - parsedBegin_;
-        if (source_ && offset <= parsedSize_ && text.size() <= parsedSize_ - offset)
+        if (offset <= parsedSize_ && text.size() <= parsedSize_ - offset)
             return Text{static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size())};
         return appendText(text);
     }
@@ -78,8 +78,9 @@ private:
     std::string bytes_;
     std::vector<Entry> entries_;
     std::shared_ptr<const std::string> source_;
-    // The text the parser read, whose pieces are places in source_.
-    uintptr_t parsedBegin_ = 0;
+    // The text the parser read, whose pieces are places in source_. Without a source no text, not
+    // even an empty one without data, lies inside it.
+    uintptr_t parsedBegin_ = UINTPTR_MAX;
     size_t parsedSize_ = 0;
 };
 

@@ -323,7 +323,9 @@ void CScriptParser::parseText() {
     };
     auto whole = [&] { return joined ? std::string_view(text) : single; };
     plainLeadingSpaces_ = 0;
-    bool leading = true;
+    // Counting leading spaces ends at the first other character; when that is plain text, the bulk
+    // skip below takes it with the rest.
+    bool leading = !(cursor_ < end_ && *cursor_ != ' ' && textSteps_[static_cast<unsigned char>(*cursor_)] != 0);
     const char* last = nullptr;
     const char* lastEnd = nullptr;
     const char* piece = cursor_;
@@ -494,14 +496,13 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
 
 void CScriptParser::parseTag(char open) {
     const char close = closeBrackets_[static_cast<unsigned char>(open)];
-    const char nameDelimiters[] = {' ', '\n', close, '\0'};
-    const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 
     if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
     std::string_view name;
     if (!simpleAttributes_ || !readSimpleName(close, name)) {
         skipBlanks(true, false);
         name_.clear();
+        const char nameDelimiters[] = {' ', '\n', close, '\0'};
         scanUntil(nameDelimiters, name_);
         name = name_;
     }
@@ -546,6 +547,7 @@ void CScriptParser::parseTag(char open) {
             }
         }
         attribute.keyText.clear();
+        const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
         scanUntil(keyDelimiters, attribute.keyText);
         attribute.key = attribute.keyText;
         if (cursor_ < end_ && *cursor_ == close) {
@@ -568,7 +570,8 @@ void CScriptParser::parseTag(char open) {
                 advance();
             } else {
                 attribute.valueText.clear();
-                scanUntil(nameDelimiters, attribute.valueText);
+                const char valueDelimiters[] = {' ', '\n', close, '\0'};
+                scanUntil(valueDelimiters, attribute.valueText);
                 attribute.value = attribute.valueText;
                 if (cursor_ < end_ && *cursor_ == close) {
                     if (attribute.key.empty()) attributes.removeLast();

@@ -36,7 +36,7 @@ public:
     // A new last attribute with an empty key and value; its texts hold what they held (a reader
     // that fills them empties them first).
     Attribute& add() {
-        if (size_ == attributes_.size()) grow();
+        if (size_ == capacity_) grow();
         Attribute& attribute = attributes_[size_++];
         attribute.key = attribute.value = std::string_view();
         return attribute;
@@ -74,10 +74,12 @@ private:
             to.value = ownValue ? std::string_view(to.valueText) : from.value;
         }
         attributes_.swap(grown);
+        capacity_ = attributes_.size();
     }
 
     std::vector<Attribute> attributes_;
     size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 
 class CScriptParser {

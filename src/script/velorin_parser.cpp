@@ -83,6 +83,11 @@ bool keyLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+// a == b, settled without a call when the sizes or first bytes differ.
+bool sameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
 }  // namespace
 
 CVelorinParser::CVelorinParser() : tagSettings_(readTagSettings()) { init(); }
@@ -205,8 +210,9 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
     CAttributeStore& store = blocks_.getStore();
     const size_t count = attributes.size();
     const uint32_t first = store.size();
-    if (count == 0 && !control) {
-        blocks_.append(name, line_, first, 0);
+    if (count <= 1 && !control) {
+        if (count == 1) (void)store.addEntry({store.addText(attributes[0].key), store.addText(attributes[0].value)});
+        blocks_.append(name, line_, first, static_cast<uint32_t>(count));
         return;
     }
     // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
@@ -227,7 +233,7 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
     };
     for (size_t i = 0; i < count; ++i) {
         const CTagAttributes::Attribute& attribute = attributes[order_[i]];
-        if (i + 1 < count && attributes[order_[i + 1]].key == attribute.key) continue;
+        if (i + 1 < count && sameKey(attributes[order_[i + 1]].key, attribute.key)) continue;
         // The parser's own key replaces one of the script's.
         if (control && attribute.key == kIndex) continue;
         if (control && !targetAdded && std::string_view(kIndex) < attribute.key) addTarget();
@@ -300,7 +306,7 @@ void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& at
     }
     bool control = false;
     if (name == "if") {
-        ifStack_.push_back(OpenIf{nextIndex(), line_, {}});
+        ifStack_.push_back(OpenIf{nextIndex(), line_, jumps_.size()});
         control = true;
     } else if (name == "elseif" || name == "else") {
         const bool isElse = name == "else";
@@ -314,7 +320,7 @@ void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& at
             return;
         }
         // The branch before ends with a jump to the end of the whole "if".
-        open.jumps.push_back(nextIndex());
+        jumps_.push_back(nextIndex());
         appendJump(-1);
         // The failed condition before lands on this "elseif", or at the start of the else branch.
         setTarget(open.pending, nextIndex());
@@ -331,7 +337,8 @@ void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& at
         }
         OpenIf& open = ifStack_.back();
         if (open.pending >= 0) setTarget(open.pending, nextIndex());
-        for (int32_t jump : open.jumps) setTarget(jump, nextIndex());
+        for (size_t i = open.jumps; i < jumps_.size(); ++i) setTarget(jumps_[i], nextIndex());
+        jumps_.resize(open.jumps);
         ifStack_.pop_back();
         return;
     } else if (name == "loop") {
@@ -371,16 +378,19 @@ void CVelorinParser::readLua(CTagAttributes& attributes) {
 void CVelorinParser::closeOpenBlocks() {
     // A control tag never closed jumps to the end of the file instead of having no target.
     const int32_t end = nextIndex();
-    for (const OpenIf& open : ifStack_) {
+    for (size_t k = 0; k < ifStack_.size(); ++k) {
+        const OpenIf& open = ifStack_[k];
         addErrorAt(open.line, message(kIfNotClosed));
         if (open.pending >= 0) setTarget(open.pending, end);
-        for (int32_t jump : open.jumps) setTarget(jump, end);
+        const size_t jumpsEnd = k + 1 < ifStack_.size() ? ifStack_[k + 1].jumps : jumps_.size();
+        for (size_t i = open.jumps; i < jumpsEnd; ++i) setTarget(jumps_[i], end);
     }
     for (int32_t loop : loopStack_) {
         addErrorAt(blocks_[static_cast<size_t>(loop)].getLine(), message(kLoopNotClosed));
         setTarget(loop, end);
     }
     ifStack_.clear();
+    jumps_.clear();
     loopStack_.clear();
 }
 

@@ -68,12 +68,15 @@ protected:
 
 private:
     // One open "if": the block that jumps when its condition fails (-1 once "else" came), the line of
-    // the "if" for the report when it is never closed, and the jumps that must reach its end.
+    // the "if" for the report when it is never closed, and where its jumps that must reach its end
+    // begin in jumps_ (they run to the next open "if"'s, or to the end: only the innermost adds).
     struct OpenIf {
         int32_t pending;
         int32_t line;
-        std::vector<int32_t> jumps;
+        size_t jumps;
     };
+    // The jumps of the open "if"s of ifStack_, in its order.
+    std::vector<int32_t> jumps_;
 
     void init();
     int32_t nextIndex() const { return static_cast<int32_t>(blocks_.size()); }
