@@ -276,7 +276,8 @@ private:
     // as views of the source. Any other shape gives kNone and leaves the cursor and `attribute` (empty)
     // as they were, for the general reading. kRead leaves the cursor after the value, kReadAtClose on
     // the closing bracket.
-    SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Attribute& attribute);
+    // (Both simple readers are inlined into parseTag, their only caller: they run for every tag.)
+    [[gnu::always_inline]] inline SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Attribute& attribute);
     // The first byte at or after p whose attribute bits lack all of `bits`, or end_; four at a time.
     const char* skipAttributeBytes(const char* p, uint8_t bits) const {
         auto in = [&](const char* q) { return (attributeBytes_[static_cast<unsigned char>(*q)] & bits) != 0; };
@@ -291,7 +292,7 @@ private:
     }
     // A tag name of ASCII name bytes ended by a space, line break or the bracket, as a view of the
     // source in `name`; false, with nothing changed, for any other.
-    bool readSimpleName(char close, std::string_view& name);
+    [[gnu::always_inline]] inline bool readSimpleName(char close, std::string_view& name);
     // skipBlanks(true, true), with its commonest case, plain spaces, passed over here.
     void skipTagBlanks() {
         const char* p = cursor_;

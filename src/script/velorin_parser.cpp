@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
@@ -217,13 +218,14 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
     }
     // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
     // An insertion sort: tags carry a few attributes, and std::stable_sort would allocate a buffer.
-    order_.clear();
+    // Most tags fit the array on the stack.
+    uint32_t few[16];
+    if (count > std::size(few)) order_.resize(count);
+    uint32_t* const order = count > std::size(few) ? order_.data() : few;
     for (uint32_t i = 0; i < count; ++i) {
-        size_t at = order_.size();
-        order_.push_back(i);
-        for (; at > 0 && keyLess(attributes[i].key, attributes[order_[at - 1]].key); --at)
-            order_[at] = order_[at - 1];
-        order_[at] = i;
+        size_t at = i;
+        for (; at > 0 && keyLess(attributes[i].key, attributes[order[at - 1]].key); --at) order[at] = order[at - 1];
+        order[at] = i;
     }
     bool targetAdded = false;
     auto addTarget = [&] {
@@ -232,8 +234,8 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
         targetAdded = true;
     };
     for (size_t i = 0; i < count; ++i) {
-        const CTagAttributes::Attribute& attribute = attributes[order_[i]];
-        if (i + 1 < count && sameKey(attributes[order_[i + 1]].key, attribute.key)) continue;
+        const CTagAttributes::Attribute& attribute = attributes[order[i]];
+        if (i + 1 < count && sameKey(attributes[order[i + 1]].key, attribute.key)) continue;
         // The parser's own key replaces one of the script's.
         if (control && attribute.key == kIndex) continue;
         if (control && !targetAdded && std::string_view(kIndex) < attribute.key) addTarget();

@@ -99,7 +99,7 @@ private:
     CAttributeStore::Text gotoName_{};
     // The attributes of a jump block: none.
     const CTagAttributes noAttributes_;
-    // Scratch: the attribute order of the block being appended.
+    // Scratch: the attribute order of a block with more attributes than appendBlock keeps on the stack.
     std::vector<uint32_t> order_;
     Labels labels_;
     std::vector<std::string> messages_;
