@@ -217,7 +217,8 @@ private:
         size_t i = 0;
         size_t last = size;
         // Two characters a round while the text surely holds them, then one at a time.
-        while (i + 8 <= size) {
+        const size_t round = 2 * (1 + size_t{maxTrail_});
+        while (size - i >= round) {
             uint8_t step = textSteps_[p[i]];
             if (step == 0) break;
             last = i;
