@@ -137,11 +137,10 @@ VELORIN_AVX2 inline __m256i positions(int32_t x0, int32_t step) {
     return _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(_mm256_set1_epi32(step), index));
 }
 
-}  // namespace
-
-VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
-                                 int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
-                                 bool opaque) {
+// The run of bilinearRunAvx2; kAlong: every block may read its pixels along one pair of rows.
+template <bool kAlong>
+VELORIN_AVX2 int bilinearRun(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
+                             int32_t stepX, int32_t stepY, const SampleBounds& bounds, bool opaque) {
     __m256i x = positions(x0, stepX);
     __m256i y = positions(y0, stepY);
     const __m256i blockStepX = _mm256_set1_epi32(stepX * 8);
@@ -149,9 +148,6 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
     int64_t lastX = int64_t(x0) + 7 * int64_t(stepX);
     int64_t lastY = int64_t(y0) + 7 * int64_t(stepY);
     int done = 0;
-    // Eight samples from the first one's pixel on reach at most seven pixels further, the last
-    // one's right neighbour included.
-    const bool along = stepY == 0 && stepX >= 0 && 7 * int64_t(stepX) + 0xFFFF < (int64_t(7) << 16);
     // The first position is inside; the inside is convex, so a block whose last position is inside
     // too lies inside whole.
     while (done + 8 <= count && (lastX >> 16) >= bounds.left && (lastX >> 16) < bounds.right &&
@@ -163,12 +159,15 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
         const uint8_t* ahead = base + aheadY * pitch + aheadX * 4;
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + pitch);
-        // A row of a picture only scaled, enlarged no more than 7 / 6 times: the eight samples lie
-        // within eight pixels of one pair of rows.
-        const int32_t first = int32_t((lastX - 7 * int64_t(stepX)) >> 16);
-        if (along && first + 7 <= bounds.right) {
-            const uint8_t* row = base + ((lastY >> 16) * pitch) + int64_t(first) * 4;
-            block8(out + size_t(done) * 4, loadPairsAlong(row, pitch, x, first), x, y, opaque);
+        if constexpr (kAlong) {
+            // The eight pixels from the first sample's on must lie inside the row.
+            const int32_t first = int32_t((lastX - 7 * int64_t(stepX)) >> 16);
+            if (first + 7 <= bounds.right) {
+                const uint8_t* row = base + ((lastY >> 16) * pitch) + int64_t(first) * 4;
+                block8(out + size_t(done) * 4, loadPairsAlong(row, pitch, x, first), x, y, opaque);
+            } else {
+                block8(out + size_t(done) * 4, loadPairsAt(base, pitch, x, y), x, y, opaque);
+            }
         } else {
             block8(out + size_t(done) * 4, loadPairsAt(base, pitch, x, y), x, y, opaque);
         }
@@ -179,6 +178,19 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
         done += 8;
     }
     return done;
+}
+
+}  // namespace
+
+VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
+                                 int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
+                                 bool opaque) {
+    // A row of a picture only scaled, enlarged no more than 7 / 6 times: eight samples from the
+    // first one's pixel on reach at most seven pixels further, the last one's right neighbour
+    // included, all on one pair of rows.
+    if (stepY == 0 && stepX >= 0 && 7 * int64_t(stepX) + 0xFFFF < (int64_t(7) << 16))
+        return bilinearRun<true>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
+    return bilinearRun<false>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
 }
 
 }  // namespace velorin::blend_detail
