@@ -188,17 +188,8 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
     // A row of a picture only scaled, enlarged no more than 7 / 6 times: eight samples from the
     // first one's pixel on reach at most seven pixels further, the last one's right neighbour
     // included, all on one pair of rows.
-    if (stepY == 0 && stepX >= 0 && 7 * int64_t(stepX) + 0xFFFF < (int64_t(7) << 16)) {
-        int done = 0;
-        if (simdLevel() >= SimdLevel::Avx512)
-            done = bilinearAlongAvx512(out, count, base, pitch, x0, y0, stepX, bounds, opaque);
-        // The rest, fewer than sixteen samples or those near the right edge, eight at a time.
-        if (done + 8 > count) return done;
-        const int32_t x = int32_t(int64_t(x0) + int64_t(done) * stepX);
-        if (done > 0 && ((int64_t(x) >> 16) >= bounds.right)) return done;
-        return done + bilinearRun<true>(out + size_t(done) * 4, count - done, base, pitch, x, y0, stepX, stepY,
-                                        bounds, opaque);
-    }
+    if (stepY == 0 && stepX >= 0 && 7 * int64_t(stepX) + 0xFFFF < (int64_t(7) << 16))
+        return bilinearRun<true>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
     return bilinearRun<false>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
 }
 

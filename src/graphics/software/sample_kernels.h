@@ -22,12 +22,4 @@ struct SampleBounds {
 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
                     int32_t stepX, int32_t stepY, const SampleBounds& bounds, bool opaque);
 
-// The same on a row of a picture only scaled (the sample positions share one y), sixteen at a time,
-// while every block reads within sixteen pixels of the first sample's; needs AVX-512 F and BW.
-// The first position must have its neighbourhood inside bounds and y0 a row below it inside.
-// Returns the samples written, a multiple of sixteen (0 when the picture is shrunk or enlarged
-// too little for blocks to stay within sixteen pixels).
-int bilinearAlongAvx512(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
-                        int32_t stepX, const SampleBounds& bounds, bool opaque);
-
 }  // namespace velorin::blend_detail
