@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "display/velorin_layer.h"
@@ -16,20 +15,10 @@ namespace {
 using test::kIdentity;
 using test::makeLayer;
 using test::makeRenderer;
+using test::noise;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-std::shared_ptr<CSurface> noise(int width, int height, ISurface::PIXEL_BITS kind, unsigned seed) {
-    auto surface = std::make_shared<CSurface>();
-    EXPECT_FALSE(surface->create(width, height, kind, 0));
-    std::mt19937 rng(seed);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = surface->getLine(y);
-        for (int x = 0; x < width * 4; ++x) row[x] = uint8_t(rng());
-    }
-    return surface;
-}
 
 // A tree of four layers over a renderer: an opaque background, a faded picture with alpha, a
 // turned one, and a small opaque one on top.
