@@ -104,8 +104,14 @@ void transferFields(CSerializer& s, State& state) {
     field(state.avoidImage, kAvoidImage);
     field(state.currentMessageLayer, kMessageLayer);
     field(state.messageLayerStack, kMessageLayerStack);
+    // An untagged stream cannot tell a missing field from the next one, so there the default
+    // style's presence is written as a value of its own.
     if constexpr (Save) {
+        if (s.isRaw()) s.save(state.hasDefaultStyle);
         if (state.hasDefaultStyle) s.save(state.defaultStyle, kDefaultStyle);
+    } else if (s.isRaw()) {
+        (void)s.load(state.hasDefaultStyle);
+        if (state.hasDefaultStyle) (void)s.load(state.defaultStyle, kDefaultStyle);
     } else {
         state.hasDefaultStyle = !s.load(state.defaultStyle, kDefaultStyle);
     }
@@ -145,8 +151,9 @@ void transferFields(CSerializer& s, State& state) {
     }
     field(records.soundEffectRecords, kSoundEffectRecords);
     field(records.bgmRecorded, kBgmRecorded);
-    // The music tag is in the stream only while music is recorded; otherwise it stays empty.
-    if (!Save || records.bgmRecorded) field(records.bgmRecord, kBgmRecord);
+    // The music tag is in the stream only while music is recorded; otherwise it stays empty. The flag
+    // comes first, so an untagged stream knows whether to read it.
+    if (records.bgmRecorded || (!Save && !s.isRaw())) field(records.bgmRecord, kBgmRecord);
 }
 
 }  // namespace
