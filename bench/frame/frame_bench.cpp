@@ -298,8 +298,9 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
         return;
     }
     // The first frames make the copies and the snapshot of the unchanged pictures that later
-    // frames reuse; they are not what a running game pays. The frame checked is one drawn from them.
-    for (int i = 0; i < 3; ++i) rig.frame();
+    // frames reuse (the third frame of a still scene keeps it, the fourth restores it); they are
+    // not what a running game pays. The frame checked is one drawn from them.
+    for (int i = 0; i < 4; ++i) rig.frame();
     for (int i = 0; i < moves; ++i) {
         rig.animate();
         rig.frame();

@@ -112,7 +112,8 @@ TEST(FrameCache, EveryChangeBetweenFramesShows) {
 
         CScene scene;
         const std::vector<uint8_t> before = scene.frame();
-        // By the third frame the renderer restores its snapshot of the whole still frame.
+        // The third frame keeps a snapshot of the whole still frame, which the next one restores
+        // unless something changed.
         EXPECT_TRUE(scene.frame() == before);
         EXPECT_TRUE(scene.frame() == before);
         change.apply(scene);
