@@ -297,8 +297,10 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
         state.SkipWithError(hardware ? "no headless stage of 1280 x 720 on GL" : "no headless stage of 1280 x 720");
         return;
     }
-    // The first frame makes the copies that later frames reuse; it is not what a running game pays.
-    rig.frame();
+    // The first frames make the copies and the snapshot of the unchanged pictures that later
+    // frames reuse (the third frame of a still scene keeps it, the fourth restores it); they are
+    // not what a running game pays. The frame checked is one drawn from them.
+    for (int i = 0; i < 4; ++i) rig.frame();
     for (int i = 0; i < moves; ++i) {
         rig.animate();
         rig.frame();

@@ -51,9 +51,12 @@ TEST(LayerComposeVectorTest, VectorSamplerMatchesScalar) {
         bool clip;
     };
     // Turned both ways, enlarged, shrunk, mirrored by a half turn, and cut by a clip; the copies
-    // reach past the back buffer on some sides, so their rows start and end at the bounds.
+    // reach past the back buffer on some sides, so their rows start and end at the bounds. Only
+    // enlarged, up to 7 / 6 pixels a sample: eight samples read within eight pixels of one row.
     const Case cases[] = {{0, 0x20000, false},  {17, 0x10000, false}, {-33, 0x18000, false},
-                          {180, 0xC000, false}, {71, 0x24000, true},  {5, 0x10400, true}};
+                          {180, 0xC000, false}, {71, 0x24000, true},  {5, 0x10400, true},
+                          {0, 0x13333, false},  {0, 0x12AAB, true},   {0, 0x12A00, false},
+                          {0, 0xE000, false}};
     for (const auto kind : {ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()

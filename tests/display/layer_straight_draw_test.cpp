@@ -12,18 +12,7 @@ namespace velorin {
 namespace {
 
 using test::kIdentity;
-
-// Noise, so that every sampling weight and every byte shows.
-std::shared_ptr<CSurface> noise(int width, int height, ISurface::PIXEL_BITS kind, unsigned seed) {
-    auto surface = std::make_shared<CSurface>();
-    EXPECT_FALSE(surface->create(width, height, kind, 0));
-    std::mt19937 rng(seed);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = surface->getLine(y);
-        for (int x = 0; x < width * surface->getBytesPerPixel(); ++x) row[x] = uint8_t(rng());
-    }
-    return surface;
-}
+using test::noise;
 
 struct Transform {
     const char* name;

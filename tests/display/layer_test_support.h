@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "display/layer.h"
@@ -90,6 +91,18 @@ inline std::shared_ptr<CSurface> makeSurface(int width, int height, ISurface::PI
                 for (int i = 0; i < 4; ++i) row[x * 4 + i] = uint8_t(value >> (8 * i));
             }
         }
+    }
+    return surface;
+}
+
+// Noise from seed, so that every sampling weight and every byte shows.
+inline std::shared_ptr<CSurface> noise(int width, int height, ISurface::PIXEL_BITS kind, unsigned seed) {
+    auto surface = std::make_shared<CSurface>();
+    EXPECT_FALSE(surface->create(width, height, kind, 0));
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = surface->getLine(y);
+        for (int x = 0; x < width * surface->getBytesPerPixel(); ++x) row[x] = uint8_t(rng());
     }
     return surface;
 }

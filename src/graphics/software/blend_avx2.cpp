@@ -37,10 +37,15 @@ struct W256 {
     static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V addsu16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V minu16(V a, V b) { return _mm256_min_epu16(a, b); }
     template <int N>
     static V srli16(V a) {
         return _mm256_srli_epi16(a, N);
+    }
+    template <int N>
+    static V slli16(V a) {
+        return _mm256_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }

@@ -48,10 +48,15 @@ struct W512 {
     static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
     static V mulhiu16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V addsu16(V a, V b) { return _mm512_adds_epu16(a, b); }
     static V minu16(V a, V b) { return _mm512_min_epu16(a, b); }
     template <int N>
     static V srli16(V a) {
         return _mm512_srli_epi16(a, N);
+    }
+    template <int N>
+    static V slli16(V a) {
+        return _mm512_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
     static V cmpeq32(V a, V b) {

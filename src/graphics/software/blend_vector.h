@@ -194,7 +194,9 @@ void opaqueToArgbRow(uint8_t* dst, const uint8_t* src, int count, int, uint32_t 
 }
 
 // ---- Planar form: the B, G, R and A bytes of two vectors of pixels, each widened into one
-// vector of 16-bit lanes, so that per-pixel values line up with the colour lanes. ----
+// vector of 16-bit lanes, so that per-pixel values line up with the colour lanes. The planes are
+// read in high form (each byte times 256): a byte product shifted right by 8, (x y) >> 8, is then
+// one high-half multiplication of x 256 by y, with no shift. ----
 
 template <class W>
 struct Planes {
@@ -208,16 +210,18 @@ Vec<W> transpose4x4() {
     return lanePattern<W>(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
 }
 
+// The planes of p0 and p1, each byte times 256.
 template <class W>
-Planes<W> toPlanes(Vec<W> p0, Vec<W> p1, Vec<W> t) {
+Planes<W> toHighPlanes(Vec<W> p0, Vec<W> p1, Vec<W> t) {
     const Vec<W> q0 = W::shuffle8(p0, t);
     const Vec<W> q1 = W::shuffle8(p1, t);
     const Vec<W> bg = W::unpacklo32(q0, q1);
     const Vec<W> ra = W::unpackhi32(q0, q1);
     const Vec<W> zero = W::zero();
-    return {W::unpacklo8(bg, zero), W::unpackhi8(bg, zero), W::unpacklo8(ra, zero), W::unpackhi8(ra, zero)};
+    return {W::unpacklo8(zero, bg), W::unpackhi8(zero, bg), W::unpacklo8(zero, ra), W::unpackhi8(zero, ra)};
 }
 
+// Planes of bytes (plain form) back to pixels.
 template <class W>
 void fromPlanes(const Planes<W>& p, Vec<W> t, Vec<W>& p0, Vec<W>& p1) {
     const Vec<W> bg = W::shuffle32_0213(W::packus16(p.b, p.g));
@@ -226,23 +230,40 @@ void fromPlanes(const Planes<W>& p, Vec<W> t, Vec<W>& p0, Vec<W>& p1) {
     p1 = W::shuffle8(W::unpackhi64(bg, ra), t);
 }
 
-// The colour numerator of one plane, as rowComposeArgbWith writes it for each mode.
+// (x y) >> 8 for bytes x and y, x given times 256.
+template <class W>
+Vec<W> mulHigh(Vec<W> x256, Vec<W> y) {
+    return W::mulhiu16(x256, y);
+}
+
+// What the colour numerators of a block share: the alphas, plain and times 256.
+template <class W>
+struct AlphaTerms {
+    Vec<W> delta;         // the destination's alpha
+    Vec<W> alpha;         // the effective source alpha
+    Vec<W> alpha256;      // alpha x 256
+    Vec<W> inv256;        // (255 - alpha) x 256
+    Vec<W> restOfDelta256;  // (255 - delta) x 256
+};
+
+// The colour numerator of one plane, as rowComposeArgbWith writes it for each mode; d256 and s256
+// are the plane's bytes times 256.
 template <class W, BlendMode M>
-Vec<W> numerator(Vec<W> d, Vec<W> s, Vec<W> delta, Vec<W> alpha, Vec<W> inv) {
-    const Vec<W> v255 = W::set1_16(255);
-    const Vec<W> dp = mulShr8<W>(d, delta);
-    const Vec<W> sp = mulShr8<W>(s, alpha);
+Vec<W> numerator(Vec<W> d256, Vec<W> s256, const AlphaTerms<W>& k) {
+    const Vec<W> dp = mulHigh<W>(d256, k.delta);
+    const Vec<W> sp = mulHigh<W>(s256, k.alpha);
     if constexpr (M == BlendMode::Normal || M == BlendMode::ColorKey) {
-        return W::add16(mulShr8<W>(dp, inv), sp);
+        return W::add16(mulHigh<W>(k.inv256, dp), sp);
     } else if constexpr (M == BlendMode::Add) {
-        const Vec<W> sum = mulShr8<W>(W::minu16(W::add16(d, s), v255), delta);
-        return W::add16(W::add16(mulShr8<W>(alpha, sum), mulShr8<W>(inv, dp)),
-                        mulShr8<W>(sp, W::sub16(v255, delta)));
+        // sat(d + s) x 256: the saturating sum stops at 0xFFFF, whose high byte is 255.
+        const Vec<W> sum256 = W::and_(W::addsu16(d256, s256), W::set1_16(int16_t(0xFF00)));
+        const Vec<W> sum = mulHigh<W>(sum256, k.delta);
+        return W::add16(W::add16(mulHigh<W>(k.alpha256, sum), mulHigh<W>(k.inv256, dp)),
+                        mulHigh<W>(k.restOfDelta256, sp));
     } else if constexpr (M == BlendMode::Multiply) {
-        return W::add16(W::add16(mulShr8<W>(dp, sp), mulShr8<W>(dp, inv)),
-                        mulShr8<W>(sp, W::sub16(v255, delta)));
+        return W::add16(W::add16(mulShr8<W>(dp, sp), mulHigh<W>(k.inv256, dp)), mulHigh<W>(k.restOfDelta256, sp));
     } else {
-        return W::add16(dp, mulShr8<W>(sp, W::sub16(v255, dp)));
+        return W::add16(dp, mulShr8<W>(sp, W::sub16(W::set1_16(255), dp)));
     }
 }
 
@@ -260,15 +281,17 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const typename W::MagicTable table(magic);
     const Vec<W> t = transpose4x4<W>();
     const Vec<W> v255 = W::set1_16(255);
+    const Vec<W> v255x256 = W::set1_16(int16_t(0xFF00));
     const Vec<W> vOpacity = W::set1_16(opacity);
+    const Vec<W> vOpacity256 = W::set1_16(int16_t(opacity << 8));
     const Vec<W> zero = W::zero();
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
     const Vec<W> high254 = W::set1_16(int(magic[254] >> 16));
     const Vec<W> low254 = W::set1_16(int(magic[254] & 0xFFFF));
     const Vec<W> high255 = W::set1_16(int(magic[255] >> 16));
     const Vec<W> low255 = W::set1_16(int(magic[255] & 0xFFFF));
-    const Vec<W> keyB = W::set1_16(int(key & 255)), keyG = W::set1_16(int(key >> 8 & 255)),
-                 keyR = W::set1_16(int(key >> 16 & 255));
+    const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)), keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
+                 keyR = W::set1_16(int16_t((key >> 16 & 255) << 8));
     const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
     eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
         const Vec<W> s0 = W::load(in);
@@ -306,19 +329,24 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
                 return;
             }
         }
-        const Planes<W> s = toPlanes<W>(s0, s1, t);
-        const Planes<W> d = toPlanes<W>(d0, d1, t);
+        const Planes<W> s = toHighPlanes<W>(s0, s1, t);
+        const Planes<W> d = toHighPlanes<W>(d0, d1, t);
 
-        Vec<W> alpha;
+        AlphaTerms<W> k;
+        k.delta = W::template srli16<8>(d.a);
         if constexpr (K == Alpha::Opacity) {
-            alpha = vOpacity;
+            k.alpha = vOpacity;
+            k.alpha256 = vOpacity256;
         } else if constexpr (K == Alpha::Sigma) {
-            alpha = s.a;
+            k.alpha = W::template srli16<8>(s.a);
+            k.alpha256 = s.a;
         } else {
-            alpha = mulShr8<W>(s.a, vOpacity);
+            k.alpha = mulHigh<W>(s.a, vOpacity);
+            k.alpha256 = W::template slli16<8>(k.alpha);
         }
-        const Vec<W> inv = W::sub16(v255, alpha);
-        const Vec<W> newAlpha = W::add16(mulShr8<W>(d.a, inv), alpha);
+        k.inv256 = W::sub16(v255x256, k.alpha256);
+        k.restOfDelta256 = W::sub16(v255x256, d.a);
+        const Vec<W> newAlpha = W::add16(mulHigh<W>(d.a, W::sub16(v255, k.alpha)), k.alpha);
 
         // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
         // 255 only.
@@ -331,22 +359,20 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
             table.lookup(newAlpha, magicHigh, magicLow);
         }
 
-        // A new alpha of 0 leaves the pixel as it was, and so does a key pixel.
-        Vec<W> keep = W::cmpeq16(newAlpha, zero);
-        if constexpr (M == BlendMode::ColorKey) {
-            keep = W::or_(
-                keep, W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)), W::cmpeq16(s.r, keyR)));
-        }
-        auto plane = [&](Vec<W> dc, Vec<W> sc) {
-            return W::select(keep, dc,
-                             divide<W>(numerator<W, M>(dc, sc, d.a, alpha, inv), magicHigh, magicLow));
-        };
-        const Planes<W> o = {plane(d.b, s.b), plane(d.g, s.g), plane(d.r, s.r),
-                             W::select(keep, d.a, newAlpha)};
+        const Planes<W> o = {divide<W>(numerator<W, M>(d.b, s.b, k), magicHigh, magicLow),
+                             divide<W>(numerator<W, M>(d.g, s.g, k), magicHigh, magicLow),
+                             divide<W>(numerator<W, M>(d.r, s.r, k), magicHigh, magicLow),
+                             M == BlendMode::ColorKey
+                                 ? W::select(W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)),
+                                                     W::cmpeq16(s.r, keyR)),
+                                             zero, newAlpha)
+                                 : newAlpha};
         Vec<W> o0, o1;
         fromPlanes<W>(o, t, o0, o1);
-        W::store(out, o0);
-        W::store(out + W::kBytes, o1);
+        // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
+        // written 0 for that: no other pixel comes out with alpha 0.
+        W::store(out, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
+        W::store(out + W::kBytes, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/blit_region.h"
 #include "graphics/client_size.h"
@@ -20,6 +21,7 @@ CGdiRenderer::~CGdiRenderer() = default;
 bool CGdiRenderer::initialize(platform::HWND hwnd) {
     // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind. A size
     // of 0 always "fails": that is the point.
+    frameCache.reset();
     (void)CSurface::create(0, 0, PIXEL_BITS_24, 0);
     window = hwnd;
     int width = 0, height = 0;
@@ -29,7 +31,76 @@ bool CGdiRenderer::initialize(platform::HWND hwnd) {
     return false;
 }
 
-void CGdiRenderer::beginScene() { CSurface::clear(); }
+void CGdiRenderer::beginScene() {
+    CInside self(*this);
+    if (frameCache.beginFrame(frameHost)) CSurface::clear();
+}
+
+void CGdiRenderer::endScene() {
+    {
+        CInside self(*this);
+        frameCache.endFrame();
+    }
+    present();
+}
+
+void CGdiRenderer::clear() {
+    reachedFromOutside();
+    CSurface::clear();
+}
+
+bool CGdiRenderer::create(int width, int height, PIXEL_BITS kind, int flags) {
+    reachedFromOutside();
+    frameCache.reset();
+    return CSurface::create(width, height, kind, flags);
+}
+
+void CGdiRenderer::lock() { reachedFromOutside(); }
+
+uint8_t* CGdiRenderer::getLine(int y) {
+    reachedFromOutside();
+    return CSurface::getLine(y);
+}
+
+uint32_t CGdiRenderer::getPixel(const IPoint& point) {
+    reachedFromOutside();
+    return CSurface::getPixel(point);
+}
+
+void CGdiRenderer::fill(uint32_t value) {
+    reachedFromOutside();
+    CSurface::fill(value);
+}
+
+void CGdiRenderer::setRenderTarget(ISurface* surface) {
+    if (surface && surface != this) reachedFromOutside();
+    renderTarget = surface;
+}
+
+bool CGdiRenderer::CFrameHost::saveBuffer(CSurface& snapshot) {
+    const int width = renderer.CSurface::getWidth();
+    const int height = renderer.CSurface::getHeight();
+    if ((snapshot.getWidth() != width || snapshot.getHeight() != height) &&
+        snapshot.create(width, height, PIXEL_BITS_24, 0)) {
+        return true;
+    }
+    const uint8_t* from = renderer.CSurface::getLine(0);
+    uint8_t* to = snapshot.getLine(0);
+    if (!from || !to) return true;
+    std::memcpy(to, from, renderer.CSurface::getByteSize());
+    return false;
+}
+
+bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
+    uint8_t* to = renderer.CSurface::getLine(0);
+    const uint8_t* from = snapshot.getLine(0);
+    if (!to || !from || snapshot.getWidth() != renderer.CSurface::getWidth() ||
+        snapshot.getHeight() != renderer.CSurface::getHeight()) {
+        return true;
+    }
+    std::memcpy(to, from, snapshot.getByteSize());
+    return false;
+}
 
 void CGdiRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
     if (!surface) return;
@@ -42,6 +113,12 @@ void CGdiRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
 
 void CGdiRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     if (!picture.surface) return;
+    CInside self(*this);
+    if (getRenderTarget() == this && !frameCache.offer(picture, cache)) return;
+    drawNow(picture, cache);
+}
+
+void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     ISurface& target = *getRenderTarget();
     CComposedPicture& composed = CComposedPicture::of(cache);
     composed.update(picture, target, bandPool());
@@ -137,6 +214,8 @@ CBandPool* CGdiRenderer::bandPool() {
 }
 
 void CGdiRenderer::beginOffscreen(ISurface& target, bool clear) {
+    // What is drawn offscreen may be shown by a picture the frame cache holds back.
+    reachedFromOutside();
     offscreens.push_back({renderTarget, replaceOnDraw});
     renderTarget = &target;
     replaceOnDraw = clear;

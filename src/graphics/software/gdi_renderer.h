@@ -10,6 +10,7 @@
 #include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/software/band_pool.h"
+#include "graphics/software/frame_cache.h"
 #include "graphics/software/picture_sampler.h"
 #include "graphics/surface.h"
 
@@ -27,15 +28,24 @@ public:
     // size does not resize it. A minimised window is restored first. True on failure: no such
     // window, an empty client area, or no memory for the buffer.
     [[nodiscard]] bool initialize(platform::HWND window) override;
-    // Clears the back buffer, so that no frame shows what the last one left.
+    // Clears the back buffer, so that no frame shows what the last one left. Pictures drawn onto
+    // the back buffer between beginScene and endScene that repeat the last frame's from its first
+    // on are not blended again (CFrameCache): the bytes are the same.
     void beginScene() override;
-    void endScene() override { present(); }
+    void endScene() override;
     // Opaque black on the back buffer; the render target is not changed.
-    void clear() override { CSurface::clear(); }
+    void clear() override;
+    // The back buffer's pixels as a surface. Reaching them during a frame draws what the frame
+    // cache held back first.
+    [[nodiscard]] bool create(int width, int height, PIXEL_BITS kind, int flags) override;
+    void lock() override;
+    uint8_t* getLine(int y) override;
+    uint32_t getPixel(const IPoint& point) override;
+    void fill(uint32_t value) override;
     int getWidth() const override { return CSurface::getWidth(); }
     int getHeight() const override { return CSurface::getHeight(); }
     ISurface* getRenderTarget() override { return renderTarget ? renderTarget : this; }
-    void setRenderTarget(ISurface* surface) override { renderTarget = surface; }
+    void setRenderTarget(ISurface* surface) override;
     void captureScreen(const std::shared_ptr<ISurface>& surface) override;
     // Composes a copy of the picture when it is not drawn one to one (CComposedPicture, kept in
     // cache) and blends the picture or its copy in the picture's mode.
@@ -73,6 +83,41 @@ private:
         std::vector<uint8_t*> rows;
     };
 
+    // The frame cache's way to the back buffer.
+    class CFrameHost : public CFrameCache::IHost {
+    public:
+        explicit CFrameHost(CGdiRenderer& renderer) : renderer(renderer) {}
+        void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override {
+            renderer.drawNow(picture, cache);
+        }
+        void clearBuffer() override { renderer.CSurface::clear(); }
+        bool saveBuffer(CSurface& snapshot) override;
+        bool restoreBuffer(CSurface& snapshot) override;
+
+    private:
+        CGdiRenderer& renderer;
+    };
+    // Marks the renderer's own use of the back buffer while it lives.
+    class CInside {
+    public:
+        explicit CInside(CGdiRenderer& renderer) : renderer(renderer) { ++renderer.inside; }
+        ~CInside() { --renderer.inside; }
+        CInside(const CInside&) = delete;
+        CInside& operator=(const CInside&) = delete;
+
+    private:
+        CGdiRenderer& renderer;
+    };
+
+    void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache);
+    // Someone else reaches the back buffer: the frame cache draws what it held back and forgets
+    // this frame.
+    void reachedFromOutside() {
+        if (inside == 0 && frameCache.inFrame()) {
+            CInside self(*this);
+            frameCache.interrupt();
+        }
+    }
     void drawStraight(const CPictureSampler& sampler, ISurface& target, const CBlitRegion& region,
                       const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend);
     // Null when drawing on one thread.
@@ -90,6 +135,10 @@ private:
     std::vector<Strip> strips;
     // The target's rows that a picture drawn straight covers, kept between draws like the strips.
     std::vector<uint8_t*> targetRows;
+    CFrameCache frameCache;
+    CFrameHost frameHost{*this};
+    // Depth of the renderer's own use of the back buffer.
+    int inside = 0;
 };
 
 }  // namespace velorin

@@ -52,9 +52,14 @@ VELORIN_AVX2 inline Sums weighGroup(__m256i top, __m256i bottom, __m256i topWeig
             _mm256_add_epi16(odd, _mm256_srli_epi64(odd, 32))};
 }
 
-// The eight samples at the 16.16 positions in x and y; alpha 255 when opaque.
-VELORIN_AVX2 inline void block8(uint8_t* out, const uint8_t* base, int pitch, __m256i x, __m256i y,
-                                bool opaque) {
+// The pixel pairs of one block: group A holds pixels 0, 1, 4, 5 and group B pixels 2, 3, 6, 7, so
+// that one shuffle at the end puts all eight in order.
+struct Pairs {
+    __m256i topA, topB, bottomA, bottomB;
+};
+
+// The pairs of eight samples at the 16.16 positions in x and y, one load each.
+VELORIN_AVX2 inline Pairs loadPairsAt(const uint8_t* base, int pitch, __m256i x, __m256i y) {
     const __m256i offset =
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), _mm256_set1_epi32(pitch)),
                          _mm256_slli_epi32(_mm256_srai_epi32(x, 16), 2));
@@ -63,13 +68,30 @@ VELORIN_AVX2 inline void block8(uint8_t* out, const uint8_t* base, int pitch, __
     alignas(32) int32_t offsets[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), offset);
     asm volatile("" : : "m"(offsets) : "memory");
+    // Plain loads, which outrun gathers on the processors at hand.
+    return {loadPairs(base, offsets, 0, 1, 4, 5), loadPairs(base, offsets, 2, 3, 6, 7),
+            loadPairs(base + pitch, offsets, 0, 1, 4, 5), loadPairs(base + pitch, offsets, 2, 3, 6, 7)};
+}
 
-    // Plain loads, which outrun gathers on the processors at hand. Group A holds pixels 0, 1, 4, 5
-    // and group B pixels 2, 3, 6, 7, so that one shuffle at the end puts all eight in order.
-    const __m256i topA = loadPairs(base, offsets, 0, 1, 4, 5);
-    const __m256i topB = loadPairs(base, offsets, 2, 3, 6, 7);
-    const __m256i bottomA = loadPairs(base + pitch, offsets, 0, 1, 4, 5);
-    const __m256i bottomB = loadPairs(base + pitch, offsets, 2, 3, 6, 7);
+// The same pairs when all eight samples read the same two rows, at row (the first sample's pixel)
+// and the pixels seven to its right: two loads and a permutation per group. first is the first
+// sample's pixel column.
+VELORIN_AVX2 inline Pairs loadPairsAlong(const uint8_t* row, int pitch, __m256i x, int32_t first) {
+    const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pitch));
+    const __m256i column = _mm256_sub_epi32(_mm256_srai_epi32(x, 16), _mm256_set1_epi32(first));
+    const __m256i right = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+    const __m256i a = _mm256_add_epi32(
+        _mm256_permutevar8x32_epi32(column, _mm256_setr_epi32(0, 0, 1, 1, 4, 4, 5, 5)), right);
+    const __m256i b = _mm256_add_epi32(
+        _mm256_permutevar8x32_epi32(column, _mm256_setr_epi32(2, 2, 3, 3, 6, 6, 7, 7)), right);
+    return {_mm256_permutevar8x32_epi32(top, a), _mm256_permutevar8x32_epi32(top, b),
+            _mm256_permutevar8x32_epi32(bottom, a), _mm256_permutevar8x32_epi32(bottom, b)};
+}
+
+// The eight samples of the pairs at the 16.16 positions in x and y; alpha 255 when opaque.
+VELORIN_AVX2 inline void block8(uint8_t* out, const Pairs& pairs, __m256i x, __m256i y, bool opaque) {
+    const __m256i topA = pairs.topA, topB = pairs.topB, bottomA = pairs.bottomA, bottomB = pairs.bottomB;
 
     // The fractions in both 16-bit halves of each lane, so that every weight is too. Every factor
     // is below 65536 and so is every product: 16-bit multiplications are exact.
@@ -115,11 +137,10 @@ VELORIN_AVX2 inline __m256i positions(int32_t x0, int32_t step) {
     return _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(_mm256_set1_epi32(step), index));
 }
 
-}  // namespace
-
-VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
-                                 int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
-                                 bool opaque) {
+// The run of bilinearRunAvx2; kAlong: every block may read its pixels along one pair of rows.
+template <bool kAlong>
+VELORIN_AVX2 int bilinearRun(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
+                             int32_t stepX, int32_t stepY, const SampleBounds& bounds, bool opaque) {
     __m256i x = positions(x0, stepX);
     __m256i y = positions(y0, stepY);
     const __m256i blockStepX = _mm256_set1_epi32(stepX * 8);
@@ -138,7 +159,18 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
         const uint8_t* ahead = base + aheadY * pitch + aheadX * 4;
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + pitch);
-        block8(out + size_t(done) * 4, base, pitch, x, y, opaque);
+        if constexpr (kAlong) {
+            // The eight pixels from the first sample's on must lie inside the row.
+            const int32_t first = int32_t((lastX - 7 * int64_t(stepX)) >> 16);
+            if (first + 7 <= bounds.right) {
+                const uint8_t* row = base + ((lastY >> 16) * pitch) + int64_t(first) * 4;
+                block8(out + size_t(done) * 4, loadPairsAlong(row, pitch, x, first), x, y, opaque);
+            } else {
+                block8(out + size_t(done) * 4, loadPairsAt(base, pitch, x, y), x, y, opaque);
+            }
+        } else {
+            block8(out + size_t(done) * 4, loadPairsAt(base, pitch, x, y), x, y, opaque);
+        }
         x = _mm256_add_epi32(x, blockStepX);
         y = _mm256_add_epi32(y, blockStepY);
         lastX += 8 * int64_t(stepX);
@@ -146,6 +178,19 @@ VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, i
         done += 8;
     }
     return done;
+}
+
+}  // namespace
+
+VELORIN_AVX2 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0,
+                                 int32_t y0, int32_t stepX, int32_t stepY, const SampleBounds& bounds,
+                                 bool opaque) {
+    // A row of a picture only scaled, enlarged no more than 7 / 6 times: eight samples from the
+    // first one's pixel on reach at most seven pixels further, the last one's right neighbour
+    // included, all on one pair of rows.
+    if (stepY == 0 && stepX >= 0 && 7 * int64_t(stepX) + 0xFFFF < (int64_t(7) << 16))
+        return bilinearRun<true>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
+    return bilinearRun<false>(out, count, base, pitch, x0, y0, stepX, stepY, bounds, opaque);
 }
 
 }  // namespace velorin::blend_detail

@@ -1,0 +1,86 @@
+#pragma once
+// What the software renderer remembers of the last frame, so that a frame which begins with the
+// same pictures as the last one need not blend them again: the list of the last frame's pictures,
+// and a snapshot of the back buffer as it stood after the first of them that the frame before
+// also began with. In a still scene every frame then costs one copy; in a moving one the pictures
+// below the first that changed are not blended again.
+//
+// The pictures of a frame are held back until it is clear whether they repeat the last frame's up
+// to the snapshot: then the snapshot replaces them; otherwise they are drawn late, in their order,
+// before anything else reaches the back buffer. A picture repeats another when it is the same
+// layer's (its cache object), the same surface and mask, with the same matrix (to the bit), clip,
+// threshold, mode, opacity, colour key and filter, and arrives with no change to its pixels, mask
+// or surface. Anything else that touches the back buffer during a frame (a read, a write by
+// others, an offscreen target) draws what was held back and ends the remembering until the next
+// frame after it.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "graphics/graphics_renderer.h"
+#include "graphics/surface.h"
+
+namespace velorin {
+
+class CFrameCache {
+public:
+    // What the cache asks of the renderer, always on the back buffer.
+    class IHost {
+    public:
+        virtual ~IHost() = default;
+        // Draws the picture now, as drawPicture does.
+        virtual void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) = 0;
+        // Clears the back buffer, as beginScene does.
+        virtual void clearBuffer() = 0;
+        // Copies the back buffer into snapshot, or back. True on failure (no memory, another size).
+        [[nodiscard]] virtual bool saveBuffer(CSurface& snapshot) = 0;
+        [[nodiscard]] virtual bool restoreBuffer(CSurface& snapshot) = 0;
+    };
+
+    // A frame begins on the back buffer. True: the renderer clears the buffer now; false: the
+    // clear waits, since the snapshot may replace it.
+    bool beginFrame(IHost& host);
+    // A picture for the back buffer during a frame. False: the cache took it (held back, or shown
+    // by the snapshot); true: the renderer draws it now, everything before it having been drawn.
+    bool offer(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache);
+    // Something other than offer touches the back buffer during a frame: what was held back is
+    // drawn now, and this frame is not remembered.
+    void interrupt();
+    // The frame ends: what was held back is drawn, and the frame is remembered.
+    void endFrame();
+    // Forgets every frame (the back buffer was made anew).
+    void reset();
+    // Between beginFrame and endFrame, not interrupted.
+    bool inFrame() const { return host_ != nullptr; }
+
+private:
+    struct Step {
+        CPictureDraw picture;
+        std::shared_ptr<IPictureCache> cache;
+        // It may stand for the same picture in the next frame.
+        bool repeatable;
+    };
+
+    static bool sameDraw(const Step& a, const Step& b);
+    // Draws the held-back pictures (and the clear before them).
+    void drawHeldBack();
+    // Snapshot of the back buffer as it stands now, after the frame's first count pictures.
+    void snapshotAfter(size_t count);
+
+    IHost* host_ = nullptr;
+    std::vector<Step> last_;
+    std::vector<Step> steps_;
+    CSurface snapshot_;
+    // Pictures of last_ the snapshot holds; 0: no snapshot.
+    size_t snapAt_ = 0;
+    // Pictures of this frame the snapshot holds once it ends.
+    size_t nextSnapAt_ = 0;
+    // steps_ not drawn yet, all of them from the start.
+    size_t heldBack_ = 0;
+    bool holding_ = false;
+    bool clearPending_ = false;
+    // Every picture so far repeats last_.
+    bool matched_ = true;
+};
+
+}  // namespace velorin
