@@ -134,15 +134,20 @@ TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
     }
 }
 
-// Lua, libvorbisfile (with libvorbis and libogg below it) and libjpeg are mapped at their first use:
-// a plain headless run names none of them; Lua code, an Ogg file and a JPEG file each bring their own.
+// A PNG signature and the start of its header chunk, then bytes that are no picture.
+const std::string kBrokenPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR and no picture", 31);
+
+// Lua, libvorbisfile (with libvorbis and libogg below it), libjpeg and libpng are mapped at their first
+// use: a plain headless run names none of them; Lua code, an Ogg, a JPEG and a PNG file each bring
+// their own.
 // The files are no real sound or picture: trying to read one is what loads the library.
 TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
     game_.write("noise.ogg", "OggS and no stream");
     game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
+    game_.write("noise.png", kBrokenPng);
     const char* const libraries[] = {"file=liblua5.1.so", "file=libvorbisfile.so", "file=libvorbis.so",
-                                     "file=libogg.so", "file=libjpeg.so"};
+                                     "file=libogg.so",    "file=libjpeg.so",       "file=libpng16.so"};
     struct Case {
         const char* script;
         std::vector<std::string> loaded;
@@ -152,6 +157,7 @@ TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
         {"*start\n[lua]\nx = 1\n[/lua]\n[s]\n", {"file=liblua5.1.so"}},
         {"*start\n[seplay id=a file=noise.ogg]\n[s]\n", {"file=libvorbisfile.so", "file=libvorbis.so", "file=libogg.so"}},
         {"*start\n[lyc id=1 file=noise.jpg]\n[s]\n", {"file=libjpeg.so"}},
+        {"*start\n[lyc id=1 file=noise.png]\n[s]\n", {"file=libpng16.so"}},
     };
     for (const Case& c : cases) {
         game_.write("main.iet", c.script);
@@ -173,11 +179,13 @@ TEST_F(StartupTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
     game_.write("noise.ogg", "OggS and no stream");
     game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
+    game_.write("noise.png", kBrokenPng);
     game_.write("main.iet",
                 "*start\n[lua]\nx = 1\n[/lua]\n[lua]\nx = 2\n[/lua]\n"
                 "[seplay id=a file=noise.ogg]\n[seplay id=b file=noise.ogg]\n"
-                "[lyc id=1 file=noise.jpg]\n[lyc id=2 file=noise.jpg]\n[s]\n");
-    const char* const libraries[] = {"liblua5.1.so.0", "libvorbisfile.so.3", "libjpeg.so.62"};
+                "[lyc id=1 file=noise.jpg]\n[lyc id=2 file=noise.jpg]\n"
+                "[lyc id=3 file=noise.png]\n[lyc id=4 file=noise.png]\n[s]\n");
+    const char* const libraries[] = {"liblua5.1.so.0", "libvorbisfile.so.3", "libjpeg.so.62", "libpng16.so.16"};
     for (const char* library : libraries) work_.write(std::string("broken/") + library, "");
     const RunResult r = run("", kCloseSoon, "LD_LIBRARY_PATH='" + (work_.path() / "broken").string() + "'");
     EXPECT_EQ(r.exitCode, 0);
