@@ -142,6 +142,9 @@ const std::string kBrokenPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR and no picture", 3
 // their own.
 // The files are no real sound or picture: trying to read one is what loads the library.
 TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
+#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
+    GTEST_SKIP() << "this build maps the libraries at start";
+#endif
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
     game_.write("noise.ogg", "OggS and no stream");
     game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
@@ -176,6 +179,9 @@ TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
 // LD_LIBRARY_PATH) is named once on stderr however often it is asked for, and the run goes on without
 // what it gives.
 TEST_F(StartupTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
+#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
+    GTEST_SKIP() << "this build maps the libraries at start";
+#endif
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
     game_.write("noise.ogg", "OggS and no stream");
     game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
