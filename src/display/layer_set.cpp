@@ -366,6 +366,28 @@ void CLayerSet::setLayer(const std::string& path, const std::shared_ptr<CLayerSe
     child->setLayer(rest, layer);
 }
 
+void CLayerSet::setLayerAtOnce(const std::string& path, const std::shared_ptr<CLayerSet>& layer) {
+    std::string head, rest;
+    const bool dotted = splitLayerPath(path, head, rest);
+    // The shown and the edited map may be one map, or hold different containers on the way.
+    const CLayerSet* walked = nullptr;
+    for (const int index : {previousChildren_, currentChildren_}) {
+        ChildMap& children = children_[index];
+        if (!dotted) {
+            if (layer) {
+                children.insert_or_assign(head, layer);
+            } else {
+                children.erase(head);
+            }
+            continue;
+        }
+        const auto it = children.find(head);
+        if (it == children.end() || it->second.get() == walked || it->second->getKind() != KIND_CONTAINER) continue;
+        walked = it->second.get();
+        it->second->setLayerAtOnce(rest, layer);
+    }
+}
+
 void CLayerSet::setIntermediateRender(bool on) {
     if (kind_ != KIND_CONTAINER) return;
     if (on && !offscreenLayer_) {

@@ -138,6 +138,10 @@ public:
     // containers on the way are made of this node's own class; a path through a layer that is not a
     // container changes nothing.
     virtual void setLayer(const std::string& path, const std::shared_ptr<CLayerSet>& layer);
+    // Stores layer at the dotted path in the shown children as well as the edited ones (an empty
+    // pointer deletes), so that the change shows at once instead of at the next flip. No container
+    // is made on the way: a tree that lacks one is left as it is.
+    virtual void setLayerAtOnce(const std::string& path, const std::shared_ptr<CLayerSet>& layer);
     // Containers only: draw the children into an offscreen surface and show that in their place.
     virtual void setIntermediateRender(bool on);
     // Bounds of the current page, with the current-pass flag on.

@@ -6,6 +6,7 @@
 #include "input/input_base.h"
 #include "sound/video.h"
 #include "text/tags/message_text_layer.h"
+#include "text/text_layer.h"
 
 namespace velorin {
 
@@ -29,6 +30,46 @@ public:
 private:
     std::shared_ptr<CVelorinLayer> layer_;
 };
+
+// The click-wait glyph as the text layer hangs it after the last character: the text layer places
+// the holder, and the glyph keeps its own position inside it, an offset from the end of the text.
+class CWaitGlyphHolder : public CDisplayObject {
+public:
+    explicit CWaitGlyphHolder(std::shared_ptr<IDisplayObject> glyph) : glyph_(std::move(glyph)) {}
+
+    std::shared_ptr<IDisplayObject> clone(bool deep) const override {
+        if (!deep) return std::make_shared<CWaitGlyphHolder>(nullptr);
+        auto copy = std::make_shared<CWaitGlyphHolder>(glyph_ ? glyph_->clone(true) : nullptr);
+        copy->copyFrom(*this);
+        return copy;
+    }
+    void collectBounds(PolygonList& list, const CMatrix2D& m, bool mIsWorld) override {
+        if (!glyph_) return;
+        CMatrix2D transform(m);
+        if (!mIsWorld) applyLocalTransform(transform);
+        glyph_->collectBounds(list, transform, false);
+    }
+    void onUpdate(const CMatrix2D& world, float alpha, int) override {
+        if (glyph_) glyph_->update(world, alpha);
+    }
+    void onDraw(const CMatrix2D& world, float alpha, int) override {
+        if (glyph_) glyph_->draw(world, alpha);
+    }
+
+private:
+    std::shared_ptr<IDisplayObject> glyph_;
+};
+
+// True when the subtree shows the object: a glyph holding the text it follows would draw itself
+// without end.
+bool holdsObject(const CLayerSet& layer, const std::shared_ptr<IDisplayObject>& object) {
+    for (const bool current : {false, true}) {
+        for (CLayerSet::CIterator it = layer.createIterator(current); it.isValid(); it.next()) {
+            if (it.current() == object) return true;
+        }
+    }
+    return false;
+}
 
 // The full-window movie, told of its completion through the main window's messages.
 std::shared_ptr<IStageMovie> makeMovie(CStage& stage, CMainWindow* window) {
@@ -82,6 +123,37 @@ std::shared_ptr<IStageLayer> CRealStage::findLayer(const std::string& path) {
     CLayerTarget target = findLayerTarget(stage_->rootLayer, path);
     if (!target.layer) return nullptr;
     return std::make_shared<CStageLayer>(target.layer);
+}
+
+void CRealStage::resetLayers() {
+    // The tree the held glyph came from goes away with the message layer it hangs in.
+    heldGlyph_ = {};
+    stage_->resetLayers();
+}
+
+bool CRealStage::attachWaitGlyph(const std::string& path) {
+    if (heldGlyph_.layer) detachWaitGlyph(heldGlyph_.path);
+    auto* text = dynamic_cast<CTextLayer*>(stage_->currentMessageLayer.get());
+    std::shared_ptr<CLayerSet> layer = path.empty() ? nullptr : stage_->rootLayer->findLayer(path);
+    if (!text || !layer || holdsObject(*layer, stage_->currentMessageLayer)) return false;
+    // Taken out of the shown tree too: the glyph must not also stand where it stood until a flip.
+    stage_->rootLayer->setLayerAtOnce(path, nullptr);
+    text->placeWaitGlyph(std::make_shared<CWaitGlyphHolder>(layer));
+    heldGlyph_ = {std::move(layer), path, stage_->currentMessageLayer};
+    return true;
+}
+
+bool CRealStage::detachWaitGlyph(const std::string&) {
+    if (!heldGlyph_.layer) return false;
+    CHeldGlyph held = std::move(heldGlyph_);
+    heldGlyph_ = {};
+    if (std::shared_ptr<IDisplayObject> owner = held.messageLayer.lock()) {
+        if (auto* text = dynamic_cast<CTextLayer*>(owner.get())) text->placeWaitGlyph(nullptr);
+    }
+    // Back where it was, in the shown tree as well, so that it does not wait for a flip.
+    stage_->rootLayer->setLayer(held.path, held.layer);
+    stage_->rootLayer->setLayerAtOnce(held.path, held.layer);
+    return true;
 }
 
 IMessageLayer* CRealStage::getCurrentMessageLayer() {

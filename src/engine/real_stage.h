@@ -22,7 +22,7 @@ public:
     void draw() override { stage_->draw(); }
     bool isSoftwareRenderer() const override { return stage_->isSoftwareRenderer(); }
     void setCharset(int charset) override { stage_->charset = charset; }
-    void resetLayers() override { stage_->resetLayers(); }
+    void resetLayers() override;
     void applyScreenSize() override { stage_->applyScreenSize(); }
     float getScreenScale() const override { return stage_->screenScale; }
     float getScreenOffsetX() const override { return stage_->screenOffsetX; }
@@ -35,10 +35,11 @@ public:
     void stopMovie() override { stage_->movie->stop(); }
     void suspendDrag(bool suspend) override { stage_->rootLayer->suspendDrag(suspend); }
     std::shared_ptr<IStageLayer> findLayer(const std::string& path) override;
-    // The wait glyph follows the text, which the text module lays out: until it lands there is no
-    // text end to follow.
-    bool attachWaitGlyph(const std::string&) override { return false; }
-    bool detachWaitGlyph(const std::string&) override { return false; }
+    // The layer leaves the screen's tree at once and is drawn after the last character of the
+    // current message layer, at its own position relative to that point; detaching puts it back
+    // into the tree under the path it was taken from.
+    bool attachWaitGlyph(const std::string& path) override;
+    bool detachWaitGlyph(const std::string& path) override;
     IMessageLayer* getCurrentMessageLayer() override;
     IMessageLayer* getMessageLayer(const std::string& name) override;
     void setOverlayImage(const std::string& file) override;
@@ -47,7 +48,16 @@ public:
     CStage& getStage() { return *stage_; }
 
 private:
+    // The glyph layer out of the tree while it follows the text, where it came from, and the
+    // message layer it hangs in.
+    struct CHeldGlyph {
+        std::shared_ptr<CLayerSet> layer;
+        std::string path;
+        std::weak_ptr<IDisplayObject> messageLayer;
+    };
+
     std::unique_ptr<CStage> stage_;
+    CHeldGlyph heldGlyph_;
 };
 
 }  // namespace velorin

@@ -76,11 +76,24 @@ void CIme::setCandidates(std::vector<std::string> candidates, int selected) {
     redraw();
 }
 
-bool CIme::onMessage(platform::HWND, platform::UINT message, platform::WPARAM wParam, platform::LPARAM,
+bool CIme::onMessage(platform::HWND, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam,
                      platform::LRESULT* result) {
     if (!isOpen()) return true;
     if (message == platform::WM_IME_NOTIFY) {
-        if (wParam == IMN_SETOPENSTATUS) inputMethodOpen_ = !inputMethodOpen_;
+        if (wParam == platform::IMN_OPENCANDIDATE || wParam == platform::IMN_CHANGECANDIDATE) {
+            platform::ImeCandidateList list = platform::getImeCandidateList();
+            setCandidates(std::move(list.candidates), list.selected);
+        } else if (wParam == platform::IMN_CLOSECANDIDATE) {
+            closeCandidates();
+        } else if (wParam == IMN_SETOPENSTATUS) {
+            inputMethodOpen_ = !inputMethodOpen_;
+        }
+        if (result) *result = 0;
+        return false;
+    }
+    if (message == platform::WM_IME_COMPOSITION) {
+        // Committed results come as typed characters; an emptied composition is followed by its end.
+        if (lParam & platform::GCS_COMPSTR) setComposition(platform::getImeComposition().text);
         if (result) *result = 0;
         return false;
     }

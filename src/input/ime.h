@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/line_edit.h"
+#include "platform/input_method.h"
 #include "platform/window.h"
 
 namespace velorin {
@@ -30,7 +31,7 @@ public:
 class CIme {
 public:
     // The notification code of WM_IME_NOTIFY that the input method was switched on or off.
-    static constexpr platform::WPARAM IMN_SETOPENSTATUS = 0x0008;
+    static constexpr platform::WPARAM IMN_SETOPENSTATUS = platform::IMN_SETOPENSTATUS;
 
     CIme() = default;
     virtual ~CIme();
@@ -51,6 +52,7 @@ public:
 
     // What an input method that reports its state hands over: a committed result (appended), the
     // text being composed, and the candidate list with the selected entry (-1: none selected).
+    // onMessage calls them for the platform's composition messages (platform/input_method.h).
     void commit(const std::string& text);
     void setComposition(const std::string& text);
     void setCandidates(std::vector<std::string> candidates, int selected);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/joystick.h"
@@ -101,7 +102,17 @@ void forEachWindow(const std::function<void(Window&)>& fn);
 // What the user did, as the backends and the headless injection report it. Each updates the key
 // and cursor state and queues the messages a Win32 window would receive.
 void userKey(int vk, bool down, bool textSeparate);
+// Committed text; it ends a composition that was going on (input_method.h).
 void userText(const std::string& utf8);
+// The input method's composition (UTF-8; empty: it ended without a result), its caret (in
+// characters; below 0: at the end) and the length of its selected part from the caret. Heard only
+// while text input is on.
+void userComposition(const std::string& utf8, int caret, int selectionLength);
+// The input method's candidate list (UTF-8) and its selected entry (-1: none); an empty list closes
+// it. Heard only while text input is on.
+void userCandidates(const std::vector<std::string>& utf8, int selected);
+// Ends a composition that is going on, telling `target`.
+void endComposition(HWND target);
 void userMouseMove(HWND target, int clientX, int clientY);
 void userMouseButton(HWND target, int button, bool down);
 void userWheel(HWND target, int delta);
@@ -114,8 +125,10 @@ void nativeMoved(HWND target, int clientScreenX, int clientScreenY);
 void nativeResized(HWND target, int clientWidth, int clientHeight);
 void userFocus(HWND target, bool gained);
 void userTouch(HWND target, const TOUCHINPUT* contacts, size_t count);
-// Forgets all key, button and toggle state.
+// Forgets all key, button and toggle state (and the input method's, below).
 void resetInputState();
+// Forgets the composition and candidate list without telling anyone.
+void resetInputMethod();
 
 // Window-system state reset by shutdown.
 void resetWindowSystem();

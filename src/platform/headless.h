@@ -35,6 +35,13 @@ uint64_t turnCount();
 void injectKey(int vk, bool down);
 // Characters (UTF-8) typed through text input: one WM_CHAR per byte in the game's charset.
 void injectText(const std::string& utf8);
+// The input method composes `utf8` with its caret after `caret` characters (below 0: at the end) and
+// `selectionLength` characters from there selected; an empty text ends the composition without a
+// result. Heard only while text input is on (platform/input_method.h).
+void injectComposition(const std::string& utf8, int caret, int selectionLength);
+// The input method offers `candidates` (UTF-8) with entry `selected` chosen (-1: none); an empty
+// list closes the list.
+void injectCandidates(const std::vector<std::string>& candidates, int selected);
 // The mouse moves to (x, y) in client coordinates of the foreground window.
 void injectMouseMove(int x, int y);
 // A mouse button (0 left, 1 right, 2 middle) goes down or up at the current position.
@@ -67,17 +74,20 @@ struct ScriptEvent {
         Screenshot,
         TouchDown,
         TouchMove,
-        TouchUp
+        TouchUp,
+        Compose,
+        Candidates
     };
     When when = When::Ms;
     // ms after the clock's start or a turn count; with `relative`, after the previous event fired.
     uint64_t at = 0;
     bool relative = false;
     Kind kind = Kind::KeyDown;
-    int a = 0;         // VK code, button, notches, SC_* command, or x / width
-    int b = 0;         // y / height
+    int a = 0;         // VK code, button, notches, SC_* command, x / width, a caret or a selected entry
+    int b = 0;         // y / height, or a selection's length
     int c = 0;         // a touch's finger id
-    std::string text;  // typed text, or the screenshot's file
+    std::string text;  // typed or composed text, or the screenshot's file
+    std::vector<std::string> candidates;
     int line = 0;
 };
 // Parses a script; on failure returns true and sets `error` to "line N: what".

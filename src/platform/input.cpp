@@ -203,6 +203,7 @@ void resetInputState() {
     s.cursorCounter = 0;
     s.touchBatches.clear();
     s.textInput = false;
+    resetInputMethod();
 }
 
 void userKey(int vk, bool down, bool textSeparate) {
@@ -233,6 +234,7 @@ void userKey(int vk, bool down, bool textSeparate) {
 void userText(const std::string& utf8) {
     HWND target = targetOrForeground(nullptr);
     if (!target) return;
+    endComposition(target);
     for (unsigned char byte : utf8ToGame(utf8)) postInput(target, WM_CHAR, byte, 1);
 }
 
@@ -391,6 +393,8 @@ void setTextInput(bool on) {
     InputState& s = input();
     if (s.textInput == on) return;
     s.textInput = on;
+    // A composition lives only as long as the text input it came through.
+    if (!on) resetInputMethod();
     backend().textInput(on);
 }
 

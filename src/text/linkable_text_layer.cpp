@@ -19,10 +19,14 @@ CLinkableTextLayer::~CLinkableTextLayer() = default;
 
 std::shared_ptr<IDisplayObject> CLinkableTextLayer::clone(bool deep) const {
     auto copy = std::make_shared<CLinkableTextLayer>();
-    if (!deep) return copy;
-    copy->copyLayer(*this);
-    copy->linkEnabled_ = linkEnabled_;
-    copy->linkOpen_ = linkOpen_;
+    if (deep) copy->copyLinkableLayer(*this);
+    return copy;
+}
+
+void CLinkableTextLayer::copyLinkableLayer(const CLinkableTextLayer& other) {
+    copyLayer(other);
+    linkEnabled_ = other.linkEnabled_;
+    linkOpen_ = other.linkOpen_;
     // The copied lines have the same shape as these: pair each character with its copy.
     std::unordered_map<const COneBlock::COneChar*, CLinkableOneChar*> copies;
     auto pair = [&copies](const std::vector<LinePtr>& from, const std::vector<LinePtr>& to) {
@@ -41,20 +45,19 @@ std::shared_ptr<IDisplayObject> CLinkableTextLayer::clone(bool deep) const {
             }
         }
     };
-    pair(getLines(), copy->getLines());
-    pair(getFadingLines(), copy->getFadingLines());
-    for (const LinkPtr& link : links_) {
+    pair(other.getLines(), getLines());
+    pair(other.getFadingLines(), getFadingLines());
+    for (const LinkPtr& link : other.links_) {
         std::vector<CLinkableOneChar*> chars;
         for (CLinkableOneChar* c : link->getChars()) {
             auto found = copies.find(c);
             if (found != copies.end() && found->second) chars.push_back(found->second);
         }
-        copy->links_.push_back(link->copyFor(*copy, std::move(chars)));
+        links_.push_back(link->copyFor(*this, std::move(chars)));
     }
-    auto& source = const_cast<CLinkableTextLayer&>(*this);
+    auto& source = const_cast<CLinkableTextLayer&>(other);
     source.links_.clear();
     source.linkOpen_ = false;
-    return copy;
 }
 
 void CLinkableTextLayer::onUpdate(const CMatrix2D& world, float alpha, int frameFlags) {

@@ -54,6 +54,11 @@ public:
     const std::vector<LinkPtr>& getLinks() const { return links_; }
     bool isLinkOpen() const { return linkOpen_; }
 
+protected:
+    // The deep copy of `other` into this empty layer, for the clones of this class and of those
+    // built on it; `other` gives its links up.
+    void copyLinkableLayer(const CLinkableTextLayer& other);
+
 private:
     bool linkEnabled_ = true;
     std::vector<LinkPtr> links_;

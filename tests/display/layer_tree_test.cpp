@@ -189,6 +189,49 @@ TEST_F(LayerTreeTest, NewLayersShowAfterTheFlip) {
     EXPECT_TRUE(drawn.empty());
 }
 
+TEST_F(LayerTreeTest, ChangesAtOnceReachTheShownAndTheEditedTree) {
+    std::shared_ptr<CVelorinLayer> a = recorder("a");
+    root->setLayer("marks.a", a);
+    root->setLayer("marks.b", recorder("b"));
+    root->flip();
+    // An edit not yet shown splits the container's children.
+    root->setLayer("marks.c", recorder("c"));
+    const auto shown = [&] {
+        drawn.clear();
+        root->draw(kIdentity, 255.0f);
+        return drawn;
+    };
+    const auto edited = [&] {
+        drawn.clear();
+        root->drawCurrentPage(kIdentity, 255.0f);
+        return drawn;
+    };
+
+    root->setLayerAtOnce("marks.a", nullptr);
+    EXPECT_FALSE(root->findLayer("marks.a"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(edited(), (std::vector<std::string>{"b", "c"}));
+
+    root->setLayerAtOnce("marks.a", a);
+    EXPECT_EQ(root->findLayer("marks.a"), a);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(edited(), (std::vector<std::string>{"a", "b", "c"}));
+
+    // No container is made on the way.
+    root->setLayerAtOnce("none.a", a);
+    EXPECT_FALSE(root->findLayer("none"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a", "b"}));
+
+    // A container replaced since the flip: the shown one and the edited one both lose the name.
+    auto replaced = container();
+    replaced->setLayer("a", recorder("a2"));
+    replaced->flip();
+    root->setLayer("marks", replaced);
+    root->setLayerAtOnce("marks.a", nullptr);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"b"}));
+    EXPECT_TRUE(edited().empty());
+}
+
 TEST_F(LayerTreeTest, FirstEditAfterAFlipCopiesThePage) {
     auto node = image();
     root->setLayer("a", node);

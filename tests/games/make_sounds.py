@@ -46,6 +46,12 @@ def main():
     write("sound_effects", "line1.wav", tone(2.0, 300))
     write("sound_effects", "line2.wav", tone(0.3, 350))
 
+    # A scene saved with music and a looping effect (with its intro), and a beep played once.
+    write("save_scene_music", "bgm.wav", tone(1.5, 262))
+    write("save_scene_music", "rain_a.wav", tone(0.3, 196))
+    write("save_scene_music", "rain_b.wav", tone(0.5, 220))
+    write("save_scene_music", "beep.wav", tone(0.1, 880))
+
     # Errors: a playable tune, 24-bit samples (no voice plays them) and a file that is no sound.
     write("sound_errors", "tune.wav", tone(0.5, 440))
     write("sound_errors", "deep.wav", b"".join(struct.pack("<i", s << 8)[:3] for s in range(-2000, 2000, 2)),

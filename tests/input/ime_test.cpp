@@ -8,6 +8,8 @@
 #include "foundation/text.h"
 #include "input/ime.h"
 #include "input_fixture.h"
+#include "platform/charset.h"
+#include "platform/headless.h"
 
 namespace velorin::testing {
 namespace {
@@ -118,6 +120,46 @@ TEST_F(Ime, CompositionAndCandidatesAreDrawnAfterTheText) {
     ime.setCandidates({}, 0);
     EXPECT_EQ(layer->page, "ay_");
     EXPECT_EQ(changes.back(), "ay");
+}
+
+// The input method's state as the platform announces it, handed over as the main window's hook does.
+TEST_F(Ime, TheInputMethodsCompositionAndCandidatesReachTheLine) {
+    platform::setGameCharset(kCharsetUtf8);
+    open("a");
+    auto deliver = [this] {
+        platform::MSG msg;
+        while (platform::peekMessage(msg, nullptr, 0, 0, platform::PM_REMOVE))
+            ime.onMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam, nullptr);
+    };
+    const std::string kan = "\xe7\xbc\xb6";  // 缶
+    const std::string kanji = "\xe6\xbc\xa2";  // 漢
+    platform::headless::injectComposition("ka", -1, 0);
+    platform::headless::injectComposition("kan", 1, 1);
+    deliver();
+    EXPECT_EQ(layer->page, "a<u>kan</u>_");
+    platform::headless::injectCandidates({kan, kanji}, 1);
+    deliver();
+    EXPECT_EQ(layer->page, "a<u>" + kanji + "</u>|" + kan + " [" + kanji + "] ");
+    platform::headless::injectCandidates({kan, kanji}, 0);
+    deliver();
+    EXPECT_EQ(layer->page, "a<u>" + kan + "</u>|[" + kan + "] " + kanji + " ");
+    // The committed text replaces composition and list; the line reported only committed text.
+    platform::headless::injectText(kan);
+    deliver();
+    EXPECT_EQ(layer->page, "a" + kan + "_");
+    EXPECT_EQ(ime.getText(), "a" + kan);
+    for (const std::string& change : changes) EXPECT_EQ(change.find("kan"), std::string::npos) << change;
+    // A composition given up leaves the text as it was.
+    platform::headless::injectComposition("x", -1, 0);
+    platform::headless::injectComposition("", 0, 0);
+    deliver();
+    EXPECT_EQ(layer->page, "a" + kan + "_");
+    // A closed line has switched text input off: no composition reaches anyone.
+    ime.close();
+    platform::headless::injectComposition("y", -1, 0);
+    platform::MSG msg;
+    EXPECT_FALSE(platform::peekMessage(msg, nullptr, 0, 0, platform::PM_REMOVE));
+    platform::setGameCharset(kCharsetShiftJis);
 }
 
 TEST_F(Ime, WithTheInputMethodOnTypedBytesGoOn) {

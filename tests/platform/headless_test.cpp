@@ -153,7 +153,13 @@ TEST(InputScript, ParsesEveryAction) {
         "43f maximize\n"
         "44f resize 800 600\n"
         "45f screenshot shots/a.png\n"
-        "+1f screenshot \"two words.PNG\"\n";
+        "+1f screenshot \"two words.PNG\"\n"
+        "46f compose \"kan ji\"\n"
+        "47f compose \"\" 0\n"
+        "48f compose \"kanji\" 2 3\n"
+        "49f candidates 1 \"a b\" c\n"
+        "50f candidates -1 d\n"
+        "51f candidates close\n";
     std::vector<headless::ScriptEvent> events;
     std::string error;
     ASSERT_FALSE(headless::parseInputScript(text, events, error)) << error;
@@ -183,6 +189,12 @@ TEST(InputScript, ParsesEveryAction) {
         {Kind::Resize, When::Frame, 44, false, 800, 600},
         {Kind::Screenshot, When::Frame, 45, false, 0, 0},
         {Kind::Screenshot, When::Frame, 1, true, 0, 0},
+        {Kind::Compose, When::Frame, 46, false, -1, 0},  // the caret at the end
+        {Kind::Compose, When::Frame, 47, false, 0, 0},
+        {Kind::Compose, When::Frame, 48, false, 2, 3},
+        {Kind::Candidates, When::Frame, 49, false, 1, 0},
+        {Kind::Candidates, When::Frame, 50, false, -1, 0},
+        {Kind::Candidates, When::Frame, 51, false, -1, 0},
     };
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t i = 0; i < events.size(); ++i) {
@@ -197,6 +209,11 @@ TEST(InputScript, ParsesEveryAction) {
     EXPECT_EQ(events[11].line, 11);
     EXPECT_EQ(events[15].text, "shots/a.png");
     EXPECT_EQ(events[16].text, "two words.PNG");
+    EXPECT_EQ(events[17].text, "kan ji");
+    EXPECT_EQ(events[18].text, "");
+    EXPECT_EQ(events[20].candidates, (std::vector<std::string>{"a b", "c"}));
+    EXPECT_EQ(events[21].candidates, std::vector<std::string>{"d"});
+    EXPECT_TRUE(events[22].candidates.empty());
 }
 
 TEST(InputScript, ReportsTheLineOfAnError) {
@@ -225,6 +242,13 @@ TEST(InputScript, ReportsTheLineOfAnError) {
         {"5ms screenshot .png", "line 1: screenshot needs"},
         {"5ms screenshot \"\"", "line 1: screenshot needs"},
         {"5ms screenshot a.png b.png", "line 1: screenshot needs"},
+        {"5ms compose kana", "line 1: compose needs"},
+        {"5ms compose \"kana\" -1", "line 1: compose needs"},
+        {"5ms compose \"kana\" 1 2 3", "line 1: compose needs"},
+        {"5ms candidates", "line 1: candidates needs"},
+        {"5ms candidates 0", "line 1: candidates needs"},
+        {"5ms candidates 2 a b", "line 1: candidates needs"},
+        {"5ms candidates -2 a", "line 1: candidates needs"},
     };
     for (const Case& c : cases) {
         std::vector<headless::ScriptEvent> events;

@@ -1,8 +1,12 @@
-// Keyboard, mouse and touch input as messages and key state.
+// Keyboard, mouse, touch and the input method's composition as messages and key state.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "headless_fixture.h"
 #include "platform/charset.h"
+#include "platform/input_method.h"
 #include "platform/window.h"
 
 using namespace velorin::platform;
@@ -123,6 +127,97 @@ TEST_F(Input, TextArrivesInTheGameCharset) {
     EXPECT_EQ(recorder.messages[0].wParam, static_cast<WPARAM>('a'));
     EXPECT_EQ(recorder.messages[1].wParam, 0x82u);
     EXPECT_EQ(recorder.messages[2].wParam, 0xA0u);
+}
+
+TEST_F(Input, CompositionCaretAndSelectionAreBytesOfTheGameCharset) {
+    makeWindow();
+    setTextInput(true);
+    struct Case {
+        int charset;
+        const char* utf8;
+        int caret;
+        int length;
+        const char* text;
+        int caretBytes;
+        int selectionBytes;
+    };
+    // "かaな": two three-byte characters in UTF-8, two-byte ones in Shift_JIS.
+    const Case cases[] = {
+        {2, "\xe3\x81\x8b" "a\xe3\x81\xaa", 1, 2, "\xe3\x81\x8b" "a\xe3\x81\xaa", 3, 4},
+        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", 1, 2, "\x82\xa9" "a\x82\xc8", 2, 3},
+        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", 2, 0, "\x82\xa9" "a\x82\xc8", 3, 0},
+        // Below 0 the caret is at the end; a caret or selection past the end stops there.
+        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", -1, 5, "\x82\xa9" "a\x82\xc8", 5, 0},
+        {2, "ab", 9, 0, "ab", 2, 0},
+        {2, "ab", 0, 9, "ab", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.utf8) + " " + std::to_string(c.caret));
+        setGameCharset(c.charset);
+        headless::injectComposition(c.utf8, c.caret, c.length);
+        const ImeComposition got = getImeComposition();
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.caret, c.caretBytes);
+        EXPECT_EQ(got.selectionStart, c.caretBytes);
+        EXPECT_EQ(got.selectionLength, c.selectionBytes);
+    }
+    setGameCharset(0);
+}
+
+TEST_F(Input, CompositionAndCandidatesAreAnnouncedAndACommitEndsThem) {
+    makeWindow();
+    setGameCharset(2);
+    // Without text input nobody composes.
+    recorder.messages.clear();
+    headless::injectComposition("ka", -1, 0);
+    headless::injectCandidates({"x"}, 0);
+    drain();
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(getImeComposition().text.empty());
+
+    setTextInput(true);
+    headless::injectComposition("ka", -1, 0);
+    headless::injectComposition("kan", -1, 0);
+    headless::injectCandidates({"x", "y"}, 1);
+    headless::injectCandidates({"z"}, 3);
+    drain();
+    const std::vector<UINT> composing{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION, WM_IME_NOTIFY,
+                                      WM_IME_NOTIFY};
+    EXPECT_EQ(recorder.messageIds(), composing);
+    EXPECT_EQ(recorder.messages[1].lParam, GCS_COMPSTR | GCS_CURSORPOS);
+    EXPECT_EQ(recorder.messages[3].wParam, IMN_OPENCANDIDATE);
+    EXPECT_EQ(recorder.messages[4].wParam, IMN_CHANGECANDIDATE);
+    EXPECT_EQ(getImeComposition().text, "kan");
+    const ImeCandidateList list = getImeCandidateList();
+    EXPECT_EQ(list.candidates, std::vector<std::string>{"z"});
+    EXPECT_EQ(list.selected, -1);  // out of range
+
+    // The committed text closes the list, ends the composition, then types.
+    recorder.messages.clear();
+    headless::injectText("Z");
+    drain();
+    const std::vector<UINT> committing{WM_IME_NOTIFY, WM_IME_ENDCOMPOSITION, WM_CHAR};
+    EXPECT_EQ(recorder.messageIds(), committing);
+    EXPECT_EQ(recorder.messages[0].wParam, IMN_CLOSECANDIDATE);
+    EXPECT_TRUE(getImeComposition().text.empty());
+    EXPECT_TRUE(getImeCandidateList().candidates.empty());
+
+    // A list opens a composition of its own; an empty list closes it, an empty text ends it (once),
+    // and switching text input off forgets one without a word.
+    recorder.messages.clear();
+    headless::injectCandidates({"a"}, 0);
+    headless::injectCandidates({}, 0);
+    headless::injectComposition("", 0, 0);
+    headless::injectComposition("", 0, 0);
+    headless::injectComposition("b", -1, 0);
+    setTextInput(false);
+    drain();
+    const std::vector<UINT> closing{WM_IME_STARTCOMPOSITION, WM_IME_NOTIFY,        WM_IME_NOTIFY,
+                                    WM_IME_ENDCOMPOSITION,   WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION};
+    EXPECT_EQ(recorder.messageIds(), closing);
+    EXPECT_EQ(recorder.messages[2].wParam, IMN_CLOSECANDIDATE);
+    EXPECT_TRUE(getImeComposition().text.empty());
+    setGameCharset(0);
 }
 
 TEST_F(Input, MouseMovesButtonsAndWheel) {

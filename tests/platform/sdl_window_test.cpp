@@ -12,8 +12,10 @@
 
 #include "headless_fixture.h"
 #include "platform/audio.h"
+#include "platform/charset.h"
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
+#include "platform/input_method.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
 
@@ -171,6 +173,60 @@ TEST_F(SdlWindow, NativeEventsBecomeMessages) {
     EXPECT_EQ(recorder.last(WM_SYSCOMMAND)->wParam, SC_CLOSE);
     EXPECT_NE(recorder.last(WM_DESTROY), nullptr);
     EXPECT_FALSE(isWindow(hwnd));
+}
+
+// SDL's composition events while text input is on; SDL keeps them back while it is off.
+TEST_F(SdlWindow, CompositionEventsBecomeCompositionMessages) {
+    HWND hwnd = makeWindow(320, 200);
+    pumpFor(5);
+    uint32_t id = detail::sdlWindowId(hwnd);
+    ASSERT_NE(id, 0u);
+    ASSERT_FALSE(setForegroundWindow(hwnd));
+    setGameCharset(2);
+    auto pushEditing = [id](const char* text, int start, int length) {
+        SDL_Event edit{};
+        edit.type = SDL_TEXTEDITING;
+        edit.edit.windowID = id;
+        SDL_strlcpy(edit.edit.text, text, sizeof(edit.edit.text));
+        edit.edit.start = start;
+        edit.edit.length = length;
+        SDL_PushEvent(&edit);
+    };
+    setTextInput(true);
+    recorder.messages.clear();
+    pushEditing("\xe3\x81\x8b\xe3\x81\xaa", 1, 1);  // "かな", the caret after "か", "な" selected
+    pumpFor(3);
+    ASSERT_NE(recorder.last(WM_IME_STARTCOMPOSITION), nullptr);
+    ASSERT_NE(recorder.last(WM_IME_COMPOSITION), nullptr);
+    ImeComposition composition = getImeComposition();
+    EXPECT_EQ(composition.text, "\xe3\x81\x8b\xe3\x81\xaa");
+    EXPECT_EQ(composition.caret, 3);
+    EXPECT_EQ(composition.selectionLength, 3);
+
+    // A composition longer than SDL_TEXTEDITING holds comes whole, in the extended event.
+    std::string longText;
+    for (int i = 0; i < 20; ++i) longText += "\xe3\x81\x82";
+    SDL_Event ext{};
+    ext.type = SDL_TEXTEDITING_EXT;
+    ext.editExt.windowID = id;
+    ext.editExt.text = SDL_strdup(longText.c_str());
+    ext.editExt.start = 20;
+    SDL_PushEvent(&ext);
+    pumpFor(3);
+    EXPECT_EQ(getImeComposition().text, longText);
+
+    pushEditing("", 0, 0);
+    pumpFor(3);
+    EXPECT_NE(recorder.last(WM_IME_ENDCOMPOSITION), nullptr);
+    EXPECT_TRUE(getImeComposition().text.empty());
+
+    setTextInput(false);
+    recorder.messages.clear();
+    pushEditing("x", 1, 0);
+    pumpFor(3);
+    EXPECT_EQ(recorder.last(WM_IME_STARTCOMPOSITION), nullptr);
+    EXPECT_TRUE(getImeComposition().text.empty());
+    setGameCharset(0);
 }
 
 TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "display/tween_registry.h"
+#include "foundation/pack_file.h"
 #include "save/manager/save_data.h"
 #include "save/save_file.h"
 #include "script/core_fixture.h"
@@ -262,6 +264,102 @@ TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropp
     ASSERT_FALSE(saveData().load("lua.dat", false));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "call restore"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "call keep"), 0);
+}
+
+// The engine's own sound sets and tweens in place of the fixture's fakes, and sound files in the
+// current directory.
+class SceneSoundTest : public SceneSnapshotTest {
+protected:
+    void SetUp() override {
+        SceneSnapshotTest::SetUp();
+        clearPackCaches();
+        sounds.write("tune.wav", wave(11025));
+        boot({{"main.iet", "[stop]"}});
+    }
+    void TearDown() override {
+        SceneSnapshotTest::TearDown();
+        CTweenRegistry::getInstance().deleteAllTweens();
+        clearPackCaches();
+    }
+    void adjustServices(CCoreServices& services) override {
+        SceneSnapshotTest::adjustServices(services);
+        const CCoreServices real = makeDefaultCoreServices();
+        services.makeSoundSet = real.makeSoundSet;
+        services.makeTweenRegistry = real.makeTweenRegistry;
+    }
+    // A mono 8-bit WAVE file of that many samples of silence at 11025 Hz.
+    static std::string wave(uint32_t samples) {
+        std::string file;
+        const auto put = [&file](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+        };
+        file += "RIFF";
+        put(36 + samples, 4);
+        file += "WAVEfmt ";
+        put(16, 4);
+        put(1, 2), put(1, 2), put(11025, 4), put(11025, 4), put(1, 2), put(8, 2);
+        file += "data";
+        put(samples, 4);
+        file.append(samples, static_cast<char>(128));
+        return file;
+    }
+    ISoundSet& music() { return *core->sounds.bgm; }
+    ISoundSet& effects() { return *core->sounds.se; }
+    int effectId(const std::string& name) {
+        const int* id = core->sounds.findEffect(name);
+        return id ? *id : 0;
+    }
+
+    testing::CurrentTempDir sounds;
+};
+
+// The recorded music and looping effects play again after a load, with their recorded volume and
+// pan, at the player's master volumes from the start. One that cannot start again (its file is gone) loses its record, so that a save made after
+// this load does not bring back a sound the player heard stop. A looping voice, recorded as its
+// voice tag, replays as nothing without a complaint about the record.
+TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords) {
+    records().bgmRecorded = true;
+    records().bgmRecord = block("splay", {{"file", "tune"}, {"gain", "400"}, {"pan", "-200"}});
+    records().soundEffectRecords["rain"] = block("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}, {"gain", "700"}});
+    records().soundEffectRecords["gone"] = block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
+    records().soundEffectRecords["v"] = block("voice", {{"id", "v"}, {"file", "tune"}, {"loop", "1"}});
+    records().soundEffectRecords["once"] = CScriptBlock();
+    saveData().save("sounds.dat", false, false);
+    core->getVariables().setInt("s.bgmvol", 300);
+    core->getVariables().setInt("s.sevol", 0);
+    takeLog();
+
+    ASSERT_FALSE(saveData().load("sounds.dat", false));
+    EXPECT_EQ(music().getMasterVolume(), 300);
+    EXPECT_EQ(effects().getMasterVolume(), 0);
+    ASSERT_NE(core->sounds.musicId, 0);
+    EXPECT_EQ(music().isPlaying(core->sounds.musicId), 2);
+    EXPECT_EQ(music().getVolume(core->sounds.musicId), 400);
+    EXPECT_EQ(music().getPan(core->sounds.musicId), -200);
+    ASSERT_NE(effectId("rain"), 0);
+    EXPECT_EQ(effects().isPlaying(effectId("rain")), 2);
+    EXPECT_EQ(effects().getVolume(effectId("rain")), 700);
+    EXPECT_EQ(effectId("gone"), 0);
+    EXPECT_EQ(effectId("v"), 0);
+    const std::vector<std::string> log = takeLog();
+    const auto linesWith = [&log](const std::string& text) {
+        return std::count_if(log.begin(), log.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(linesWith("[seplay file=\"missing\"]"), 1);
+    EXPECT_EQ(linesWith("never recorded there"), 0);
+    EXPECT_TRUE(records().bgmRecorded);
+    std::vector<std::string> kept;
+    for (const auto& [id, tag] : records().soundEffectRecords) kept.push_back(id);
+    EXPECT_EQ(kept, (std::vector<std::string>{"once", "rain"}));
+
+    // The music's file is gone too: the next load plays no music and keeps no music record.
+    records().bgmRecord.setAttribute("file", "missing");
+    saveData().save("sounds.dat", false, false);
+    ASSERT_FALSE(saveData().load("sounds.dat", false));
+    EXPECT_EQ(core->sounds.musicId, 0);
+    EXPECT_FALSE(records().bgmRecorded);
+    EXPECT_NE(effectId("rain"), 0);
 }
 
 struct RepairCase {

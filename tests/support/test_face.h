@@ -1,7 +1,8 @@
 #pragma once
 // The test face "tfix" in the UTF-8 pre-rendered form: ASCII (narrow: 10 wide at size 24, half the
 // size otherwise), the kana, the CJK and full-width punctuation, and any further characters given,
-// all full width and as high as the size. Glyphs come from glyph_png.h.
+// all full width and as high as the size. Glyphs come from glyph_png.h; an underline is the cell's
+// last row, just below the glyph's frame.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,7 +33,8 @@ inline std::map<uint32_t, bool> utf16UnitsOf(const std::string& text) {
 // The bytes of "tfix_SIZE.rft".
 inline std::string utf8TestFace(int size, const std::string& extraChars) {
     std::map<uint32_t, std::string> glyphs;
-    glyphs[0] = "[FONT]\r\nCHARSET=UTF-8\r\n";
+    glyphs[0] = "[FONT]\r\nCHARSET=UTF-8\r\nUNDERSCORE_SIZE=1\r\nUNDERSCORE_POSITION=" + std::to_string(size - 1) +
+                "\r\n";
     const int narrow = size == 24 ? 10 : size / 2;
     for (uint32_t c = 0x21; c <= 0x7E; ++c) glyphs[c] = glyphPng(narrow, size, c);
     auto wide = [&](uint32_t first, uint32_t last) {

@@ -280,6 +280,12 @@ private:
             case Kind::Screenshot:
                 writeScreenshot(e.text);
                 break;
+            case Kind::Compose:
+                headless::injectComposition(e.text, e.a, e.b);
+                break;
+            case Kind::Candidates:
+                headless::injectCandidates(e.candidates, e.a);
+                break;
             case Kind::TouchDown:
             case Kind::TouchMove:
             case Kind::TouchUp: {
@@ -357,6 +363,14 @@ uint64_t turnCount() {
 void injectKey(int vk, bool down) { detail::userKey(vk, down, false); }
 
 void injectText(const std::string& utf8) { detail::userText(utf8); }
+
+void injectComposition(const std::string& utf8, int caret, int selectionLength) {
+    detail::userComposition(utf8, caret, selectionLength);
+}
+
+void injectCandidates(const std::vector<std::string>& candidates, int selected) {
+    detail::userCandidates(candidates, selected);
+}
 
 void injectMouseMove(int x, int y) { detail::userMouseMove(nullptr, x, y); }
 

@@ -15,6 +15,7 @@ using When = ScriptEvent::When;
 constexpr uint64_t kMaxTime = 0xFFFFFFFFull;
 constexpr int kMaxCoordinate = 32767;
 constexpr int kMaxNotches = 100;
+constexpr int kMaxCharacters = 10000;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -223,6 +224,40 @@ bool parseAction(const std::vector<std::string>& w, ScriptEvent first, std::vect
         }
         first.kind = Kind::Text;
         first.text = w[2].substr(1);
+        out.push_back(first);
+        return false;
+    }
+    if (verb == "compose") {
+        int64_t caret = -1;
+        int64_t length = 0;
+        if (w.size() < 3 || w.size() > 5 || w[2].empty() || w[2][0] != '"' ||
+            (w.size() > 3 && parseNumber(w[3], 0, kMaxCharacters, caret)) ||
+            (w.size() > 4 && parseNumber(w[4], 0, kMaxCharacters, length))) {
+            error = "compose needs one text in double quotation marks, then an optional CARET and LENGTH";
+            return true;
+        }
+        first.kind = Kind::Compose;
+        first.text = w[2].substr(1);
+        first.a = static_cast<int>(caret);
+        first.b = static_cast<int>(length);
+        out.push_back(first);
+        return false;
+    }
+    if (verb == "candidates") {
+        first.kind = Kind::Candidates;
+        if (w.size() == 3 && w[2] == "close") {
+            first.a = -1;
+            out.push_back(first);
+            return false;
+        }
+        int64_t selected = 0;
+        if (w.size() < 4 || parseNumber(w[2], -1, static_cast<int64_t>(w.size()) - 4, selected)) {
+            error = "candidates needs close, or SELECTED (an entry's index, -1 for none) and the entries";
+            return true;
+        }
+        first.a = static_cast<int>(selected);
+        for (size_t i = 3; i < w.size(); ++i)
+            first.candidates.push_back(!w[i].empty() && w[i][0] == '"' ? w[i].substr(1) : w[i]);
         out.push_back(first);
         return false;
     }

@@ -403,6 +403,17 @@ private:
                 userText(e.text.text);
                 break;
             }
+            // The composition; SDL gives no candidate list, so the input method shows its own.
+            case SDL_TEXTEDITING:
+                userComposition(e.edit.text, e.edit.start, e.edit.length);
+                break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+            case SDL_TEXTEDITING_EXT:
+                // A composition too long for SDL_TEXTEDITING's buffer; the text is ours to free.
+                userComposition(e.editExt.text ? e.editExt.text : "", e.editExt.start, e.editExt.length);
+                SDL_free(e.editExt.text);
+                break;
+#endif
             case SDL_MOUSEMOTION:
                 userMouseMove(hwndOf(e.motion.windowID), e.motion.x, e.motion.y);
                 break;
@@ -545,6 +556,10 @@ velorinMakeSdlBackend() {
     // Close requests of the last window are ours to handle, not a reason to quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    // Whole compositions and commits instead of pieces of 31 bytes, which would cut the composition.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     if (startSdlSubsystem(SDL_INIT_VIDEO)) {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;

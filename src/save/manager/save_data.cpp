@@ -96,6 +96,9 @@ void CSaveData::saveGlobals() {
 
 bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
     if (saveGlobalFirst) save("", false, true);
+    // No name (a "load" tag without "file") names no file: the load fails quietly, as for a
+    // missing one.
+    if (file.empty()) return true;
     if (!isConfinedRelativePath(file)) {
         engine.log(LOG_LEVEL_ERROR, "save file %s: the name leaves the save directory; not read", file.c_str());
         return true;

@@ -38,8 +38,8 @@ public:
 
     explicit CSaveData(CVelorin& engine);
 
-    // True on failure: a name outside the save directory, a file that cannot be opened, or one that
-    // does not pass the checks. The running state is untouched then.
+    // True on failure: no name, a name outside the save directory (logged), a file that cannot be
+    // opened, or one that does not pass the checks. The running state is untouched then.
     [[nodiscard]] bool load(const std::string& file, bool saveGlobalFirst) override;
     void save(const std::string& file, bool withBacklog, bool forceGlobal) override;
     // The scene: the script position, the modes and handlers, the message layers' settings, the
@@ -84,6 +84,8 @@ private:
     // and window, then the current layer again.
     void replayMessageLayers(const CSceneState& state, IMessageLayerScene& layers);
     void replayLayerRecords();
+    // The music, then the looping effects; a sound that does not start again loses its record.
+    void replaySoundRecords();
     // Runs a recorded tag as a replay; a tag that this kind of record never holds is logged and
     // skipped.
     void replayRecord(const CScriptBlock& tag, bool allowed, const char* kind);

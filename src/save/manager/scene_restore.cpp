@@ -33,7 +33,8 @@ bool isTextRecordTag(const std::string& name) {
 
 bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
 
-bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay", "sefadein"}); }
+// A looping voice is recorded as its "voice" tag, which a replay runs as nothing.
+bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay", "sefadein", "voice"}); }
 
 // Copies a serialisable object into another through a stream of its own, so that the target takes
 // the saved form with its own load rules.
@@ -155,10 +156,7 @@ void CSaveData::applyScene(CSceneState& state) {
             if (std::shared_ptr<IStageLayer> found = engine.getStage().findLayer(*path)) found->setVisible(false);
         }
     }
-    if (records.bgmRecorded) replayRecord(records.bgmRecord, isMusicRecordTag(records.bgmRecord.getName()), "music");
-    // Replaying may not change the records it walks: copies.
-    const std::map<std::string, CScriptBlock> effects = records.soundEffectRecords;
-    for (const auto& [id, tag] : effects) replayRecord(tag, isEffectRecordTag(tag.getName()), "sound effect");
+    replaySoundRecords();
     engine.restoreStatus();
 
     if (modes) {
@@ -225,6 +223,28 @@ void CSaveData::replayMessageLayers(const CSceneState& state, IMessageLayerScene
         layers.settleWindow(shown);
     }
     layers.selectLayer(current);
+}
+
+void CSaveData::replaySoundRecords() {
+    // The load stopped every sound; one whose record does not start it again (its file is gone)
+    // loses its record, so that a later save and load do not bring back a sound the player heard
+    // stop here.
+    CSoundSets& sounds = engine.getSounds();
+    // The boot made new sets at full volume, and the frame's own volume update has run before the
+    // script that loads: without this the sounds would play too loud until the next frame.
+    engine.syncVolumes();
+    if (records.bgmRecorded) {
+        replayRecord(records.bgmRecord, isMusicRecordTag(records.bgmRecord.getName()), "music");
+        if (sounds.musicId == 0) records.bgmRecorded = false;
+    }
+    // Replaying may not change the records it walks: copies.
+    const std::map<std::string, CScriptBlock> effects = records.soundEffectRecords;
+    for (const auto& [id, tag] : effects) {
+        // An empty record (an effect that played once) stands for "nothing plays" and stays.
+        if (tag.getName().empty()) continue;
+        replayRecord(tag, isEffectRecordTag(tag.getName()), "sound effect");
+        if (!sounds.findEffect(id)) records.soundEffectRecords.erase(id);
+    }
 }
 
 void CSaveData::replayLayerRecords() {

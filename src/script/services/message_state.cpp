@@ -96,8 +96,8 @@ void CMessageState::showClickGlyph(bool pageNext) {
 
 void CMessageState::hideClickGlyph() {
     if (shownGlyphName.empty()) return;
-    const CGlyphInfo& glyph = clickWaitGlyphs[currentMessageLayer];
-    if (glyph.homing) stage_.detachWaitGlyph(shownGlyphName);
+    // Whatever follows the text comes back, even when homing was switched off while it was up.
+    stage_.detachWaitGlyph(shownGlyphName);
     if (auto layer = stage_.findLayer(shownGlyphName)) layer->setVisible(false);
     shownGlyphName.clear();
 }

@@ -7,7 +7,7 @@ namespace velorin {
 
 std::shared_ptr<IDisplayObject> CMessageTextLayer::clone(bool deep) const {
     auto copy = std::make_shared<CMessageTextLayer>();
-    if (deep) copy->copyLayer(*this);
+    if (deep) copy->copyLinkableLayer(*this);
     return copy;
 }
 
@@ -25,5 +25,7 @@ std::shared_ptr<CMessageTextLayer> makeMessageTextLayer(CStage& stage) {
 }
 
 CTextLayer* asTextLayer(IMessageLayer* layer) { return dynamic_cast<CTextLayer*>(layer); }
+
+CLinkableTextLayer* asLinkableLayer(IMessageLayer* layer) { return dynamic_cast<CLinkableTextLayer*>(layer); }
 
 }  // namespace velorin

@@ -1,20 +1,20 @@
 #pragma once
-// The message layer as the engine core sees it: a text layer that also answers the core's message
-// layer interface (tweens, text completion, links, measures). The stage makes one per message-layer
-// name; the text tags reach it through the core's current message layer.
+// The message layer as the engine core sees it: a text layer with links that also answers the core's
+// message layer interface (tweens, text completion, links, measures). The stage makes one per
+// message-layer name; the text tags reach it through the core's current message layer.
 #include <memory>
 
 #include "script/services/stage_services.h"
+#include "text/linkable_text_layer.h"
 #include "text/tween_info.h"
-#include "text/text_layer.h"
 
 namespace velorin {
 
 class CStage;
 
-class CMessageTextLayer : public CTextLayer, public IMessageLayer {
+class CMessageTextLayer : public CLinkableTextLayer, public IMessageLayer {
 public:
-    using CTextLayer::CTextLayer;
+    using CLinkableTextLayer::CLinkableTextLayer;
 
     std::shared_ptr<IDisplayObject> clone(bool deep) const override;
 
@@ -29,9 +29,9 @@ public:
     using CTextLayer::getTextHeight;
     bool areTweensDone() override { return CTextLayer::areTweensDone(); }
     bool areClearTweensDone() override { return CTextLayer::areClearTweensDone(); }
-    // Links belong to the linkable layer; a plain page has none to switch.
-    void enableLinks() override {}
-    void disableLinks() override {}
+    // The core switches the links off while the hide or backlog mode covers the page.
+    void enableLinks() override { CLinkableTextLayer::enableLinks(); }
+    void disableLinks() override { CLinkableTextLayer::disableLinks(); }
     int getMaxLineWidth() override { return CTextLayer::getMaxLineWidth(); }
     int getTextHeight() override { return CTextLayer::getTextHeight(); }
 };
@@ -42,5 +42,7 @@ std::shared_ptr<CMessageTextLayer> makeMessageTextLayer(CStage& stage);
 
 // The text layer behind the core's message layer interface, or null.
 CTextLayer* asTextLayer(IMessageLayer* layer);
+// The same layer with its links, or null.
+CLinkableTextLayer* asLinkableLayer(IMessageLayer* layer);
 
 }  // namespace velorin

@@ -1,6 +1,8 @@
 #include "text/tags/text_tag_modules.h"
 
 #include "text/tags/font_tags.h"
+#include "text/tags/glyph_tags.h"
+#include "text/tags/link_tags.h"
 #include "text/tags/message_layer_tags.h"
 #include "text/tags/text_tags.h"
 
@@ -10,6 +12,8 @@ void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagCo
     modules.push_back(std::make_unique<CFontTags>(context));
     modules.push_back(std::make_unique<CMessageLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTextTags>(context));
+    modules.push_back(std::make_unique<CLinkTags>(context));
+    modules.push_back(std::make_unique<CGlyphTags>(context));
 }
 
 }  // namespace velorin
