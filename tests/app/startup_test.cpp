@@ -134,21 +134,26 @@ TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
     }
 }
 
-// A PNG signature and the start of its header chunk, then bytes that are no picture.
-const std::string kBrokenPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR and no picture", 31);
+// A game folder with a file for each lazily loaded library to be tried on. The files are no real sound
+// or picture: trying to read one is what loads the library.
+class LazyLibraryTest : public StartupTest {
+protected:
+    void SetUp() override {
+#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
+        GTEST_SKIP() << "this build maps the libraries at start";
+#endif
+        game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
+        game_.write("noise.ogg", "OggS and no stream");
+        game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
+        // A PNG signature and the start of its header chunk, then bytes that are no picture.
+        game_.write("noise.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR and no picture", 31));
+    }
+};
 
 // Lua, libvorbisfile (with libvorbis and libogg below it), libjpeg and libpng are mapped at their first
 // use: a plain headless run names none of them; Lua code, an Ogg, a JPEG and a PNG file each bring
 // their own.
-// The files are no real sound or picture: trying to read one is what loads the library.
-TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
-#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
-    GTEST_SKIP() << "this build maps the libraries at start";
-#endif
-    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
-    game_.write("noise.ogg", "OggS and no stream");
-    game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
-    game_.write("noise.png", kBrokenPng);
+TEST_F(LazyLibraryTest, LibrariesLoadAtTheirFirstUse) {
     const char* const libraries[] = {"file=liblua5.1.so", "file=libvorbisfile.so", "file=libvorbis.so",
                                      "file=libogg.so",    "file=libjpeg.so",       "file=libpng16.so"};
     struct Case {
@@ -178,14 +183,7 @@ TEST_F(StartupTest, LibrariesLoadAtTheirFirstUse) {
 // A library that is there but cannot be loaded (here an empty file found first through
 // LD_LIBRARY_PATH) is named once on stderr however often it is asked for, and the run goes on without
 // what it gives.
-TEST_F(StartupTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
-#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
-    GTEST_SKIP() << "this build maps the libraries at start";
-#endif
-    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
-    game_.write("noise.ogg", "OggS and no stream");
-    game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
-    game_.write("noise.png", kBrokenPng);
+TEST_F(LazyLibraryTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
     game_.write("main.iet",
                 "*start\n[lua]\nx = 1\n[/lua]\n[lua]\nx = 2\n[/lua]\n"
                 "[seplay id=a file=noise.ogg]\n[seplay id=b file=noise.ogg]\n"
