@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,17 +51,19 @@ const std::string& cycle() {
 
 constexpr int kCycleLines = 10;
 
-// Whole cycles up to 5 MB.
-const std::string& script() {
-    static const std::string text = [] {
+// Whole cycles up to 5 MB, shared as the script loader shares a file's bytes with its blocks.
+const std::shared_ptr<const std::string>& sharedScript() {
+    static const std::shared_ptr<const std::string> text = [] {
         std::string out;
         while (out.size() < (5u << 20)) out += cycle();
-        return out;
+        return std::make_shared<const std::string>(std::move(out));
     }();
     return text;
 }
 
-std::vector<velorin::CScriptBlock> parse(const std::string& text) {
+const std::string& script() { return *sharedScript(); }
+
+velorin::CScriptBlockList parse(const std::string& text) {
     velorin::CVelorinParser parser(nullptr);
     parser.setText(text, 0);
     parser.parse();
@@ -71,8 +74,8 @@ std::vector<velorin::CScriptBlock> parse(const std::string& text) {
 // with lines and jump targets moved by whole cycles. Checked once, before any timing.
 void checkAgainstOneCycle() {
     static const bool checked = [] {
-        const std::vector<velorin::CScriptBlock> reference = parse(cycle());
-        const std::vector<velorin::CScriptBlock> blocks = parse(script());
+        const velorin::CScriptBlockList reference = parse(cycle());
+        const velorin::CScriptBlockList blocks = parse(script());
         const size_t cycles = script().size() / cycle().size();
         bool same = !reference.empty() && blocks.size() == cycles * reference.size();
         for (size_t i = 0; same && i < blocks.size(); ++i) {
@@ -86,7 +89,7 @@ void checkAgainstOneCycle() {
             }
             same = blocks[i] == expected;
             if (!same)
-                std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i, blocks[i].toString().c_str());
+                std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i, velorin::CScriptBlock(blocks[i]).toString().c_str());
         }
         if (!same) {
             std::fprintf(stderr, "bench_parse: the 5 MB parse is not the parse of its cycle repeated\n");
@@ -97,21 +100,35 @@ void checkAgainstOneCycle() {
     (void)checked;
 }
 
+// The parse as the script loader runs it: the blocks keep a share of the text.
 void BM_Parse(benchmark::State& state) {
     checkAgainstOneCycle();
-    const std::string& text = script();
     size_t blocks = 0;
     for (auto _ : state) {
         velorin::CVelorinParser parser(nullptr);
-        parser.setText(text, 0);
+        parser.setText(sharedScript(), 0);
         parser.parse();
         blocks = parser.getBlocks().size();
         benchmark::DoNotOptimize(blocks);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script().size()));
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+
+// The same from a text the parser only views: the blocks copy it.
+void BM_ParseCopied(benchmark::State& state) {
+    checkAgainstOneCycle();
+    const std::string& text = script();
+    for (auto _ : state) {
+        velorin::CVelorinParser parser(nullptr);
+        parser.setText(text, 0);
+        parser.parse();
+        benchmark::DoNotOptimize(parser.getBlocks().size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseCopied)->Unit(benchmark::kMillisecond);
 
 void BM_PlainScan(benchmark::State& state) {
     const std::string& text = script();

@@ -29,6 +29,7 @@
 #include "sound/tags/sound_set.h"
 #include "sound/tags/sound_tags.h"
 #include "sound/tags/video_tag.h"
+#include "text/tags/backlog_service.h"
 #include "text/tags/text_tag_modules.h"
 
 namespace velorin {
@@ -43,7 +44,10 @@ CCoreServices makeDefaultCoreServices() {
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
-    services.makeBacklog = [](CVelorin&) { return std::make_shared<CMinimalBacklog>(); };
+    services.makeBacklog = [](CVelorin& core) {
+        auto* real = dynamic_cast<CRealStage*>(&core.getStage());
+        return std::make_shared<CBacklogService>(core, real ? &real->getStage() : nullptr);
+    };
     services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };

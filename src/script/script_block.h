@@ -7,18 +7,16 @@
 // Plain message text is the block "print" with the attribute "data"; a click wait is the block "@".
 // Names and keys that begin with the byte 0x0B belong to the parser ("\vgoto", "\vindex").
 //
-// A parsed block reads its attributes from its script's CAttributeStore, which its copies share. The
-// first call that needs them as a map (getAttributes, getAttribute, setAttribute) copies them into a
-// map of the block's own; until then reading a block changes nothing, and a parsed script holds no
-// map at all. That first call mutates the block, so two threads must not read one block at once.
+// The blocks of a parsed or compiled script are kept compactly by CScriptBlockList; reading one there
+// as a CScriptBlock makes a copy of its own.
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "foundation/serializer.h"
-#include "script/attribute_store.h"
 
 namespace velorin {
 
@@ -29,16 +27,14 @@ public:
     CScriptBlock() = default;
     explicit CScriptBlock(std::string name, int32_t line = 0) : name_(std::move(name)), line_(line) {}
     CScriptBlock(std::string name, std::string key, std::string value, int32_t line = 0)
-        : name_(std::move(name)), line_(line), owned_(std::make_unique<Attributes>()) {
-        owned_->emplace(std::move(key), std::move(value));
+        : name_(std::move(name)), line_(line) {
+        attributes_.emplace(std::move(key), std::move(value));
     }
-    // The entries [first, first + count) of `store`, sorted by key, one per key.
-    CScriptBlock(std::string name, int32_t line, std::shared_ptr<const CAttributeStore> store, uint32_t first,
-                 uint32_t count)
-        : name_(std::move(name)), line_(line), first_(first), count_(count), store_(std::move(store)) {}
-    CScriptBlock(const CScriptBlock& other);
+    CScriptBlock(std::string name, int32_t line, Attributes attributes)
+        : name_(std::move(name)), line_(line), attributes_(std::move(attributes)) {}
+    CScriptBlock(const CScriptBlock&) = default;
     CScriptBlock(CScriptBlock&&) noexcept = default;
-    CScriptBlock& operator=(const CScriptBlock& other);
+    CScriptBlock& operator=(const CScriptBlock&) = default;
     CScriptBlock& operator=(CScriptBlock&&) noexcept = default;
     ~CScriptBlock() override = default;
 
@@ -47,22 +43,18 @@ public:
     int32_t getLine() const { return line_; }
     void setLine(int32_t line) { line_ = line; }
 
-    const Attributes& getAttributes() const;
-    Attributes& getAttributes();
+    const Attributes& getAttributes() const { return attributes_; }
+    Attributes& getAttributes() { return attributes_; }
     bool hasAttribute(std::string_view key) const;
     // The value, or the empty text for an attribute the block does not carry.
     const std::string& getAttribute(const std::string& key) const;
     // Sets or replaces one attribute.
     void setAttribute(const std::string& key, std::string value) { getAttributes()[key] = std::move(value); }
     // Calls visit(key, value) for every attribute in key order, with views that last until the block
-    // changes; it never copies the attributes into a map.
+    // changes.
     template <class Visit>
     void forEachAttribute(Visit&& visit) const {
-        if (store_) {
-            for (uint32_t i = first_; i < first_ + count_; ++i) visit(store_->key(i), store_->value(i));
-        } else if (owned_) {
-            for (const auto& [key, value] : *owned_) visit(std::string_view(key), std::string_view(value));
-        }
+        for (const auto& [key, value] : attributes_) visit(std::string_view(key), std::string_view(value));
     }
 
     // "name,key,value,key,value" in key order, with every "," inside a value written "\,"; the form
@@ -83,18 +75,24 @@ public:
     void load(CSerializer& serializer) override;
 
 private:
-    // Copies the stored attributes into owned_ and lets go of the store.
-    void materialize() const;
-
     std::string name_;
     int32_t line_ = 0;
-    // With store_: the block's run of entries there.
-    uint32_t first_ = 0;
-    uint32_t count_ = 0;
-    // At most one of the two holds the attributes; neither means none. Both change in const functions
-    // only to move the same attributes from the store into the map.
-    mutable std::shared_ptr<const CAttributeStore> store_;
-    mutable std::unique_ptr<Attributes> owned_;
+    Attributes attributes_;
 };
+
+// The attributes of a block as views, in key order.
+template <class Block>
+std::vector<std::pair<std::string_view, std::string_view>> attributeViews(const Block& block) {
+    std::vector<std::pair<std::string_view, std::string_view>> views;
+    block.forEachAttribute([&](std::string_view key, std::string_view value) { views.emplace_back(key, value); });
+    return views;
+}
+
+// Same line, name and attributes, for any two kinds of block (a CScriptBlock, a view into a list).
+template <class A, class B>
+bool sameBlock(const A& a, const B& b) {
+    return a.getLine() == b.getLine() && std::string_view(a.getName()) == std::string_view(b.getName()) &&
+           attributeViews(a) == attributeViews(b);
+}
 
 }  // namespace velorin

@@ -30,11 +30,17 @@ bool CScriptLoader::readFile(const std::string& name, std::string& bytes) {
     return false;
 }
 
-bool CScriptLoader::readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
-                               CScriptFile& out, std::vector<std::string>& messages) {
-    if (isCompiledScript(bytes)) return readCompiledScript(bytes, out.blocks, out.labels);
+bool CScriptLoader::readScript(std::shared_ptr<const std::string> bytes, int charset,
+                               std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
+                               std::vector<std::string>& messages) {
+    if (isCompiledScript(*bytes)) {
+        std::vector<CScriptBlock> blocks;
+        if (readCompiledScript(*bytes, blocks, out.labels)) return true;
+        for (const CScriptBlock& block : blocks) out.blocks.push_back(block);
+        return false;
+    }
     CVelorinParser parser(std::move(tagSettings));
-    parser.setText(bytes, charset);
+    parser.setText(std::move(bytes), charset);
     parser.parse();
     out.blocks = std::move(parser.getBlocks());
     out.labels = std::move(parser.getLabels());
@@ -60,19 +66,21 @@ bool CScriptLoader::loadScript(std::string& name) {
     std::vector<std::string> messages;
     // "tag.ini" is read afresh for every text file, so edits to it reach the next load.
     auto settings = isCompiledScript(bytes) ? nullptr : CVelorinParser::readTagSettings();
-    if (readScript(bytes, charset_, std::move(settings), script, messages)) {
+    if (readScript(std::make_shared<const std::string>(std::move(bytes)), charset_, std::move(settings), script,
+                   messages)) {
         log(LOG_LEVEL_ERROR,
             key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
         return true;
     }
 
     // The code of a file runs before its blocks are filed; the block keeps its place, not its code.
-    for (CScriptBlock& block : script.blocks) {
+    for (size_t i = 0; i < script.blocks.size(); ++i) {
+        const CScriptBlockView block = script.blocks[i];
         if (block.getName() != "lua") continue;
         std::string error;
-        if (lua_ && lua_->runLua(block.getAttribute("script"), error))
+        if (lua_ && lua_->runLua(std::string(block.getAttribute("script")), error))
             log(LOG_LEVEL_ERROR, key + "(" + std::to_string(block.getLine()) + "): [Lua] " + error);
-        block.setAttribute("script", std::string());
+        script.blocks.setAttribute(i, "script", std::string_view());
     }
 
     scripts_.emplace(key, std::move(script));

@@ -12,7 +12,7 @@
 
 #include "foundation/file_factory.h"
 #include "foundation/ini.h"
-#include "script/script_block.h"
+#include "script/script_block_list.h"
 
 namespace velorin {
 
@@ -27,7 +27,7 @@ public:
 // One loaded file: its blocks in order (a block's position is its block index) and its labels,
 // each the index of the block that follows the label.
 struct CScriptFile {
-    std::vector<CScriptBlock> blocks;
+    CScriptBlockList blocks;
     std::map<std::string, int32_t> labels;
 };
 
@@ -60,8 +60,10 @@ public:
     // One file's bytes as blocks and labels, without running Lua: compiled or parsed in `charset`
     // with the given line-tag settings. Parser messages go to `messages`, each "(" line "): " text.
     // True when a compiled file is damaged.
-    [[nodiscard]] static bool readScript(std::string_view bytes, int charset, std::shared_ptr<const CIni> tagSettings,
-                           CScriptFile& out, std::vector<std::string>& messages);
+    // The blocks keep their share of `bytes`.
+    [[nodiscard]] static bool readScript(std::shared_ptr<const std::string> bytes, int charset,
+                                         std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
+                                         std::vector<std::string>& messages);
 
     // The whole file `name` as scripts are opened (Lua's "file" and "include" read game files the
     // same way). True when it does not open.

@@ -1,6 +1,7 @@
 #include "script/script_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/text.h"
 
@@ -20,10 +21,12 @@ void CScriptParser::setText(std::string_view text, int charset) {
     line_ = 1;
     lineStart_ = 1;
     charset_ = charset;
+    maxTrail_ = 0;
     for (int c = 0; c < 256; ++c) {
         int trail = 0;
         trail_[c] =
             isLeadByte(static_cast<unsigned char>(c), &trail, charset) ? static_cast<uint8_t>(trail) : 0;
+        maxTrail_ = std::max<unsigned>(maxTrail_, trail_[c]);
         updateStops(static_cast<unsigned char>(c));
     }
 }
@@ -41,7 +44,7 @@ void CScriptParser::updateStops(unsigned char c) {
 
 void CScriptParser::onClickMark(char) {}
 void CScriptParser::onLine(char, const std::string&, const std::vector<std::string>&) {}
-void CScriptParser::onTag(char, char, const std::string&, CTagAttributes&) {}
+void CScriptParser::onTag(char, char, std::string_view, CTagAttributes&) {}
 void CScriptParser::onLineHead() {}
 void CScriptParser::onText(std::string_view) {}
 void CScriptParser::onLineEnd(const std::string&) {}
@@ -95,8 +98,20 @@ bool CScriptParser::skipBlanks(bool spaces, bool lineBreaks) {
             bool matched = false;
             for (const std::string& marker : lineComments_) {
                 if (!startsWith(marker)) continue;
-                // The line break stays: it still ends the line for whoever reads on.
-                while (cursor_ < end_ && *cursor_ != '\n') consumeChar();
+                // The line break stays: it still ends the line for whoever reads on. It is searched
+                // for, then made sure of as a character start.
+                const char* from = cursor_;
+                const char* p = cursor_;
+                while (true) {
+                    const void* lineBreak = std::memchr(p, '\n', static_cast<size_t>(end_ - p));
+                    p = lineBreak ? static_cast<const char*>(lineBreak) : end_;
+                    if (p == end_) break;
+                    const char* start = characterStart(from, p);
+                    if (start == p) break;
+                    from = p = start;
+                }
+                if (p != cursor_) lineStart_ = 0;
+                cursor_ = p;
                 matched = true;
                 break;
             }
@@ -104,13 +119,7 @@ bool CScriptParser::skipBlanks(bool spaces, bool lineBreaks) {
                 for (const auto& [open, close] : blockComments_) {
                     if (!startsWith(open)) continue;
                     for (size_t i = 0; i < open.size(); ++i) advance();
-                    while (cursor_ < end_) {
-                        if (startsWith(close)) {
-                            for (size_t i = 0; i < close.size(); ++i) advance();
-                            break;
-                        }
-                        consumeChar();
-                    }
+                    skipBlockCommentBody(close);
                     matched = true;
                     break;
                 }
@@ -209,6 +218,88 @@ void CScriptParser::parse() {
     }
 }
 
+void CScriptParser::skipBlockCommentBody(const std::string& close) {
+    // Character by character, as the body is read: line breaks count, and the marker is looked for
+    // only at character starts. The search stops only at line breaks and the marker's first byte.
+    const char first = close[0];
+    if (first == '\n') {
+        while (cursor_ < end_) {
+            if (startsWith(close)) {
+                for (size_t i = 0; i < close.size(); ++i) advance();
+                return;
+            }
+            consumeChar();
+        }
+        return;
+    }
+    const char* from = cursor_;
+    const char* p = cursor_;
+    // Just after the last line break counted; the line-start count holds while nothing else follows.
+    const char* afterBreak = cursor_;
+    int lineStart = lineStart_;
+    while (true) {
+        while (p < end_ && *p != first && *p != '\n') ++p;
+        if (p >= end_) break;
+        const char* start = characterStart(from, p);
+        if (start != p) {
+            from = p = start;
+            continue;
+        }
+        if (*p == '\n') {
+            ++line_;
+            lineStart = p == afterBreak ? lineStart + 1 : 1;
+            from = p = afterBreak = p + 1;
+            continue;
+        }
+        if (static_cast<size_t>(end_ - p) >= close.size() && std::memcmp(p, close.data(), close.size()) == 0) {
+            lineStart_ = p == afterBreak ? lineStart : 0;
+            cursor_ = p;
+            for (size_t i = 0; i < close.size(); ++i) advance();
+            return;
+        }
+        from = p;
+        p += 1 + std::min<std::ptrdiff_t>(trail_[static_cast<unsigned char>(*p)], end_ - p - 1);
+    }
+    lineStart_ = end_ == afterBreak ? lineStart : 0;
+    cursor_ = end_;
+}
+
+bool CScriptParser::commentAt(const char* p) const {
+    // A byte loop: the markers are a few bytes long, too short to pay for a memcmp call.
+    auto at = [&](const std::string& marker) {
+        if (static_cast<size_t>(end_ - p) < marker.size()) return false;
+        for (size_t i = 0; i < marker.size(); ++i)
+            if (p[i] != marker[i]) return false;
+        return true;
+    };
+    for (const std::string& marker : lineComments_)
+        if (at(marker)) return true;
+    for (const auto& [open, close] : blockComments_)
+        if (at(open)) return true;
+    return false;
+}
+
+const char* CScriptParser::characterStart(const char* from, const char* p) const {
+    if (maxTrail_ == 0 || p == from) return p;
+    if (maxTrail_ == 1) {
+        // After a byte that cannot lead, a character starts; from there lead bytes pair with the
+        // byte after them.
+        const char* q = p;
+        while (q > from && trail_[static_cast<unsigned char>(q[-1])] != 0) --q;
+        return ((p - q) & 1) ? p + 1 : p;
+    }
+    // From the nearest start that nothing before it can run into (p itself in well-formed text).
+    const char* q = from;
+    for (const char* r = p; r > from && static_cast<unsigned>(p - r) <= maxTrail_; --r) {
+        if (unreachable(from, r)) {
+            q = r;
+            break;
+        }
+    }
+    while (q < p) q += 1 + trail_[static_cast<unsigned char>(*q)];
+    return std::min(q, end_);
+}
+
 void CScriptParser::parseText() {
     if (lineStart_ > 0) onLineHead();
     // Most texts are one piece of the source (no escape or comment inside): they are handed on as a
@@ -217,19 +308,24 @@ void CScriptParser::parseText() {
     text.clear();
     std::string_view single;
     bool joined = false;
-    auto add = [&](const char* from, const char* to) {
-        if (from == to) return;
-        if (!joined && single.empty()) {
-            single = std::string_view(from, static_cast<size_t>(to - from));
-            return;
-        }
+    auto join = [&](const char* from, const char* to) {
         if (!joined) text.assign(single);
         joined = true;
         appendRange(text, from, to);
     };
+    // The common case, the first piece, inline; joining pieces is the rare one.
+    auto add = [&](const char* from, const char* to) __attribute__((always_inline)) {
+        if (from == to) return;
+        if (!joined && single.empty())
+            single = std::string_view(from, static_cast<size_t>(to - from));
+        else
+            join(from, to);
+    };
     auto whole = [&] { return joined ? std::string_view(text) : single; };
     plainLeadingSpaces_ = 0;
-    bool leading = true;
+    // Counting leading spaces ends at the first other character; when that is plain text, the bulk
+    // skip below takes it with the rest.
+    bool leading = !(cursor_ < end_ && *cursor_ != ' ' && textSteps_[static_cast<unsigned char>(*cursor_)] != 0);
     const char* last = nullptr;
     const char* lastEnd = nullptr;
     const char* piece = cursor_;
@@ -330,57 +426,69 @@ void CScriptParser::makeAttributeBytes(char close) {
         const bool single = trail_[c] == 0;
         if (!valueStop) bits |= single ? kValueByte | kPlainValueByte : kValueByte;
         if (!quotedStop) bits |= single ? kQuotedByte | kPlainQuotedByte : kQuotedByte;
+        if (ascii && has(static_cast<char>(c), kCommentStart) && c != '\t' && c != '\r' && c != ' ' &&
+            c != '\n' && c != static_cast<unsigned char>(escape_) && c != static_cast<unsigned char>(close))
+            bits |= kCommentByte;
         attributeBytes_[c] = bits;
     }
     attributeClose_ = close;
     attributeBytesValid_ = true;
 }
 
-bool CScriptParser::readSimpleName(char close, std::string& name) {
+bool CScriptParser::readSimpleName(char close, std::string_view& name) {
     const char* p = cursor_;
-    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kNameByte)) ++p;
+    while (true) {
+        p = skipAttributeBytes(p, kNameByte);
+        if (p >= end_ || !(attributeBytes_[static_cast<unsigned char>(*p)] & kCommentByte) || commentAt(p)) break;
+        ++p;
+    }
     if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
-    appendRange(name, cursor_, p);
+    name = std::string_view(cursor_, static_cast<size_t>(p - cursor_));
     cursor_ = p;
     lineStart_ = 0;
     return true;
 }
 
-CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Slot& slot) {
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Attribute& attribute) {
     // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
     const char* p = cursor_;
     const char* const key = p;
-    while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & kKeyByte)) ++p;
+    p = skipAttributeBytes(p, kKeyByte);
     if (p == key || end_ - p < 2 || *p != '=') return SimpleAttribute::kNone;
     const char* const keyEnd = p++;
     // Whole characters, as the general scan takes them: a trail byte never ends the value.
-    auto skipCharacters = [&](uint8_t kind, uint8_t plain) {
+    // An unquoted value also takes a comment byte where no comment begins.
+    auto skipCharacters = [&](uint8_t kind, uint8_t plain, uint8_t comment) {
         while (true) {
-            while (p < end_ && (attributeBytes_[static_cast<unsigned char>(*p)] & plain)) ++p;
+            p = skipAttributeBytes(p, plain);
             if (p >= end_) return;
             const auto c = static_cast<unsigned char>(*p);
-            if (!(attributeBytes_[c] & kind)) return;
+            if (!(attributeBytes_[c] & kind)) {
+                if (!(attributeBytes_[c] & comment) || commentAt(p)) return;
+                ++p;
+                continue;
+            }
             p += 1 + std::min<std::ptrdiff_t>(trail_[c], end_ - p - 1);
         }
     };
     if (*p == '"') {
         const char* const value = ++p;
-        skipCharacters(kQuotedByte, kPlainQuotedByte);
+        skipCharacters(kQuotedByte, kPlainQuotedByte, 0);
         if (p >= end_ || *p != '"') return SimpleAttribute::kNone;
-        appendRange(slot.first, key, keyEnd);
-        appendRange(slot.second, value, p);
+        attribute.key = std::string_view(key, static_cast<size_t>(keyEnd - key));
+        attribute.value = std::string_view(value, static_cast<size_t>(p - value));
         cursor_ = p + 1;
         lineStart_ = 0;
         return SimpleAttribute::kRead;
     }
     const char* const value = p;
-    skipCharacters(kValueByte, kPlainValueByte);
+    skipCharacters(kValueByte, kPlainValueByte, kCommentByte);
     if (p >= end_) return SimpleAttribute::kNone;
     const char c = *p;
     // A blank right after '=' is passed over before the value: not this shape.
     if (c != close && (p == value || (c != ' ' && c != '\n'))) return SimpleAttribute::kNone;
-    appendRange(slot.first, key, keyEnd);
-    appendRange(slot.second, value, p);
+    attribute.key = std::string_view(key, static_cast<size_t>(keyEnd - key));
+    attribute.value = std::string_view(value, static_cast<size_t>(p - value));
     cursor_ = p;
     lineStart_ = 0;
     return c == close ? SimpleAttribute::kReadAtClose : SimpleAttribute::kRead;
@@ -388,14 +496,15 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
 
 void CScriptParser::parseTag(char open) {
     const char close = closeBrackets_[static_cast<unsigned char>(open)];
-    const char nameDelimiters[] = {' ', '\n', close, '\0'};
-    const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
 
     if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
-    std::string name;
+    std::string_view name;
     if (!simpleAttributes_ || !readSimpleName(close, name)) {
         skipBlanks(true, false);
-        scanUntil(nameDelimiters, name);
+        name_.clear();
+        const char nameDelimiters[] = {' ', '\n', close, '\0'};
+        scanUntil(nameDelimiters, name_);
+        name = name_;
     }
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
@@ -404,9 +513,11 @@ void CScriptParser::parseTag(char open) {
         if (!name.empty()) onTag(open, close, name, attributes);
     };
     // A word without "=" is the value of the key that counts the positional attributes so far.
-    auto makePositional = [](CTagAttributes::Slot& slot, int positional) {
-        slot.second.swap(slot.first);
-        slot.first = std::to_string(positional);
+    auto makePositional = [](CTagAttributes::Attribute& attribute, int positional) {
+        attribute.valueText.swap(attribute.keyText);
+        attribute.value = attribute.valueText;
+        attribute.keyText = std::to_string(positional);
+        attribute.key = attribute.keyText;
     };
     if (cursor_ < end_ && *cursor_ == close) {
         finish();
@@ -418,9 +529,14 @@ void CScriptParser::parseTag(char open) {
         skipBlanks(true, true);
     int positional = 0;
     while (cursor_ < end_) {
-        CTagAttributes::Slot& slot = attributes.add();
+        // The bracket after the last attribute (the general reading finds an empty key there).
+        if (*cursor_ == close) {
+            finish();
+            return;
+        }
+        CTagAttributes::Attribute& attribute = attributes.add();
         if (simpleAttributes_) {
-            const SimpleAttribute simple = readSimpleAttribute(close, slot);
+            const SimpleAttribute simple = readSimpleAttribute(close, attribute);
             if (simple == SimpleAttribute::kRead) {
                 skipTagBlanks();
                 continue;
@@ -430,12 +546,15 @@ void CScriptParser::parseTag(char open) {
                 return;
             }
         }
-        scanUntil(keyDelimiters, slot.first);
+        attribute.keyText.clear();
+        const char keyDelimiters[] = {' ', '\n', '=', close, '\0'};
+        scanUntil(keyDelimiters, attribute.keyText);
+        attribute.key = attribute.keyText;
         if (cursor_ < end_ && *cursor_ == close) {
-            if (slot.first.empty())
+            if (attribute.key.empty())
                 attributes.removeLast();
             else
-                makePositional(slot, positional);
+                makePositional(attribute, positional);
             finish();
             return;
         }
@@ -445,20 +564,25 @@ void CScriptParser::parseTag(char open) {
             skipBlanks(true, true);
             if (cursor_ < end_ && *cursor_ == '"') {
                 advance();
-                scanUntilRaw("\"", slot.second);
+                attribute.valueText.clear();
+                scanUntilRaw("\"", attribute.valueText);
+                attribute.value = attribute.valueText;
                 advance();
             } else {
-                scanUntil(nameDelimiters, slot.second);
+                attribute.valueText.clear();
+                const char valueDelimiters[] = {' ', '\n', close, '\0'};
+                scanUntil(valueDelimiters, attribute.valueText);
+                attribute.value = attribute.valueText;
                 if (cursor_ < end_ && *cursor_ == close) {
-                    if (slot.first.empty()) attributes.removeLast();
+                    if (attribute.key.empty()) attributes.removeLast();
                     finish();
                     return;
                 }
             }
-            if (slot.first.empty()) attributes.removeLast();
+            if (attribute.key.empty()) attributes.removeLast();
             skipBlanks(true, true);
         } else {
-            makePositional(slot, positional);
+            makePositional(attribute, positional);
             ++positional;
         }
     }

@@ -19,34 +19,67 @@
 namespace velorin {
 
 // The attributes of one tag as the scanner read them, in source order. A key may come twice; the
-// later one counts. The slots keep their texts' capacity from tag to tag, so reading a tag allocates
-// nothing once the parser has seen a few.
+// later one counts. Keys and values are views: of the source where they stand in it as one piece,
+// otherwise of the attribute's own texts, which keep their capacity from tag to tag, so reading a
+// tag allocates nothing once the parser has seen a few.
 class CTagAttributes {
 public:
-    using Slot = std::pair<std::string, std::string>;
+    struct Attribute {
+        std::string_view key;
+        std::string_view value;
+        // What key and value view when the scanner had to put them together.
+        std::string keyText;
+        std::string valueText;
+    };
 
     void clear() { size_ = 0; }
-    // A new last attribute with an empty key and value.
-    Slot& add() {
-        if (size_ == slots_.size()) slots_.emplace_back();
-        Slot& slot = slots_[size_++];
-        slot.first.clear();
-        slot.second.clear();
-        return slot;
+    // A new last attribute with an empty key and value; its texts hold what they held (a reader
+    // that fills them empties them first).
+    Attribute& add() {
+        if (size_ == capacity_) grow();
+        Attribute& attribute = attributes_[size_++];
+        attribute.key = attribute.value = std::string_view();
+        return attribute;
     }
     void removeLast() { --size_; }
-    // Adds an attribute that overrides any earlier one of the same key.
+    // Adds an attribute, copies of `key` and `value`, that overrides any earlier one of the same key.
     void set(std::string_view key, std::string_view value) {
-        Slot& slot = add();
-        slot.first.assign(key);
-        slot.second.assign(value);
+        Attribute& attribute = add();
+        attribute.keyText.assign(key);
+        attribute.valueText.assign(value);
+        attribute.key = attribute.keyText;
+        attribute.value = attribute.valueText;
+    }
+    // As set, with views that must last as long as these attributes are read.
+    void setViews(std::string_view key, std::string_view value) {
+        Attribute& attribute = add();
+        attribute.key = key;
+        attribute.value = value;
     }
     size_t size() const { return size_; }
-    const Slot& operator[](size_t i) const { return slots_[i]; }
+    const Attribute& operator[](size_t i) const { return attributes_[i]; }
 
 private:
-    std::vector<Slot> slots_;
+    // Makes room for one more; views of an attribute's own texts follow them to their new place.
+    void grow() {
+        std::vector<Attribute> grown(attributes_.size() + 8);
+        for (size_t i = 0; i < attributes_.size(); ++i) {
+            Attribute& from = attributes_[i];
+            Attribute& to = grown[i];
+            const bool ownKey = from.key.data() == from.keyText.data();
+            const bool ownValue = from.value.data() == from.valueText.data();
+            to.keyText = std::move(from.keyText);
+            to.valueText = std::move(from.valueText);
+            to.key = ownKey ? std::string_view(to.keyText) : from.key;
+            to.value = ownValue ? std::string_view(to.valueText) : from.value;
+        }
+        attributes_.swap(grown);
+        capacity_ = attributes_.size();
+    }
+
+    std::vector<Attribute> attributes_;
     size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 
 class CScriptParser {
@@ -68,10 +101,10 @@ public:
 protected:
     // The callbacks. `values` of onLine is empty for a line without values; `lastChar` of onLineEnd is
     // the last character gathered into the line's text. onTag may change the attributes it is given;
-    // they and the text of onText last until the scanner reads on.
+    // they, the name of onTag and the text of onText last until the scanner reads on.
     virtual void onClickMark(char mark);
     virtual void onLine(char prefix, const std::string& name, const std::vector<std::string>& values);
-    virtual void onTag(char open, char close, const std::string& name, CTagAttributes& attributes);
+    virtual void onTag(char open, char close, std::string_view name, CTagAttributes& attributes);
     virtual void onLineHead();
     virtual void onText(std::string_view text);
     virtual void onLineEnd(const std::string& lastChar);
@@ -183,6 +216,18 @@ private:
         const size_t size = static_cast<size_t>(end_ - cursor_);
         size_t i = 0;
         size_t last = size;
+        // Two characters a round while the text surely holds them, then one at a time.
+        const size_t round = 2 * (1 + size_t{maxTrail_});
+        while (size - i >= round) {
+            uint8_t step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+            step = textSteps_[p[i]];
+            if (step == 0) break;
+            last = i;
+            i += step;
+        }
         while (i < size) {
             const uint8_t step = textSteps_[p[i]];
             if (step == 0) break;
@@ -195,6 +240,19 @@ private:
         lineStart_ = 0;
         return reinterpret_cast<const char*>(p + last);
     }
+    // The first character start at or after p, for a walk of whole characters from `from` (a
+    // character start at or before p).
+    const char* characterStart(const char* from, const char* p) const;
+    // Whether no byte in [from, p) could run into p as a trail byte, which makes p a character start.
+    bool unreachable(const char* from, const char* p) const {
+        for (std::ptrdiff_t j = 1; j <= static_cast<std::ptrdiff_t>(maxTrail_) && p - j >= from; ++j)
+            if (trail_[static_cast<unsigned char>(p[-j])] >= j) return false;
+        return true;
+    }
+    // Passes over the body of a block comment and its closing marker, or to the end of the text.
+    void skipBlockCommentBody(const std::string& close);
+    // Whether a line or block comment marker starts at p.
+    bool commentAt(const char* p) const;
     void updateStops(unsigned char c);
 
     // For the simple reading of the tags closed by attributeClose_, per byte value: may it stand in a
@@ -208,17 +266,34 @@ private:
         kQuotedByte = 1 << 3,
         kPlainValueByte = 1 << 4,
         kPlainQuotedByte = 1 << 5,
+        // An ASCII byte that may begin a comment marker and is none of the other stops: part of a
+        // name or unquoted value wherever no comment begins at it.
+        kCommentByte = 1 << 6,
     };
     void makeAttributeBytes(char close);
     enum class SimpleAttribute { kNone, kRead, kReadAtClose };
     // Reads an attribute of the shape key=value or key="value" (an ASCII key, no blank, comment, escape
-    // or line break anywhere, the value ended by a space, line break or the bracket) into `slot`. Any
-    // other shape gives kNone and leaves the cursor and `slot` (empty) as they were, for the general
-    // reading. kRead leaves the cursor after the value, kReadAtClose on the closing bracket.
-    SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Slot& slot);
-    // A tag name of ASCII name bytes ended by a space, line break or the bracket, appended to the empty
-    // `name`; false, with nothing changed, for any other.
-    bool readSimpleName(char close, std::string& name);
+    // or line break anywhere, the value ended by a space, line break or the bracket) into `attribute`,
+    // as views of the source. Any other shape gives kNone and leaves the cursor and `attribute` (empty)
+    // as they were, for the general reading. kRead leaves the cursor after the value, kReadAtClose on
+    // the closing bracket.
+    // (Both simple readers are inlined into parseTag, their only caller: they run for every tag.)
+    [[gnu::always_inline]] inline SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Attribute& attribute);
+    // The first byte at or after p whose attribute bits lack all of `bits`, or end_; four at a time.
+    const char* skipAttributeBytes(const char* p, uint8_t bits) const {
+        auto in = [&](const char* q) { return (attributeBytes_[static_cast<unsigned char>(*q)] & bits) != 0; };
+        for (; end_ - p >= 4; p += 4) {
+            if (!in(p)) return p;
+            if (!in(p + 1)) return p + 1;
+            if (!in(p + 2)) return p + 2;
+            if (!in(p + 3)) return p + 3;
+        }
+        while (p < end_ && in(p)) ++p;
+        return p;
+    }
+    // A tag name of ASCII name bytes ended by a space, line break or the bracket, as a view of the
+    // source in `name`; false, with nothing changed, for any other.
+    [[gnu::always_inline]] inline bool readSimpleName(char close, std::string_view& name);
     // skipBlanks(true, true), with its commonest case, plain spaces, passed over here.
     void skipTagBlanks() {
         const char* p = cursor_;
@@ -238,11 +313,14 @@ private:
     ByteSet blankStops_{};
     ByteSet textStops_{};
     std::array<uint8_t, 256> textSteps_{};
+    // The most trail bytes a character of the character set has.
+    unsigned maxTrail_ = 0;
     std::array<uint8_t, 256> attributeBytes_{};
     char attributeClose_ = 0;
     bool attributeBytesValid_ = false;
-    // Message text, reused from text to text.
+    // Message text, reused from text to text, and a tag name the scanner put together.
     std::string text_;
+    std::string name_;
     // The closing bracket of each opening one, 0 for bytes that open no tag.
     std::array<char, 256> closeBrackets_{};
     std::vector<std::string> lineComments_;

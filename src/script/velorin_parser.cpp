@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
@@ -74,28 +76,17 @@ int32_t decimal(const std::string& text) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The line breaks, '[' and '@' bytes of a text. Whole runs of a fixed length with a narrow counter
-// let the compiler vectorise the loop.
-size_t countBlockStarts(const char* text, size_t size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    constexpr size_t kRun = 4096;
-    size_t total = 0;
-    size_t i = 0;
-    for (; i + kRun <= size; i += kRun) {
-        uint16_t count = 0;
-        for (size_t k = 0; k < kRun; ++k) count += (p[i + k] == '\n') | (p[i + k] == '[') | (p[i + k] == '@');
-        total += count;
-    }
-    for (; i < size; ++i) total += (p[i] == '\n') | (p[i] == '[') | (p[i] == '@');
-    return total;
-}
-
 // a < b as std::string compares them. Keys mostly differ in their first byte, which settles the
 // order without a call.
-bool keyLess(const std::string& a, const std::string& b) {
+bool keyLess(std::string_view a, std::string_view b) {
     if (!a.empty() && !b.empty() && a[0] != b[0])
         return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
+}
+
+// a == b, settled without a call when the sizes or first bytes differ.
+bool sameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
 }
 
 }  // namespace
@@ -110,10 +101,12 @@ CVelorinParser::CVelorinParser(std::shared_ptr<const CIni> tagSettings)
 CVelorinParser::~CVelorinParser() = default;
 
 void CVelorinParser::init() {
-    store_ = std::make_shared<CAttributeStore>();
-    // The parser's own keys are stored once and shared by every block that carries them.
-    dataKey_ = store_->addBytes("data");
-    indexKey_ = store_->addBytes(kIndex);
+    CAttributeStore& store = blocks_.getStore();
+    dataKey_ = store.appendText("data");
+    indexKey_ = store.appendText(kIndex);
+    printName_ = store.appendText("print");
+    clickName_ = store.appendText("@");
+    gotoName_ = store.appendText(kGoto);
     addClickMark('@');
     setLineCommandPrefixes("*");
     addTagBracket('[', ']');
@@ -136,16 +129,30 @@ std::shared_ptr<const CIni> CVelorinParser::readTagSettings() {
     return ini;
 }
 
+void CVelorinParser::setText(std::shared_ptr<const std::string> text, int charset) {
+    CScriptParser::setText(*text, charset);
+    source_ = std::move(text);
+}
+
+void CVelorinParser::setText(std::string_view text, int charset) {
+    CScriptParser::setText(text, charset);
+    source_.reset();
+}
+
 void CVelorinParser::parse() {
     if (!inserting_) {
-        // Most blocks begin at a '[', an '@' or a line; reserving for that spares the moves of a
-        // growing list. Capped, so that a text dense in these bytes cannot reserve much more than
-        // it is long.
-        const size_t size = static_cast<size_t>(end_ - cursor_);
-        const size_t starts = std::min(countBlockStarts(cursor_, size) + 1, size / 16 + 16);
-        blocks_.reserve(blocks_.size() + starts);
-        // Attribute texts are a part of the script's bytes; most blocks carry one or two.
-        store_->reserve(size, 2 * starts);
+        // Room for a block per 16 bytes and two attributes each spares the moves of growing lists;
+        // scripts hold fewer (about one block per 24 bytes), and pages never written cost nothing.
+        // Most texts are places in the script's text; only the few the parser puts together (and the
+        // jump targets) are copied.
+        const size_t source = static_cast<size_t>(end_ - start_);
+        const size_t blocks = source / 16 + 16;
+        blocks_.reserve(blocks_.size() + blocks);
+        CAttributeStore& store = blocks_.getStore();
+        store.reserve(store.getByteCount() + source / 16 + 256, store.size() + 2 * blocks);
+        // Without a shared text, the blocks keep a copy: they may outlive the text they came from.
+        const std::string_view parsed(start_, source);
+        store.setSource(parsed, source_ ? source_ : std::make_shared<const std::string>(parsed));
     }
     CScriptParser::parse();
     if (!inserting_) closeOpenBlocks();
@@ -185,62 +192,67 @@ void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
 }
 
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
-    auto entry =
-        std::lower_bound(targetEntries_.begin(), targetEntries_.end(), std::make_pair(block, uint32_t{0}));
-    if (entry != targetEntries_.end() && entry->first == block)
-        store_->setValue(entry->second, std::to_string(target));
-    else
-        blocks_[static_cast<size_t>(block)].setAttribute(kIndex, std::to_string(target));
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, target);
+    const std::string_view value(digits, static_cast<size_t>(written.ptr - digits));
+    // A control block's target is the entry appendBlock gave it: the one with the parser's own key.
+    CAttributeStore& store = blocks_.getStore();
+    const CScriptBlockList::Record& record = blocks_.getRecord(static_cast<size_t>(block));
+    for (uint32_t i = record.first; i < record.first + record.count; ++i) {
+        if (store.entry(i).key.offset == indexKey_.offset) {
+            store.setValue(i, value);
+            return;
+        }
+    }
+    blocks_.setAttribute(static_cast<size_t>(block), kIndex, value);
 }
 
-void CVelorinParser::appendBlock(const std::string& name, const CTagAttributes& attributes, bool control) {
+void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttributes& attributes, bool control) {
+    CAttributeStore& store = blocks_.getStore();
     const size_t count = attributes.size();
-    if (count == 0 && !control) {
-        blocks_.emplace_back(name, line_);
+    const uint32_t first = store.size();
+    if (count <= 1 && !control) {
+        if (count == 1) (void)store.addEntry({store.addText(attributes[0].key), store.addText(attributes[0].value)});
+        blocks_.append(name, line_, first, static_cast<uint32_t>(count));
         return;
     }
     // Sorted by key; of equal keys the later one counts, as it would have replaced the earlier.
     // An insertion sort: tags carry a few attributes, and std::stable_sort would allocate a buffer.
-    order_.clear();
+    // Most tags fit the array on the stack.
+    uint32_t few[16];
+    if (count > std::size(few)) order_.resize(count);
+    uint32_t* const order = count > std::size(few) ? order_.data() : few;
     for (uint32_t i = 0; i < count; ++i) {
-        size_t at = order_.size();
-        order_.push_back(i);
-        for (; at > 0 && keyLess(attributes[i].first, attributes[order_[at - 1]].first); --at)
-            order_[at] = order_[at - 1];
-        order_[at] = i;
+        size_t at = i;
+        for (; at > 0 && keyLess(attributes[i].key, attributes[order[at - 1]].key); --at) order[at] = order[at - 1];
+        order[at] = i;
     }
-    const uint32_t first = store_->size();
     bool targetAdded = false;
     auto addTarget = [&] {
         // Every control block gets its target before the parse ends (closeOpenBlocks).
-        targetEntries_.emplace_back(
-            nextIndex(), store_->addEntry({indexKey_, static_cast<uint32_t>(std::strlen(kIndex)), 0, 0}));
+        (void)store.addEntry({indexKey_, CAttributeStore::Text{0, 0}});
         targetAdded = true;
     };
     for (size_t i = 0; i < count; ++i) {
-        const CTagAttributes::Slot& slot = attributes[order_[i]];
-        if (i + 1 < count && attributes[order_[i + 1]].first == slot.first) continue;
+        const CTagAttributes::Attribute& attribute = attributes[order[i]];
+        if (i + 1 < count && sameKey(attributes[order[i + 1]].key, attribute.key)) continue;
         // The parser's own key replaces one of the script's.
-        if (control && slot.first == kIndex) continue;
-        if (control && !targetAdded && std::string_view(kIndex) < slot.first) addTarget();
-        const uint32_t key = store_->addBytes(slot.first);
-        const uint32_t value = store_->addBytes(slot.second);
-        (void)store_->addEntry({key, static_cast<uint32_t>(slot.first.size()), value,
-                                static_cast<uint32_t>(slot.second.size())});
+        if (control && attribute.key == kIndex) continue;
+        if (control && !targetAdded && std::string_view(kIndex) < attribute.key) addTarget();
+        (void)store.addEntry({store.addText(attribute.key), store.addText(attribute.value)});
     }
     if (control && !targetAdded) addTarget();
-    blocks_.emplace_back(name, line_, store_, first, store_->size() - first);
+    blocks_.append(name, line_, first, store.size() - first);
 }
 
 void CVelorinParser::appendJump(int32_t target) {
     // Not tagAttributes_: an "elseif" appends its jump while its own attributes wait there.
-    const CTagAttributes none;
-    appendBlock(kGoto, none, true);
-    blocks_.back().setLine(0);
+    appendBlock(gotoName_, noAttributes_, true);
+    blocks_.setLine(blocks_.size() - 1, 0);
     if (target >= 0) setTarget(nextIndex() - 1, target);
 }
 
-void CVelorinParser::onClickMark(char) { blocks_.emplace_back("@", line_); }
+void CVelorinParser::onClickMark(char) { blocks_.append(clickName_, line_, blocks_.getStore().size(), 0); }
 
 void CVelorinParser::onText(std::string_view text) {
     // The leading spaces that stood plain in the source go; an escaped space keeps itself and all after it.
@@ -249,10 +261,10 @@ void CVelorinParser::onText(std::string_view text) {
         if (removed == text.size()) return;
         text.remove_prefix(removed);
     }
-    const uint32_t first = store_->size();
-    const uint32_t value = store_->addBytes(text);
-    (void)store_->addEntry({dataKey_, 4, value, static_cast<uint32_t>(text.size())});
-    blocks_.emplace_back("print", line_, store_, first, 1);
+    CAttributeStore& store = blocks_.getStore();
+    const uint32_t first = store.size();
+    (void)store.addEntry({dataKey_, store.addText(text)});
+    blocks_.append(printName_, line_, first, 1);
 }
 
 void CVelorinParser::onLine(char prefix, const std::string& name, const std::vector<std::string>& values) {
@@ -279,23 +291,24 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
     onTag(0, 0, name, attributes);
 }
 
-void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& attributes) {
+void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& attributes) {
     if (name.empty()) return;
     if (name[0] == '&') {
         CScriptBlock::Attributes map;
-        for (size_t i = 0; i < attributes.size(); ++i) map[attributes[i].first] = attributes[i].second;
-        onDirective(name, map);
+        for (size_t i = 0; i < attributes.size(); ++i)
+            map[std::string(attributes[i].key)] = std::string(attributes[i].value);
+        onDirective(std::string(name), map);
         return;
     }
     // Only names that begin like a control tag need the comparisons below.
     const char first = name[0];
     if (first != 'i' && first != 'e' && first != 'l' && first != '/') {
-        appendBlock(name, attributes, false);
+        appendBlock(blocks_.getStore().addText(name), attributes, false);
         return;
     }
     bool control = false;
     if (name == "if") {
-        ifStack_.push_back(OpenIf{nextIndex(), line_, {}});
+        ifStack_.push_back(OpenIf{nextIndex(), line_, jumps_.size()});
         control = true;
     } else if (name == "elseif" || name == "else") {
         const bool isElse = name == "else";
@@ -309,7 +322,7 @@ void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& 
             return;
         }
         // The branch before ends with a jump to the end of the whole "if".
-        open.jumps.push_back(nextIndex());
+        jumps_.push_back(nextIndex());
         appendJump(-1);
         // The failed condition before lands on this "elseif", or at the start of the else branch.
         setTarget(open.pending, nextIndex());
@@ -326,7 +339,8 @@ void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& 
         }
         OpenIf& open = ifStack_.back();
         if (open.pending >= 0) setTarget(open.pending, nextIndex());
-        for (int32_t jump : open.jumps) setTarget(jump, nextIndex());
+        for (size_t i = open.jumps; i < jumps_.size(); ++i) setTarget(jumps_[i], nextIndex());
+        jumps_.resize(open.jumps);
         ifStack_.pop_back();
         return;
     } else if (name == "loop") {
@@ -345,7 +359,7 @@ void CVelorinParser::onTag(char, char, const std::string& name, CTagAttributes& 
     } else if (name == "lua") {
         readLua(attributes);
     }
-    appendBlock(name, attributes, control);
+    appendBlock(blocks_.getStore().addText(name), attributes, control);
 }
 
 void CVelorinParser::readLua(CTagAttributes& attributes) {
@@ -354,7 +368,7 @@ void CVelorinParser::readLua(CTagAttributes& attributes) {
     const char* code = cursor_;
     while (cursor_ < end_) {
         if (*cursor_ == '[' && startsWith(kLuaEnd)) {
-            attributes.set("script", std::string_view(code, static_cast<size_t>(cursor_ - code)));
+            attributes.setViews("script", std::string_view(code, static_cast<size_t>(cursor_ - code)));
             // Passed over without advance(): when "[/lua]" starts a line, the line start stays.
             cursor_ += markLength;
             return;
@@ -366,16 +380,19 @@ void CVelorinParser::readLua(CTagAttributes& attributes) {
 void CVelorinParser::closeOpenBlocks() {
     // A control tag never closed jumps to the end of the file instead of having no target.
     const int32_t end = nextIndex();
-    for (const OpenIf& open : ifStack_) {
+    for (size_t k = 0; k < ifStack_.size(); ++k) {
+        const OpenIf& open = ifStack_[k];
         addErrorAt(open.line, message(kIfNotClosed));
         if (open.pending >= 0) setTarget(open.pending, end);
-        for (int32_t jump : open.jumps) setTarget(jump, end);
+        const size_t jumpsEnd = k + 1 < ifStack_.size() ? ifStack_[k + 1].jumps : jumps_.size();
+        for (size_t i = open.jumps; i < jumpsEnd; ++i) setTarget(jumps_[i], end);
     }
     for (int32_t loop : loopStack_) {
         addErrorAt(blocks_[static_cast<size_t>(loop)].getLine(), message(kLoopNotClosed));
         setTarget(loop, end);
     }
     ifStack_.clear();
+    jumps_.clear();
     loopStack_.clear();
 }
 

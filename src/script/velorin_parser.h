@@ -14,6 +14,7 @@
 
 #include "foundation/ini.h"
 #include "script/script_block.h"
+#include "script/script_block_list.h"
 #include "script/script_parser.h"
 
 namespace velorin {
@@ -28,6 +29,10 @@ public:
     explicit CVelorinParser(std::shared_ptr<const CIni> tagSettings);
     ~CVelorinParser() override;
 
+    // As setText, but the blocks keep a share of `text` instead of a copy of it.
+    void setText(std::shared_ptr<const std::string> text, int charset);
+    void setText(std::string_view text, int charset) override;
+
     // Parses the whole text. Control tags still open at its end are reported and their blocks made
     // to jump to the end of the file.
     void parse() override;
@@ -36,8 +41,9 @@ public:
     // "&scpsupport" insert). Does nothing while an inserted text is being parsed.
     void parseInline(const std::string& text);
 
-    std::vector<CScriptBlock>& getBlocks() { return blocks_; }
-    const std::vector<CScriptBlock>& getBlocks() const { return blocks_; }
+    // The blocks; they keep a copy of the text, so they may outlive it.
+    CScriptBlockList& getBlocks() { return blocks_; }
+    const CScriptBlockList& getBlocks() const { return blocks_; }
     const Labels& getLabels() const { return labels_; }
     Labels& getLabels() { return labels_; }
     // Each "(" line "): " message, in the game's character set.
@@ -52,7 +58,7 @@ public:
 protected:
     void onClickMark(char mark) override;
     void onLine(char prefix, const std::string& name, const std::vector<std::string>& values) override;
-    void onTag(char open, char close, const std::string& name, CTagAttributes& attributes) override;
+    void onTag(char open, char close, std::string_view name, CTagAttributes& attributes) override;
     void onLineHead() override;
     void onText(std::string_view text) override;
     void onLineEnd(const std::string& lastChar) override;
@@ -62,31 +68,38 @@ protected:
 
 private:
     // One open "if": the block that jumps when its condition fails (-1 once "else" came), the line of
-    // the "if" for the report when it is never closed, and the jumps that must reach its end.
+    // the "if" for the report when it is never closed, and where its jumps that must reach its end
+    // begin in jumps_ (they run to the next open "if"'s, or to the end: only the innermost adds).
     struct OpenIf {
         int32_t pending;
         int32_t line;
-        std::vector<int32_t> jumps;
+        size_t jumps;
     };
+    // The jumps of the open "if"s of ifStack_, in its order.
+    std::vector<int32_t> jumps_;
 
     void init();
     int32_t nextIndex() const { return static_cast<int32_t>(blocks_.size()); }
     void setTarget(int32_t block, int32_t target);
     void appendJump(int32_t target);
     // Appends a block carrying `attributes`; a control block also gets a "\vindex" for setTarget.
-    void appendBlock(const std::string& name, const CTagAttributes& attributes, bool control);
+    void appendBlock(CAttributeStore::Text name, const CTagAttributes& attributes, bool control);
     void readLua(CTagAttributes& attributes);
     void closeOpenBlocks();
     void addErrorAt(int32_t line, const std::string& message);
 
-    std::vector<CScriptBlock> blocks_;
-    std::shared_ptr<CAttributeStore> store_;
-    // Where the store holds the keys "data" and "\vindex".
-    uint32_t dataKey_ = 0;
-    uint32_t indexKey_ = 0;
-    // The store entry of each control block's "\vindex", by block index (ascending).
-    std::vector<std::pair<int32_t, uint32_t>> targetEntries_;
-    // Scratch: the attribute order of the block being appended.
+    CScriptBlockList blocks_;
+    // The text given to the shared setText, or null.
+    std::shared_ptr<const std::string> source_;
+    // Where the store holds the parser's own names and keys, stored once for every block.
+    CAttributeStore::Text dataKey_{};
+    CAttributeStore::Text indexKey_{};
+    CAttributeStore::Text printName_{};
+    CAttributeStore::Text clickName_{};
+    CAttributeStore::Text gotoName_{};
+    // The attributes of a jump block: none.
+    const CTagAttributes noAttributes_;
+    // Scratch: the attribute order of a block with more attributes than appendBlock keeps on the stack.
     std::vector<uint32_t> order_;
     Labels labels_;
     std::vector<std::string> messages_;

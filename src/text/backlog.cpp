@@ -370,6 +370,10 @@ void CBackLog::clearPageLists() {
     pages_.clear();
     pageFontStacks_.clear();
     pageTagLists_.clear();
+    // An open view must not go on indexing pages that are gone: the scrolling view lays itself out
+    // anew (and finds nothing), the page view has no page left to turn to and ends at the next turn.
+    firstShown_ = lastShown_ = -1;
+    scrollMax_ = 0;
 }
 
 CTextLayer::CTweenList& CBackLog::getTweenList(bool up, bool out) {

@@ -92,6 +92,7 @@ public:
     bool turnPage(bool previous, bool next);
     // The target of a replayed voice link: replays the voice and lets the page's links work again.
     void playVoice(const CBacklogTag& voice, CLinkableTextLayer* pageLayer);
+    // Forgets every page; a view that is open shows nothing more.
     void clearPageLists();
 
     int32_t getFirstShownPage() const { return firstShown_; }
@@ -108,6 +109,8 @@ public:
     const std::deque<CFontStack>& getPageFontStacks() const { return pageFontStacks_; }
     const std::deque<CBacklogTagList>& getPageTagLists() const { return pageTagLists_; }
     const std::shared_ptr<CLinkableTextLayer>& getBoundLayer() const { return boundLayer_; }
+    // The layer every page layer of the scrolling view is copied from; may be empty.
+    const std::shared_ptr<CLinkableTextLayer>& getTemplate() const { return template_; }
 
 private:
     // A page layer for page i of the scrolling view.

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.setText(text, charset);
         parser.parse();
         const auto& blocks = parser.getBlocks();
-        for (const velorin::CScriptBlock& block : blocks) {
+        for (const velorin::CScriptBlockView block : blocks) {
             if (!block.hasAttribute("\vindex")) continue;
             // Set on every jump and control block by the end of the parse, never left empty.
-            const std::string& index = block.getAttribute("\vindex");
+            const std::string index(block.getAttribute("\vindex"));
             if (index.empty()) std::abort();
             const long target = std::strtol(index.c_str(), nullptr, 10);
             if (target < 0 || target > static_cast<long>(blocks.size())) std::abort();

@@ -404,5 +404,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "ロードデータの自己修復に失敗しました file:macro.iet", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The end of a debug skip writes the scene in the untagged form and reads it straight back: every
+// field, the optional ones included, must come back in the order it was written.
+TEST_F(SceneSnapshotTest, TheDebugSkipsUntaggedSnapshotReadsBack) {
+    boot({{"main.iet", "[var name=score data=3][splay file=none.ogg][stop]"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    for (bool music : {false, true}) {
+        records().bgmRecorded = music;
+        records().bgmRecord = block(music ? "splay" : "", {});
+        CSerializer serializer;
+        serializer.setRaw(true);
+        saveData().takeSnapshot(serializer, true);
+        std::shared_ptr<CMemory> snapshot = serializer.finish();
+        serializer.reset();
+        ASSERT_FALSE(serializer.setBuffer(snapshot));
+        takeLog();
+        saveData().restoreSnapshot(serializer);
+        EXPECT_TRUE(logWith("does not read back").empty()) << "music recorded: " << music;
+        EXPECT_EQ(value("score"), "3");
+    }
+}
+
 }  // namespace
 }  // namespace velorin

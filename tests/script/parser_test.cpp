@@ -80,7 +80,7 @@ std::vector<CScriptBlock> parseBytes(const std::string& bytes) {
     CVelorinParser parser(nullptr);
     parser.setText(bytes, 0);
     parser.parse();
-    return parser.getBlocks();
+    return std::vector<CScriptBlock>(parser.getBlocks().begin(), parser.getBlocks().end());
 }
 
 const char kNoSettings[] =
@@ -163,6 +163,35 @@ TEST(Parser, CommentsOfAllThreeKinds) {
         "[e k=v;c]\n");
     // An unquoted value ends at a comment, which runs to the end of its line.
     EXPECT_THAT(p.blocks, ElementsAre("3:a", "4:b", "5:c", "5:print data=text", "6:d", "6:print data=text"));
+}
+
+// A lead byte takes the bytes after it whole, even where they make no valid character: a line break
+// or closing marker it takes neither ends a comment nor counts as a line.
+TEST(Parser, CommentsEndOnlyAtCharacterStarts) {
+    struct Case {
+        int charset;
+        std::string bytes;
+        std::vector<std::string> blocks;
+    };
+    const Case cases[] = {
+        {0, "[a]\n; x\x81\n[b]\n[c]", {"1:a", "3:c"}},
+        {0, "[a]/* \x81\n */[b]", {"1:a", "1:b"}},
+        {2, "[a]/* \xe3*/ [b] */[c]", {"1:a", "1:c"}},
+        {2, "[a]// \xe3\n\n[b]\n[c]", {"1:a", "2:c"}},
+        {2, "[a]/*\xe3\n\n*/[b]\n[c]", {"1:a", "1:b", "2:c"}},
+        // A block comment the text ends in leaves the parser at a line start after its line breaks.
+        {0, "[&autoinsert target=linehead command=\"[h]\"]/* x\n\n", {"3:h", "3:print data="}},
+    };
+    for (const Case& c : cases) {
+        platform::setGameCharset(c.charset);
+        g_charset = c.charset;
+        CVelorinParser parser(nullptr);
+        parser.setText(c.bytes, c.charset);
+        parser.parse();
+        std::vector<std::string> blocks;
+        for (const CScriptBlock& block : parser.getBlocks()) blocks.push_back(show(block));
+        EXPECT_EQ(blocks, c.blocks) << c.bytes;
+    }
 }
 
 TEST(Parser, BlankLinesAreLinesOfTabsAndCarriageReturnsOnly) {

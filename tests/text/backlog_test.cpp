@@ -319,6 +319,26 @@ TEST_F(BackLogTest, TheViewsRefuseAnEmptyBacklog) {
     EXPECT_TRUE(backlog->openLastPage(nullptr));
 }
 
+// Clearing the pages while a view shows them ("backlog" with "clear" is not refused then).
+TEST_F(BackLogTest, ClearingThePagesEndsWhatTheOpenViewsShow) {
+    loadPages({100, 100, 100, 100, 100});
+    ASSERT_FALSE(backlog->resetView());
+    frame();
+    ASSERT_GE(backlog->getLastShownPage(), 3);
+    backlog->clearPageLists();
+    frame();
+    EXPECT_EQ(backlog->getFirstShownPage(), -1);
+    EXPECT_EQ(backlog->getLastShownPage(), -1);
+    backlog->close();
+
+    for (const char* page : {"あ", "いい"}) record({text(page)});
+    auto bound = makeLayer<CLinkableTextLayer>();
+    ASSERT_FALSE(backlog->openLastPage(bound));
+    backlog->clearPageLists();
+    EXPECT_FALSE(backlog->turnPage(true, false));
+    EXPECT_TRUE(backlog->turnPage(false, true));
+}
+
 TEST_F(BackLogTest, TheBoundViewTurnsPages) {
     for (const char* page : {"あ", "いい", "ううう"}) record({text(page)});
     backlog->getTweenList(false, false).push_back({});

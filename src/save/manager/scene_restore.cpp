@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/charset.h"
+#include "save/manager/backlog_scene.h"
 #include "save/manager/message_layer_scene.h"
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
@@ -135,8 +136,14 @@ void CSaveData::applyScene(CSceneState& state) {
     records = std::move(state.records);
     if (state.keyConfig) engine.keyConfig = std::move(state.keyConfig);
     copyThrough(state.variables, *engine.variables);
-    // A save without the backlog loads with an empty one.
+    // A save without the backlog loads with an empty one. The pages read go into a backlog made now,
+    // after the boot, as every new backlog is.
     if (engine.services.makeBacklog) messages.backlog = engine.services.makeBacklog(engine);
+    auto* readPages = dynamic_cast<ISerializable*>(state.backlog.get());
+    if (auto* pages = dynamic_cast<ISerializable*>(messages.backlog.get()); pages && readPages)
+        copyThrough(*readPages, *pages);
+    state.backlog.reset();
+    if (IBacklogScene* settings = engine.findModule<IBacklogScene>()) settings->restoreBacklog(state);
 
     for (const CCaret& frame : engine.callStack) {
         std::string file = frame.file;

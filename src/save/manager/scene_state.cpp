@@ -1,5 +1,6 @@
 #include "save/manager/scene_state.h"
 
+#include "save/manager/backlog_scene.h"
 #include "save/manager/message_layer_scene.h"
 
 #include "save/manager/field_transfer.h"
@@ -42,6 +43,8 @@ enum : int32_t {
     kHideAllowed = 15,
     kHideModeLayers = 16,
     kBacklogLayer = 62,
+    kBacklogRecording = 52,
+    kBacklogIncludeFonts = 61,
     kBacklogAllowed = 17,
     kBacklogModeLayers = 37,
     kBacklogIndicators = 20,
@@ -104,8 +107,14 @@ void transferFields(CSerializer& s, State& state) {
     field(state.avoidImage, kAvoidImage);
     field(state.currentMessageLayer, kMessageLayer);
     field(state.messageLayerStack, kMessageLayerStack);
+    // An untagged stream cannot tell a missing field from the next one, so there the default
+    // style's presence is written as a value of its own.
     if constexpr (Save) {
+        if (s.isRaw()) s.save(state.hasDefaultStyle);
         if (state.hasDefaultStyle) s.save(state.defaultStyle, kDefaultStyle);
+    } else if (s.isRaw()) {
+        (void)s.load(state.hasDefaultStyle);
+        if (state.hasDefaultStyle) (void)s.load(state.defaultStyle, kDefaultStyle);
     } else {
         state.hasDefaultStyle = !s.load(state.defaultStyle, kDefaultStyle);
     }
@@ -116,6 +125,8 @@ void transferFields(CSerializer& s, State& state) {
     field(state.hideAllowed, kHideAllowed);
     field(state.hideModeLayers, kHideModeLayers);
     field(state.backlogLayer, kBacklogLayer);
+    field(state.backlogRecording, kBacklogRecording);
+    field(state.backlogIncludeFonts, kBacklogIncludeFonts);
     field(state.backlogAllowed, kBacklogAllowed);
     field(state.backlogModeLayers, kBacklogModeLayers);
     field(state.backlogIndicators, kBacklogIndicators);
@@ -145,8 +156,9 @@ void transferFields(CSerializer& s, State& state) {
     }
     field(records.soundEffectRecords, kSoundEffectRecords);
     field(records.bgmRecorded, kBgmRecorded);
-    // The music tag is in the stream only while music is recorded; otherwise it stays empty.
-    if (!Save || records.bgmRecorded) field(records.bgmRecord, kBgmRecord);
+    // The music tag is in the stream only while music is recorded; otherwise it stays empty. The flag
+    // comes first, so an untagged stream knows whether to read it.
+    if (records.bgmRecorded || (!Save && !s.isRaw())) field(records.bgmRecord, kBgmRecord);
 }
 
 }  // namespace
@@ -206,6 +218,7 @@ void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
 
     records = engineRecords;
     if (const IMessageLayerScene* layers = engine.findModule<IMessageLayerScene>()) layers->captureScene(*this);
+    if (const IBacklogScene* settings = engine.findModule<IBacklogScene>()) settings->captureBacklog(*this);
 }
 
 void CSceneState::write(CSerializer& serializer, CVelorin& engine, bool withBacklog) {
@@ -213,11 +226,8 @@ void CSceneState::write(CSerializer& serializer, CVelorin& engine, bool withBack
     if (auto* keys = dynamic_cast<ISerializable*>(engine.keyConfig.get())) serializer.save(*keys, kKeyConfig);
     serializer.save(*engine.variables, kVariables);
     serializer.save(layeredMessageLayers, kLayeredMessageLayers);
-    if (withBacklog) {
-        // The backlog keeps no pages of its own yet: its scope is there, empty.
-        serializer.markTag(kBacklog, true);
-        serializer.closeScope();
-    }
+    if (auto* pages = dynamic_cast<ISerializable*>(engine.messages->backlog.get()); pages && withBacklog)
+        serializer.save(*pages, kBacklog);
 }
 
 bool CSceneState::read(CSerializer& serializer, CVelorin& engine) {
@@ -227,6 +237,8 @@ bool CSceneState::read(CSerializer& serializer, CVelorin& engine) {
     variables.setCharset(engine.getVariables().getCharset());
     (void)serializer.load(variables, kVariables);
     (void)serializer.load(layeredMessageLayers, kLayeredMessageLayers);
+    backlog = engine.services.makeBacklog ? engine.services.makeBacklog(engine) : nullptr;
+    if (auto* pages = dynamic_cast<ISerializable*>(backlog.get())) (void)serializer.load(*pages, kBacklog);
     return serializer.failed();
 }
 

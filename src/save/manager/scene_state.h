@@ -77,6 +77,10 @@ struct CSceneState {
     TweenLists showTweens;
     TweenLists hideTweens;
     std::string backlogLayer = "backlog";
+    // The backlog module's settings (IBacklogScene), and the backlog a load read, when it has one.
+    bool backlogRecording = true;
+    bool backlogIncludeFonts = true;
+    std::shared_ptr<IBacklog> backlog;
     Icons backlogIndicators;
     std::map<std::string, CGlyphInfo> clickWaitGlyphs;
     std::vector<std::string> layeredMessageLayers;

@@ -4,6 +4,7 @@
 #include "script/attribute_values.h"
 #include "script/services/message_state.h"
 #include "script/velorin_variables.h"
+#include "text/tags/backlog_service.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_text_layer.h"
 #include "text/tags/text_tag_support.h"
@@ -62,7 +63,6 @@ void CMessageLayerTags::registerTags(CTagTable& table) {
 void CMessageLayerTags::onBoot(bool) {
     nameStack.clear();
     outTweenLists.clear();
-    for (CTweenList& list : backlogTweens) list.clear();
     nameCounter_ = 0;
 }
 
@@ -124,10 +124,13 @@ CTweenList* CMessageLayerTags::findList(const std::string& type, bool& out) {
     if (type == "out") return &outTweenLists[layer];
     if (type == "show") return &messages.showTweens[layer];
     if (type == "hide") return &messages.hideTweens[layer];
-    if (type == "backlog_down_in") return &backlogTweens[BACKLOG_DOWN_IN];
-    if (type == "backlog_down_out") return &backlogTweens[BACKLOG_DOWN_OUT];
-    if (type == "backlog_up_in") return &backlogTweens[BACKLOG_UP_IN];
-    if (type == "backlog_up_out") return &backlogTweens[BACKLOG_UP_OUT];
+    // The backlog keeps its four lists itself, so that they are saved and loaded with its pages.
+    CBacklogService* backlog = findBacklogService(context_);
+    if (!backlog || type.rfind("backlog_", 0) != 0) return nullptr;
+    if (type == "backlog_down_in") return &backlog->getBackLog().getTweenList(false, false);
+    if (type == "backlog_down_out") return &backlog->getBackLog().getTweenList(false, true);
+    if (type == "backlog_up_in") return &backlog->getBackLog().getTweenList(true, false);
+    if (type == "backlog_up_out") return &backlog->getBackLog().getTweenList(true, true);
     return nullptr;
 }
 

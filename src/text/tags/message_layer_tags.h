@@ -3,7 +3,6 @@
 // page clear, the window's show and hide ("scein", "sceout") and the backlog run. The in, show and
 // hide lists live in the core's message state, which its waits and modes read; the module keeps
 // the rest.
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +17,6 @@ class CStage;
 
 class CMessageLayerTags : public ITagModule, public IMessageLayerScene {
 public:
-    // The backlog's lists, one set for the whole engine.
-    enum BACKLOG_LIST { BACKLOG_DOWN_IN, BACKLOG_DOWN_OUT, BACKLOG_UP_IN, BACKLOG_UP_OUT, BACKLOG_LISTS };
-
     // `stage` may be null (a screen without message layers): only the names then change.
     CMessageLayerTags(ITagContext& context, CStage* stage);
 
@@ -44,7 +40,6 @@ public:
 
     std::vector<std::string> nameStack;
     std::map<std::string, CTweenList> outTweenLists;
-    std::array<CTweenList, BACKLOG_LISTS> backlogTweens;
 
 private:
     // The list "type" names for the current message layer, or null for an unknown type.

@@ -1,5 +1,6 @@
 #include "text/tags/text_tag_modules.h"
 
+#include "text/tags/backlog_tags.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/glyph_tags.h"
 #include "text/tags/link_tags.h"
@@ -14,6 +15,7 @@ void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagCo
     modules.push_back(std::make_unique<CTextTags>(context));
     modules.push_back(std::make_unique<CLinkTags>(context));
     modules.push_back(std::make_unique<CGlyphTags>(context));
+    modules.push_back(std::make_unique<CBacklogTags>(context, stage));
 }
 
 }  // namespace velorin

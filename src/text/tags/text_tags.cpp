@@ -6,6 +6,7 @@
 #include "script/attribute_values.h"
 #include "script/velorin_variables.h"
 #include "text/font_property.h"
+#include "text/tags/backlog_tags.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"
 #include "text/tags/message_text_layer.h"
@@ -85,9 +86,10 @@ void CTextTags::tagRt(CScriptBlock& tag, bool replay) {
     if (!replay) recordTextTag(context_, tag);
 }
 
-void CTextTags::tagRp(CScriptBlock&, bool replay) {
+void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
     const std::string& name = currentMessageLayerName(context_);
     if (!replay) {
+        if (CBacklogTags* backlog = context_.findModule<CBacklogTags>()) backlog->recordPage(tag, name);
         if (CSaveRecords* records = saveRecords(context_)) {
             records->textRecords[name].clear();
             if (CFontTags* fonts = context_.findModule<CFontTags>()) records->fontStackRecords[name] = fonts->fontStacks[name];
