@@ -1,5 +1,6 @@
 #include "graphics/surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -49,8 +50,16 @@ void CSurface::fill(uint32_t value) {
     if (kind == PIXEL_BITS_24) value |= 0xFF000000u;
     const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                               uint8_t(value >> 24)};
+    // One pixel, then copies of everything written so far: a screen takes a few dozen block copies
+    // instead of a store per pixel.
     uint8_t* p = pixels.get();
-    for (size_t i = 0; i < count; ++i, p += 4) std::memcpy(p, bytes, 4);
+    const size_t total = count * 4;
+    std::memcpy(p, bytes, 4);
+    for (size_t done = 4; done < total;) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(p + done, p, n);
+        done += n;
+    }
 }
 
 void CSurface::clear() {

@@ -41,10 +41,9 @@ void CInputBase::reset() {
 bool CInputBase::playEmulation() {
     if (emulationCounter_ == 0) return false;
     for (int key = 0; key < BASE_KEY_COUNT; ++key) {
-        std::deque<int>& queue = emulatedStates_[key];
+        CStateQueue& queue = emulatedStates_[key];
         if (queue.empty()) continue;
-        keyStates_[key] = queue.front();
-        queue.pop_front();
+        keyStates_[key] = queue.takeFront();
     }
     if (emulationCounter_ > 0) --emulationCounter_;
     return true;
@@ -107,7 +106,7 @@ void CInputBase::beginEmulation() {
 
 void CInputBase::queueKey(int key, bool down) {
     if (key < 0 || key >= BASE_KEY_COUNT) return;
-    std::deque<int>& queue = emulatedStates_[key];
+    CStateQueue& queue = emulatedStates_[key];
     if (down) {
         queue.push_back(KEY_PRESSED);
         queue.push_back(KEY_HELD);
@@ -119,7 +118,7 @@ void CInputBase::queueKey(int key, bool down) {
 
 void CInputBase::queueKeyClick(int key) {
     if (key < 0 || key >= BASE_KEY_COUNT) return;
-    std::deque<int>& queue = emulatedStates_[key];
+    CStateQueue& queue = emulatedStates_[key];
     queue.push_back(KEY_PRESSED);
     queue.push_back(KEY_RELEASED);
     queue.push_back(KEY_UP);
@@ -143,7 +142,7 @@ void CInputBase::setMousePoint(const IPoint& point) {
 
 void CInputBase::endEmulation() {
     size_t longest = 0;
-    for (const std::deque<int>& queue : emulatedStates_) longest = std::max(longest, queue.size());
+    for (const CStateQueue& queue : emulatedStates_) longest = std::max(longest, queue.size());
     emulationCounter_ =
         std::max(static_cast<int>(std::min<size_t>(longest, 1u << 30)), emulationCounter_) + 1;
 }

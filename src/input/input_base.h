@@ -10,8 +10,9 @@
 // Each key goes through the states up (0), pressed this frame (1), held (2), held past the repeat
 // delay (3, again in every frame it stays down) and released this frame (4).
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "foundation/point.h"
 #include "foundation/rect.h"
@@ -133,7 +134,25 @@ protected:
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
     int emulationCounter_ = 0;
-    std::array<std::deque<int>, BASE_KEY_COUNT> emulatedStates_;
+    // The emulated states still to play for one key: a few at most, and none for almost every key,
+    // so nothing is allocated until one is queued (256 empty deques took 150 KB at every start).
+    struct CStateQueue {
+        std::vector<int> states;
+        std::size_t next = 0;
+        bool empty() const { return next == states.size(); }
+        std::size_t size() const { return states.size() - next; }
+        int takeFront() {
+            const int state = states[next++];
+            if (empty()) clear();
+            return state;
+        }
+        void push_back(int state) { states.push_back(state); }
+        void clear() {
+            states.clear();
+            next = 0;
+        }
+    };
+    std::array<CStateQueue, BASE_KEY_COUNT> emulatedStates_;
 };
 
 }  // namespace velorin

@@ -22,7 +22,7 @@ const char* failureMessage(int code) {
 
 }  // namespace
 
-CVelorinHttp::CVelorinHttp(bool nat64) : nat64_(nat64) {}
+CVelorinHttp::CVelorinHttp(std::optional<bool> nat64) : nat64_(nat64) {}
 
 bool CVelorinHttp::detectNat64() {
     const std::string local = platform::getLocalIpv4Address();
@@ -52,7 +52,8 @@ void CVelorinHttp::start(const CHttpRequest& request, ResultHandler onResult) {
     onResult_ = std::move(onResult);
     const CUrl url(request.url);
     std::string host = url.getHost();
-    if (nat64_) {
+    if (!nat64_) nat64_ = detectNat64();
+    if (*nat64_) {
         const std::string synthesised = platform::makeNat64Address(host);
         if (!synthesised.empty()) host = synthesised;
     }

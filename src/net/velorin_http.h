@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ public:
     // The code and the text: the body up to its first NUL, or the failure's message with "(site,code)".
     using ResultHandler = std::function<void(int code, const std::string& text)>;
 
-    explicit CVelorinHttp(bool nat64);
+    // `nat64` empty: the machine's answer (detectNat64), asked at the first request rather than at
+    // every start.
+    explicit CVelorinHttp(std::optional<bool> nat64);
     virtual ~CVelorinHttp() = default;
     // True when this machine has no usable IPv4 address, so IPv4 hosts are reached through NAT64.
     static bool detectNat64();
@@ -64,7 +67,7 @@ private:
     [[nodiscard]] bool sendPost(const CHttpRequest& request, const std::string& path,
                                 std::map<std::string, std::string> headers);
 
-    bool nat64_;
+    std::optional<bool> nat64_;
     std::function<uint32_t()> clock_;
     std::shared_ptr<CHttpSocket> socket_;
     ResultHandler onResult_;

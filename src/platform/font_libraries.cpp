@@ -3,55 +3,20 @@
 // until the first text) never maps them nor the libraries below them (expat, brotli).
 //
 // The functions of theirs the platform calls are defined here under their own names and forward to
-// the library, so fonts.cpp and font_face.cpp call them as usual. A library that cannot be loaded is
-// reported once on stderr; its functions then fail as they do when no font is found.
-#include <dlfcn.h>
+// the library (lazy_library.h), so fonts.cpp and font_face.cpp call them as usual. A library that cannot
+// be loaded is reported once on stderr; its functions then fail as they do when no font is found.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "platform/lazy_library.h"
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-namespace {
-
-void* openLibrary(const char* name) {
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!library) std::fprintf(stderr, "velorin: %s cannot be loaded: %s\n", name, dlerror());
-    return library;
-}
-
-void* fontconfigLibrary() {
-    static void* const library = openLibrary("libfontconfig.so.1");
-    return library;
-}
-
-void* freetypeLibrary() {
-    static void* const library = openLibrary("libfreetype.so.6");
-    return library;
-}
-
-template <class Function>
-Function* lookUp(void* library, const char* name) {
-    return library ? reinterpret_cast<Function*>(dlsym(library, name)) : nullptr;
-}
-
-}  // namespace
-
-// Each function looks its target up once; null when the library or the name is missing.
-#define VELORIN_FORWARD(library, failure, result, name, parameters, arguments)                  \
-    extern "C" result name parameters {                                                        \
-        static auto* const target = lookUp<decltype(name)>(library(), #name);                  \
-        if (!target) return failure;                                                           \
-        return target arguments;                                                               \
-    }
-#define VELORIN_FORWARD_VOID(library, name, parameters, arguments)                             \
-    extern "C" void name parameters {                                                          \
-        static auto* const target = lookUp<decltype(name)>(library(), #name);                  \
-        if (target) target arguments;                                                          \
-    }
+VELORIN_LAZY_LIBRARY(fontconfigLibrary, "libfontconfig.so.1")
+VELORIN_LAZY_LIBRARY(freetypeLibrary, "libfreetype.so.6")
 
 #define FC(failure, result, name, parameters, arguments) \
     VELORIN_FORWARD(fontconfigLibrary, failure, result, name, parameters, arguments)

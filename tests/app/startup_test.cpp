@@ -134,6 +134,73 @@ TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
     }
 }
 
+// A game folder with a file for each lazily loaded library to be tried on. The files are no real sound
+// or picture: trying to read one is what loads the library.
+class LazyLibraryTest : public StartupTest {
+protected:
+    void SetUp() override {
+#ifdef VELORIN_LIBRARIES_MAPPED_AT_START
+        GTEST_SKIP() << "this build maps the libraries at start";
+#endif
+        game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
+        game_.write("noise.ogg", "OggS and no stream");
+        game_.write("noise.jpg", "\xff\xd8\xff\xe0 and no picture");
+        // A PNG signature and the start of its header chunk, then bytes that are no picture.
+        game_.write("noise.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR and no picture", 31));
+    }
+};
+
+// Lua, libvorbisfile (with libvorbis and libogg below it), libjpeg and libpng are mapped at their first
+// use: a plain headless run names none of them; Lua code, an Ogg, a JPEG and a PNG file each bring
+// their own.
+TEST_F(LazyLibraryTest, LibrariesLoadAtTheirFirstUse) {
+    const char* const libraries[] = {"file=liblua5.1.so", "file=libvorbisfile.so", "file=libvorbis.so",
+                                     "file=libogg.so",    "file=libjpeg.so",       "file=libpng16.so"};
+    struct Case {
+        const char* script;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"*start\n[s]\n", {}},
+        {"*start\n[lua]\nx = 1\n[/lua]\n[s]\n", {"file=liblua5.1.so"}},
+        {"*start\n[seplay id=a file=noise.ogg]\n[s]\n", {"file=libvorbisfile.so", "file=libvorbis.so", "file=libogg.so"}},
+        {"*start\n[lyc id=1 file=noise.jpg]\n[s]\n", {"file=libjpeg.so"}},
+        {"*start\n[lyc id=1 file=noise.png]\n[s]\n", {"file=libpng16.so"}},
+    };
+    for (const Case& c : cases) {
+        game_.write("main.iet", c.script);
+        const RunResult r = run("", kCloseSoon, "LD_DEBUG=files");
+        EXPECT_EQ(r.exitCode, 0) << c.script;
+        ASSERT_NE(r.err.find("file=libc.so"), std::string::npos) << "the loader listed nothing";
+        for (const char* library : libraries) {
+            const bool expected = std::find(c.loaded.begin(), c.loaded.end(), library) != c.loaded.end();
+            EXPECT_EQ(r.err.find(library) != std::string::npos, expected) << library << " for " << c.script;
+        }
+        EXPECT_EQ(r.err.find("cannot be loaded"), std::string::npos) << c.script;
+    }
+}
+
+// A library that is there but cannot be loaded (here an empty file found first through
+// LD_LIBRARY_PATH) is named once on stderr however often it is asked for, and the run goes on without
+// what it gives.
+TEST_F(LazyLibraryTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
+    game_.write("main.iet",
+                "*start\n[lua]\nx = 1\n[/lua]\n[lua]\nx = 2\n[/lua]\n"
+                "[seplay id=a file=noise.ogg]\n[seplay id=b file=noise.ogg]\n"
+                "[lyc id=1 file=noise.jpg]\n[lyc id=2 file=noise.jpg]\n"
+                "[lyc id=3 file=noise.png]\n[lyc id=4 file=noise.png]\n[s]\n");
+    const char* const libraries[] = {"liblua5.1.so.0", "libvorbisfile.so.3", "libjpeg.so.62", "libpng16.so.16"};
+    for (const char* library : libraries) work_.write(std::string("broken/") + library, "");
+    const RunResult r = run("", kCloseSoon, "LD_LIBRARY_PATH='" + (work_.path() / "broken").string() + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* library : libraries) {
+        const std::string line = std::string("velorin: ") + library + " cannot be loaded: ";
+        const size_t first = r.err.find(line);
+        EXPECT_NE(first, std::string::npos) << library << " in " << r.err;
+        EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << library << " named twice in " << r.err;
+    }
+}
+
 TEST_F(StartupTest, BootScriptNamedWithoutExtension) {
     game_.write("system.ini", "[WINDOWS]\nBOOT=first\n");
     game_.write("first.iet", "[s]\n");

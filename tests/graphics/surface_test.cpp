@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 #include "foundation/point.h"
 
@@ -106,6 +107,29 @@ TEST(CSurfaceTest, FillClearAndPixelReads) {
     EXPECT_EQ(grey.getPixel(CPoint(1, 1)), 0u);
     EXPECT_EQ(rgb.getLine(1)[7], 0xFF);
     EXPECT_EQ(rgb.getPixel(CPoint(1, 1)), 0xFF000000u);
+}
+
+// The fill copies blocks of doubling size: counts that are and are not powers of two end on the last
+// pixel, neither short of it nor past it (the byte after the surface is checked by the sanitizer build).
+TEST(CSurfaceTest, FillReachesEveryPixelAndNoMore) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {3, 5}, {17, 9}, {64, 64}, {641, 3}};
+    for (const auto& [width, height] : sizes) {
+        for (PB kind : {PB::PIXEL_BITS_24, PB::PIXEL_BITS_32}) {
+            CSurface s;
+            ASSERT_FALSE(s.create(width, height, kind, 0));
+            s.fill(0x80112233);
+            const uint32_t expected = kind == PB::PIXEL_BITS_24 ? 0xFF112233u : 0x80112233u;
+            int wrong = 0;
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* line = s.getLine(y);
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* p = line + x * 4;
+                    if ((uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]) != expected) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << width << "x" << height << " kind " << int(kind);
+        }
+    }
 }
 
 }  // namespace

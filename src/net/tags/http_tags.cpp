@@ -9,9 +9,9 @@
 
 namespace velorin {
 
-CHttpTags::CHttpTags(ITagContext& context) : CHttpTags(context, CVelorinHttp::detectNat64()) {}
+CHttpTags::CHttpTags(ITagContext& context) : CHttpTags(context, std::nullopt) {}
 
-CHttpTags::CHttpTags(ITagContext& context, bool nat64) : context_(context), http_(nat64) {
+CHttpTags::CHttpTags(ITagContext& context, std::optional<bool> nat64) : context_(context), http_(nat64) {
     http_.setClock([this] { return context_.getNow(); });
 }
 

@@ -11,8 +11,8 @@ namespace velorin {
 class CHttpTags : public ITagModule {
 public:
     explicit CHttpTags(ITagContext& context);
-    // With the NAT64 choice made by the caller (tests), instead of the machine's.
-    CHttpTags(ITagContext& context, bool nat64);
+    // With the NAT64 choice made by the caller (tests), instead of the machine's (empty).
+    CHttpTags(ITagContext& context, std::optional<bool> nat64);
 
     void registerTags(CTagTable& table) override;
     // A new game does not receive the answer to the old one's request.

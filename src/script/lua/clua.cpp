@@ -100,15 +100,20 @@ int runFilter(lua_State* L) {
 
 CLua::CLua() : tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {}
 
-CLua::CLua(CVelorin* core) : core_(core), tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {
+CLua::CLua(CVelorin* core) : stateToOpen_(true), core_(core), tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {}
+
+lua_State* CLua::getState() {
+    if (!stateToOpen_) return state_;
+    stateToOpen_ = false;
     state_ = luaL_newstate();
     if (!state_) {
         lastError_ = "cannot create a Lua state";
-        return;
+        return nullptr;
     }
-    if (protectedCall(runSetup, this)) return;
+    if (protectedCall(runSetup, this)) return state_;
     pushLuaObject(state_, this, false);
     self_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    return state_;
 }
 
 CLua::~CLua() {
@@ -155,7 +160,7 @@ void CLua::setTagFilter(lua_State* L, int index) {
 }
 
 bool CLua::doString(const std::string& code) {
-    if (!state_) {
+    if (!getState()) {
         lastError_ = "no Lua state";
         return true;
     }
@@ -170,7 +175,7 @@ bool CLua::doString(const std::string& code) {
 bool CLua::call(const std::string& function) { return callFunction(function, {}); }
 
 bool CLua::callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) {
-    if (!state_) {
+    if (!getState()) {
         lastError_ = "no Lua state";
         return true;
     }

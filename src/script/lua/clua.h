@@ -26,10 +26,11 @@ public:
     // What Lua's own constructor makes: no state and no engine of its own, so its methods reach
     // nothing but their argument checks.
     CLua();
-    // Opens a state with the standard libraries (base with coroutines, package, table, io, os,
-    // string, math, debug), the class "CLua" and the library "pluto". The state lives as long as the
-    // object. `core` may be null (a state for tools and tests): the methods that reach the engine then
-    // do nothing.
+    // An object with a state of its own, opened when first needed (a game without Lua code never
+    // loads Lua), with the standard libraries (base with coroutines, package, table, io, os, string,
+    // math, debug), the class "CLua" and the library "pluto". The state lives as long as the object.
+    // `core` may be null (a state for tools and tests): the methods that reach the engine then do
+    // nothing.
     explicit CLua(CVelorin* core);
     // Drops the tag filter, then closes the state.
     ~CLua() override;
@@ -61,7 +62,9 @@ public:
     // 16777217 stays 16777217 and -1.5 becomes -2.
     static std::string numberToText(double value);
 
-    lua_State* getState() const { return state_; }
+    // The state, opened at the first call; null for an object of Lua's own constructor and when
+    // opening failed.
+    lua_State* getState();
     CVelorin* getCore() const { return core_; }
     void setLastError(std::string text) { lastError_ = std::move(text); }
     // Sets the last error to one of the engine's own texts, given in UTF-8 and kept in the game's
@@ -82,6 +85,8 @@ private:
 
     std::string lastError_;
     lua_State* state_ = nullptr;
+    // Set until the first getState tries to open the state.
+    bool stateToOpen_ = false;
     CVelorin* core_ = nullptr;
     int tagFilter_;
     int self_;
