@@ -35,20 +35,13 @@ void CTextLayer::collectChars(int32_t from, std::vector<int32_t>& charOrder, std
         for (const BlockPtr& block : line->getBlocks()) {
             if (block->getFirstCharIndex() < from) continue;
             const int32_t start = n;
+            blockOrder.push_back(start);
             for (size_t i = 0; i < block->getBaseChars().size(); ++i) charOrder.push_back(n++);
             const size_t rubyCount = block->getRubyChars().size();
             if (rubyCount == 0) continue;
             // A ruby character takes its place between the base characters it stands over.
             const float step = float(block->getBaseChars().size()) / float(rubyCount);
             for (size_t k = 0; k < rubyCount; ++k) rubyOrder.push_back(float(start) + float(k) * step);
-        }
-    }
-    n = 0;
-    for (const LinePtr& line : lines_) {
-        for (const BlockPtr& block : line->getBlocks()) {
-            if (block->getFirstCharIndex() < from) continue;
-            blockOrder.push_back(n);
-            n += int32_t(block->getBaseChars().size());
         }
     }
 }
