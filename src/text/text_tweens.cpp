@@ -23,6 +23,10 @@ std::deque<float> toSteps(const std::vector<T>& values) {
     return std::deque<float>(values.begin(), values.end());
 }
 
+bool allFinished(const CTweenRegistry& registry, const CTextLayer::CTweenIds& ids) {
+    return std::none_of(ids.begin(), ids.end(), [&registry](int id) { return registry.isTweenRegistered(id); });
+}
+
 }  // namespace
 
 void CTextLayer::collectChars(int32_t from, std::vector<int32_t>& charOrder, std::vector<float>& rubyOrder,
@@ -84,16 +88,8 @@ void CTextLayer::resetTweens() {
     layoutValid_ = false;
 }
 
-bool CTextLayer::areTweensDone() const {
-    const CTweenRegistry& registry = tweens();
-    return std::none_of(showTweenIds_.begin(), showTweenIds_.end(),
-                        [&registry](int id) { return registry.isTweenRegistered(id); });
-}
+bool CTextLayer::areTweensDone() const { return allFinished(tweens(), showTweenIds_); }
 
-bool CTextLayer::areClearTweensDone() const {
-    const CTweenRegistry& registry = tweens();
-    return std::none_of(outTweenIds_.begin(), outTweenIds_.end(),
-                        [&registry](int id) { return registry.isTweenRegistered(id); });
-}
+bool CTextLayer::areClearTweensDone() const { return allFinished(tweens(), outTweenIds_); }
 
 }  // namespace velorin
