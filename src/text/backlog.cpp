@@ -8,6 +8,7 @@
 #include <boost/geometry/geometries/box.hpp>
 
 #include "foundation/polygon.h"
+#include "text/bounds_box.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -104,21 +105,9 @@ void CBackLog::addPage(CTextLayer& layer, const CFontStack& pageStart, const CBa
 
     PolygonList shapes;
     layer.collectBounds(shapes, CMatrix2D(), true);
+    const CFloatBox extent = boundsBox(shapes);
     CPage page;
-    bool first = true;
-    for (const PolygonF& shape : shapes) {
-        for (const PointF& point : shape.outer()) {
-            if (first) {
-                page.box = {point.x(), point.y(), point.x(), point.y()};
-                first = false;
-            }
-            page.box.minX = std::min(page.box.minX, point.x());
-            page.box.minY = std::min(page.box.minY, point.y());
-            page.box.maxX = std::max(page.box.maxX, point.x());
-            page.box.maxY = std::max(page.box.maxY, point.y());
-        }
-    }
-    page.box = {0, 0, page.box.maxX - page.box.minX, page.box.maxY - page.box.minY};
+    page.box = {0, 0, extent.maxX - extent.minX, extent.maxY - extent.minY};
     page.annotation = annotation;
     pages_.push_back(std::move(page));
     pageFontStacks_.emplace_back();

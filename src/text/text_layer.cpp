@@ -5,6 +5,7 @@
 
 #include "display/tween_registry.h"
 #include "foundation/text.h"
+#include "text/bounds_box.h"
 #include "text/font_renderer.h"
 #include "text/recycling_allocator.h"
 #include "text/text_char.h"
@@ -24,17 +25,8 @@ int32_t drawnWidth(IDisplayObject& object) {
     PolygonList bounds;
     object.collectBounds(bounds, CMatrix2D(), false);
     if (bounds.empty()) return object.getWidth();
-    float left = 0.0f;
-    float right = 0.0f;
-    bool first = true;
-    for (const PolygonF& polygon : bounds) {
-        for (const PointF& point : polygon.outer()) {
-            left = first ? point.x() : std::min(left, point.x());
-            right = first ? point.x() : std::max(right, point.x());
-            first = false;
-        }
-    }
-    return int32_t(right - left) + 1;
+    const CFloatBox box = boundsBox(bounds);
+    return int32_t(box.maxX - box.minX) + 1;
 }
 
 std::vector<CTextLayer::LinePtr> cloneLines(const std::vector<CTextLayer::LinePtr>& lines) {
