@@ -5,19 +5,9 @@
 #include <cstdio>
 
 #include "foundation/timer.h"
+#include "sound/file_fields.h"
 
 namespace velorin {
-
-namespace {
-
-bool readUint32(CFile& file, uint32_t& value) {
-    uint8_t bytes[4];
-    if (file.read(bytes, 4) != 4) return false;
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return true;
-}
-
-}  // namespace
 
 CMjv::CMjv() : decoder_(std::make_shared<CJpg>()) {}
 
@@ -36,7 +26,7 @@ bool CMjv::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
     flags_ = static_cast<int8_t>(header[3]);
     uint32_t rate = 0;
     // A rate of 0 would hold frame 0 for ever and never end the movie.
-    if (!readUint32(*file_, rate) || rate == 0) return true;
+    if (!readU32(*file_, rate) || rate == 0) return true;
     const bool masks = (flags_ & 1) != 0;
 
     // Every size is checked against the bytes that remain, so nothing is read or allocated beyond
@@ -48,14 +38,14 @@ bool CMjv::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
     uint32_t largestMask = 0;
     for (;;) {
         uint32_t size = 0;
-        if (position + 4 > uint64_t(fileSize) || !readUint32(*file_, size)) break;
+        if (position + 4 > uint64_t(fileSize) || !readU32(*file_, size)) break;
         CFrame frame;
         frame.offset = static_cast<uint32_t>(position + 4);
         position += 4 + uint64_t(size);
         // Offsets are 32-bit: a file past 4 GiB is refused as one that runs past its end.
         if (position > uint64_t(fileSize) || position > UINT32_MAX) return true;
         if (masks) {
-            if (file_->seek(static_cast<long>(position), SEEK_SET) != 0 || !readUint32(*file_, frame.maskSize)) {
+            if (file_->seek(static_cast<long>(position), SEEK_SET) != 0 || !readU32(*file_, frame.maskSize)) {
                 return true;
             }
             position += 4 + uint64_t(frame.maskSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sound/file_fields.h"
 #include "sound/loop_part.h"
 
 namespace velorin {
@@ -11,13 +12,6 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 
 bool readExact(CFile& file, void* buffer, size_t size) { return file.read(buffer, size) == size; }
-
-bool readU32(CFile& file, uint32_t& value) {
-    uint8_t b[4];
-    if (!readExact(file, b, 4)) return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
 
 bool readU16(CFile& file, uint16_t& value) {
     uint8_t b[2];

@@ -1,6 +1,5 @@
 #include "sound/tags/video_tag.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "display/stage.h"
@@ -9,6 +8,7 @@
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
+#include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
 #include "script/services/save_services.h"
 #include "script/velorin_variables.h"
@@ -46,7 +46,7 @@ void CVideoTag::playFullWindow(CScriptBlock& tag) {
             logFile(tag, "指定されたファイルは非対応形式です。");
         }
     }
-    context_.setVideoSkipMode(tag.hasAttribute("skip") ? std::atoi(tag.getAttribute("skip").c_str()) : 1);
+    context_.setVideoSkipMode(tag.hasAttribute("skip") ? attributeToInt(tag.getAttribute("skip")) : 1);
     context_.setStatus(STATUS_VIDEO);
 }
 
@@ -62,7 +62,7 @@ void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
     std::shared_ptr<IGraphicsRenderer> renderer = stage_->getRenderer();
     auto movie = std::make_shared<CMjv>();
     std::shared_ptr<CSurface> surface = renderer->createSurface();
-    const bool loop = tag.hasAttribute("loop") && tag.getAttribute("loop") != "0";
+    const bool loop = isSwitchOn(tag, "loop");
     std::shared_ptr<CLayer> image = renderer->createLayer();
     if (!image || movie->open(surface, file, loop)) {
         logFile(tag, "指定されたファイルは非対応形式です。");
