@@ -68,12 +68,8 @@ void CSaveData::takeSnapshot(CSerializer& serializer, bool withBacklog) {
 }
 
 void CSaveData::restoreSnapshot(CSerializer& serializer) {
-    auto state = std::make_unique<CSceneState>();
-    if (state->read(serializer, engine)) {
+    if (loadScene(serializer))
         engine.log(LOG_LEVEL_ERROR, "save data: the scene does not read back; the game goes on as it was");
-        return;
-    }
-    applyScene(*state);
 }
 
 bool CSaveData::loadScene(CSerializer& serializer) {
