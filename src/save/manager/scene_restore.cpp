@@ -68,12 +68,8 @@ void CSaveData::takeSnapshot(CSerializer& serializer, bool withBacklog) {
 }
 
 void CSaveData::restoreSnapshot(CSerializer& serializer) {
-    auto state = std::make_unique<CSceneState>();
-    if (state->read(serializer, engine)) {
+    if (loadScene(serializer))
         engine.log(LOG_LEVEL_ERROR, "save data: the scene does not read back; the game goes on as it was");
-        return;
-    }
-    applyScene(*state);
 }
 
 bool CSaveData::loadScene(CSerializer& serializer) {
@@ -90,32 +86,7 @@ void CSaveData::applyScene(CSceneState& state) {
     }
 
     CModeTags* modes = engine.findModule<CModeTags>();
-    if (modes) {
-        modes->automodeAllowed = state.automodeAllowed;
-        modes->automode = state.automode;
-        modes->automodeIndicators = std::move(state.automodeIndicators);
-        modes->skipAllowed = state.skipAllowed;
-        modes->commandSkip = state.commandSkip;
-        modes->controlSkip = state.controlSkip;
-        modes->readTracking = state.readTracking;
-        modes->rightClickAllowed = state.rightClickAllowed;
-        modes->rightClickFile = std::move(state.rightClickFile);
-        modes->inRightClickMode = state.inRightClickMode;
-        modes->rightClickCallDepth = state.rightClickCallDepth;
-        modes->automodeStopByClick = state.automodeStopByClick;
-        modes->automodeStopByStop = state.automodeStopByStop;
-        modes->automodeVoiceIds = std::move(state.automodeVoiceIds);
-        modes->skipUnread = state.skipUnread;
-        modes->avoidImage = std::move(state.avoidImage);
-        modes->hideAllowed = state.hideAllowed;
-        modes->hideModeLayers = std::move(state.hideModeLayers);
-        modes->backlogAllowed = state.backlogAllowed;
-        modes->backlogModeLayers = std::move(state.backlogModeLayers);
-        modes->mouseAutoHideDelay = state.mouseAutoHideDelay;
-        modes->pushHandlersWithoutRepeat = std::move(state.pushHandlersWithoutRepeat);
-        modes->pushHandlersWithRepeat = std::move(state.pushHandlersWithRepeat);
-        modes->handlerBlocks = std::move(state.handlerBlocks);
-    }
+    if (modes) copyModeFields(*modes, state);
     engine.macroFiles = std::move(state.macroFiles);
     engine.currentCaret = std::move(state.caret);
     engine.callStack = std::move(state.callStack);
@@ -125,13 +96,7 @@ void CSaveData::applyScene(CSceneState& state) {
     engine.luaHandlerNames = std::move(state.luaHandlerNames);
 
     CMessageState& messages = *engine.messages;
-    messages.currentMessageLayer = state.currentMessageLayer;
-    messages.textInTweens = std::move(state.textInTweens);
-    messages.showTweens = std::move(state.showTweens);
-    messages.hideTweens = std::move(state.hideTweens);
-    messages.backlogLayer = std::move(state.backlogLayer);
-    messages.backlogIndicators = std::move(state.backlogIndicators);
-    messages.clickWaitGlyphs = std::move(state.clickWaitGlyphs);
+    copyMessageFields(messages, state);
 
     records = std::move(state.records);
     if (state.keyConfig) engine.keyConfig = std::move(state.keyConfig);

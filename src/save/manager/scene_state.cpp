@@ -164,32 +164,7 @@ void transferFields(CSerializer& s, State& state) {
 }  // namespace
 
 void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
-    if (const CModeTags* modes = engine.findModule<CModeTags>()) {
-        automodeAllowed = modes->automodeAllowed;
-        automode = modes->automode;
-        automodeIndicators = modes->automodeIndicators;
-        skipAllowed = modes->skipAllowed;
-        commandSkip = modes->commandSkip;
-        controlSkip = modes->controlSkip;
-        readTracking = modes->readTracking;
-        rightClickAllowed = modes->rightClickAllowed;
-        rightClickFile = modes->rightClickFile;
-        inRightClickMode = modes->inRightClickMode;
-        rightClickCallDepth = modes->rightClickCallDepth;
-        automodeStopByClick = modes->automodeStopByClick;
-        automodeStopByStop = modes->automodeStopByStop;
-        automodeVoiceIds = modes->automodeVoiceIds;
-        skipUnread = modes->skipUnread;
-        avoidImage = modes->avoidImage;
-        hideAllowed = modes->hideAllowed;
-        hideModeLayers = modes->hideModeLayers;
-        backlogAllowed = modes->backlogAllowed;
-        backlogModeLayers = modes->backlogModeLayers;
-        mouseAutoHideDelay = modes->mouseAutoHideDelay;
-        pushHandlersWithoutRepeat = modes->pushHandlersWithoutRepeat;
-        pushHandlersWithRepeat = modes->pushHandlersWithRepeat;
-        handlerBlocks = modes->handlerBlocks;
-    }
+    if (const CModeTags* modes = engine.findModule<CModeTags>()) copyModeFields(*this, *modes);
 
     for (CCaret& frame : engine.callStack) {
         const CScriptFile* script = frame.file.empty() ? nullptr : engine.findScript(frame.file);
@@ -207,14 +182,7 @@ void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
     debugLevel = engine.engineLog.debugLevel;
     luaHandlerNames = engine.luaHandlerNames;
 
-    const CMessageState& messages = *engine.messages;
-    currentMessageLayer = messages.currentMessageLayer;
-    textInTweens = messages.textInTweens;
-    showTweens = messages.showTweens;
-    hideTweens = messages.hideTweens;
-    backlogLayer = messages.backlogLayer;
-    backlogIndicators = messages.backlogIndicators;
-    clickWaitGlyphs = messages.clickWaitGlyphs;
+    copyMessageFields(*this, *engine.messages);
 
     records = engineRecords;
     if (const IMessageLayerScene* layers = engine.findModule<IMessageLayerScene>()) layers->captureScene(*this);

@@ -101,4 +101,46 @@ struct CSceneState {
     [[nodiscard]] bool read(CSerializer& serializer, CVelorin& engine);
 };
 
+// The modes' fields a scene holds, copied between the mode module and a scene state in either
+// direction, so that a save and a load share one list and cannot drift apart.
+template <class To, class From>
+void copyModeFields(To& to, const From& from) {
+    to.automodeAllowed = from.automodeAllowed;
+    to.automode = from.automode;
+    to.automodeIndicators = from.automodeIndicators;
+    to.skipAllowed = from.skipAllowed;
+    to.commandSkip = from.commandSkip;
+    to.controlSkip = from.controlSkip;
+    to.readTracking = from.readTracking;
+    to.rightClickAllowed = from.rightClickAllowed;
+    to.rightClickFile = from.rightClickFile;
+    to.inRightClickMode = from.inRightClickMode;
+    to.rightClickCallDepth = from.rightClickCallDepth;
+    to.automodeStopByClick = from.automodeStopByClick;
+    to.automodeStopByStop = from.automodeStopByStop;
+    to.automodeVoiceIds = from.automodeVoiceIds;
+    to.skipUnread = from.skipUnread;
+    to.avoidImage = from.avoidImage;
+    to.hideAllowed = from.hideAllowed;
+    to.hideModeLayers = from.hideModeLayers;
+    to.backlogAllowed = from.backlogAllowed;
+    to.backlogModeLayers = from.backlogModeLayers;
+    to.mouseAutoHideDelay = from.mouseAutoHideDelay;
+    to.pushHandlersWithoutRepeat = from.pushHandlersWithoutRepeat;
+    to.pushHandlersWithRepeat = from.pushHandlersWithRepeat;
+    to.handlerBlocks = from.handlerBlocks;
+}
+
+// The same for the core's message state.
+template <class To, class From>
+void copyMessageFields(To& to, const From& from) {
+    to.currentMessageLayer = from.currentMessageLayer;
+    to.textInTweens = from.textInTweens;
+    to.showTweens = from.showTweens;
+    to.hideTweens = from.hideTweens;
+    to.backlogLayer = from.backlogLayer;
+    to.backlogIndicators = from.backlogIndicators;
+    to.clickWaitGlyphs = from.clickWaitGlyphs;
+}
+
 }  // namespace velorin

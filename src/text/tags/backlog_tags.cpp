@@ -1,9 +1,11 @@
 #include "text/tags/backlog_tags.h"
 
 #include <deque>
+#include <vector>
 
 #include "display/stage.h"
 #include "display/velorin_layer.h"
+#include "foundation/text.h"
 #include "save/manager/save_records.h"
 #include "save/manager/scene_state.h"
 #include "script/attribute_values.h"
@@ -88,13 +90,10 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("hide")) {
         if (CModeTags* modes = context_.findModule<CModeTags>()) {
             modes->backlogModeLayers.clear();
-            const std::string& names = tag.getAttribute("hide");
-            size_t start = 0;
-            while (start <= names.size()) {
-                size_t end = names.find(',', start);
-                if (end == std::string::npos) end = names.size();
-                if (end > start) modes->backlogModeLayers.insert(names.substr(start, end - start));
-                start = end + 1;
+            std::vector<std::string> names;
+            split(tag.getAttribute("hide"), names, ",");
+            for (std::string& name : names) {
+                if (!name.empty()) modes->backlogModeLayers.insert(std::move(name));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "text/tags/message_layer_tags.h"
 
 #include "display/stage.h"
+#include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
 #include "script/services/message_state.h"
 #include "script/velorin_variables.h"
@@ -44,9 +45,6 @@ int32_t tweenEase(const std::string& name) {
 int32_t numberOf(const CScriptBlock& tag, const char* key) {
     return tag.hasAttribute(key) ? attributeToInt(tag.getAttribute(key)) : 0;
 }
-
-// A percentage as 16.16 fixed point, truncating toward zero.
-int32_t percentToFixed(int32_t percent) { return (percent / 100) * 65536 + (percent % 100) * 65536 / 100; }
 
 }  // namespace
 
