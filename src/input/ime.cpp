@@ -85,7 +85,7 @@ bool CIme::onMessage(platform::HWND, platform::UINT message, platform::WPARAM wP
             setCandidates(std::move(list.candidates), list.selected);
         } else if (wParam == platform::IMN_CLOSECANDIDATE) {
             closeCandidates();
-        } else if (wParam == IMN_SETOPENSTATUS) {
+        } else if (wParam == platform::IMN_SETOPENSTATUS) {
             inputMethodOpen_ = !inputMethodOpen_;
         }
         if (result) *result = 0;

@@ -30,9 +30,6 @@ public:
 
 class CIme {
 public:
-    // The notification code of WM_IME_NOTIFY that the input method was switched on or off.
-    static constexpr platform::WPARAM IMN_SETOPENSTATUS = platform::IMN_SETOPENSTATUS;
-
     CIme() = default;
     virtual ~CIme();
     CIme(const CIme&) = delete;

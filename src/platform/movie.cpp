@@ -15,11 +15,8 @@ OpenFunction loadOpen(std::string& error) {
 #else
     const std::string buildPath;
 #endif
-    void* library = detail::openOwnLibrary("libvelorin_movie.so", buildPath, error);
-    if (!library) return nullptr;
-    auto open = reinterpret_cast<OpenFunction>(detail::ownLibrarySymbol(library, "velorinOpenMovie"));
-    if (!open) error = "the movie library has no entry point";
-    return open;
+    return reinterpret_cast<OpenFunction>(
+        detail::openOwnLibraryEntry("libvelorin_movie.so", buildPath, "velorinOpenMovie", error));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 
 namespace velorin::platform::detail {
+namespace {
 
 void* openOwnLibrary(const std::string& name, const std::string& buildPath, std::string& error) {
     std::vector<std::string> paths;
@@ -26,6 +27,15 @@ void* openOwnLibrary(const std::string& name, const std::string& buildPath, std:
     return nullptr;
 }
 
-void* ownLibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
+}  // namespace
+
+void* openOwnLibraryEntry(const std::string& name, const std::string& buildPath, const char* entry,
+                          std::string& error) {
+    void* library = openOwnLibrary(name, buildPath, error);
+    if (!library) return nullptr;
+    void* function = ::dlsym(library, entry);
+    if (!function) error = name + " has no entry point " + entry;
+    return function;
+}
 
 }  // namespace velorin::platform::detail

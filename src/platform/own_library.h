@@ -8,9 +8,9 @@ namespace velorin::platform::detail {
 
 // Opens `name` beside the running program (where it is installed, and where the build puts it next
 // to the engine), then at `buildPath` (the build tree's copy, for tests and benchmarks elsewhere in
-// the tree; may be empty). Never closed. Null on failure, with the reason in `error`.
-void* openOwnLibrary(const std::string& name, const std::string& buildPath, std::string& error);
-// A symbol of a library opened so; null when missing.
-void* ownLibrarySymbol(void* library, const char* symbol);
+// the tree; may be empty), and returns its function `entry`. The library is never closed. Null on
+// failure, with the reason in `error`.
+void* openOwnLibraryEntry(const std::string& name, const std::string& buildPath, const char* entry,
+                          std::string& error);
 
 }  // namespace velorin::platform::detail

@@ -10,7 +10,9 @@
 namespace velorin::platform::detail {
 namespace {
 
-void* openLibrary() {
+using Make = BackendImpl* (*)();
+
+Make loadMake() {
 #ifdef VELORIN_SDL_LIBRARY
     const std::string buildPath = VELORIN_SDL_LIBRARY;
 #else
@@ -18,22 +20,17 @@ void* openLibrary() {
 #endif
     std::string error;
     // Never closed: SDL keeps threads and exit handlers of its own.
-    void* library = openOwnLibrary("libvelorin_sdl.so", buildPath, error);
-    if (!library) diagnostic("the sdl backend library cannot load: " + error);
-    return library;
+    auto make =
+        reinterpret_cast<Make>(openOwnLibraryEntry("libvelorin_sdl.so", buildPath, "velorinMakeSdlBackend", error));
+    if (!make) diagnostic("the sdl backend library cannot load: " + error);
+    return make;
 }
 
 }  // namespace
 
 std::unique_ptr<BackendImpl> makeSdlBackend() {
-    static void* const library = openLibrary();
-    if (!library) return nullptr;
-    using Make = BackendImpl* (*)();
-    auto make = reinterpret_cast<Make>(ownLibrarySymbol(library, "velorinMakeSdlBackend"));
-    if (!make) {
-        diagnostic("the sdl backend library has no entry point");
-        return nullptr;
-    }
+    static const Make make = loadMake();
+    if (!make) return nullptr;
     return std::unique_ptr<BackendImpl>(make());
 }
 

@@ -164,12 +164,12 @@ TEST_F(Ime, TheInputMethodsCompositionAndCandidatesReachTheLine) {
 
 TEST_F(Ime, WithTheInputMethodOnTypedBytesGoOn) {
     open("");
-    ASSERT_FALSE(ime.onMessage(nullptr, WM_IME_NOTIFY, CIme::IMN_SETOPENSTATUS, 0, nullptr));
+    ASSERT_FALSE(ime.onMessage(nullptr, WM_IME_NOTIFY, platform::IMN_SETOPENSTATUS, 0, nullptr));
     EXPECT_TRUE(ime.isInputMethodOpen());
     EXPECT_FALSE(type("ab"));
     EXPECT_EQ(ime.getText(), "");
     // Backspace and Enter still act; a second notification switches it off again.
-    ime.onMessage(nullptr, WM_IME_NOTIFY, CIme::IMN_SETOPENSTATUS, 0, nullptr);
+    ime.onMessage(nullptr, WM_IME_NOTIFY, platform::IMN_SETOPENSTATUS, 0, nullptr);
     EXPECT_TRUE(type("c"));
     EXPECT_EQ(ime.getText(), "c");
 }
