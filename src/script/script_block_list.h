@@ -120,7 +120,6 @@ public:
 
     // For the parser: the store, and a block whose entries [first, first + count) it holds already.
     CAttributeStore& getStore() { return store_; }
-    const Record& getRecord(size_t index) const { return records_[index]; }
     void append(CAttributeStore::Text name, int32_t line, uint32_t first, uint32_t count) {
         records_.push_back(Record{name, line, first, count});
     }

@@ -195,15 +195,7 @@ void CVelorinParser::setTarget(int32_t block, int32_t target) {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, target);
     const std::string_view value(digits, static_cast<size_t>(written.ptr - digits));
-    // A control block's target is the entry appendBlock gave it: the one with the parser's own key.
-    CAttributeStore& store = blocks_.getStore();
-    const CScriptBlockList::Record& record = blocks_.getRecord(static_cast<size_t>(block));
-    for (uint32_t i = record.first; i < record.first + record.count; ++i) {
-        if (store.entry(i).key.offset == indexKey_.offset) {
-            store.setValue(i, value);
-            return;
-        }
-    }
+    // A control block's target is the entry appendBlock gave it, the only one with the parser's key.
     blocks_.setAttribute(static_cast<size_t>(block), kIndex, value);
 }
 

@@ -107,7 +107,8 @@ void CFrameCache::endFrame() {
     // A frame that repeated the last one whole is kept whole.
     if (matched_ && steps_.size() == last_.size() && steps_.size() > nextSnapAt_) snapshotAfter(steps_.size());
     host_ = nullptr;
-    last_ = std::move(steps_);
+    // Swapped, not moved: both lists keep their room, so a frame appends without allocating.
+    last_.swap(steps_);
     steps_.clear();
     snapAt_ = nextSnapAt_;
 }
