@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "display/bounds_box.h"
 #include "foundation/text.h"
 
 namespace velorin {
@@ -491,21 +492,13 @@ void CLayerSet::drawIntermediate(const CMatrix2D& world, float alpha) {
             } else {
                 collectBounds(bounds, identity, true);
             }
-            float right = 0, bottom = 0;
-            bool any = false;
-            for (const auto& polygon : bounds) {
-                for (const auto& point : polygon.outer()) {
-                    left = any ? std::min(left, point.x()) : point.x();
-                    top = any ? std::min(top, point.y()) : point.y();
-                    right = any ? std::max(right, point.x()) : point.x();
-                    bottom = any ? std::max(bottom, point.y()) : point.y();
-                    any = true;
-                }
-            }
+            const std::optional<CFloatBox> box = findBoundsBox(bounds);
             // Nothing below has a size, so there is nothing to show.
-            if (!any) return;
-            width = std::floor(double(right) - left + 1.0);
-            height = std::floor(double(bottom) - top + 1.0);
+            if (!box) return;
+            left = box->minX;
+            top = box->minY;
+            width = std::floor(double(box->maxX) - left + 1.0);
+            height = std::floor(double(box->maxY) - top + 1.0);
         }
         if (!(width >= 1.0 && height >= 1.0 && width <= 65536.0 && height <= 65536.0)) return;
         if ((surface->getWidth() != int(width) || surface->getHeight() != int(height) ||

@@ -8,7 +8,7 @@
 #include <boost/geometry/geometries/box.hpp>
 
 #include "foundation/polygon.h"
-#include "text/bounds_box.h"
+#include "display/bounds_box.h"
 #include "text/text_property.h"
 
 namespace velorin {

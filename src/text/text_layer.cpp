@@ -5,7 +5,7 @@
 
 #include "display/tween_registry.h"
 #include "foundation/text.h"
-#include "text/bounds_box.h"
+#include "display/bounds_box.h"
 #include "text/font_renderer.h"
 #include "text/recycling_allocator.h"
 #include "text/text_char.h"

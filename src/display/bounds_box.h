@@ -1,14 +1,15 @@
 #pragma once
 // The box around collected display-object outlines, for measuring what a layer or a page draws.
 #include <algorithm>
+#include <optional>
 
 #include "display/display_object.h"
 #include "foundation/matrix2d.h"
 
 namespace velorin {
 
-// The extremes of every outline point; all zero when the outlines hold no point.
-inline CFloatBox boundsBox(const PolygonList& outlines) {
+// The extremes of every outline point; nothing when the outlines hold no point.
+inline std::optional<CFloatBox> findBoundsBox(const PolygonList& outlines) {
     CFloatBox box;
     bool first = true;
     for (const PolygonF& outline : outlines) {
@@ -24,7 +25,11 @@ inline CFloatBox boundsBox(const PolygonList& outlines) {
             box.maxY = std::max(box.maxY, point.y());
         }
     }
+    if (first) return std::nullopt;
     return box;
 }
+
+// The same, all zero when the outlines hold no point.
+inline CFloatBox boundsBox(const PolygonList& outlines) { return findBoundsBox(outlines).value_or(CFloatBox{}); }
 
 }  // namespace velorin
