@@ -37,13 +37,6 @@ void CBandFrame::sample(const CPictureDraw& picture, SamplerPlan plan, const Ble
     step.how = how;
 }
 
-bool CBandFrame::reads(const ISurface* surface) const {
-    return std::any_of(steps_.begin(), steps_.end(), [surface](const Step& step) {
-        return step.picture.surface.get() == surface || step.picture.mask.get() == surface ||
-               step.image.get() == surface || step.plan.mask.get() == surface;
-    });
-}
-
 void CBandFrame::prepare(Step& step, ISurface& target) {
     const CRect all(0, 0, target.getWidth(), target.getHeight());
     step.region = CBlitRegion();
@@ -61,7 +54,9 @@ void CBandFrame::prepare(Step& step, ISurface& target) {
             step.rows[size_t(row)] = image.getLine(row);
             if (!step.rows[size_t(row)]) return;
         }
-        step.region = CBlitRegion(CRect(step.x, step.y, image.getWidth(), height), all);
+        step.imageWidth = image.getWidth();
+        step.imageKind = image.getPixelBits();
+        step.region = CBlitRegion(CRect(step.x, step.y, step.imageWidth, height), all);
     } else if (step.kind == Kind::Sample) {
         // The sampler reads four-byte pixels; a surface made anew with others is not drawn.
         if (!step.picture.surface || step.picture.surface->getBytesPerPixel() != 4) return;
@@ -73,13 +68,13 @@ void CBandFrame::prepare(Step& step, ISurface& target) {
     }
 }
 
-void CBandFrame::drawBand(Step& step, ISurface& target, int top, int bottom, int thread) {
-    const int targetWidth = target.getWidth();
-    const size_t rowBytes = size_t(targetWidth) * size_t(target.getBytesPerPixel());
+void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
+    const int targetWidth = targetWidth_;
+    const size_t rowBytes = size_t(targetWidth) * size_t(targetBytes_);
     switch (step.kind) {
     case Kind::Clear: {
         // The bytes CSurface::clear leaves: opaque black without alpha, zeros otherwise.
-        const uint32_t value = target.getPixelBits() == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
+        const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
         const uint8_t* first = nullptr;
         for (int y = top; y < bottom; ++y) {
             uint8_t* row = targetRows_[size_t(y)];
@@ -98,8 +93,8 @@ void CBandFrame::drawBand(Step& step, ISurface& target, int top, int bottom, int
     case Kind::Restore:
     case Kind::Save: {
         CSurface& snapshot = *step.snapshot;
-        if (snapshot.getWidth() != targetWidth || snapshot.getHeight() != target.getHeight() ||
-            snapshot.getBytesPerPixel() != target.getBytesPerPixel()) {
+        if (snapshot.getWidth() != targetWidth || snapshot.getHeight() != targetHeight_ ||
+            snapshot.getBytesPerPixel() != targetBytes_) {
             return;
         }
         for (int y = top; y < bottom; ++y) {
@@ -123,7 +118,7 @@ void CBandFrame::drawBand(Step& step, ISurface& target, int top, int bottom, int
     const int first = std::max(top, region.offsetBY);
     const int end = std::min(bottom, region.offsetBY + region.height);
     if (first >= end) return;
-    CRowView to(targetRows_.data(), targetWidth, target.getHeight(), target.getPixelBits());
+    CRowView to(targetRows_.data(), targetWidth, targetHeight_, targetKind_);
     const auto blendPart = [&step, &to](ISurface& from, const CBlitRegion& part) {
         if (step.how.copies) {
             blendNormalRgbToRgb(to, from, part);
@@ -132,8 +127,7 @@ void CBandFrame::drawBand(Step& step, ISurface& target, int top, int bottom, int
         }
     };
     if (step.kind == Kind::Blend) {
-        CRowView from(step.rows.data(), step.image->getWidth(), int(step.rows.size()),
-                      step.image->getPixelBits());
+        CRowView from(step.rows.data(), step.imageWidth, int(step.rows.size()), step.imageKind);
         CBlitRegion part = region;
         part.offsetAY += first - region.offsetBY;
         part.offsetBY = first;
@@ -162,6 +156,10 @@ void CBandFrame::drawBand(Step& step, ISurface& target, int top, int bottom, int
 void CBandFrame::run(ISurface& target, CBandPool* pool) {
     if (steps_.empty()) return;
     const int height = std::max(target.getHeight(), 0);
+    targetWidth_ = target.getWidth();
+    targetHeight_ = height;
+    targetBytes_ = target.getBytesPerPixel();
+    targetKind_ = target.getPixelBits();
     target.lock();
     targetRows_.resize(size_t(height));
     for (int y = 0; y < height; ++y) targetRows_[size_t(y)] = target.getLine(y);
@@ -189,7 +187,7 @@ void CBandFrame::run(ISurface& target, CBandPool* pool) {
     runBands(readsTarget ? nullptr : pool, bands, [&](int band, int thread) {
         const int top = band * bandRows;
         const int bottom = std::min(height, top + bandRows);
-        for (Step& step : steps_) drawBand(step, target, top, bottom, thread);
+        for (Step& step : steps_) drawBand(step, top, bottom, thread);
     });
     for (Step& step : steps_) {
         if (step.kind == Kind::Blend && step.image) step.image->unlock();

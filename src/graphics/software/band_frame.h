@@ -56,8 +56,6 @@ public:
     void sample(const CPictureDraw& picture, SamplerPlan plan, const Blend& how);
 
     bool empty() const { return steps_.empty(); }
-    // Something held reads surface (as a picture, its copy or its mask).
-    bool reads(const ISurface* surface) const;
     // Draws everything held into target, in bands on pool (the caller alone when null), and forgets
     // it.
     void run(ISurface& target, CBandPool* pool);
@@ -74,9 +72,11 @@ private:
         int x = 0, y = 0;
         SamplerPlan plan;
         Blend how;
-        // Made by run for its length.
+        // Made by run for its length, so that the threads ask the surfaces nothing.
         std::unique_ptr<CPictureSampler> sampler;
         std::vector<uint8_t*> rows;
+        int imageWidth = 0;
+        ISurface::PIXEL_BITS imageKind = ISurface::PIXEL_BITS_32;
         CBlitRegion region;
     };
     // Rows of one thread's strip of a sampled picture.
@@ -87,11 +87,16 @@ private:
 
     Step& add(Kind kind, const CPictureDraw* picture = nullptr);
     void prepare(Step& step, ISurface& target);
-    void drawBand(Step& step, ISurface& target, int top, int bottom, int thread);
+    void drawBand(Step& step, int top, int bottom, int thread);
 
     std::vector<Step> steps_;
     std::vector<Strip> strips_;
+    // The target of the run going on.
     std::vector<uint8_t*> targetRows_;
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
+    int targetBytes_ = 4;
+    ISurface::PIXEL_BITS targetKind_ = ISurface::PIXEL_BITS_24;
 };
 
 }  // namespace velorin
