@@ -34,7 +34,10 @@ void CGdiRenderer::beginScene() {
     CInside self(*this);
     framing = true;
     // The clear is done band by band by the threads that draw the frame.
-    if (frameCache.beginFrame(frameHost)) bands.clear();
+    if (frameCache.beginFrame(frameHost)) {
+        bands.clear();
+        drawUnlessHeld();
+    }
 }
 
 void CGdiRenderer::endScene() {
@@ -98,6 +101,7 @@ bool CGdiRenderer::CFrameHost::saveBuffer(CSurface& snapshot) {
     }
     if (!renderer.CSurface::getLine(0) || !snapshot.getLine(0)) return true;
     renderer.bands.saveTo(snapshot);
+    renderer.drawUnlessHeld();
     return false;
 }
 
@@ -109,6 +113,7 @@ bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
         return true;
     }
     renderer.bands.restoreFrom(snapshot);
+    renderer.drawUnlessHeld();
     return false;
 }
 
@@ -132,7 +137,7 @@ void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPicture
     ISurface& target = *getRenderTarget();
     // During a frame the back buffer's pictures wait for the band pass; anything else is drawn at
     // once, after what waits.
-    const bool hold = &target == static_cast<ISurface*>(this) && framing && !replaceOnDraw;
+    const bool hold = &target == static_cast<ISurface*>(this) && holdsFrame() && !replaceOnDraw;
     if (!hold) drawHeld();
     CComposedPicture& composed = CComposedPicture::of(cache);
     composed.update(picture, target, bandPool());

@@ -86,7 +86,10 @@ private:
         void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override {
             renderer.drawNow(picture, cache);
         }
-        void clearBuffer() override { renderer.bands.clear(); }
+        void clearBuffer() override {
+            renderer.bands.clear();
+            renderer.drawUnlessHeld();
+        }
         bool saveBuffer(CSurface& snapshot) override;
         bool restoreBuffer(CSurface& snapshot) override;
 
@@ -116,6 +119,13 @@ private:
     }
     // Draws what waits for the band pass into the back buffer.
     void drawHeld();
+    // The back buffer's drawing waits for one band pass at the end of the frame. On one thread
+    // nothing waits: a band pass gains nothing there, and a picture drawn whole, strip after strip,
+    // finds the source lines its last strip fetched still in the cache.
+    bool holdsFrame() const { return framing && bandThreads > 1; }
+    void drawUnlessHeld() {
+        if (!holdsFrame()) drawHeld();
+    }
     // Null when drawing on one thread.
     CBandPool* bandPool();
 
