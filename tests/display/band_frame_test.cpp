@@ -202,5 +202,27 @@ TEST(BandFrame, AHeldPictureReadsItsSurfaceAsItIsWhenTheFrameIsDrawn) {
     }
 }
 
+// A picture drawn into the target it is read from sees every row as the pictures before it left
+// it, as when each is drawn whole: a pass that reads its own target is drawn as one band, never
+// band-major, where a band would read the next before the earlier pictures reached it.
+TEST(BandFrame, ThePictureOfTheBackBufferDrawnIntoItSeesEveryPictureBefore) {
+    std::vector<uint8_t> expected;
+    for (const int threads : {1, 4}) {
+        auto renderer = test::makeRenderer(kWidth, kHeight);
+        renderer->setBandThreads(threads);
+        auto below = makeLayer(renderer, noise(kWidth, kHeight, ISurface::PIXEL_BITS_24, 21), 0, 0);
+        auto itself = makeLayer(renderer, renderer, 0, -40);
+        renderer->beginScene();
+        below->draw(kIdentity, 255.0f);
+        itself->draw(kIdentity, 200.0f);
+        renderer->endScene();
+        if (threads == 1) {
+            expected = bytesOf(*renderer);
+        } else {
+            EXPECT_TRUE(bytesOf(*renderer) == expected) << threads << " threads";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velorin
