@@ -221,6 +221,9 @@ TEST(BandFrame, ThePictureOfTheBackBufferDrawnIntoItSeesEveryPictureBefore) {
         } else {
             EXPECT_TRUE(bytesOf(*renderer) == expected) << threads << " threads";
         }
+        // The frame cache remembers the renderer as a picture of its own: a buffer made anew
+        // forgets it, so that the renderer can go.
+        EXPECT_FALSE(renderer->create(kWidth, kHeight, ISurface::PIXEL_BITS_24, 0));
     }
 }
 
