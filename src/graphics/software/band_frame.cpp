@@ -182,11 +182,21 @@ void CBandFrame::run(ISurface& target, CBandPool* pool) {
         strip.rows.resize(kStripRows);
         for (size_t row = 0; row < kStripRows; ++row) strip.rows[row] = strip.pixels.data() + row * pitch;
     }
-    const int bandRows = readsTarget ? std::max(height, 1) : kBandRows;
-    const int bands = (height + bandRows - 1) / bandRows;
-    runBands(readsTarget ? nullptr : pool, bands, [&](int band, int thread) {
-        const int top = band * bandRows;
-        const int bottom = std::min(height, top + bandRows);
+    // Whole bands first; the last rows go out in narrow ones, so that the threads run out of work
+    // at nearly the same time.
+    bandTops_.clear();
+    if (readsTarget) {
+        bandTops_.push_back(0);
+    } else {
+        const int tail = std::min(height, threads > 1 ? threads * kBandRows / 2 : 0);
+        for (int top = 0; top < height - tail; top += kBandRows) bandTops_.push_back(top);
+        const int tailTop = bandTops_.empty() ? 0 : std::min(height - tail, bandTops_.back() + kBandRows);
+        for (int top = tailTop; top < height; top += kBandRows / 4) bandTops_.push_back(top);
+    }
+    bandTops_.push_back(height);
+    runBands(readsTarget ? nullptr : pool, int(bandTops_.size()) - 1, [&](int band, int thread) {
+        const int top = bandTops_[size_t(band)];
+        const int bottom = bandTops_[size_t(band) + 1];
         for (Step& step : steps_) drawBand(step, top, bottom, thread);
     });
     for (Step& step : steps_) {

@@ -93,6 +93,8 @@ private:
     std::vector<Strip> strips_;
     // The target of the run going on.
     std::vector<uint8_t*> targetRows_;
+    // First row of each band, and the target's height after the last.
+    std::vector<int> bandTops_;
     int targetWidth_ = 0;
     int targetHeight_ = 0;
     int targetBytes_ = 4;
