@@ -202,7 +202,7 @@ void CBandFrame::run(ISurface& target, CBandPool* pool) {
     for (Step& step : steps_) {
         if (step.kind == Kind::Blend && step.image) step.image->unlock();
     }
-    // The samplers unlock their surfaces as they go.
+    // The samplers go with the steps and unlock their surfaces.
     steps_.clear();
     target.unlock();
 }
