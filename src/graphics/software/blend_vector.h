@@ -7,10 +7,13 @@
 //
 // They compute exactly what the scalar rows in blend.cpp compute. Every product of two bytes fits
 // an unsigned 16-bit lane, and the one division (a colour numerator by the new alpha as a float)
-// is the multiplication by a per-alpha magic number that the scalar rows use (quotientMagic).
+// is a multiplication by a per-alpha magic number proven equal to it (quotientMagic, or
+// shortQuotientMagic where a width's Divider uses that).
 //
-// A width W provides the vector type V, kBytes, and the lane operations used below; every shuffle,
-// unpack and pack works within 128-bit lanes, which is what makes one source serve both widths.
+// A width W provides the vector type V, kBytes, the lane operations used below, and the division:
+// W::Divider gives per lane the two vectors of a W::Quotient for the new alpha, and
+// W::divide(n, quotient) divides by it. Every shuffle, unpack and pack works within 128-bit lanes,
+// which is what makes one source serve both widths.
 // Masks are vectors whose lanes are all ones or all zeros.
 #include <immintrin.h>
 
@@ -267,18 +270,14 @@ Vec<W> numerator(Vec<W> d256, Vec<W> s256, const AlphaTerms<W>& k) {
     }
 }
 
-// n divided by the new alpha: (n x magic) >> kQuotientShift, from the magic number's high and low
-// 16-bit halves (n x high + the high half of n x low is (n x magic) >> 16).
-template <class W>
-Vec<W> divide(Vec<W> n, Vec<W> magicHigh, Vec<W> magicLow) {
-    return W::template srli16<kQuotientShift - 16>(
-        W::add16(W::mullo16(n, magicHigh), W::mulhiu16(n, magicLow)));
-}
-
 template <class W, BlendMode M, Alpha K>
 void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
-    const uint32_t* magic = quotientMagic();
-    const typename W::MagicTable table(magic);
+    // Division by the new alpha: each width's Divider finds per lane the terms W::divide takes,
+    // from the new alpha or, for 254 and 255, from constants.
+    using Quotient = typename W::Quotient;
+    const typename W::Divider divider;
+    const Quotient quotient254 = divider.fixed(254);
+    const Quotient quotient255 = divider.fixed(255);
     const Vec<W> t = transpose4x4<W>();
     const Vec<W> v255 = W::set1_16(255);
     const Vec<W> v255x256 = W::set1_16(int16_t(0xFF00));
@@ -286,49 +285,47 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const Vec<W> vOpacity256 = W::set1_16(int16_t(opacity << 8));
     const Vec<W> zero = W::zero();
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
-    const Vec<W> high254 = W::set1_16(int(magic[254] >> 16));
-    const Vec<W> low254 = W::set1_16(int(magic[254] & 0xFFFF));
-    const Vec<W> high255 = W::set1_16(int(magic[255] >> 16));
-    const Vec<W> low255 = W::set1_16(int(magic[255] & 0xFFFF));
     const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)), keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
                  keyR = W::set1_16(int16_t((key >> 16 & 255) << 8));
-    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
-    eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
-        const Vec<W> s0 = W::load(in);
-        const Vec<W> s1 = W::load(in + W::kBytes);
+
+    // One vector of pixels whose source (and destination) alphas make every colour byte a fixed
+    // function of the bytes: stored at once, true. Checked per vector rather than per pair, so
+    // that a soft edge costs the full composition on as few pixels as possible.
+    auto uniform = [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s = W::load(in);
         if constexpr (M == BlendMode::Normal && K == Alpha::Sigma) {
             // Opaque source pixels: the new alpha is 255 and each colour byte (255 x s) >> 8, that
             // is s - 1 above 0.
-            if (W::allSet(W::and_(s0, s1), alphaBytes)) {
-                const Vec<W> ones = W::set1_32(0x00010101);
-                W::store(out, W::or_(W::subsu8(s0, ones), alphaBytes));
-                W::store(out + W::kBytes, W::or_(W::subsu8(s1, ones), alphaBytes));
-                return;
+            if (W::allSet(s, alphaBytes)) {
+                W::store(out, W::or_(W::subsu8(s, W::set1_32(0x00010101)), alphaBytes));
+                return true;
             }
         }
-        const Vec<W> d0 = W::load(out);
-        const Vec<W> d1 = W::load(out + W::kBytes);
-        const bool opaqueDestination = W::allSet(W::and_(d0, d1), alphaBytes);
         if constexpr (K != Alpha::Opacity && M != BlendMode::Screen) {
+            const Vec<W> d = W::load(out);
+            if (!W::allSet(d, alphaBytes)) return false;
             // Transparent source pixels over opaque ones: the new alpha is 254 and each colour
             // byte ((((d x 255) >> 8) x 255) >> 8) / (254 / 255), which is d - 2 above 1.
-            if (opaqueDestination && W::noneSet(W::or_(s0, s1), alphaBytes)) {
-                const Vec<W> fade = W::set1_32(0x01020202);
-                W::store(out, W::subsu8(d0, fade));
-                W::store(out + W::kBytes, W::subsu8(d1, fade));
-                return;
+            if (W::noneSet(s, alphaBytes)) {
+                W::store(out, W::subsu8(d, W::set1_32(0x01020202)));
+                return true;
+            }
+            // Add, opaque source pixels over opaque ones: the new alpha is 255 and each colour
+            // byte (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
+            if (M == BlendMode::Add && K == Alpha::Sigma && W::allSet(s, alphaBytes)) {
+                W::store(out, W::subsu8(W::addsu8(d, s), W::set1_32(0x00020202)));
+                return true;
             }
         }
-        if constexpr (M == BlendMode::Add && K == Alpha::Sigma) {
-            // Opaque source pixels over opaque ones: the new alpha is 255 and each colour byte
-            // (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
-            if (opaqueDestination && W::allSet(W::and_(s0, s1), alphaBytes)) {
-                const Vec<W> fade = W::set1_32(0x00020202);
-                W::store(out, W::subsu8(W::addsu8(d0, s0), fade));
-                W::store(out + W::kBytes, W::subsu8(W::addsu8(d1, s1), fade));
-                return;
-            }
-        }
+        return false;
+    };
+
+    // Two vectors of pixels composed in full, from anywhere in the row (or the same vector twice).
+    auto compose = [&](uint8_t* out0, const uint8_t* in0, uint8_t* out1, const uint8_t* in1) {
+        const Vec<W> s0 = W::load(in0);
+        const Vec<W> s1 = W::load(in1);
+        const Vec<W> d0 = W::load(out0);
+        const Vec<W> d1 = W::load(out1);
         const Planes<W> s = toHighPlanes<W>(s0, s1, t);
         const Planes<W> d = toHighPlanes<W>(d0, d1, t);
 
@@ -350,18 +347,17 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
 
         // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
         // 255 only.
-        Vec<W> magicHigh, magicLow;
-        if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
+        Quotient q;
+        if (W::allSet(W::and_(d0, d1), alphaBytes) ||
+            (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
             const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
-            magicHigh = W::select(is255, high255, high254);
-            magicLow = W::select(is255, low255, low254);
+            q = {W::select(is255, quotient255.a, quotient254.a), W::select(is255, quotient255.b, quotient254.b)};
         } else {
-            table.lookup(newAlpha, magicHigh, magicLow);
+            q = divider.lookup(newAlpha);
         }
 
-        const Planes<W> o = {divide<W>(numerator<W, M>(d.b, s.b, k), magicHigh, magicLow),
-                             divide<W>(numerator<W, M>(d.g, s.g, k), magicHigh, magicLow),
-                             divide<W>(numerator<W, M>(d.r, s.r, k), magicHigh, magicLow),
+        const Planes<W> o = {W::divide(numerator<W, M>(d.b, s.b, k), q), W::divide(numerator<W, M>(d.g, s.g, k), q),
+                             W::divide(numerator<W, M>(d.r, s.r, k), q),
                              M == BlendMode::ColorKey
                                  ? W::select(W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)),
                                                      W::cmpeq16(s.r, keyR)),
@@ -371,9 +367,31 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         fromPlanes<W>(o, t, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
         // written 0 for that: no other pixel comes out with alpha 0.
-        W::store(out, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
-        W::store(out + W::kBytes, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
-    });
+        W::store(out0, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
+        W::store(out1, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
+    };
+
+    // Vectors that need the full composition wait for a partner; the last one alone goes with
+    // itself. Each pixel's bytes depend on that pixel only, so the pairing changes no byte.
+    constexpr int kStep = W::kBytes / 4;
+    uint8_t* waitingOut = nullptr;
+    const uint8_t* waitingIn = nullptr;
+    int i = 0;
+    for (; i + kStep <= count; i += kStep) {
+        uint8_t* out = dst + i * 4;
+        const uint8_t* in = src + i * 4;
+        if (uniform(out, in)) continue;
+        if (!waitingOut) {
+            waitingOut = out;
+            waitingIn = in;
+            continue;
+        }
+        compose(waitingOut, waitingIn, out, in);
+        waitingOut = nullptr;
+    }
+    if (waitingOut) compose(waitingOut, waitingIn, waitingOut, waitingIn);
+    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
+    scalarRowKernel(kind)(dst + i * 4, src + i * 4, count - i, opacity, key);
 }
 
 // Builds a level's table from the rows above.
