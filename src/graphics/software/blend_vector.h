@@ -287,45 +287,43 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
     const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)), keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
                  keyR = W::set1_16(int16_t((key >> 16 & 255) << 8));
-
-    // One vector of pixels whose source (and destination) alphas make every colour byte a fixed
-    // function of the bytes: stored at once, true. Checked per vector rather than per pair, so
-    // that a soft edge costs the full composition on as few pixels as possible.
-    auto uniform = [&](uint8_t* out, const uint8_t* in) {
-        const Vec<W> s = W::load(in);
+    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
+    eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {
+        const Vec<W> s0 = W::load(in);
+        const Vec<W> s1 = W::load(in + W::kBytes);
         if constexpr (M == BlendMode::Normal && K == Alpha::Sigma) {
             // Opaque source pixels: the new alpha is 255 and each colour byte (255 x s) >> 8, that
             // is s - 1 above 0.
-            if (W::allSet(s, alphaBytes)) {
-                W::store(out, W::or_(W::subsu8(s, W::set1_32(0x00010101)), alphaBytes));
-                return true;
+            if (W::allSet(W::and_(s0, s1), alphaBytes)) {
+                const Vec<W> ones = W::set1_32(0x00010101);
+                W::store(out, W::or_(W::subsu8(s0, ones), alphaBytes));
+                W::store(out + W::kBytes, W::or_(W::subsu8(s1, ones), alphaBytes));
+                return;
             }
         }
+        const Vec<W> d0 = W::load(out);
+        const Vec<W> d1 = W::load(out + W::kBytes);
+        const bool opaqueDestination = W::allSet(W::and_(d0, d1), alphaBytes);
         if constexpr (K != Alpha::Opacity && M != BlendMode::Screen) {
-            const Vec<W> d = W::load(out);
-            if (!W::allSet(d, alphaBytes)) return false;
             // Transparent source pixels over opaque ones: the new alpha is 254 and each colour
             // byte ((((d x 255) >> 8) x 255) >> 8) / (254 / 255), which is d - 2 above 1.
-            if (W::noneSet(s, alphaBytes)) {
-                W::store(out, W::subsu8(d, W::set1_32(0x01020202)));
-                return true;
-            }
-            // Add, opaque source pixels over opaque ones: the new alpha is 255 and each colour
-            // byte (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
-            if (M == BlendMode::Add && K == Alpha::Sigma && W::allSet(s, alphaBytes)) {
-                W::store(out, W::subsu8(W::addsu8(d, s), W::set1_32(0x00020202)));
-                return true;
+            if (opaqueDestination && W::noneSet(W::or_(s0, s1), alphaBytes)) {
+                const Vec<W> fade = W::set1_32(0x01020202);
+                W::store(out, W::subsu8(d0, fade));
+                W::store(out + W::kBytes, W::subsu8(d1, fade));
+                return;
             }
         }
-        return false;
-    };
-
-    // Two vectors of pixels composed in full, from anywhere in the row (or the same vector twice).
-    auto compose = [&](uint8_t* out0, const uint8_t* in0, uint8_t* out1, const uint8_t* in1) {
-        const Vec<W> s0 = W::load(in0);
-        const Vec<W> s1 = W::load(in1);
-        const Vec<W> d0 = W::load(out0);
-        const Vec<W> d1 = W::load(out1);
+        if constexpr (M == BlendMode::Add && K == Alpha::Sigma) {
+            // Opaque source pixels over opaque ones: the new alpha is 255 and each colour byte
+            // (255 x ((sat(d + s) x 255) >> 8)) >> 8, which is sat(d + s) - 2 above 1.
+            if (opaqueDestination && W::allSet(W::and_(s0, s1), alphaBytes)) {
+                const Vec<W> fade = W::set1_32(0x00020202);
+                W::store(out, W::subsu8(W::addsu8(d0, s0), fade));
+                W::store(out + W::kBytes, W::subsu8(W::addsu8(d1, s1), fade));
+                return;
+            }
+        }
         const Planes<W> s = toHighPlanes<W>(s0, s1, t);
         const Planes<W> d = toHighPlanes<W>(d0, d1, t);
 
@@ -348,8 +346,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
         // 255 only.
         Quotient q;
-        if (W::allSet(W::and_(d0, d1), alphaBytes) ||
-            (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
+        if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
             const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
             q = {W::select(is255, quotient255.a, quotient254.a), W::select(is255, quotient255.b, quotient254.b)};
         } else {
@@ -367,31 +364,9 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         fromPlanes<W>(o, t, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
         // written 0 for that: no other pixel comes out with alpha 0.
-        W::store(out0, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
-        W::store(out1, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
-    };
-
-    // Vectors that need the full composition wait for a partner; the last one alone goes with
-    // itself. Each pixel's bytes depend on that pixel only, so the pairing changes no byte.
-    constexpr int kStep = W::kBytes / 4;
-    uint8_t* waitingOut = nullptr;
-    const uint8_t* waitingIn = nullptr;
-    int i = 0;
-    for (; i + kStep <= count; i += kStep) {
-        uint8_t* out = dst + i * 4;
-        const uint8_t* in = src + i * 4;
-        if (uniform(out, in)) continue;
-        if (!waitingOut) {
-            waitingOut = out;
-            waitingIn = in;
-            continue;
-        }
-        compose(waitingOut, waitingIn, out, in);
-        waitingOut = nullptr;
-    }
-    if (waitingOut) compose(waitingOut, waitingIn, waitingOut, waitingIn);
-    const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
-    scalarRowKernel(kind)(dst + i * 4, src + i * 4, count - i, opacity, key);
+        W::store(out, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
+        W::store(out + W::kBytes, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
+    });
 }
 
 // Builds a level's table from the rows above.
