@@ -49,6 +49,15 @@ struct W256 {
     }
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    // Lane by lane, ifEqual where a equals b, else otherwise.
+    static V selectEq16(V a, V b, V ifEqual, V otherwise) {
+        return _mm256_blendv_epi8(otherwise, ifEqual, _mm256_cmpeq_epi16(a, b));
+    }
+    // The pixels of v that have none of pattern's bits replaced by those of original.
+    static V keepWhereNoneSet(V v, V pattern, V original) {
+        const V none = _mm256_cmpeq_epi32(_mm256_and_si256(v, pattern), _mm256_setzero_si256());
+        return _mm256_blendv_epi8(v, original, none);
+    }
 
     static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
     static V shuffle32_0213(V a) { return _mm256_shuffle_epi32(a, 0xD8); }

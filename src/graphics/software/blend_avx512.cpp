@@ -61,6 +61,14 @@ struct W512 {
         return _mm512_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    // Lane by lane, ifEqual where a equals b, else otherwise.
+    static V selectEq16(V a, V b, V ifEqual, V otherwise) {
+        return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, b), otherwise, ifEqual);
+    }
+    // The pixels of v that have none of pattern's bits replaced by those of original.
+    static V keepWhereNoneSet(V v, V pattern, V original) {
+        return _mm512_mask_mov_epi32(v, _mm512_testn_epi32_mask(v, pattern), original);
+    }
     static V cmpeq32(V a, V b) {
         return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1));
     }

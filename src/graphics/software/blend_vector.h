@@ -347,8 +347,8 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         // 255 only.
         Quotient q;
         if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
-            const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
-            q = {W::select(is255, quotient255.a, quotient254.a), W::select(is255, quotient255.b, quotient254.b)};
+            q = {W::selectEq16(newAlpha, v255, quotient255.a, quotient254.a),
+                 W::selectEq16(newAlpha, v255, quotient255.b, quotient254.b)};
         } else {
             q = divider.lookup(newAlpha);
         }
@@ -364,8 +364,8 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
         fromPlanes<W>(o, t, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
         // written 0 for that: no other pixel comes out with alpha 0.
-        W::store(out, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
-        W::store(out + W::kBytes, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
+        W::store(out, W::keepWhereNoneSet(o0, alphaBytes, d0));
+        W::store(out + W::kBytes, W::keepWhereNoneSet(o1, alphaBytes, d1));
     });
 }
 
