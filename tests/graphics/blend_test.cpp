@@ -266,8 +266,8 @@ TEST(BlendTest, ArgbDestinationsMatchReferenceOnEdgeAlphas) {
 // Two rows of width pixels through a routine at every kernel level, the rows starting one pixel
 // (source) and two pixels (destination) into their surfaces so that vector loads are unaligned;
 // fails at the first level whose surface differs from the scalar one.
-void expectEveryLevelAlike(const Routine& r, const std::vector<Pixel>& d, const std::vector<Pixel>& s, int width,
-                           int opacity) {
+void expectEveryLevelAlike(const Routine& r, const std::vector<Pixel>& d, const std::vector<Pixel>& s,
+                           int width, int opacity) {
     using blend_detail::SimdLevel;
     const SimdLevel best = blend_detail::supportedSimdLevel();
     const CBlitRegion region(CRect(-1, 0, width + 1, 2), CRect(-2, 0, width + 2, 2), nullptr, nullptr);
@@ -337,8 +337,8 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
 }
 
 // Rows of eight-pixel runs, each with opaque, transparent or mixed source alphas over an opaque or
-// a mixed destination, so that the shortcuts taken per vector meet vectors that need the full
-// composition on either side of them, far apart or alone at the end of a row, and the tail.
+// a mixed destination, so that blocks the shortcuts take sit between blocks that need the full
+// composition, blocks mix the two, and the tail follows either.
 TEST(BlendTest, VectorKernelsMatchScalarOnRunsOfUniformAlpha) {
     if (blend_detail::supportedSimdLevel() == blend_detail::SimdLevel::Scalar)
         GTEST_SKIP() << "no vector kernel on this CPU";
@@ -366,7 +366,9 @@ TEST(BlendTest, VectorKernelsMatchScalarOnRunsOfUniformAlpha) {
                         default:
                             s[i][3] = (v >> 24) < 128 ? edges[(v >> 24) % 7] : uint8_t(v >> 24);
                     }
-                    d[i][3] = (kinds >> 8) % 3 ? 255 : (w >> 24) < 128 ? edges[(w >> 24) % 7] : uint8_t(w >> 24);
+                    d[i][3] = (kinds >> 8) % 3  ? 255
+                              : (w >> 24) < 128 ? edges[(w >> 24) % 7]
+                                                : uint8_t(w >> 24);
                 }
             }
             for (const Routine& r : allRoutines()) {

@@ -112,7 +112,8 @@ struct W512 {
                     _mm512_set1_epi16(int16_t(shortQuotientShift(alpha)))};
         }
         Quotient lookup(V newAlpha) const {
-            static_assert(shortQuotientShift(64) == 2 && shortQuotientShift(255) == 1 && shortQuotientShift(128) == 1);
+            static_assert(shortQuotientShift(64) == 2 && shortQuotientShift(255) == 1 &&
+                          shortQuotientShift(128) == 1);
             const __mmask32 bit6 = _mm512_test_epi16_mask(newAlpha, _mm512_set1_epi16(64));
             const __mmask32 bit7 = _mm512_test_epi16_mask(newAlpha, _mm512_set1_epi16(128));
             const V m01 = _mm512_permutex2var_epi16(multipliers[0], newAlpha, multipliers[1]);

@@ -353,13 +353,14 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
             q = divider.lookup(newAlpha);
         }
 
-        const Planes<W> o = {W::divide(numerator<W, M>(d.b, s.b, k), q), W::divide(numerator<W, M>(d.g, s.g, k), q),
-                             W::divide(numerator<W, M>(d.r, s.r, k), q),
-                             M == BlendMode::ColorKey
-                                 ? W::select(W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)),
-                                                     W::cmpeq16(s.r, keyR)),
-                                             zero, newAlpha)
-                                 : newAlpha};
+        const Planes<W> o = {
+            W::divide(numerator<W, M>(d.b, s.b, k), q), W::divide(numerator<W, M>(d.g, s.g, k), q),
+            W::divide(numerator<W, M>(d.r, s.r, k), q),
+            M == BlendMode::ColorKey
+                ? W::select(
+                      W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)), W::cmpeq16(s.r, keyR)),
+                      zero, newAlpha)
+                : newAlpha};
         Vec<W> o0, o1;
         fromPlanes<W>(o, t, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
