@@ -60,13 +60,12 @@ struct W256 {
     }
 
     static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
-    static V shuffle32_0213(V a) { return _mm256_shuffle_epi32(a, 0xD8); }
     static V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
     static V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
-    static V unpacklo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
-    static V unpackhi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    static V unpacklo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V unpackhi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 
     // The 32-bit magic numbers (quotientMagic) as their high and low 16-bit halves, gathered per

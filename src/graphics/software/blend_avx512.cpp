@@ -74,13 +74,12 @@ struct W512 {
     }
 
     static V shuffle8(V a, V pattern) { return _mm512_shuffle_epi8(a, pattern); }
-    static V shuffle32_0213(V a) { return _mm512_shuffle_epi32(a, _MM_PERM_DBCA); }
     static V unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
     static V unpacklo32(V a, V b) { return _mm512_unpacklo_epi32(a, b); }
     static V unpackhi32(V a, V b) { return _mm512_unpackhi_epi32(a, b); }
-    static V unpacklo64(V a, V b) { return _mm512_unpacklo_epi64(a, b); }
-    static V unpackhi64(V a, V b) { return _mm512_unpackhi_epi64(a, b); }
+    static V unpacklo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V unpackhi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm512_packus_epi16(a, b); }
 
     // The 16-bit multipliers (shortQuotientMagic) and their shifts per lane: one multiplication

@@ -206,8 +206,7 @@ struct Planes {
     Vec<W> b, g, r, a;
 };
 
-// Within each 128-bit lane, four interleaved pixels to planar order and back (the 4 x 4 byte
-// transpose is its own inverse).
+// Within each 128-bit lane, four interleaved pixels to planar order (a 4 x 4 byte transpose).
 template <class W>
 Vec<W> transpose4x4() {
     return lanePattern<W>(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -224,13 +223,15 @@ Planes<W> toHighPlanes(Vec<W> p0, Vec<W> p1, Vec<W> t) {
     return {W::unpacklo8(zero, bg), W::unpackhi8(zero, bg), W::unpacklo8(zero, ra), W::unpackhi8(zero, ra)};
 }
 
-// Planes of bytes (plain form) back to pixels.
+// Planes of bytes (plain form, each at most 255) back to pixels. Each 128-bit lane k of a plane
+// holds pixels 4k to 4k + 3 of p0 and then of p1, so joining the b and g planes and the r and a
+// planes into words and unpacking those words puts every pixel back where it came from.
 template <class W>
-void fromPlanes(const Planes<W>& p, Vec<W> t, Vec<W>& p0, Vec<W>& p1) {
-    const Vec<W> bg = W::shuffle32_0213(W::packus16(p.b, p.g));
-    const Vec<W> ra = W::shuffle32_0213(W::packus16(p.r, p.a));
-    p0 = W::shuffle8(W::unpacklo64(bg, ra), t);
-    p1 = W::shuffle8(W::unpackhi64(bg, ra), t);
+void fromPlanes(const Planes<W>& p, Vec<W>& p0, Vec<W>& p1) {
+    const Vec<W> bg = W::or_(p.b, W::template slli16<8>(p.g));
+    const Vec<W> ra = W::or_(p.r, W::template slli16<8>(p.a));
+    p0 = W::unpacklo16(bg, ra);
+    p1 = W::unpackhi16(bg, ra);
 }
 
 // (x y) >> 8 for bytes x and y, x given times 256.
@@ -362,7 +363,7 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
                       zero, newAlpha)
                 : newAlpha};
         Vec<W> o0, o1;
-        fromPlanes<W>(o, t, o0, o1);
+        fromPlanes<W>(o, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
         // written 0 for that: no other pixel comes out with alpha 0.
         W::store(out, W::keepWhereNoneSet(o0, alphaBytes, d0));
