@@ -59,7 +59,7 @@ inline bool hasNeighbours(const Source& src, int64_t x, int64_t y) {
 
 // The vector sampler fetches the source lines that the row this many rows further on will read:
 // along a turned picture's slanted lines no hardware prefetcher sees them coming.
-constexpr int64_t kAheadRows = 8;
+constexpr int64_t kAheadRows = 16;
 
 // One row from the 16.16 source position (x, y) on. The template arguments take every test that is
 // the same for the whole picture out of the pixel loop.
