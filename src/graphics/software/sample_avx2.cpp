@@ -16,6 +16,8 @@ VELORIN_SAMPLE_INLINE long long loadPair(const uint8_t* p) {
 
 struct W256 {
     using V = __m256i;
+    // The positions a block has its source lines fetched ahead for.
+    static constexpr int kAheadPoints = 1;
     static constexpr int kLanes = 8;
 
     VELORIN_SAMPLE_INLINE static void store(uint8_t* p, V v) {

@@ -16,6 +16,8 @@ namespace {
 
 struct W512 {
     using V = __m512i;
+    // Two positions a block have their source lines fetched ahead, as a block of eight has one.
+    static constexpr int kAheadPoints = 2;
     static constexpr int kLanes = 16;
 
     VELORIN_SAMPLE_INLINE static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }

@@ -9,11 +9,11 @@
 // pixel are weighted in one 32-bit lane (each in its own 16-bit half): no weight is above 256, so a
 // weighted byte stays below 65536.
 //
-// A width W provides the vector type V, kLanes (32-bit lanes, one sample each), the lane operations
-// below, and the two ways of reading a block's pixel pairs: pairsAt (one eight-byte load per pair)
-// and pairsAlong (a few wide loads and permutations, when the block reads few pixels of few rows).
-// Every shuffle and unpack used on the sums works within 128-bit lanes, which is what makes one
-// source serve both widths.
+// A width W provides the vector type V, kLanes (32-bit lanes, one sample each), kAheadPoints (the
+// positions of a block whose source lines are fetched ahead), the lane operations below, and the two ways of
+// reading a block's pixel pairs: pairsAt (one eight-byte load per pair) and pairsAlong (a few wide loads and
+// permutations, when the block reads few pixels of few rows). Every shuffle and unpack used on the sums works
+// within 128-bit lanes, which is what makes one source serve both widths.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -133,10 +133,14 @@ int bilinearBlocks(uint8_t* out, int count, const uint8_t* base, int pitch, int3
         // A prefetch never faults, so the address is not held inside the picture: near its edges
         // the hint may point past it, which costs nothing. Worked out in integers, as a pointer
         // outside the picture may not be formed.
-        const uintptr_t ahead =
-            uintptr_t(base) + uintptr_t(((lastY + aheadY) >> 16) * pitch + ((lastX + aheadX) >> 16) * 4);
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + uintptr_t(int64_t(pitch))));
+        for (int point = 0; point < W::kAheadPoints; ++point) {
+            const int64_t back = int64_t(point) * (kLanes / W::kAheadPoints);
+            const uintptr_t ahead =
+                uintptr_t(base) + uintptr_t(((lastY - back * stepY + aheadY) >> 16) * pitch +
+                                            ((lastX - back * stepX + aheadX) >> 16) * 4);
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + uintptr_t(int64_t(pitch))));
+        }
         uint8_t* to = out + size_t(done) * 4;
         if constexpr (kAlong) {
             // The leftmost pixel the block reads; a mirrored row runs right to left.
