@@ -12,9 +12,9 @@
 // A width W provides the vector type V, kLanes (32-bit lanes, one sample each), kAheadPoints (the
 // positions of a block whose source lines are fetched ahead), the lane operations below, and the
 // two ways of reading a block's pixel pairs: pairsAt (one eight-byte load per pair) and pairsAlong
-// (a few wide loads and permutations, when the block reads a few pixels of one pair of rows). Every shuffle
-// and unpack used on the sums works within 128-bit lanes, which is what makes one source serve
-// both widths.
+// (a few wide loads and permutations, when the block reads a few pixels of one pair of rows).
+// Every shuffle and unpack used on the sums works within 128-bit lanes, which is what makes one
+// source serve both widths.
 #include <immintrin.h>
 
 #include <algorithm>
