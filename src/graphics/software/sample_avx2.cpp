@@ -64,7 +64,6 @@ struct W256 {
     VELORIN_SAMPLE_INLINE static V evenLanes(V a, V b) {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
     }
-
     // Lanes 1 and 3 of a, then of b, within each 128-bit lane.
     VELORIN_SAMPLE_INLINE static V oddLanes(V a, V b) {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));

@@ -62,7 +62,6 @@ struct W512 {
     VELORIN_SAMPLE_INLINE static V evenLanes(V a, V b) {
         return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0x88));
     }
-
     // Lanes 1 and 3 of a, then of b, within each 128-bit lane.
     VELORIN_SAMPLE_INLINE static V oddLanes(V a, V b) {
         return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0xDD));

@@ -16,9 +16,9 @@ struct SampleBounds {
 
 // Samples blocks of eight at the 16.16 positions (x0 + i stepX, y0 + i stepY) into out, with the
 // weights and truncations of an image layer's composed copy, while a whole block fits in count and
-// its last position has its neighbourhood inside bounds; the first position must have. Returns the samples
-// written, a multiple of eight. The picture is below 32768 pixels each way and its rows start at base, pitch
-// bytes apart. opaque: the alpha byte is 255, else the weighted alpha.
+// its last position has its neighbourhood inside bounds; the first position must have. Returns the
+// samples written, a multiple of eight. The picture is below 32768 pixels each way and its rows
+// start at base, pitch bytes apart. opaque: the alpha byte is 255, else the weighted alpha.
 int bilinearRunAvx2(uint8_t* out, int count, const uint8_t* base, int pitch, int32_t x0, int32_t y0,
                     int32_t stepX, int32_t stepY, const SampleBounds& bounds, bool opaque);
 // The same in blocks of sixteen, then one of eight where at least eight samples are left; needs
