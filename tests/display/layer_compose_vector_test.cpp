@@ -62,9 +62,11 @@ TEST(LayerComposeVectorTest, VectorSamplerMatchesScalar) {
             SCOPED_TRACE(testing::Message()
                          << "kind " << kind << " rotate " << c.rotate << " scale " << c.scale);
             const auto scalar = composedBytes(SimdLevel::Scalar, kind, c.rotate, c.scale, c.clip);
-            const auto vector = composedBytes(best, kind, c.rotate, c.scale, c.clip);
             ASSERT_FALSE(scalar.empty());
-            EXPECT_EQ(vector, scalar);
+            for (int level = int(SimdLevel::Avx2); level <= int(best); ++level) {
+                SCOPED_TRACE(testing::Message() << "level " << level);
+                EXPECT_EQ(composedBytes(SimdLevel(level), kind, c.rotate, c.scale, c.clip), scalar);
+            }
         }
     }
     blend_detail::setSimdLevel(best);

@@ -263,13 +263,46 @@ TEST(BlendTest, ArgbDestinationsMatchReferenceOnEdgeAlphas) {
     }
 }
 
-TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
+// Two rows of width pixels through a routine at every kernel level, the rows starting one pixel
+// (source) and two pixels (destination) into their surfaces so that vector loads are unaligned;
+// fails at the first level whose surface differs from the scalar one.
+void expectEveryLevelAlike(const Routine& r, const std::vector<Pixel>& d, const std::vector<Pixel>& s,
+                           int width, int opacity) {
     using blend_detail::SimdLevel;
     const SimdLevel best = blend_detail::supportedSimdLevel();
-    if (best == SimdLevel::Scalar) GTEST_SKIP() << "no vector kernel on this CPU";
+    const CBlitRegion region(CRect(-1, 0, width + 1, 2), CRect(-2, 0, width + 2, 2), nullptr, nullptr);
+    std::vector<std::vector<Pixel>> results;
+    for (int level = 0; level <= int(best); ++level) {
+        blend_detail::setSimdLevel(SimdLevel(level));
+        std::vector<Pixel> dv(size_t(width + 2) * 2, Pixel{1, 2, 3, 4});
+        std::vector<Pixel> sv(size_t(width + 1) * 2, Pixel{0, 0, 0, 0});
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                dv[size_t(y) * (width + 2) + x + 2] = d[size_t(y) * width + x];
+                sv[size_t(y) * (width + 1) + x + 1] = s[size_t(y) * width + x];
+            }
+        }
+        auto dst = makeSurface(dstKind(r), width + 2, 2, dv);
+        auto src = makeSurface(PB::PIXEL_BITS_32, width + 1, 2, sv);
+        r.run(*dst, *src, region, 0x102030, opacity);
+        std::vector<Pixel> out;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width + 2; ++x) out.push_back(pixelAt(*dst, x, y));
+        }
+        results.push_back(out);
+    }
+    blend_detail::setSimdLevel(best);
+    for (size_t level = 1; level < results.size(); ++level) {
+        ASSERT_EQ(results[level], results[0])
+            << r.name << " width " << width << " opacity " << opacity << " level " << level;
+    }
+}
+
+TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
+    if (blend_detail::supportedSimdLevel() == blend_detail::SimdLevel::Scalar)
+        GTEST_SKIP() << "no vector kernel on this CPU";
     std::mt19937 rng(7);
-    // Up to three 32-pixel blocks plus every tail length; rows start one pixel (source) and two
-    // pixels (destination) into their surfaces, so that vector loads are unaligned.
+    // Up to three 32-pixel blocks plus every tail length.
     for (int width = 1; width <= 100; ++width) {
         std::vector<Pixel> d(size_t(width) * 2), s(size_t(width) * 2);
         for (auto* image : {&d, &s}) {
@@ -293,39 +326,61 @@ TEST(BlendTest, VectorKernelsMatchScalarOnEveryRowLength) {
         if (width % 5 == 2) {
             for (auto& p : s) p[3] = 0;
         }
-        const CBlitRegion region(CRect(-1, 0, width + 1, 2), CRect(-2, 0, width + 2, 2), nullptr, nullptr);
         for (const Routine& r : allRoutines()) {
-            const char* name = r.name.c_str();
             for (int opacity : {0, 128, 254}) {
-                std::vector<std::vector<Pixel>> results;
-                for (int level = 0; level <= int(best); ++level) {
-                    blend_detail::setSimdLevel(SimdLevel(level));
-                    std::vector<Pixel> dv(size_t(width + 2) * 2, Pixel{1, 2, 3, 4});
-                    std::vector<Pixel> sv(size_t(width + 1) * 2, Pixel{0, 0, 0, 0});
-                    for (int y = 0; y < 2; ++y) {
-                        for (int x = 0; x < width; ++x) {
-                            dv[size_t(y) * (width + 2) + x + 2] = d[size_t(y) * width + x];
-                            sv[size_t(y) * (width + 1) + x + 1] = s[size_t(y) * width + x];
-                        }
+                expectEveryLevelAlike(r, d, s, width, opacity);
+                if (HasFatalFailure() || !r.opacity) break;
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Rows of eight-pixel runs, each with opaque, transparent or mixed source alphas over an opaque or
+// a mixed destination, so that blocks the shortcuts take sit between blocks that need the full
+// composition, blocks mix the two, and the tail follows either.
+TEST(BlendTest, VectorKernelsMatchScalarOnRunsOfUniformAlpha) {
+    if (blend_detail::supportedSimdLevel() == blend_detail::SimdLevel::Scalar)
+        GTEST_SKIP() << "no vector kernel on this CPU";
+    std::mt19937 rng(11);
+    // Alphas where the arithmetic turns, for the mixed runs.
+    const uint8_t edges[] = {0, 1, 2, 127, 128, 254, 255};
+    for (int width : {16, 40, 47, 64, 100, 161, 269}) {
+        for (int pattern = 0; pattern < 12; ++pattern) {
+            std::vector<Pixel> d(size_t(width) * 2), s(size_t(width) * 2);
+            for (int start = 0; start < width * 2; start += 8) {
+                const uint32_t kinds = rng();
+                for (int i = start; i < std::min(start + 8, width * 2); ++i) {
+                    const uint32_t v = rng(), w = rng();
+                    s[i] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0};
+                    d[i] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), 0};
+                    // Source runs: opaque, transparent or mixed, a third each; destination runs:
+                    // opaque two times in three.
+                    switch (kinds % 3) {
+                        case 0:
+                            s[i][3] = 255;
+                            break;
+                        case 1:
+                            s[i][3] = 0;
+                            break;
+                        default:
+                            s[i][3] = (v >> 24) < 128 ? edges[(v >> 24) % 7] : uint8_t(v >> 24);
                     }
-                    auto dst = makeSurface(dstKind(r), width + 2, 2, dv);
-                    auto src = makeSurface(PB::PIXEL_BITS_32, width + 1, 2, sv);
-                    r.run(*dst, *src, region, 0x102030, opacity);
-                    std::vector<Pixel> out;
-                    for (int y = 0; y < 2; ++y) {
-                        for (int x = 0; x < width + 2; ++x) out.push_back(pixelAt(*dst, x, y));
-                    }
-                    results.push_back(out);
+                    d[i][3] = (kinds >> 8) % 3  ? 255
+                              : (w >> 24) < 128 ? edges[(w >> 24) % 7]
+                                                : uint8_t(w >> 24);
                 }
-                for (size_t level = 1; level < results.size(); ++level) {
-                    ASSERT_EQ(results[level], results[0])
-                        << name << " width " << width << " opacity " << opacity << " level " << level;
+            }
+            for (const Routine& r : allRoutines()) {
+                if (r.dst != Dst::Argb) continue;
+                for (int opacity : {128, 255}) {
+                    expectEveryLevelAlike(r, d, s, width, opacity);
+                    if (HasFatalFailure() || !r.opacity) break;
                 }
-                if (!r.opacity) break;
+                if (HasFatalFailure()) return;
             }
         }
     }
-    blend_detail::setSimdLevel(best);
 }
 
 }  // namespace

@@ -286,6 +286,34 @@ const uint32_t* quotientMagic() {
     return table;
 }
 
+const uint16_t* shortQuotientMagic() {
+    // As quotientMagic, with the shift chosen per A so that the multiplier needs 16 bits.
+    static const uint16_t* table = [] {
+        static uint16_t magic[256];
+        for (int a = 1; a < 256; ++a) {
+            const double f = float(a / 255.0);
+            const int shift = shortQuotientShift(a);
+            const int64_t one = int64_t(1) << (16 - shift);
+            int64_t m = 0;
+            for (int n = 1; n < 1024; ++n) {
+                const int64_t q = int64_t(double(n) / f);
+                if (q > 255) break;
+                m = std::max(m, (q * one + n - 1) / n);
+            }
+            if (m > 0xFFFF) return (const uint16_t*)nullptr;
+            for (int n = 0; n < 1024; ++n) {
+                const int64_t q = int64_t(double(n) / f);
+                if (q > 255) break;
+                const int64_t shifted = int64_t(n) << shift;
+                if (shifted > 0xFFFF || ((shifted * m) >> 16) != q) return (const uint16_t*)nullptr;
+            }
+            magic[a] = uint16_t(m);
+        }
+        return (const uint16_t*)magic;
+    }();
+    return table;
+}
+
 }  // namespace blend_detail
 
 // ---- Rgb destinations ----

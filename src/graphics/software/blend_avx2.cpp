@@ -49,28 +49,46 @@ struct W256 {
     }
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    // Lane by lane, ifEqual where a equals b, else otherwise.
+    static V selectEq16(V a, V b, V ifEqual, V otherwise) {
+        return _mm256_blendv_epi8(otherwise, ifEqual, _mm256_cmpeq_epi16(a, b));
+    }
+    // The pixels of v that have none of pattern's bits replaced by those of original.
+    static V keepWhereNoneSet(V v, V pattern, V original) {
+        const V none = _mm256_cmpeq_epi32(_mm256_and_si256(v, pattern), _mm256_setzero_si256());
+        return _mm256_blendv_epi8(v, original, none);
+    }
 
     static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
-    static V shuffle32_0213(V a) { return _mm256_shuffle_epi32(a, 0xD8); }
     static V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
     static V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
-    static V unpacklo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
-    static V unpackhi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    static V unpacklo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V unpackhi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 
-    // The magic numbers of sixteen new alphas, gathered from the table.
-    struct MagicTable {
-        const int* table;
-        explicit MagicTable(const uint32_t* magic) : table(reinterpret_cast<const int*>(magic)) {}
-        void lookup(V newAlpha, V& high, V& low) const {
+    // The 32-bit magic numbers (quotientMagic) as their high and low 16-bit halves, gathered per
+    // lane: n x high + the high half of n x low is (n x magic) >> 16.
+    struct Quotient {
+        V a, b;
+    };
+    static V divide(V n, const Quotient& q) {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(n, q.a), _mm256_mulhi_epu16(n, q.b)),
+                                 kQuotientShift - 16);
+    }
+    struct Divider {
+        const int* table = reinterpret_cast<const int*>(quotientMagic());
+        Quotient fixed(int alpha) const {
+            return {_mm256_set1_epi16(int16_t(table[alpha] >> 16)), _mm256_set1_epi16(int16_t(table[alpha]))};
+        }
+        Quotient lookup(V newAlpha) const {
             const V zero = _mm256_setzero_si256();
             const V low16 = _mm256_set1_epi32(0xFFFF);
             const V g0 = _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(newAlpha, zero), 4);
             const V g1 = _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(newAlpha, zero), 4);
-            high = _mm256_packus_epi32(_mm256_srli_epi32(g0, 16), _mm256_srli_epi32(g1, 16));
-            low = _mm256_packus_epi32(_mm256_and_si256(g0, low16), _mm256_and_si256(g1, low16));
+            return {_mm256_packus_epi32(_mm256_srli_epi32(g0, 16), _mm256_srli_epi32(g1, 16)),
+                    _mm256_packus_epi32(_mm256_and_si256(g0, low16), _mm256_and_si256(g1, low16))};
         }
     };
 };

@@ -2,6 +2,8 @@
 // per-alpha magic numbers looked up by word permutes from tables held in registers instead of by
 // gathers, which are slow on some processors. This file is compiled for AVX-512 F and BW and
 // reached only through avx512RowKernel, which the dispatch calls only on processors that have them.
+#include <cstring>
+
 #include "graphics/software/blend_vector.h"
 
 // GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
@@ -59,60 +61,80 @@ struct W512 {
         return _mm512_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    // Lane by lane, ifEqual where a equals b, else otherwise.
+    static V selectEq16(V a, V b, V ifEqual, V otherwise) {
+        return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, b), otherwise, ifEqual);
+    }
+    // The pixels of v that have none of pattern's bits replaced by those of original.
+    static V keepWhereNoneSet(V v, V pattern, V original) {
+        return _mm512_mask_mov_epi32(v, _mm512_testn_epi32_mask(v, pattern), original);
+    }
     static V cmpeq32(V a, V b) {
         return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1));
     }
 
     static V shuffle8(V a, V pattern) { return _mm512_shuffle_epi8(a, pattern); }
-    static V shuffle32_0213(V a) { return _mm512_shuffle_epi32(a, _MM_PERM_DBCA); }
     static V unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
     static V unpacklo32(V a, V b) { return _mm512_unpacklo_epi32(a, b); }
     static V unpackhi32(V a, V b) { return _mm512_unpackhi_epi32(a, b); }
-    static V unpacklo64(V a, V b) { return _mm512_unpacklo_epi64(a, b); }
-    static V unpackhi64(V a, V b) { return _mm512_unpackhi_epi64(a, b); }
+    static V unpacklo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V unpackhi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm512_packus_epi16(a, b); }
 
-    // The magic numbers' high and low halves as two 256-entry word tables, each in eight registers,
-    // looked up by the low byte of each lane.
-    struct MagicTable {
-        V highs[8], lows[8];
-        explicit MagicTable(const uint32_t* magic) {
-            struct Halves {
-                alignas(64) uint16_t high[256], low[256];
+    // The 16-bit multipliers (shortQuotientMagic) and their shifts per lane: one multiplication
+    // and one shift per colour plane.
+    struct Quotient {
+        V a, b;  // multiplier, shift
+    };
+    static V divide(V n, const Quotient& q) { return _mm512_mulhi_epu16(_mm512_sllv_epi16(n, q.b), q.a); }
+    // The multipliers as a 256-entry word table in eight registers and the shifts of alphas below
+    // 64 in two, looked up by the low byte of each lane; alphas from 64 up take shift 2 or 1.
+    struct Divider {
+        V multipliers[8], shifts[2];
+        Divider() {
+            struct Tables {
+                alignas(64) uint16_t multipliers[256];
+                alignas(64) uint16_t shifts[64];
             };
-            static const Halves halves = [magic] {
-                Halves h;
-                for (int a = 0; a < 256; ++a) {
-                    h.high[a] = uint16_t(magic[a] >> 16);
-                    h.low[a] = uint16_t(magic[a]);
-                }
-                return h;
+            static const Tables tables = [] {
+                Tables t;
+                std::memcpy(t.multipliers, shortQuotientMagic(), sizeof t.multipliers);
+                for (int a = 0; a < 64; ++a) t.shifts[a] = uint16_t(shortQuotientShift(a));
+                return t;
             }();
-            for (int i = 0; i < 8; ++i) {
-                highs[i] = _mm512_load_si512(halves.high + i * 32);
-                lows[i] = _mm512_load_si512(halves.low + i * 32);
-            }
+            for (int i = 0; i < 8; ++i) multipliers[i] = _mm512_load_si512(tables.multipliers + i * 32);
+            for (int i = 0; i < 2; ++i) shifts[i] = _mm512_load_si512(tables.shifts + i * 32);
         }
-        static V pick(const V* part, V index, __mmask32 bit6, __mmask32 bit7) {
-            const V p01 = _mm512_permutex2var_epi16(part[0], index, part[1]);
-            const V p23 = _mm512_permutex2var_epi16(part[2], index, part[3]);
-            const V p45 = _mm512_permutex2var_epi16(part[4], index, part[5]);
-            const V p67 = _mm512_permutex2var_epi16(part[6], index, part[7]);
-            return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, p01, p23),
-                                           _mm512_mask_blend_epi16(bit6, p45, p67));
+        Quotient fixed(int alpha) const {
+            return {_mm512_set1_epi16(int16_t(shortQuotientMagic()[alpha])),
+                    _mm512_set1_epi16(int16_t(shortQuotientShift(alpha)))};
         }
-        void lookup(V newAlpha, V& high, V& low) const {
+        Quotient lookup(V newAlpha) const {
+            static_assert(shortQuotientShift(64) == 2 && shortQuotientShift(255) == 1 &&
+                          shortQuotientShift(128) == 1);
             const __mmask32 bit6 = _mm512_test_epi16_mask(newAlpha, _mm512_set1_epi16(64));
             const __mmask32 bit7 = _mm512_test_epi16_mask(newAlpha, _mm512_set1_epi16(128));
-            high = pick(highs, newAlpha, bit6, bit7);
-            low = pick(lows, newAlpha, bit6, bit7);
+            const V m01 = _mm512_permutex2var_epi16(multipliers[0], newAlpha, multipliers[1]);
+            const V m23 = _mm512_permutex2var_epi16(multipliers[2], newAlpha, multipliers[3]);
+            const V m45 = _mm512_permutex2var_epi16(multipliers[4], newAlpha, multipliers[5]);
+            const V m67 = _mm512_permutex2var_epi16(multipliers[6], newAlpha, multipliers[7]);
+            const V m = _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, m01, m23),
+                                                _mm512_mask_blend_epi16(bit6, m45, m67));
+            V shift = _mm512_permutex2var_epi16(shifts[0], newAlpha, shifts[1]);
+            shift = _mm512_mask_mov_epi16(shift, bit6, _mm512_set1_epi16(2));
+            shift = _mm512_mask_mov_epi16(shift, bit7, _mm512_set1_epi16(1));
+            return {m, shift};
         }
     };
 };
 
 }  // namespace
 
-RowKernel avx512RowKernel(RowKind kind) { return selectRowKernel<VectorMaker<W512>>(kind); }
+RowKernel avx512RowKernel(RowKind kind) {
+    // Without the proven 16-bit multipliers the compositing rows are left to the AVX2 kernels.
+    if (kind.shape == RowShape::ComposeArgb && !shortQuotientMagic()) return nullptr;
+    return selectRowKernel<VectorMaker<W512>>(kind);
+}
 
 }  // namespace velorin::blend_detail

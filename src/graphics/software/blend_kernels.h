@@ -110,4 +110,16 @@ RowKernel selectRowKernel(RowKind kind) {
 constexpr int kQuotientShift = 20;
 const uint32_t* quotientMagic();
 
+// The same quotients from a 16-bit multiplier: trunc(N / F(A)) equals
+// ((N << shortQuotientShift(A)) x shortQuotientMagic()[A]) >> 16 for every N whose quotient is at
+// most 255 (N is then at most A, so N << shift fits 16 bits). The shift, 8 - floor(log2 A), keeps
+// each multiplier near 2^16, where 16 bits are precise enough. Null when some entry could not be
+// proven at start-up; the kernels that use it are then not chosen.
+constexpr int shortQuotientShift(int a) {
+    int shift = 8;
+    for (int x = a; x > 1; x >>= 1) --shift;
+    return shift;
+}
+const uint16_t* shortQuotientMagic();
+
 }  // namespace velorin::blend_detail

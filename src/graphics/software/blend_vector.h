@@ -7,10 +7,13 @@
 //
 // They compute exactly what the scalar rows in blend.cpp compute. Every product of two bytes fits
 // an unsigned 16-bit lane, and the one division (a colour numerator by the new alpha as a float)
-// is the multiplication by a per-alpha magic number that the scalar rows use (quotientMagic).
+// is a multiplication by a per-alpha magic number proven equal to it (quotientMagic, or
+// shortQuotientMagic where a width's Divider uses that).
 //
-// A width W provides the vector type V, kBytes, and the lane operations used below; every shuffle,
-// unpack and pack works within 128-bit lanes, which is what makes one source serve both widths.
+// A width W provides the vector type V, kBytes, the lane operations used below, and the division:
+// W::Divider gives per lane the two vectors of a W::Quotient for the new alpha, and
+// W::divide(n, quotient) divides by it. Every shuffle, unpack and pack works within 128-bit lanes,
+// which is what makes one source serve both widths.
 // Masks are vectors whose lanes are all ones or all zeros.
 #include <immintrin.h>
 
@@ -203,8 +206,7 @@ struct Planes {
     Vec<W> b, g, r, a;
 };
 
-// Within each 128-bit lane, four interleaved pixels to planar order and back (the 4 x 4 byte
-// transpose is its own inverse).
+// Within each 128-bit lane, four interleaved pixels to planar order (a 4 x 4 byte transpose).
 template <class W>
 Vec<W> transpose4x4() {
     return lanePattern<W>(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -221,13 +223,15 @@ Planes<W> toHighPlanes(Vec<W> p0, Vec<W> p1, Vec<W> t) {
     return {W::unpacklo8(zero, bg), W::unpackhi8(zero, bg), W::unpacklo8(zero, ra), W::unpackhi8(zero, ra)};
 }
 
-// Planes of bytes (plain form) back to pixels.
+// Planes of bytes (plain form, each at most 255) back to pixels. Each 128-bit lane k of a plane
+// holds pixels 4k to 4k + 3 of p0 and then of p1, so joining the b and g planes and the r and a
+// planes into words and unpacking those words puts every pixel back where it came from.
 template <class W>
-void fromPlanes(const Planes<W>& p, Vec<W> t, Vec<W>& p0, Vec<W>& p1) {
-    const Vec<W> bg = W::shuffle32_0213(W::packus16(p.b, p.g));
-    const Vec<W> ra = W::shuffle32_0213(W::packus16(p.r, p.a));
-    p0 = W::shuffle8(W::unpacklo64(bg, ra), t);
-    p1 = W::shuffle8(W::unpackhi64(bg, ra), t);
+void fromPlanes(const Planes<W>& p, Vec<W>& p0, Vec<W>& p1) {
+    const Vec<W> bg = W::or_(p.b, W::template slli16<8>(p.g));
+    const Vec<W> ra = W::or_(p.r, W::template slli16<8>(p.a));
+    p0 = W::unpacklo16(bg, ra);
+    p1 = W::unpackhi16(bg, ra);
 }
 
 // (x y) >> 8 for bytes x and y, x given times 256.
@@ -267,18 +271,14 @@ Vec<W> numerator(Vec<W> d256, Vec<W> s256, const AlphaTerms<W>& k) {
     }
 }
 
-// n divided by the new alpha: (n x magic) >> kQuotientShift, from the magic number's high and low
-// 16-bit halves (n x high + the high half of n x low is (n x magic) >> 16).
-template <class W>
-Vec<W> divide(Vec<W> n, Vec<W> magicHigh, Vec<W> magicLow) {
-    return W::template srli16<kQuotientShift - 16>(
-        W::add16(W::mullo16(n, magicHigh), W::mulhiu16(n, magicLow)));
-}
-
 template <class W, BlendMode M, Alpha K>
 void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, uint32_t key) {
-    const uint32_t* magic = quotientMagic();
-    const typename W::MagicTable table(magic);
+    // Division by the new alpha: each width's Divider finds per lane the terms W::divide takes,
+    // from the new alpha or, for 254 and 255, from constants.
+    using Quotient = typename W::Quotient;
+    const typename W::Divider divider;
+    const Quotient quotient254 = divider.fixed(254);
+    const Quotient quotient255 = divider.fixed(255);
     const Vec<W> t = transpose4x4<W>();
     const Vec<W> v255 = W::set1_16(255);
     const Vec<W> v255x256 = W::set1_16(int16_t(0xFF00));
@@ -286,10 +286,6 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const Vec<W> vOpacity256 = W::set1_16(int16_t(opacity << 8));
     const Vec<W> zero = W::zero();
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
-    const Vec<W> high254 = W::set1_16(int(magic[254] >> 16));
-    const Vec<W> low254 = W::set1_16(int(magic[254] & 0xFFFF));
-    const Vec<W> high255 = W::set1_16(int(magic[255] >> 16));
-    const Vec<W> low255 = W::set1_16(int(magic[255] & 0xFFFF));
     const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)), keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
                  keyR = W::set1_16(int16_t((key >> 16 & 255) << 8));
     const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
@@ -350,29 +346,28 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
 
         // Over an opaque destination the new alpha is 254 or 255 only, and from an opaque source
         // 255 only.
-        Vec<W> magicHigh, magicLow;
+        Quotient q;
         if (opaqueDestination || (K == Alpha::Sigma && W::allSet(W::and_(s0, s1), alphaBytes))) {
-            const Vec<W> is255 = W::cmpeq16(newAlpha, v255);
-            magicHigh = W::select(is255, high255, high254);
-            magicLow = W::select(is255, low255, low254);
+            q = {W::selectEq16(newAlpha, v255, quotient255.a, quotient254.a),
+                 W::selectEq16(newAlpha, v255, quotient255.b, quotient254.b)};
         } else {
-            table.lookup(newAlpha, magicHigh, magicLow);
+            q = divider.lookup(newAlpha);
         }
 
-        const Planes<W> o = {divide<W>(numerator<W, M>(d.b, s.b, k), magicHigh, magicLow),
-                             divide<W>(numerator<W, M>(d.g, s.g, k), magicHigh, magicLow),
-                             divide<W>(numerator<W, M>(d.r, s.r, k), magicHigh, magicLow),
-                             M == BlendMode::ColorKey
-                                 ? W::select(W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)),
-                                                     W::cmpeq16(s.r, keyR)),
-                                             zero, newAlpha)
-                                 : newAlpha};
+        const Planes<W> o = {
+            W::divide(numerator<W, M>(d.b, s.b, k), q), W::divide(numerator<W, M>(d.g, s.g, k), q),
+            W::divide(numerator<W, M>(d.r, s.r, k), q),
+            M == BlendMode::ColorKey
+                ? W::select(
+                      W::and_(W::and_(W::cmpeq16(s.b, keyB), W::cmpeq16(s.g, keyG)), W::cmpeq16(s.r, keyR)),
+                      zero, newAlpha)
+                : newAlpha};
         Vec<W> o0, o1;
-        fromPlanes<W>(o, t, o0, o1);
+        fromPlanes<W>(o, o0, o1);
         // A new alpha of 0 leaves the pixel as it was, and so does a key pixel, whose alpha was
         // written 0 for that: no other pixel comes out with alpha 0.
-        W::store(out, W::select(W::cmpeq32(W::and_(o0, alphaBytes), zero), d0, o0));
-        W::store(out + W::kBytes, W::select(W::cmpeq32(W::and_(o1, alphaBytes), zero), d1, o1));
+        W::store(out, W::keepWhereNoneSet(o0, alphaBytes, d0));
+        W::store(out + W::kBytes, W::keepWhereNoneSet(o1, alphaBytes, d1));
     });
 }
 

@@ -59,7 +59,7 @@ inline bool hasNeighbours(const Source& src, int64_t x, int64_t y) {
 
 // The vector sampler fetches the source lines that the row this many rows further on will read:
 // along a turned picture's slanted lines no hardware prefetcher sees them coming.
-constexpr int64_t kAheadRows = 8;
+constexpr int64_t kAheadRows = 16;
 
 // One row from the 16.16 source position (x, y) on. The template arguments take every test that is
 // the same for the whole picture out of the pixel loop.
@@ -69,7 +69,11 @@ void sampleRow(uint8_t* out, int count, int64_t x, int64_t y, const Source& src)
         if constexpr (kFiltered && !kMasked) {
             if (src.vector && column + 8 <= count && hasNeighbours(src, x, y)) {
                 // Inside a picture below 32768 pixels the positions fit 32 bits.
-                const int done = blend_detail::bilinearRunAvx2(
+                // The level is read at each run, so that tests can switch it between samplers.
+                const auto run = blend_detail::simdLevel() >= blend_detail::SimdLevel::Avx512
+                                     ? blend_detail::bilinearRunAvx512
+                                     : blend_detail::bilinearRunAvx2;
+                const int done = run(
                     out, count - column, src.rows[0], src.pitch, int32_t(x), int32_t(y),
                     int32_t(src.columnStepX), int32_t(src.columnStepY),
                     {src.left, src.top, src.right, src.bottom, kAheadRows * src.rowStepX,
