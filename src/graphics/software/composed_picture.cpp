@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "graphics/picture_place.h"
 
@@ -36,6 +37,12 @@ void CComposedPicture::update(const CPictureDraw& picture, const ISurface& targe
 void CComposedPicture::updateMaskRamp(const CPictureDraw& picture) {
     ISurface* const mask = picture.mask.get();
     if (!mask || picture.maskVague < 0) return;
+    // A ramp still held for drawing (by the renderer's pending frame) is not written over: a new
+    // one is made instead.
+    if (ramp_ && ramp_.use_count() > 1 &&
+        (rampStale_ || ramp_->getWidth() != mask->getWidth() || ramp_->getHeight() != mask->getHeight())) {
+        ramp_.reset();
+    }
     if (!ramp_) {
         ramp_ = std::make_shared<CSurface>();
         rampStale_ = true;
@@ -205,14 +212,19 @@ void CComposedPicture::compose(const CPictureDraw& picture, const ISurface& targ
 }
 
 CPictureSampler CComposedPicture::makeSampler(const CPictureDraw& picture) const {
-    ISurface* maskSource = nullptr;
+    const CBandFrame::SamplerPlan plan = samplerPlan(picture);
+    return CPictureSampler(picture, plan.mask.get(), plan.dest, plan.originX, plan.originY, plan.outKind);
+}
+
+CBandFrame::SamplerPlan CComposedPicture::samplerPlan(const CPictureDraw& picture) const {
+    std::shared_ptr<ISurface> maskSource;
     if (ISurface* const mask = picture.mask.get()) {
         const bool rampReady = picture.maskVague >= 0 && ramp_ && ramp_->getWidth() == mask->getWidth() &&
                                ramp_->getHeight() == mask->getHeight() &&
                                ramp_->getPixelBits() == ISurface::PIXEL_BITS_8;
-        maskSource = rampReady ? ramp_.get() : mask;
+        maskSource = rampReady ? ramp_ : picture.mask;
     }
-    return CPictureSampler(picture, maskSource, destRect_, originX_, originY_, kind_);
+    return {std::move(maskSource), destRect_, originX_, originY_, kind_};
 }
 
 }  // namespace velorin

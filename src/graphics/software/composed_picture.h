@@ -10,6 +10,7 @@
 
 #include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
+#include "graphics/software/band_frame.h"
 #include "graphics/software/band_pool.h"
 #include "graphics/software/picture_sampler.h"
 #include "graphics/surface.h"
@@ -37,6 +38,9 @@ public:
     bool drawsStraight() const { return direct_; }
     // Samples picture as the copy would hold it; valid after an update with the same picture.
     CPictureSampler makeSampler(const CPictureDraw& picture) const;
+    // What makeSampler would sample with, to make the sampler later: it holds on to the mask or
+    // ramp in use, which a later update leaves alone.
+    CBandFrame::SamplerPlan samplerPlan(const CPictureDraw& picture) const;
     // Target area the image covers (right and bottom inclusive).
     const CRect& getDestinationRect() const { return destRect_; }
     // The threshold ramp of the mask, when one is in use.

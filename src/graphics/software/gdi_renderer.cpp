@@ -8,8 +8,6 @@
 #include "graphics/client_size.h"
 #include "graphics/software/blend.h"
 #include "graphics/software/composed_picture.h"
-#include "graphics/software/layer_blend.h"
-#include "graphics/software/row_view.h"
 #include "platform/render_threads.h"
 
 namespace velorin {
@@ -22,6 +20,7 @@ bool CGdiRenderer::initialize(platform::HWND hwnd) {
     // Drop the old buffer first, so that a failed initialisation leaves no stale frame behind. A size
     // of 0 always "fails": that is the point.
     frameCache.reset();
+    bands.drop();
     (void)CSurface::create(0, 0, PIXEL_BITS_24, 0);
     window = hwnd;
     int width = 0, height = 0;
@@ -33,15 +32,28 @@ bool CGdiRenderer::initialize(platform::HWND hwnd) {
 
 void CGdiRenderer::beginScene() {
     CInside self(*this);
-    if (frameCache.beginFrame(frameHost)) CSurface::clear();
+    framing = true;
+    // The clear is done band by band by the threads that draw the frame.
+    if (frameCache.beginFrame(frameHost)) {
+        bands.clear();
+        drawUnlessHeld();
+    }
 }
 
 void CGdiRenderer::endScene() {
     {
         CInside self(*this);
         frameCache.endFrame();
+        drawHeld();
+        framing = false;
     }
     present();
+}
+
+void CGdiRenderer::drawHeld() {
+    if (bands.empty()) return;
+    CInside self(*this);
+    bands.run(*this, bandPool());
 }
 
 void CGdiRenderer::clear() {
@@ -77,28 +89,31 @@ void CGdiRenderer::setRenderTarget(ISurface* surface) {
     renderTarget = surface;
 }
 
+// The snapshot's copies wait for the band pass like the pictures around them, each band copied by
+// the thread that draws it.
 bool CGdiRenderer::CFrameHost::saveBuffer(CSurface& snapshot) {
     const int width = renderer.CSurface::getWidth();
     const int height = renderer.CSurface::getHeight();
-    if ((snapshot.getWidth() != width || snapshot.getHeight() != height) &&
-        snapshot.create(width, height, PIXEL_BITS_24, 0)) {
+    const PIXEL_BITS kind = renderer.CSurface::getPixelBits();
+    if ((snapshot.getWidth() != width || snapshot.getHeight() != height || snapshot.getPixelBits() != kind) &&
+        snapshot.create(width, height, kind, 0)) {
         return true;
     }
-    const uint8_t* from = renderer.CSurface::getLine(0);
-    uint8_t* to = snapshot.getLine(0);
-    if (!from || !to) return true;
-    std::memcpy(to, from, renderer.CSurface::getByteSize());
+    if (!renderer.CSurface::getLine(0) || !snapshot.getLine(0)) return true;
+    renderer.bands.saveTo(snapshot);
+    renderer.drawUnlessHeld();
     return false;
 }
 
 bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
-    uint8_t* to = renderer.CSurface::getLine(0);
-    const uint8_t* from = snapshot.getLine(0);
-    if (!to || !from || snapshot.getWidth() != renderer.CSurface::getWidth() ||
-        snapshot.getHeight() != renderer.CSurface::getHeight()) {
+    if (!renderer.CSurface::getLine(0) || !snapshot.getLine(0) ||
+        snapshot.getWidth() != renderer.CSurface::getWidth() ||
+        snapshot.getHeight() != renderer.CSurface::getHeight() ||
+        snapshot.getPixelBits() != renderer.CSurface::getPixelBits()) {
         return true;
     }
-    std::memcpy(to, from, snapshot.getByteSize());
+    renderer.bands.restoreFrom(snapshot);
+    renderer.drawUnlessHeld();
     return false;
 }
 
@@ -120,6 +135,10 @@ void CGdiRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
 
 void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     ISurface& target = *getRenderTarget();
+    // During a frame the back buffer's pictures wait for the band pass; anything else is drawn at
+    // once, after what waits.
+    const bool hold = &target == static_cast<ISurface*>(this) && holdsFrame() && !replaceOnDraw;
+    if (!hold) drawHeld();
     CComposedPicture& composed = CComposedPicture::of(cache);
     composed.update(picture, target, bandPool());
     const std::shared_ptr<ISurface>& image = composed.getImage();
@@ -130,8 +149,7 @@ void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPicture
     const CRect dest =
         straight ? destRect : CRect(destRect.getX(), destRect.getY(), image->getWidth(), image->getHeight());
     const CRect all(0, 0, target.getWidth(), target.getHeight());
-    const CBlitRegion region(dest, all);
-    if (!region.valid) return;
+    if (!CBlitRegion(dest, all).valid) return;
     // The pass's float opacity rounded half up.
     const int opacity = int(std::floor(picture.opacity + 0.5f));
 
@@ -147,59 +165,13 @@ void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPicture
             target.unlock();
         }
     }
-    const auto blend = [&](ISurface& to, ISurface& from, const CBlitRegion& part) {
-        if (copies) {
-            blendNormalRgbToRgb(to, from, part);
-        } else {
-            blendLayerImage(to, from, part, picture.layerMode, opacity, picture.colorKey);
-        }
-    };
+    const CBandFrame::Blend how{picture.layerMode, opacity, picture.colorKey, copies};
     if (straight) {
-        drawStraight(composed.makeSampler(picture), target, region, blend);
+        bands.sample(picture, composed.samplerPlan(picture), how);
     } else {
-        blend(target, *image, region);
+        bands.blend(picture, image, dest.getX(), dest.getY(), how);
     }
-}
-
-void CGdiRenderer::drawStraight(const CPictureSampler& sampler, ISurface& target, const CBlitRegion& region,
-                                const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend) {
-    // The picture is resampled a strip at a time into memory that stays in the cache, and each strip
-    // is blended before the next is made: the same bytes as a whole copy blended at once.
-    constexpr int kStripRows = CPictureSampler::kStripRows;
-    const int width = sampler.getWidth();
-    const int height = std::min(sampler.getHeight(), region.height);
-    targetRows.assign(size_t(std::max(height, 0)), nullptr);
-    target.lock();
-    for (int row = 0; row < height; ++row) targetRows[size_t(row)] = target.getLine(region.offsetBY + row);
-    CBandPool* pool = bandPool();
-    const int threads = pool ? pool->getThreads() : 1;
-    if (strips.size() < size_t(threads)) strips.resize(size_t(threads));
-    for (Strip& strip : strips) {
-        if (strip.pixels.size() < size_t(width) * 4 * kStripRows)
-            strip.pixels.resize(size_t(width) * 4 * kStripRows);
-        strip.rows.resize(kStripRows);
-        for (int row = 0; row < kStripRows; ++row)
-            strip.rows[size_t(row)] = strip.pixels.data() + size_t(row) * width * 4;
-    }
-    const int targetWidth = target.getWidth();
-    const ISurface::PIXEL_BITS targetKind = target.getPixelBits();
-    const auto band = [&](int index, int thread) {
-        const int top = index * kStripRows;
-        const int rows = std::min(kStripRows, height - top);
-        if (!targetRows[size_t(top)]) return;
-        Strip& strip = strips[size_t(thread)];
-        sampler.sampleRows(strip.pixels.data(), ptrdiff_t(width) * 4, top, rows);
-        CRowView from(strip.rows.data(), width, rows, sampler.getOutKind());
-        CRowView to(targetRows.data() + top, targetWidth, rows, targetKind);
-        CBlitRegion part = region;
-        part.offsetAY = 0;
-        part.offsetBY = 0;
-        part.height = rows;
-        blend(to, from, part);
-    };
-    const int bands = (height + kStripRows - 1) / kStripRows;
-    runBands(pool, bands, band);
-    target.unlock();
+    if (!hold) bands.run(target, bandPool());
 }
 
 void CGdiRenderer::setBandThreads(int threads) {

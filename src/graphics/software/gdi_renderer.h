@@ -2,13 +2,13 @@
 // The software renderer: it composes every frame in a memory back buffer (itself, as a 24-bit
 // CSurface) with the pixel routines, and hands the buffer to the platform to show. It is the
 // reference the hardware renderer is compared with.
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "foundation/blit_region.h"
 #include "foundation/rect.h"
 #include "graphics/graphics_renderer.h"
+#include "graphics/software/band_frame.h"
 #include "graphics/software/band_pool.h"
 #include "graphics/software/frame_cache.h"
 #include "graphics/software/picture_sampler.h"
@@ -30,7 +30,9 @@ public:
     [[nodiscard]] bool initialize(platform::HWND window) override;
     // Clears the back buffer, so that no frame shows what the last one left. Pictures drawn onto
     // the back buffer between beginScene and endScene that repeat the last frame's from its first
-    // on are not blended again (CFrameCache): the bytes are the same.
+    // on are not blended again (CFrameCache): the bytes are the same. The others are drawn
+    // together at the end of the frame, or when something else reaches the back buffer first,
+    // in horizontal bands (CBandFrame).
     void beginScene() override;
     void endScene() override;
     // Opaque black on the back buffer; the render target is not changed.
@@ -58,7 +60,7 @@ public:
     std::shared_ptr<CSurface> createSurface() override { return std::make_shared<CSurface>(); }
 
     void setLayerFactory(LayerFactory factory) { layerFactory = std::move(factory); }
-    // Threads that share the drawing of a turned or scaled picture, in horizontal bands (1 to
+    // Threads that share the drawing of a frame or a picture, in horizontal bands (1 to
     // CBandPool::kMaxThreads). The pixels are the same for any count.
     void setBandThreads(int threads);
     platform::HWND getWindow() const { return window; }
@@ -77,12 +79,6 @@ private:
         bool outerReplace;
     };
 
-    // Scratch rows for one thread's strip of a picture drawn straight.
-    struct Strip {
-        std::vector<uint8_t> pixels;
-        std::vector<uint8_t*> rows;
-    };
-
     // The frame cache's way to the back buffer.
     class CFrameHost : public CFrameCache::IHost {
     public:
@@ -90,7 +86,10 @@ private:
         void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override {
             renderer.drawNow(picture, cache);
         }
-        void clearBuffer() override { renderer.CSurface::clear(); }
+        void clearBuffer() override {
+            renderer.bands.clear();
+            renderer.drawUnlessHeld();
+        }
         bool saveBuffer(CSurface& snapshot) override;
         bool restoreBuffer(CSurface& snapshot) override;
 
@@ -111,15 +110,22 @@ private:
 
     void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache);
     // Someone else reaches the back buffer: the frame cache draws what it held back and forgets
-    // this frame.
+    // this frame, and whatever waits for the band pass is drawn.
     void reachedFromOutside() {
-        if (inside == 0 && frameCache.inFrame()) {
-            CInside self(*this);
-            frameCache.interrupt();
-        }
+        if (inside != 0) return;
+        CInside self(*this);
+        if (frameCache.inFrame()) frameCache.interrupt();
+        drawHeld();
     }
-    void drawStraight(const CPictureSampler& sampler, ISurface& target, const CBlitRegion& region,
-                      const std::function<void(ISurface&, ISurface&, const CBlitRegion&)>& blend);
+    // Draws what waits for the band pass into the back buffer.
+    void drawHeld();
+    // The back buffer's drawing waits for one band pass at the end of the frame. On one thread
+    // nothing waits: a band pass gains nothing there, and a picture drawn whole, strip after strip,
+    // finds the source lines its last strip fetched still in the cache.
+    bool holdsFrame() const { return framing && bandThreads > 1; }
+    void drawUnlessHeld() {
+        if (!holdsFrame()) drawHeld();
+    }
     // Null when drawing on one thread.
     CBandPool* bandPool();
 
@@ -132,9 +138,11 @@ private:
     LayerFactory layerFactory;
     int bandThreads = 1;
     std::unique_ptr<CBandPool> pool;
-    std::vector<Strip> strips;
-    // The target's rows that a picture drawn straight covers, kept between draws like the strips.
-    std::vector<uint8_t*> targetRows;
+    // Drawing that waits for the band pass: during a frame, everything bound for the back buffer;
+    // otherwise one picture at a time.
+    CBandFrame bands;
+    // Between beginScene and endScene.
+    bool framing = false;
     CFrameCache frameCache;
     CFrameHost frameHost{*this};
     // Depth of the renderer's own use of the back buffer.

@@ -1,0 +1,210 @@
+#include "graphics/software/band_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/software/blend.h"
+#include "graphics/software/layer_blend.h"
+#include "graphics/software/row_view.h"
+
+namespace velorin {
+
+CBandFrame::Step& CBandFrame::add(Kind kind, const CPictureDraw* picture) {
+    Step& step = steps_.emplace_back();
+    step.kind = kind;
+    if (picture) step.picture = *picture;
+    return step;
+}
+
+void CBandFrame::clear() { add(Kind::Clear); }
+
+void CBandFrame::restoreFrom(CSurface& snapshot) { add(Kind::Restore).snapshot = &snapshot; }
+
+void CBandFrame::saveTo(CSurface& snapshot) { add(Kind::Save).snapshot = &snapshot; }
+
+void CBandFrame::blend(const CPictureDraw& picture, std::shared_ptr<ISurface> image, int x, int y,
+                       const Blend& how) {
+    Step& step = add(Kind::Blend, &picture);
+    step.image = std::move(image);
+    step.x = x;
+    step.y = y;
+    step.how = how;
+}
+
+void CBandFrame::sample(const CPictureDraw& picture, SamplerPlan plan, const Blend& how) {
+    Step& step = add(Kind::Sample, &picture);
+    step.plan = std::move(plan);
+    step.how = how;
+}
+
+void CBandFrame::prepare(Step& step, ISurface& target) {
+    const CRect all(0, 0, target.getWidth(), target.getHeight());
+    step.region = CBlitRegion();
+    // The rows are handed to the blend routines as four-byte pixels; they draw nothing on others.
+    if (target.getBytesPerPixel() != 4) return;
+    if (step.kind == Kind::Blend) {
+        if (!step.image) return;
+        ISurface& image = *step.image;
+        image.lock();
+        if (image.getBytesPerPixel() != 4) return;
+        // The image's size as it is now, in case it was made anew since it was handed over.
+        const int height = image.getHeight();
+        step.rows.resize(size_t(std::max(height, 0)));
+        for (int row = 0; row < height; ++row) {
+            step.rows[size_t(row)] = image.getLine(row);
+            if (!step.rows[size_t(row)]) return;
+        }
+        step.imageWidth = image.getWidth();
+        step.imageKind = image.getPixelBits();
+        step.region = CBlitRegion(CRect(step.x, step.y, step.imageWidth, height), all);
+    } else if (step.kind == Kind::Sample) {
+        // The sampler reads four-byte pixels; a surface made anew with others is not drawn.
+        if (!step.picture.surface || step.picture.surface->getBytesPerPixel() != 4) return;
+        const SamplerPlan& plan = step.plan;
+        step.sampler = std::make_unique<CPictureSampler>(step.picture, plan.mask.get(), plan.dest, plan.originX,
+                                                         plan.originY, plan.outKind);
+        step.region = CBlitRegion(plan.dest, all);
+        step.region.height = std::min(step.region.height, step.sampler->getHeight());
+    }
+}
+
+void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
+    const int targetWidth = targetWidth_;
+    const size_t rowBytes = size_t(targetWidth) * size_t(targetBytes_);
+    switch (step.kind) {
+    case Kind::Clear: {
+        // The bytes CSurface::clear leaves: opaque black without alpha, zeros otherwise.
+        const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
+        const uint8_t* first = nullptr;
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* row = targetRows_[size_t(y)];
+            if (!row) continue;
+            if (first) {
+                std::memcpy(row, first, rowBytes);
+            } else if (value == 0) {
+                std::memset(row, 0, rowBytes);
+            } else {
+                for (int x = 0; x < targetWidth; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
+            }
+            first = row;
+        }
+        return;
+    }
+    case Kind::Restore:
+    case Kind::Save: {
+        CSurface& snapshot = *step.snapshot;
+        if (snapshot.getWidth() != targetWidth || snapshot.getHeight() != targetHeight_ ||
+            snapshot.getBytesPerPixel() != targetBytes_) {
+            return;
+        }
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* kept = snapshot.getLine(y);
+            if (!row || !kept) continue;
+            if (step.kind == Kind::Restore) {
+                std::memcpy(row, kept, rowBytes);
+            } else {
+                std::memcpy(kept, row, rowBytes);
+            }
+        }
+        return;
+    }
+    case Kind::Blend:
+    case Kind::Sample:
+        break;
+    }
+    const CBlitRegion& region = step.region;
+    if (!region.valid) return;
+    const int first = std::max(top, region.offsetBY);
+    const int end = std::min(bottom, region.offsetBY + region.height);
+    if (first >= end) return;
+    CRowView to(targetRows_.data(), targetWidth, targetHeight_, targetKind_);
+    const auto blendPart = [&step, &to](ISurface& from, const CBlitRegion& part) {
+        if (step.how.copies) {
+            blendNormalRgbToRgb(to, from, part);
+        } else {
+            blendLayerImage(to, from, part, step.how.layerMode, step.how.opacity, step.how.colorKey);
+        }
+    };
+    if (step.kind == Kind::Blend) {
+        CRowView from(step.rows.data(), step.imageWidth, int(step.rows.size()), step.imageKind);
+        CBlitRegion part = region;
+        part.offsetAY += first - region.offsetBY;
+        part.offsetBY = first;
+        part.height = end - first;
+        blendPart(from, part);
+        return;
+    }
+    // Resampled a strip at a time into memory that stays in the cache, each strip blended before
+    // the next is made.
+    const CPictureSampler& sampler = *step.sampler;
+    Strip& strip = strips_[size_t(thread)];
+    constexpr int kStripRows = CPictureSampler::kStripRows;
+    for (int row = first; row < end; row += kStripRows) {
+        const int rows = std::min(kStripRows, end - row);
+        const ptrdiff_t pitch = strip.rows.size() > 1 ? strip.rows[1] - strip.rows[0] : 0;
+        sampler.sampleRows(strip.pixels.data(), pitch, row - region.offsetBY, rows);
+        CRowView from(strip.rows.data(), sampler.getWidth(), rows, sampler.getOutKind());
+        CBlitRegion part = region;
+        part.offsetAY = 0;
+        part.offsetBY = row;
+        part.height = rows;
+        blendPart(from, part);
+    }
+}
+
+void CBandFrame::run(ISurface& target, CBandPool* pool) {
+    if (steps_.empty()) return;
+    const int height = std::max(target.getHeight(), 0);
+    targetWidth_ = target.getWidth();
+    targetHeight_ = height;
+    targetBytes_ = target.getBytesPerPixel();
+    targetKind_ = target.getPixelBits();
+    target.lock();
+    targetRows_.resize(size_t(height));
+    for (int y = 0; y < height; ++y) targetRows_[size_t(y)] = target.getLine(y);
+    int stripWidth = 0;
+    // A picture that reads the target itself must see every row as the pictures before it left
+    // it, so such a pass draws the whole target as one band.
+    bool readsTarget = false;
+    for (Step& step : steps_) {
+        prepare(step, target);
+        if (step.sampler) stripWidth = std::max(stripWidth, step.sampler->getWidth());
+        readsTarget = readsTarget || step.picture.surface.get() == &target || step.image.get() == &target ||
+                      step.picture.mask.get() == &target;
+    }
+    const int threads = pool ? pool->getThreads() : 1;
+    constexpr int kStripRows = CPictureSampler::kStripRows;
+    if (strips_.size() < size_t(threads)) strips_.resize(size_t(threads));
+    for (Strip& strip : strips_) {
+        const size_t pitch = size_t(stripWidth) * 4;
+        if (strip.pixels.size() < pitch * kStripRows) strip.pixels.resize(pitch * kStripRows);
+        strip.rows.resize(kStripRows);
+        for (size_t row = 0; row < kStripRows; ++row) strip.rows[row] = strip.pixels.data() + row * pitch;
+    }
+    // Whole bands first; the last rows go out in narrow ones, so that the threads run out of work
+    // at nearly the same time.
+    bandTops_.clear();
+    if (readsTarget) {
+        bandTops_.push_back(0);
+    } else {
+        const int tail = std::min(height, threads > 1 ? threads * kBandRows / 2 : 0);
+        for (int top = 0; top < height - tail; top += kBandRows) bandTops_.push_back(top);
+        const int tailTop = bandTops_.empty() ? 0 : std::min(height - tail, bandTops_.back() + kBandRows);
+        for (int top = tailTop; top < height; top += kBandRows / 4) bandTops_.push_back(top);
+    }
+    bandTops_.push_back(height);
+    runBands(readsTarget ? nullptr : pool, int(bandTops_.size()) - 1, [&](int band, int thread) {
+        const int top = bandTops_[size_t(band)];
+        const int bottom = bandTops_[size_t(band) + 1];
+        for (Step& step : steps_) drawBand(step, top, bottom, thread);
+    });
+    for (Step& step : steps_) {
+        if (step.kind == Kind::Blend && step.image) step.image->unlock();
+    }
+    // The samplers go with the steps and unlock their surfaces.
+    steps_.clear();
+    target.unlock();
+}
+
+}  // namespace velorin
