@@ -1,10 +1,12 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
-#         [-DHARDWARE=ON] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
+#         [-DHARDWARE=ON | -DTHREADS=<n>] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
 #         -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
+# With THREADS the software renderer draws on that many threads (VELORIN_RENDER_THREADS); the
+# pictures must still equal golden/ exactly.
 # The game runs on a fresh copy, so files it writes never reach the source tree (except golden
 # pictures renewed on request, VELORIN_UPDATE_GOLDEN=1; see CMakeLists.txt).
 foreach(var BINARY IMGDIFF GAME WORK)
@@ -29,6 +31,9 @@ if(DEFINED FONTS_CONF)
   list(APPEND environment FONTCONFIG_FILE=${FONTS_CONF})
 endif()
 set(tolerance 0)
+if(DEFINED THREADS)
+  list(APPEND environment VELORIN_RENDER_THREADS=${THREADS})
+endif()
 if(HARDWARE)
   list(APPEND environment VELORIN_HEADLESS_GL=1)
   set(tolerance 3)
@@ -47,7 +52,7 @@ endif()
 function(run_and_check expected_file)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
-            --unset=VELORIN_HEADLESS_GL
+            --unset=VELORIN_HEADLESS_GL --unset=VELORIN_RENDER_THREADS
             ${environment} ${BINARY} --game ${WORK}
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
