@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/software/band_frame.h"
 #include "layer_test_support.h"
 
 namespace velorin {
@@ -224,6 +225,28 @@ TEST(BandFrame, ThePictureOfTheBackBufferDrawnIntoItSeesEveryPictureBefore) {
         // The frame cache remembers the renderer as a picture of its own: a buffer made anew
         // forgets it, so that the renderer can go.
         EXPECT_FALSE(renderer->create(kWidth, kHeight, ISurface::PIXEL_BITS_24, 0));
+    }
+}
+
+// Every image a pass locks is unlocked once, also where the target's pixels are not of four bytes
+// and nothing is drawn.
+TEST(BandFrame, HeldImagesAreUnlockedAsOftenAsLockedOnAnyTarget) {
+    struct CCountingSurface : CSurface {
+        int locks = 0;
+        void lock() override { ++locks; }
+        void unlock() override { --locks; }
+    };
+    for (const auto kind : {ISurface::PIXEL_BITS_8, ISurface::PIXEL_BITS_32}) {
+        CSurface target;
+        ASSERT_FALSE(target.create(8, 8, kind, 0));
+        auto image = std::make_shared<CCountingSurface>();
+        ASSERT_FALSE(image->create(4, 4, ISurface::PIXEL_BITS_32, 0));
+        CPictureDraw picture;
+        picture.surface = image;
+        CBandFrame frame;
+        frame.blend(picture, image, 1, 1, {});
+        frame.run(target, nullptr);
+        EXPECT_EQ(image->locks, 0) << "target of " << target.getBytesPerPixel() << " bytes";
     }
 }
 

@@ -40,12 +40,13 @@ void CBandFrame::sample(const CPictureDraw& picture, SamplerPlan plan, const Ble
 void CBandFrame::prepare(Step& step, ISurface& target) {
     const CRect all(0, 0, target.getWidth(), target.getHeight());
     step.region = CBlitRegion();
+    // Locked before anything can skip the step: run unlocks every image held.
+    if (step.kind == Kind::Blend && step.image) step.image->lock();
     // The rows are handed to the blend routines as four-byte pixels; they draw nothing on others.
     if (target.getBytesPerPixel() != 4) return;
     if (step.kind == Kind::Blend) {
         if (!step.image) return;
         ISurface& image = *step.image;
-        image.lock();
         if (image.getBytesPerPixel() != 4) return;
         // The image's size as it is now, in case it was made anew since it was handed over.
         const int height = image.getHeight();

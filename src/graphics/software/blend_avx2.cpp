@@ -2,27 +2,23 @@
 // compiled for AVX2 and reached only through avx2RowKernel, which the dispatch calls only on
 // processors that have it.
 #include "graphics/software/blend_vector.h"
+#include "graphics/software/vector_ops_avx2.h"
 
 namespace velorin::blend_detail {
 
 namespace {
 
-struct W256 {
-    using V = __m256i;
+struct W256 : VectorOps256 {
     static constexpr int kBytes = 32;
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
     static V set1_8(int x) { return _mm256_set1_epi8(char(x)); }
-    static V set1_16(int x) { return _mm256_set1_epi16(int16_t(x)); }
-    static V set1_32(int x) { return _mm256_set1_epi32(x); }
     static V broadcast128(__m128i x) { return _mm256_broadcastsi128_si256(x); }
 
-    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
-    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
     static V andnot_(V a, V b) { return _mm256_andnot_si256(a, b); }
-    // m ? a : b, lane by lane.
+    // m ? a : b, lane by lane: the blend's masks are whole lanes, for which one byte blend does
+    // what the bitwise select takes three operations for.
     static V select(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     // Whether every bit of pattern is set in v, or none is.
     static bool allSet(V v, V pattern) { return _mm256_testc_si256(v, pattern); }
@@ -33,19 +29,12 @@ struct W256 {
     static V subsu8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V maxu8(V a, V b) { return _mm256_max_epu8(a, b); }
     static V cmpeq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
-    static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
-    static V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V addsu16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V minu16(V a, V b) { return _mm256_min_epu16(a, b); }
     template <int N>
     static V srli16(V a) {
         return _mm256_srli_epi16(a, N);
-    }
-    template <int N>
-    static V slli16(V a) {
-        return _mm256_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
@@ -59,11 +48,8 @@ struct W256 {
         return _mm256_blendv_epi8(v, original, none);
     }
 
-    static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
     static V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
-    static V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
-    static V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
     static V unpacklo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V unpackhi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }

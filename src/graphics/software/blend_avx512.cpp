@@ -5,36 +5,21 @@
 #include <cstring>
 
 #include "graphics/software/blend_vector.h"
-
-// GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
-// variables, which its own uninitialised-use warnings then report wherever they are inlined. Clang's
-// headers do not, and clang knows no -Wmaybe-uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "graphics/software/vector_ops_avx512.h"
 
 namespace velorin::blend_detail {
 
 namespace {
 
-struct W512 {
-    using V = __m512i;
+struct W512 : VectorOps512 {
     static constexpr int kBytes = 64;
 
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
-    static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
     static V zero() { return _mm512_setzero_si512(); }
     static V set1_8(int x) { return _mm512_set1_epi8(char(x)); }
-    static V set1_16(int x) { return _mm512_set1_epi16(int16_t(x)); }
-    static V set1_32(int x) { return _mm512_set1_epi32(x); }
     static V broadcast128(__m128i x) { return _mm512_broadcast_i32x4(x); }
 
-    static V and_(V a, V b) { return _mm512_and_si512(a, b); }
-    static V or_(V a, V b) { return _mm512_or_si512(a, b); }
     static V andnot_(V a, V b) { return _mm512_andnot_si512(a, b); }
-    // m ? a : b, bit by bit.
-    static V select(V m, V a, V b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
     // Whether every bit of pattern is set in v, or none is.
     static bool allSet(V v, V pattern) {
         return _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, pattern), pattern) == 0xFFFF;
@@ -46,19 +31,12 @@ struct W512 {
     static V subsu8(V a, V b) { return _mm512_subs_epu8(a, b); }
     static V maxu8(V a, V b) { return _mm512_max_epu8(a, b); }
     static V cmpeq8(V a, V b) { return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b)); }
-    static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
-    static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
-    static V mulhiu16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     static V addsu16(V a, V b) { return _mm512_adds_epu16(a, b); }
     static V minu16(V a, V b) { return _mm512_min_epu16(a, b); }
     template <int N>
     static V srli16(V a) {
         return _mm512_srli_epi16(a, N);
-    }
-    template <int N>
-    static V slli16(V a) {
-        return _mm512_slli_epi16(a, N);
     }
     static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
     // Lane by lane, ifEqual where a equals b, else otherwise.
@@ -73,11 +51,8 @@ struct W512 {
         return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1));
     }
 
-    static V shuffle8(V a, V pattern) { return _mm512_shuffle_epi8(a, pattern); }
     static V unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
-    static V unpacklo32(V a, V b) { return _mm512_unpacklo_epi32(a, b); }
-    static V unpackhi32(V a, V b) { return _mm512_unpackhi_epi32(a, b); }
     static V unpacklo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
     static V unpackhi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
     static V packus16(V a, V b) { return _mm512_packus_epi16(a, b); }

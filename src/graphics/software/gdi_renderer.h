@@ -11,7 +11,6 @@
 #include "graphics/software/band_frame.h"
 #include "graphics/software/band_pool.h"
 #include "graphics/software/frame_cache.h"
-#include "graphics/software/picture_sampler.h"
 #include "graphics/surface.h"
 
 namespace velorin {

@@ -3,86 +3,65 @@
 #include <cstring>
 
 #include "graphics/software/sample_vector.h"
+#include "graphics/software/vector_ops_avx2.h"
 
 namespace velorin::blend_detail {
 
 namespace {
 
-VELORIN_SAMPLE_INLINE long long loadPair(const uint8_t* p) {
+VELORIN_VECTOR_INLINE long long loadPair(const uint8_t* p) {
     long long v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-struct W256 {
-    using V = __m256i;
+struct W256 : VectorOps256 {
     // The positions a block has its source lines fetched ahead for.
     static constexpr int kAheadPoints = 1;
     static constexpr int kLanes = 8;
 
-    VELORIN_SAMPLE_INLINE static void store(uint8_t* p, V v) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    }
-    VELORIN_SAMPLE_INLINE static V set1_16(int x) { return _mm256_set1_epi16(int16_t(x)); }
-    VELORIN_SAMPLE_INLINE static V set1_32(int x) { return _mm256_set1_epi32(x); }
-    VELORIN_SAMPLE_INLINE static V laneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    VELORIN_VECTOR_INLINE static V laneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 
-    VELORIN_SAMPLE_INLINE static V and_(V a, V b) { return _mm256_and_si256(a, b); }
-    VELORIN_SAMPLE_INLINE static V or_(V a, V b) { return _mm256_or_si256(a, b); }
-    // m ? a : b, bit by bit.
-    VELORIN_SAMPLE_INLINE static V select(V m, V a, V b) {
-        return _mm256_or_si256(_mm256_and_si256(m, a), _mm256_andnot_si256(m, b));
-    }
-    VELORIN_SAMPLE_INLINE static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
-    VELORIN_SAMPLE_INLINE static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
-    VELORIN_SAMPLE_INLINE static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-    VELORIN_SAMPLE_INLINE static V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-    VELORIN_SAMPLE_INLINE static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    VELORIN_VECTOR_INLINE static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    VELORIN_VECTOR_INLINE static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    VELORIN_VECTOR_INLINE static V mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    VELORIN_VECTOR_INLINE static V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
     // The low 16-bit half of each lane from a, the high one from b.
-    VELORIN_SAMPLE_INLINE static V blendHigh16(V a, V b) { return _mm256_blend_epi16(a, b, 0xAA); }
+    VELORIN_VECTOR_INLINE static V blendHigh16(V a, V b) { return _mm256_blend_epi16(a, b, 0xAA); }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V srli32(V a) {
+    VELORIN_VECTOR_INLINE static V srli32(V a) {
         return _mm256_srli_epi32(a, N);
     }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V slli16(V a) {
-        return _mm256_slli_epi16(a, N);
-    }
-    template <int N>
-    VELORIN_SAMPLE_INLINE static V slli32(V a) {
+    VELORIN_VECTOR_INLINE static V slli32(V a) {
         return _mm256_slli_epi32(a, N);
     }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V srai32(V a) {
+    VELORIN_VECTOR_INLINE static V srai32(V a) {
         return _mm256_srai_epi32(a, N);
     }
-    VELORIN_SAMPLE_INLINE static V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
     // Lanes 0 and 2 of a, then of b, within each 128-bit lane.
-    VELORIN_SAMPLE_INLINE static V evenLanes(V a, V b) {
+    VELORIN_VECTOR_INLINE static V evenLanes(V a, V b) {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
     }
     // Lanes 1 and 3 of a, then of b, within each 128-bit lane.
-    VELORIN_SAMPLE_INLINE static V oddLanes(V a, V b) {
+    VELORIN_VECTOR_INLINE static V oddLanes(V a, V b) {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
     }
     // A byte shuffle within each 128-bit lane, the same pattern in each (-1: zero).
-    VELORIN_SAMPLE_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
+    VELORIN_VECTOR_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
                                            char b7, char b8, char b9, char b10, char b11, char b12, char b13,
                                            char b14, char b15) {
         return _mm256_broadcastsi128_si256(
             _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
     }
-    VELORIN_SAMPLE_INLINE static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
     // Four pairs from the row at r: samples a and b in the low 128 bits, c and d in the high ones.
-    VELORIN_SAMPLE_INLINE static V pairs(const uint8_t* r, const int32_t* offsets, int a, int b, int c,
+    VELORIN_VECTOR_INLINE static V pairs(const uint8_t* r, const int32_t* offsets, int a, int b, int c,
                                          int d) {
         return _mm256_setr_epi64x(loadPair(r + offsets[a]), loadPair(r + offsets[b]),
                                   loadPair(r + offsets[c]), loadPair(r + offsets[d]));
     }
-    VELORIN_SAMPLE_INLINE static SamplePairs<W256> pairsAt(const uint8_t* base, int pitch, V offset) {
+    VELORIN_VECTOR_INLINE static SamplePairs<W256> pairsAt(const uint8_t* base, int pitch, V offset) {
         // The offsets go through memory: read back one by one they cost a load each, where taking
         // them out of the register would cost the shuffle unit the loads below already keep busy.
         alignas(32) int32_t offsets[8];
@@ -95,15 +74,15 @@ struct W256 {
 
     // Eight samples stepping no more than 6 / 7 of a pixel from the first one's pixel on reach at
     // most seven pixels further, the last one's right neighbour included.
-    VELORIN_SAMPLE_INLINE static bool alongFits(int32_t stepX) {
+    VELORIN_VECTOR_INLINE static bool alongFits(int32_t stepX) {
         return 7 * (stepX < 0 ? -int64_t(stepX) : int64_t(stepX)) + 0xFFFF < (int64_t(7) << 16);
     }
     // The eight pixels from first on lie inside the row.
-    VELORIN_SAMPLE_INLINE static bool alongInside(int32_t first, const SampleBounds& bounds) {
+    VELORIN_VECTOR_INLINE static bool alongInside(int32_t first, const SampleBounds& bounds) {
         return first + 7 <= bounds.right;
     }
     // Two loads and a permutation per group, from the eight pixels at row on (pixel first).
-    VELORIN_SAMPLE_INLINE static SamplePairs<W256> pairsAlong(const uint8_t* row, int pitch, V x,
+    VELORIN_VECTOR_INLINE static SamplePairs<W256> pairsAlong(const uint8_t* row, int pitch, V x,
                                                               int32_t first, const SampleBounds&) {
         const V top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
         const V bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pitch));

@@ -1,84 +1,59 @@
 // The vector sampler on 512-bit vectors: sixteen samples a block (sample_vector.h). This file is
 // compiled for AVX-512 F and BW and reached only where the processor has them.
 #include "graphics/software/sample_vector.h"
-
-// GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
-// variables, which its own uninitialised-use warnings then report wherever they are inlined. Clang's
-// headers do not, and clang knows no -Wmaybe-uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "graphics/software/vector_ops_avx512.h"
 
 namespace velorin::blend_detail {
 
 namespace {
 
-struct W512 {
-    using V = __m512i;
+struct W512 : VectorOps512 {
     // Two positions a block have their source lines fetched ahead, as a block of eight has one.
     static constexpr int kAheadPoints = 2;
     static constexpr int kLanes = 16;
 
-    VELORIN_SAMPLE_INLINE static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
-    VELORIN_SAMPLE_INLINE static V set1_16(int x) { return _mm512_set1_epi16(int16_t(x)); }
-    VELORIN_SAMPLE_INLINE static V set1_32(int x) { return _mm512_set1_epi32(x); }
-    VELORIN_SAMPLE_INLINE static V laneIndex() {
+    VELORIN_VECTOR_INLINE static V laneIndex() {
         return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
 
-    VELORIN_SAMPLE_INLINE static V and_(V a, V b) { return _mm512_and_si512(a, b); }
-    VELORIN_SAMPLE_INLINE static V or_(V a, V b) { return _mm512_or_si512(a, b); }
-    // m ? a : b, bit by bit.
-    VELORIN_SAMPLE_INLINE static V select(V m, V a, V b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
-    VELORIN_SAMPLE_INLINE static V add8(V a, V b) { return _mm512_add_epi8(a, b); }
-    VELORIN_SAMPLE_INLINE static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
-    VELORIN_SAMPLE_INLINE static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
-    VELORIN_SAMPLE_INLINE static V mulhiu16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
-    VELORIN_SAMPLE_INLINE static V add32(V a, V b) { return _mm512_add_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V mullo32(V a, V b) { return _mm512_mullo_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V madd16(V a, V b) { return _mm512_madd_epi16(a, b); }
+    VELORIN_VECTOR_INLINE static V add8(V a, V b) { return _mm512_add_epi8(a, b); }
+    VELORIN_VECTOR_INLINE static V add32(V a, V b) { return _mm512_add_epi32(a, b); }
+    VELORIN_VECTOR_INLINE static V mullo32(V a, V b) { return _mm512_mullo_epi32(a, b); }
+    VELORIN_VECTOR_INLINE static V madd16(V a, V b) { return _mm512_madd_epi16(a, b); }
     // The low 16-bit half of each lane from a, the high one from b.
-    VELORIN_SAMPLE_INLINE static V blendHigh16(V a, V b) { return _mm512_mask_blend_epi16(0xAAAAAAAA, a, b); }
+    VELORIN_VECTOR_INLINE static V blendHigh16(V a, V b) { return _mm512_mask_blend_epi16(0xAAAAAAAA, a, b); }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V srli32(V a) {
+    VELORIN_VECTOR_INLINE static V srli32(V a) {
         return _mm512_srli_epi32(a, N);
     }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V slli16(V a) {
-        return _mm512_slli_epi16(a, N);
-    }
-    template <int N>
-    VELORIN_SAMPLE_INLINE static V slli32(V a) {
+    VELORIN_VECTOR_INLINE static V slli32(V a) {
         return _mm512_slli_epi32(a, N);
     }
     template <int N>
-    VELORIN_SAMPLE_INLINE static V srai32(V a) {
+    VELORIN_VECTOR_INLINE static V srai32(V a) {
         return _mm512_srai_epi32(a, N);
     }
-    VELORIN_SAMPLE_INLINE static V unpacklo32(V a, V b) { return _mm512_unpacklo_epi32(a, b); }
-    VELORIN_SAMPLE_INLINE static V unpackhi32(V a, V b) { return _mm512_unpackhi_epi32(a, b); }
     // Lanes 0 and 2 of a, then of b, within each 128-bit lane.
-    VELORIN_SAMPLE_INLINE static V evenLanes(V a, V b) {
+    VELORIN_VECTOR_INLINE static V evenLanes(V a, V b) {
         return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0x88));
     }
     // Lanes 1 and 3 of a, then of b, within each 128-bit lane.
-    VELORIN_SAMPLE_INLINE static V oddLanes(V a, V b) {
+    VELORIN_VECTOR_INLINE static V oddLanes(V a, V b) {
         return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0xDD));
     }
     // A byte shuffle within each 128-bit lane, the same pattern in each (-1: zero).
-    VELORIN_SAMPLE_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
+    VELORIN_VECTOR_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
                                            char b7, char b8, char b9, char b10, char b11, char b12, char b13,
                                            char b14, char b15) {
         return _mm512_broadcast_i32x4(
             _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
     }
-    VELORIN_SAMPLE_INLINE static V shuffle8(V a, V pattern) { return _mm512_shuffle_epi8(a, pattern); }
     // The pairs of the sixteen samples at the byte offsets from base, by gathers: on the processors
     // at hand an eight-lane gather outruns eight loads put into their lanes one by one (by inserts
     // or by masked broadcasts, whose offsets must also come out of the vector through memory), as
     // it does not at 256 bits.
-    VELORIN_SAMPLE_INLINE static SamplePairs<W512> pairsAt(const uint8_t* base, int pitch, V offset) {
+    VELORIN_VECTOR_INLINE static SamplePairs<W512> pairsAt(const uint8_t* base, int pitch, V offset) {
         const __m256i a = _mm512_castsi512_si256(_mm512_permutexvar_epi32(
             _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0), offset));
         const __m256i b = _mm512_castsi512_si256(_mm512_permutexvar_epi32(
@@ -89,12 +64,12 @@ struct W512 {
 
     // Sixteen samples stepping less than 31 / 15 of a pixel from the first one's pixel on reach at
     // most 31 pixels further, the last one's right neighbour included: two 64-byte loads a row.
-    VELORIN_SAMPLE_INLINE static bool alongFits(int32_t stepX) {
+    VELORIN_VECTOR_INLINE static bool alongFits(int32_t stepX) {
         return 15 * (stepX < 0 ? -int64_t(stepX) : int64_t(stepX)) + 0xFFFF < (int64_t(31) << 16);
     }
     // Pixels past the row's end are left out of the loads under a mask.
-    VELORIN_SAMPLE_INLINE static bool alongInside(int32_t, const SampleBounds&) { return true; }
-    VELORIN_SAMPLE_INLINE static SamplePairs<W512> pairsAlong(const uint8_t* row, int pitch, V x,
+    VELORIN_VECTOR_INLINE static bool alongInside(int32_t, const SampleBounds&) { return true; }
+    VELORIN_VECTOR_INLINE static SamplePairs<W512> pairsAlong(const uint8_t* row, int pitch, V x,
                                                               int32_t first, const SampleBounds& bounds) {
         // The pixels of the 32 from first on that lie inside the row (first itself always does).
         const int64_t inside = std::min<int64_t>(bounds.right - first + 1, 32);

@@ -15,22 +15,17 @@
 // (a few wide loads and permutations, when the block reads a few pixels of one pair of rows).
 // Every shuffle and unpack used on the sums works within 128-bit lanes, which is what makes one
 // source serve both widths.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "graphics/software/sample_kernels.h"
+#include "graphics/software/vector_ops.h"
 
 namespace velorin::blend_detail {
 namespace {
 
 template <class W>
 using SampleVec = typename W::V;
-
-// The block's pieces pass vectors by value and must melt into the loop: called, they would pass
-// them through memory.
-#define VELORIN_SAMPLE_INLINE [[gnu::always_inline]] inline
 
 // The pixel pairs (a pixel and its right neighbour) of one block, top and bottom row: group A holds
 // the pairs of samples 4k and 4k + 1, group B those of 4k + 2 and 4k + 3, so that one in-lane
@@ -47,7 +42,7 @@ struct SamplePairs {
 // of the byte held in the high byte of its 16-bit half; even bytes (0 and 2) and odd bytes (1 and
 // 3) are weighed apart.
 template <class W>
-VELORIN_SAMPLE_INLINE SampleVec<W> weighGroup(SampleVec<W> top, SampleVec<W> bottom, SampleVec<W> topWeights,
+VELORIN_VECTOR_INLINE SampleVec<W> weighGroup(SampleVec<W> top, SampleVec<W> bottom, SampleVec<W> topWeights,
                                               SampleVec<W> bottomWeights) {
     using V = SampleVec<W>;
     const V high = W::set1_32(int(0xFF00FF00u));
@@ -60,7 +55,7 @@ VELORIN_SAMPLE_INLINE SampleVec<W> weighGroup(SampleVec<W> top, SampleVec<W> bot
 
 // The samples of the pairs at the 16.16 positions x and y; alpha 255 when opaque.
 template <class W>
-VELORIN_SAMPLE_INLINE void sampleBlock(uint8_t* out, const SamplePairs<W>& pairs, SampleVec<W> x,
+VELORIN_VECTOR_INLINE void sampleBlock(uint8_t* out, const SamplePairs<W>& pairs, SampleVec<W> x,
                                        SampleVec<W> y, bool opaque) {
     using V = SampleVec<W>;
     // The fractions (bits 8 to 15 of a position) in both 16-bit halves of each lane, so that every
@@ -89,7 +84,7 @@ VELORIN_SAMPLE_INLINE void sampleBlock(uint8_t* out, const SamplePairs<W>& pairs
 
 // The positions x0 + i step for each lane i.
 template <class W>
-VELORIN_SAMPLE_INLINE SampleVec<W> lanePositions(int32_t x0, int32_t step) {
+VELORIN_VECTOR_INLINE SampleVec<W> lanePositions(int32_t x0, int32_t step) {
     return W::add32(W::set1_32(x0), W::mullo32(W::set1_32(step), W::laneIndex()));
 }
 
@@ -97,7 +92,7 @@ VELORIN_SAMPLE_INLINE SampleVec<W> lanePositions(int32_t x0, int32_t step) {
 // not negative). kShortPitch: pitch is below 32768, and each offset is one sum of two 16 x 16
 // products, pixel row x pitch + pixel column x 4.
 template <class W, bool kShortPitch>
-VELORIN_SAMPLE_INLINE SampleVec<W> pixelOffsets(int pitch, SampleVec<W> x, SampleVec<W> y) {
+VELORIN_VECTOR_INLINE SampleVec<W> pixelOffsets(int pitch, SampleVec<W> x, SampleVec<W> y) {
     if constexpr (kShortPitch) {
         return W::madd16(W::blendHigh16(W::template srli32<16>(x), y), W::set1_32(pitch << 16 | 4));
     } else {

@@ -1,0 +1,43 @@
+#pragma once
+// The lane operations on 512-bit vectors that both the blend kernels and the sampler use; each
+// family's width derives from VectorOps512 and adds its own. Include only from files compiled for
+// AVX-512 F and BW.
+#include "graphics/software/vector_ops.h"
+
+// GCC 12's AVX-512 headers build their "undefined" pass-through operands from self-initialised
+// variables, which its own uninitialised-use warnings then report wherever they are inlined. Clang's
+// headers do not, and clang knows no -Wmaybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace velorin::blend_detail {
+namespace {
+
+struct VectorOps512 {
+    using V = __m512i;
+
+    VELORIN_VECTOR_INLINE static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    VELORIN_VECTOR_INLINE static V set1_16(int x) { return _mm512_set1_epi16(int16_t(x)); }
+    VELORIN_VECTOR_INLINE static V set1_32(int x) { return _mm512_set1_epi32(x); }
+
+    VELORIN_VECTOR_INLINE static V and_(V a, V b) { return _mm512_and_si512(a, b); }
+    VELORIN_VECTOR_INLINE static V or_(V a, V b) { return _mm512_or_si512(a, b); }
+    // m ? a : b, bit by bit.
+    VELORIN_VECTOR_INLINE static V select(V m, V a, V b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
+    VELORIN_VECTOR_INLINE static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
+    VELORIN_VECTOR_INLINE static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    VELORIN_VECTOR_INLINE static V mulhiu16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    template <int N>
+    VELORIN_VECTOR_INLINE static V slli16(V a) {
+        return _mm512_slli_epi16(a, N);
+    }
+    VELORIN_VECTOR_INLINE static V unpacklo32(V a, V b) { return _mm512_unpacklo_epi32(a, b); }
+    VELORIN_VECTOR_INLINE static V unpackhi32(V a, V b) { return _mm512_unpackhi_epi32(a, b); }
+    // A byte shuffle within each 128-bit lane.
+    VELORIN_VECTOR_INLINE static V shuffle8(V a, V pattern) { return _mm512_shuffle_epi8(a, pattern); }
+};
+
+}  // namespace
+}  // namespace velorin::blend_detail
