@@ -14,7 +14,6 @@ struct W256 : VectorOps256 {
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static V zero() { return _mm256_setzero_si256(); }
     static V set1_8(int x) { return _mm256_set1_epi8(char(x)); }
-    static V broadcast128(__m128i x) { return _mm256_broadcastsi128_si256(x); }
 
     static V andnot_(V a, V b) { return _mm256_andnot_si256(a, b); }
     // m ? a : b, lane by lane: the blend's masks are whole lanes, for which one byte blend does

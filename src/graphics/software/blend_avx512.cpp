@@ -17,7 +17,6 @@ struct W512 : VectorOps512 {
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static V zero() { return _mm512_setzero_si512(); }
     static V set1_8(int x) { return _mm512_set1_epi8(char(x)); }
-    static V broadcast128(__m128i x) { return _mm512_broadcast_i32x4(x); }
 
     static V andnot_(V a, V b) { return _mm512_andnot_si512(a, b); }
     // Whether every bit of pattern is set in v, or none is.

@@ -25,14 +25,6 @@ namespace {
 template <class W>
 using Vec = typename W::V;
 
-// Shuffle patterns, repeated in each 128-bit lane.
-template <class W>
-Vec<W> lanePattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8, char b9,
-                   char b10, char b11, char b12, char b13, char b14, char b15) {
-    return W::broadcast128(
-        _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
-}
-
 template <class W>
 Vec<W> shr8(Vec<W> x) {
     return W::template srli16<8>(x);
@@ -69,8 +61,8 @@ struct PixelMasks {
 // The fourth byte of each pixel of a widened half, repeated over that pixel's four lanes.
 template <class W>
 struct FourthByte {
-    Vec<W> low = lanePattern<W>(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    Vec<W> high = lanePattern<W>(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    Vec<W> low = W::pattern(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    Vec<W> high = W::pattern(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
 };
 
 // Applies op(d16, s16, fourth16) to the low and the high widened halves of d and s (fourth16 is
@@ -209,7 +201,7 @@ struct Planes {
 // Within each 128-bit lane, four interleaved pixels to planar order (a 4 x 4 byte transpose).
 template <class W>
 Vec<W> transpose4x4() {
-    return lanePattern<W>(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return W::pattern(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
 }
 
 // The planes of p0 and p1, each byte times 256.

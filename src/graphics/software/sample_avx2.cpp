@@ -48,13 +48,6 @@ struct W256 : VectorOps256 {
     VELORIN_VECTOR_INLINE static V oddLanes(V a, V b) {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
     }
-    // A byte shuffle within each 128-bit lane, the same pattern in each (-1: zero).
-    VELORIN_VECTOR_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
-                                           char b7, char b8, char b9, char b10, char b11, char b12, char b13,
-                                           char b14, char b15) {
-        return _mm256_broadcastsi128_si256(
-            _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
-    }
     // Four pairs from the row at r: samples a and b in the low 128 bits, c and d in the high ones.
     VELORIN_VECTOR_INLINE static V pairs(const uint8_t* r, const int32_t* offsets, int a, int b, int c,
                                          int d) {

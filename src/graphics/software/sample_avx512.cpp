@@ -42,13 +42,6 @@ struct W512 : VectorOps512 {
     VELORIN_VECTOR_INLINE static V oddLanes(V a, V b) {
         return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0xDD));
     }
-    // A byte shuffle within each 128-bit lane, the same pattern in each (-1: zero).
-    VELORIN_VECTOR_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
-                                           char b7, char b8, char b9, char b10, char b11, char b12, char b13,
-                                           char b14, char b15) {
-        return _mm512_broadcast_i32x4(
-            _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
-    }
     // The pairs of the sixteen samples at the byte offsets from base, by gathers: on the processors
     // at hand an eight-lane gather outruns eight loads put into their lanes one by one (by inserts
     // or by masked broadcasts, whose offsets must also come out of the vector through memory), as

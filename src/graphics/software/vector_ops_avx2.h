@@ -33,6 +33,13 @@ struct VectorOps256 {
     VELORIN_VECTOR_INLINE static V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
     // A byte shuffle within each 128-bit lane.
     VELORIN_VECTOR_INLINE static V shuffle8(V a, V pattern) { return _mm256_shuffle_epi8(a, pattern); }
+    // A pattern for shuffle8 within each 128-bit lane, the same in each (-1: zero).
+    VELORIN_VECTOR_INLINE static V pattern(char b0, char b1, char b2, char b3, char b4, char b5, char b6,
+                                           char b7, char b8, char b9, char b10, char b11, char b12, char b13,
+                                           char b14, char b15) {
+        return _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
+    }
 };
 
 }  // namespace
