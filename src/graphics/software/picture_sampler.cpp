@@ -269,8 +269,11 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
     // A turned picture is read along slanted lines: a whole row touches hundreds of source rows,
     // which are out of the cache again by the next row. Going across the rows in narrow columns
     // reads each source line for all of them while it is at hand. Integer steps add up exactly, so
-    // a pixel's position (and so its bytes) is the same however it is reached.
-    constexpr int kColumns = 64;
+    // a pixel's position (and so its bytes) is the same however it is reached. A picture that is
+    // only scaled reads one pair of source lines a row, from left to right: whole rows keep those
+    // reads in order, where the processor's own prefetching follows them, and narrow columns would
+    // break them up.
+    const int kColumns = source_.columnStepY == 0 ? width_ : 64;
     // The corners of a turned picture's bounding box read nothing: each row's run of samples that
     // read the picture is found once, and what lies outside it is filled with zeros at once.
     std::vector<std::pair<int, int>> runs(size_t(std::max(count, 0)));
