@@ -563,4 +563,14 @@ void presentFrame(HWND hwnd, const uint32_t* bgra, int width, int height, int pi
     backend().present(*w, bgra, width, height, pitchBytes);
 }
 
+uint32_t* lockFramePixels(HWND hwnd, int width, int height, int& pitchBytes) {
+    Window* w = findWindow(hwnd);
+    if (!w || width <= 0 || height <= 0) return nullptr;
+    return backend().frameTarget(*w, width, height, pitchBytes);
+}
+
+void showFramePixels(HWND hwnd) {
+    if (Window* w = findWindow(hwnd)) backend().showFrame(*w);
+}
+
 }  // namespace velorin::platform

@@ -602,4 +602,12 @@ void closeTouchInputHandle(LPARAM handle);
 // sdl backend scales it to the client area; the headless backend keeps a copy (headless.h).
 void presentFrame(HWND hwnd, const uint32_t* bgra, int width, int height, int pitchBytes);
 
+// The window's next frame written in place rather than copied by presentFrame: pixels for `height`
+// rows of `width` (laid out as presentFrame reads them, rows `pitchBytes` apart) that the caller
+// fills, from any threads, before showFramePixels shows them. Null when the backend keeps no such
+// pixels (the sdl backend); presentFrame is then the way.
+uint32_t* lockFramePixels(HWND hwnd, int width, int height, int& pitchBytes);
+// Shows what was written since lockFramePixels.
+void showFramePixels(HWND hwnd);
+
 }  // namespace velorin::platform

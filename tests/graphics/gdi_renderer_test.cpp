@@ -168,6 +168,48 @@ TEST_F(GdiRendererTest, EndScenePresentsTheBackBuffer) {
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 2);
 }
 
+// On several threads the bands are copied to the window as they are drawn: the frame shown is still
+// the whole back buffer, once per scene, whether the pass held pictures or nothing at all.
+TEST_F(GdiRendererTest, EndSceneShowsTheWholeBackBufferOnAnyNumberOfThreads) {
+    // Several bands tall, the last one short.
+    constexpr int kWidth = 7, kHeight = 150;
+    pf::HWND hwnd = makeWindow(kWidth, kHeight);
+    ASSERT_FALSE(renderer->initialize(hwnd));
+    auto picture = std::make_shared<CSurface>();
+    ASSERT_FALSE(picture->create(5, 100, ISurface::PIXEL_BITS_32, 0));
+    picture->fill(0x80336699u);
+    for (const int threads : {1, 4}) {
+        for (const bool withPicture : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, picture " << withPicture);
+            renderer->setBandThreads(threads);
+            const uint64_t before = pf::headless::presentedFrameCount();
+            renderer->beginScene();
+            if (withPicture) {
+                CPictureDraw draw;
+                draw.surface = picture;
+                draw.world.tx = 1;
+                draw.world.ty = 30;
+                draw.changes = PICTURE_CHANGED_SURFACE | PICTURE_CHANGED_MATRIX;
+                std::shared_ptr<IPictureCache> cache;
+                renderer->drawPicture(draw, cache);
+            }
+            renderer->endScene();
+            EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
+            pf::headless::Frame frame;
+            ASSERT_TRUE(pf::headless::lastFrame(frame));
+            ASSERT_EQ(frame.width, kWidth);
+            ASSERT_EQ(frame.height, kHeight);
+            ISurface& buffer = *renderer->getRenderTarget();
+            for (int y = 0; y < kHeight; ++y) {
+                ASSERT_EQ(std::memcmp(&frame.pixels[size_t(y) * kWidth], buffer.getLine(y), kWidth * 4), 0)
+                    << "row " << y;
+            }
+            // The picture is there, half over the black clear.
+            EXPECT_EQ(frame.pixels[size_t(50) * kWidth + 2] != 0xFF000000u, withPicture);
+        }
+    }
+}
+
 TEST_F(GdiRendererTest, CreatesSurfacesAndLayers) {
     std::shared_ptr<CSurface> s = renderer->createSurface();
     ASSERT_NE(s, nullptr);

@@ -154,8 +154,8 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     }
 }
 
-void CBandFrame::run(ISurface& target, CBandPool* pool) {
-    if (steps_.empty()) return;
+void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
+    if (steps_.empty() && !copyTo) return;
     const int height = std::max(target.getHeight(), 0);
     targetWidth_ = target.getWidth();
     targetHeight_ = height;
@@ -199,6 +199,12 @@ void CBandFrame::run(ISurface& target, CBandPool* pool) {
         const int top = bandTops_[size_t(band)];
         const int bottom = bandTops_[size_t(band) + 1];
         for (Step& step : steps_) drawBand(step, top, bottom, thread);
+        if (!copyTo) return;
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* to = reinterpret_cast<uint8_t*>(copyTo->pixels) + y * copyTo->pitchBytes;
+            if (row) std::memcpy(to, row, size_t(targetWidth_) * 4);
+        }
     });
     for (Step& step : steps_) {
         if (step.kind == Kind::Blend && step.image) step.image->unlock();

@@ -8,6 +8,7 @@
 //
 // What is held keeps its surfaces alive; samplers and row pointers are made when the work runs,
 // so a surface made anew in between is read as it is then, never through stale pointers.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,9 +57,15 @@ public:
     void sample(const CPictureDraw& picture, SamplerPlan plan, const Blend& how);
 
     bool empty() const { return steps_.empty(); }
+    // Where a run also copies the target, four bytes a pixel, rows pitchBytes apart.
+    struct Copy {
+        uint32_t* pixels = nullptr;
+        ptrdiff_t pitchBytes = 0;
+    };
     // Draws everything held into target, in bands on pool (the caller alone when null), and forgets
-    // it.
-    void run(ISurface& target, CBandPool* pool);
+    // it. With copyTo, each band of the target, drawn or not, is then copied there by the thread
+    // that drew it, while its rows are still in that thread's cache.
+    void run(ISurface& target, CBandPool* pool, const Copy* copyTo = nullptr);
     // Forgets everything held without drawing it.
     void drop() { steps_.clear(); }
 

@@ -40,13 +40,34 @@ void CGdiRenderer::beginScene() {
 }
 
 void CGdiRenderer::endScene() {
+    bool shown = false;
     {
         CInside self(*this);
         frameCache.endFrame();
-        drawHeld();
+        shown = drawHeldAndShow();
         framing = false;
     }
-    present();
+    if (!shown) present();
+}
+
+bool CGdiRenderer::drawHeldAndShow() {
+    CBandPool* threads = bandPool();
+    if (!threads || !window || !getLine(0)) {
+        drawHeld();
+        return false;
+    }
+    int pitch = 0;
+    CBandFrame::Copy shown;
+    shown.pixels = platform::lockFramePixels(window, getWidth(), getHeight(), pitch);
+    if (!shown.pixels) {
+        drawHeld();
+        return false;
+    }
+    shown.pitchBytes = pitch;
+    CInside self(*this);
+    bands.run(*this, threads, &shown);
+    platform::showFramePixels(window);
+    return true;
 }
 
 void CGdiRenderer::drawHeld() {

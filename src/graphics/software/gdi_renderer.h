@@ -118,6 +118,10 @@ private:
     }
     // Draws what waits for the band pass into the back buffer.
     void drawHeld();
+    // With several threads the frame's last band pass also shows it: each thread copies its bands
+    // to the window's frame right after drawing them, instead of the calling thread copying the
+    // whole frame afterwards. True when the frame was shown so.
+    bool drawHeldAndShow();
     // The back buffer's drawing waits for one band pass at the end of the frame. On one thread
     // nothing waits: a band pass gains nothing there, and a picture drawn whole, strip after strip,
     // finds the source lines its last strip fetched still in the cache.

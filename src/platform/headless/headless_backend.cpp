@@ -97,17 +97,28 @@ public:
     }
 
     void present(Window& window, const uint32_t* bgra, int width, int height, int pitchBytes) override {
+        int pitch = 0;
+        uint32_t* to = frameTarget(window, width, height, pitch);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(bgra) +
+                                                                static_cast<size_t>(y) * pitchBytes);
+            std::copy(row, row + width, to + static_cast<size_t>(y) * width);
+        }
+        showFrame(window);
+    }
+
+    // The kept frame is written in place: a renderer that draws on several threads copies its rows
+    // there from each of them.
+    uint32_t* frameTarget(Window& window, int width, int height, int& pitchBytes) override {
         frame_.hwnd = window.handle;
         frame_.width = width;
         frame_.height = height;
         frame_.pixels.resize(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(bgra) +
-                                                                static_cast<size_t>(y) * pitchBytes);
-            std::copy(row, row + width, frame_.pixels.begin() + static_cast<size_t>(y) * width);
-        }
-        ++presented_;
+        pitchBytes = width * 4;
+        return frame_.pixels.data();
     }
+
+    void showFrame(Window&) override { ++presented_; }
 
     int messageBox(Window*, const std::string& text, const std::string& caption, UINT flags) override {
         if (caption.empty()) {
