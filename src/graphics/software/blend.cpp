@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/software/blend_kernels.h"
+#include "platform/processor.h"
 
 namespace velorin {
 
@@ -202,8 +203,9 @@ void rowComposeArgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key
 // ---- Vector kernel selection. ----
 
 SimdLevel detectSimdLevel() {
-    if (!blend_detail::quotientMagic() || !__builtin_cpu_supports("avx2")) return SimdLevel::Scalar;
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SimdLevel::Avx512;
+    const platform::ProcessorFeatures& has = platform::processorFeatures();
+    if (!blend_detail::quotientMagic() || !has.avx2) return SimdLevel::Scalar;
+    if (has.avx512f && has.avx512bw) return SimdLevel::Avx512;
     return SimdLevel::Avx2;
 }
 
