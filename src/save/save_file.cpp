@@ -53,14 +53,32 @@ bool inflateExactly(const uint8_t* data, size_t size, uint32_t length, CMemory& 
     return !exact;
 }
 
+// The best compression into body, the bytes compress2 makes. The hash table and symbol buffer are
+// sized to the stream: zlib's defaults (64 KiB of hash zeroed for every save) cost more than the
+// deflate itself for the small files most saves are, and a stream that fits the smaller buffer is
+// cut into the same blocks.
+bool deflateBest(const CMemory& stream, std::vector<uint8_t>& body) {
+    const uLong size = stream.getSize();
+    int memLevel = 1;
+    while (memLevel < 8 && (uLong(1) << (memLevel + 6)) <= size) ++memLevel;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return true;
+    body.resize(deflateBound(&z, size));
+    z.next_in = const_cast<Bytef*>(stream.getData());
+    z.avail_in = uInt(size);
+    z.next_out = body.data();
+    z.avail_out = uInt(body.size());
+    const int result = deflate(&z, Z_FINISH);
+    body.resize(z.total_out);
+    deflateEnd(&z);
+    return result != Z_STREAM_END;
+}
+
 }  // namespace
 
 bool encodeSaveFile(const CMemory& stream, uint8_t kind, std::string& header, std::vector<uint8_t>& body) {
-    uLongf compressedSize = compressBound(stream.getSize());
-    body.resize(compressedSize);
-    if (compress2(body.data(), &compressedSize, stream.getData(), stream.getSize(), Z_BEST_COMPRESSION) != Z_OK)
-        return true;
-    body.resize(compressedSize);
+    if (deflateBest(stream, body)) return true;
     header.assign(kMagic, sizeof kMagic);
     header.push_back(static_cast<char>(kind));
     appendUint32(header, SAVE_FILE_VERSION);

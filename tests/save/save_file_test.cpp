@@ -89,6 +89,39 @@ TEST(SaveFile, HeaderAndStreamReadBackExactly) {
     EXPECT_EQ(values, sampleValues());
 }
 
+// A file written now is byte for byte the file written before the compressor's state was sized to
+// the stream (compress2 at its best), so an unchanged save still compares equal to the one on disk.
+TEST(SaveFile, TheBodyIsTheBestCompressionOfTheStreamAtAnySize) {
+    std::mt19937 random(11);
+    const auto text = [&](size_t size) {
+        std::string words;
+        while (words.size() < size) words += "g.flag" + std::to_string(random() % 50) + (random() % 3 ? "=1;" : "=\"x\";");
+        words.resize(size);
+        return words;
+    };
+    const auto noise = [&](size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    for (const size_t size : {0, 1, 63, 64, 127, 128, 4095, 4096, 8191, 8192, 20000, 200000}) {
+        for (const int kind : {0, 1, 2}) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes, kind " << kind);
+            const std::string data = kind == 0 ? std::string(size, 'a') : kind == 1 ? text(size) : noise(size);
+            const CMemory stream(data.data(), uint32_t(data.size()));
+            std::string header;
+            Bytes body;
+            ASSERT_FALSE(encodeSaveFile(stream, SAVE_KIND_GLOBAL, header, body));
+            uLongf expectedSize = compressBound(data.size());
+            Bytes expected(expectedSize);
+            ASSERT_EQ(compress2(expected.data(), &expectedSize, stream.getData(), data.size(), Z_BEST_COMPRESSION),
+                      Z_OK);
+            expected.resize(expectedSize);
+            EXPECT_TRUE(body == expected);
+        }
+    }
+}
+
 TEST(SaveFile, IncompressibleStreamReadsBackByteForByte) {
     std::mt19937 random(7);
     std::string noise(5000, '\0');
