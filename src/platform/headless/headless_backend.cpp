@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
@@ -231,16 +229,24 @@ private:
     }
 
     void loadScript(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
+        // Read with stdio: the first stream of a process sets up its locale, a cost at every start.
+        std::FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) {
             diagnostic("cannot read the input script " + path);
             return;
         }
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+        const bool failed = std::ferror(in) != 0;
+        std::fclose(in);
+        if (failed) {
+            diagnostic("cannot read the input script " + path);
+            return;
+        }
         std::vector<headless::ScriptEvent> events;
         std::string error;
-        if (headless::parseInputScript(text.str(), events, error)) {
+        if (headless::parseInputScript(text, events, error)) {
             diagnostic("input script " + path + ": " + error + "; no scripted input");
             return;
         }
