@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace velorin::platform {
@@ -25,13 +27,37 @@ private:
     iconv_t cd_;
 };
 
+// The converter from `from` to `to`, in its initial state; null when iconv has none. Converters are
+// kept, per thread (one must not be used by two at once): opening one costs more than converting
+// most texts, and the engine converts its texts one by one.
+IconvHandle* converter(const char* from, const char* to) {
+    struct Kept {
+        std::string from, to;
+        std::unique_ptr<IconvHandle> handle;
+    };
+    // A game uses a few pairs; a bound keeps a thread that asks for many from holding them all.
+    constexpr size_t kMostKept = 8;
+    thread_local std::vector<Kept> kept;
+    for (Kept& k : kept) {
+        if (k.from != from || k.to != to) continue;
+        iconv(k.handle->get(), nullptr, nullptr, nullptr, nullptr);
+        return k.handle.get();
+    }
+    auto handle = std::make_unique<IconvHandle>(from, to);
+    if (!handle->valid()) return nullptr;
+    if (kept.size() == kMostKept) kept.erase(kept.begin());
+    kept.push_back({from, to, std::move(handle)});
+    return kept.back().handle.get();
+}
+
 // Runs iconv over `in`; on an invalid or incomplete sequence either stops (strict) or
 // writes `replacement` and skips one input byte.
 bool run(const std::string& in, const char* from, const char* to, std::string& out, bool strict,
          const std::string& replacement) {
     out.clear();
-    IconvHandle h(from, to);
-    if (!h.valid()) return true;
+    IconvHandle* kept = converter(from, to);
+    if (!kept) return true;
+    IconvHandle& h = *kept;
     std::vector<char> buf(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
