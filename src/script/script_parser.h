@@ -216,23 +216,38 @@ private:
         const size_t size = static_cast<size_t>(end_ - cursor_);
         size_t i = 0;
         size_t last = size;
-        // Two characters a round while the text surely holds them, then one at a time.
-        const size_t round = 2 * (1 + size_t{maxTrail_});
-        while (size - i >= round) {
-            uint8_t step = textSteps_[p[i]];
-            if (step == 0) break;
-            last = i;
-            i += step;
-            step = textSteps_[p[i]];
-            if (step == 0) break;
-            last = i;
-            i += step;
-        }
-        while (i < size) {
-            const uint8_t step = textSteps_[p[i]];
-            if (step == 0) break;
-            last = i;
-            i += step;
+        while (true) {
+            // Eight bytes at a time while they are eight one-byte characters or four two-byte ones,
+            // none a stop: their look-ups do not wait on each other, where each step of the walk
+            // below waits for the one before.
+            while (size - i >= 8) {
+                const uint8_t* steps = textSteps_.data();
+                const unsigned char* q = p + i;
+                const unsigned evenAll = steps[q[0]] & steps[q[2]] & steps[q[4]] & steps[q[6]];
+                const unsigned evenAny = steps[q[0]] | steps[q[2]] | steps[q[4]] | steps[q[6]];
+                if (evenAll == 2 && evenAny == 2) {
+                    last = i + 6;
+                } else if (evenAll == 1 && evenAny == 1 &&
+                           (steps[q[1]] & steps[q[3]] & steps[q[5]] & steps[q[7]]) == 1 &&
+                           (steps[q[1]] | steps[q[3]] | steps[q[5]] | steps[q[7]]) == 1) {
+                    last = i + 7;
+                } else {
+                    break;
+                }
+                i += 8;
+            }
+            // Then a few characters one by one: a stop, characters of mixed widths, the last bytes.
+            bool stopped = false;
+            for (int n = 0; n < 4 && i < size; ++n) {
+                const uint8_t step = textSteps_[p[i]];
+                if (step == 0) {
+                    stopped = true;
+                    break;
+                }
+                last = i;
+                i += step;
+            }
+            if (stopped || i >= size) break;
         }
         if (i > size) i = size;
         cursor_ += i;

@@ -147,6 +147,35 @@ TEST(Parser, ShiftJisTrailBytesAreNeverMarks) {
     EXPECT_EQ(blocks[1].getAttribute("data"), "\x83\x40\x95\x5c\x83\x5b\x83\x5d");
 }
 
+// Text is passed over several characters at a time where it can be: runs of one-byte and two-byte
+// characters of every length and at every offset end exactly at the tag or mark after them, and a
+// trail byte that looks like one never ends them.
+TEST(Parser, LongTextsOfMixedWidthsEndAtTheirStopAtAnyOffset) {
+    // ツ ends in '[', 表 in '\\', ァ in '@', ド in ']'; あ is an ordinary kanji-range character.
+    const std::string wide[] = {"\x83\x5b", "\x95\x5c", "\x83\x40", "\x83\x5d", "\x82\xa0"};
+    for (int before = 0; before < 10; ++before) {
+        for (int middle = 0; middle < 12; ++middle) {
+            for (int after = 0; after < 10; after += 3) {
+                std::string text(size_t(before), 'a');
+                for (int i = 0; i < middle; ++i) text += wide[size_t(i + before) % 5];
+                text += std::string(size_t(after), 'b');
+                SCOPED_TRACE(::testing::Message() << before << " " << middle << " " << after);
+                const auto blocks = parseBytes("[t]" + text + "[u]" + text + "@" + text + "\n");
+                if (text.empty()) {
+                    ASSERT_EQ(blocks.size(), 3u);
+                    continue;
+                }
+                ASSERT_EQ(blocks.size(), 6u);
+                EXPECT_EQ(blocks[1].getAttribute("data"), text);
+                EXPECT_EQ(blocks[2].getName(), "u");
+                EXPECT_EQ(blocks[3].getAttribute("data"), text);
+                EXPECT_EQ(blocks[4].getName(), "@");
+                EXPECT_EQ(blocks[5].getAttribute("data"), text);
+            }
+        }
+    }
+}
+
 TEST(Parser, Utf8TextIsScannedByUtf8Characters) {
     Parsed p = parse("[t]「あ」@い\n", nullptr, 2);
     EXPECT_THAT(p.blocks, ElementsAre("1:t", "1:print data=「あ」", "1:@", "1:print data=い"));
