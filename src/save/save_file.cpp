@@ -53,10 +53,11 @@ bool inflateExactly(const uint8_t* data, size_t size, uint32_t length, CMemory& 
     return !exact;
 }
 
-// The best compression into body, the bytes compress2 makes. The hash table and symbol buffer are
-// sized to the stream: zlib's defaults (64 KiB of hash zeroed for every save) cost more than the
-// deflate itself for the small files most saves are, and a stream that fits the smaller buffer is
-// cut into the same blocks.
+// The best compression into body. The hash table and symbol buffer are sized to the stream: zlib's
+// defaults (64 KiB of hash zeroed for every save) cost more than the deflate itself for the small
+// files most saves are. A stream that fits the smaller buffer is cut into the same blocks, so a save
+// comes out as compress2 writes it (a test compares the two over sizes and kinds of data), which
+// lets an unchanged save still match the file on disk.
 bool deflateBest(const CMemory& stream, std::vector<uint8_t>& body) {
     const uLong size = stream.getSize();
     int memLevel = 1;
