@@ -129,8 +129,10 @@ CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, boo
     const CProperty& style = layer.getProperty();
     const int width = getAdvance();
     const int height = isRuby ? style.rubysize + style.spacetop : style.size + style.spacemiddle + style.spacebottom;
-    // A character that takes no room has nothing to point at.
-    if (width <= 0 || height <= 0) return;
+    // A character that takes no room has nothing to point at. Nor does one whose cell no font and
+    // spacing a game draws with could make (a damaged save's style, say): its overlay would be a
+    // surface of that size for every linked character.
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxOverlayPixels) return;
     const std::shared_ptr<IGraphicsRenderer>& renderer = layer.getGraphicsRenderer();
     std::shared_ptr<CSurface> surface = renderer->createSurface();
     if (!surface || surface->create(width, height, ISurface::PIXEL_BITS_32, 0)) return;

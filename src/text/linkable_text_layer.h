@@ -3,6 +3,7 @@
 // the pointer is over them and run their target when clicked. Each character of a link carries a
 // small white image layer (its hover overlay) that takes the layer tree's click and rollover events
 // and is drawn over the glyph.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // Highest opacity of the hover pulse and the time of one swing (ms).
     static constexpr int HOVER_ALPHA = 128;
     static constexpr int HOVER_TIME = 500;
+    // The largest character cell, in pixels, that gets an overlay: four times the 255 x 255 cell of
+    // the largest font size, room for any kerning and spacing a game lays text out with.
+    static constexpr int64_t kMaxOverlayPixels = int64_t(1) << 18;
     // Layer mode of the overlay: added to the glyph.
     static constexpr int OVERLAY_LAYER_MODE = 1;
 

@@ -113,6 +113,25 @@ TEST_F(LinkableTextLayerTest, ACharacterWithoutWidthGetsNoOverlay) {
     links->enableLinks();
 }
 
+// A style no game lays text out with (a damaged save's, say) would make each linked character's
+// overlay a surface of up to gigabytes: such characters get none, the others theirs as before.
+TEST_F(LinkableTextLayerTest, ACellBeyondAnyFontGetsNoOverlay) {
+    // The ruby's cell is 8 wide and rubysize + spacetop tall; the page is tall enough to take it.
+    style().spacetop = 40000;
+    style().rubysize = 8;
+    style().height = 1 << 20;
+    links->beginLink([] {});
+    links->putText(sjis("漢"), sjis("か"));
+    links->endLink();
+    const auto& chars = links->getLinks()[0]->getChars();
+    // The base character, then its ruby, whose cell is rubysize + spacetop tall.
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_TRUE(chars[0]->getOverlay());
+    EXPECT_FALSE(chars[1]->getOverlay());
+    links->disableLinks();
+    links->enableLinks();
+}
+
 TEST_F(LinkableTextLayerTest, HoverPulsesEveryCharacterOfTheLink) {
     links->beginLink([] {});
     print("あいう");
