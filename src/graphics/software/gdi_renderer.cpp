@@ -52,13 +52,10 @@ void CGdiRenderer::endScene() {
 
 bool CGdiRenderer::drawHeldAndShow() {
     CBandPool* threads = bandPool();
-    if (!threads || !window || !getLine(0)) {
-        drawHeld();
-        return false;
-    }
     int pitch = 0;
     CBandFrame::Copy shown;
-    shown.pixels = platform::lockFramePixels(window, getWidth(), getHeight(), pitch);
+    if (threads && window && getLine(0))
+        shown.pixels = platform::lockFramePixels(window, getWidth(), getHeight(), pitch);
     if (!shown.pixels) {
         drawHeld();
         return false;
