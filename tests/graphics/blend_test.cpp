@@ -15,6 +15,24 @@ namespace {
 
 using PB = ISurface::PIXEL_BITS;
 
+// The compose rows divide by the new alpha through multiplier tables proven at their first use;
+// without them the vector rows would quietly not be chosen. Each entry gives trunc(N / F(A)) for
+// every N whose quotient is a byte, F(A) being A / 255 as a float.
+TEST(Blend, TheQuotientTablesAreMadeAndDivideAsTheFloatQuotient) {
+    const uint32_t* wide = blend_detail::quotientMagic();
+    const uint16_t* narrow = blend_detail::shortQuotientMagic();
+    ASSERT_TRUE(wide);
+    ASSERT_TRUE(narrow);
+    for (int a = 1; a < 256; ++a) {
+        const double f = float(a / 255.0);
+        for (uint32_t n = 0; n <= uint32_t(a); ++n) {
+            const uint32_t q = uint32_t(double(n) / f);
+            ASSERT_EQ((n * wide[a]) >> blend_detail::kQuotientShift, q) << a << " " << n;
+            ASSERT_EQ(((n << blend_detail::shortQuotientShift(a)) * narrow[a]) >> 16, q) << a << " " << n;
+        }
+    }
+}
+
 std::unique_ptr<CSurface> makeSurface(PB kind, int width, int height, const std::vector<Pixel>& pixels) {
     auto s = std::make_unique<CSurface>();
     EXPECT_FALSE(s->create(width, height, kind, 0));

@@ -261,26 +261,43 @@ RowKernel rowKernel(RowKind kind) {
     return kernel ? kernel : scalarRowKernel(kind);
 }
 
+namespace {
+
+// Calls visit(N, q) with q = trunc(N / F(A)), the quotient the compose rows divide out, for every N
+// from 0 on while q is at most 255; false as soon as a call returns false.
+template <class Visit>
+bool eachQuotient(int a, Visit visit) {
+    const double f = float(a / 255.0);
+    for (int64_t n = 0; n < 1024; ++n) {
+        const int64_t q = int64_t(double(n) / f);
+        if (q > 255) break;
+        if (!visit(n, q)) return false;
+    }
+    return true;
+}
+
+// The multiplier M that must put N x M / one in [q, q + 1) for every N of A: the tightest lower
+// bound over all N, the only candidate, which the caller proves by trying every N.
+int64_t quotientMultiplier(int a, int64_t one) {
+    int64_t m = 0;
+    eachQuotient(a, [&](int64_t n, int64_t q) {
+        if (n > 0) m = std::max(m, (q * one + n - 1) / n);
+        return true;
+    });
+    return m;
+}
+
+}  // namespace
+
 const uint32_t* quotientMagic() {
-    // For each A, the multiplier M must put N x M / 2^shift in [q, q + 1) for every N, where
-    // q = trunc(N / F); the tightest lower bound over all N is a candidate, proven by trying every N.
     static const uint32_t* table = [] {
         static uint32_t magic[256];
-        constexpr int64_t one = int64_t(1) << kQuotientShift;
         for (int a = 1; a < 256; ++a) {
-            const double f = float(a / 255.0);
-            int64_t m = 0;
-            for (int n = 1; n < 1024; ++n) {
-                const int64_t q = int64_t(double(n) / f);
-                if (q > 255) break;
-                m = std::max(m, (q * one + n - 1) / n);
-            }
-            for (int n = 0; n < 1024; ++n) {
-                const int64_t q = int64_t(double(n) / f);
-                if (q > 255) break;
-                if (((n * m) >> kQuotientShift) != q || n * m > int64_t(UINT32_MAX))
-                    return (const uint32_t*)nullptr;
-            }
+            const int64_t m = quotientMultiplier(a, int64_t(1) << kQuotientShift);
+            const bool proven = eachQuotient(a, [m](int64_t n, int64_t q) {
+                return ((n * m) >> kQuotientShift) == q && n * m <= int64_t(UINT32_MAX);
+            });
+            if (!proven) return (const uint32_t*)nullptr;
             magic[a] = uint32_t(m);
         }
         return (const uint32_t*)magic;
@@ -293,22 +310,13 @@ const uint16_t* shortQuotientMagic() {
     static const uint16_t* table = [] {
         static uint16_t magic[256];
         for (int a = 1; a < 256; ++a) {
-            const double f = float(a / 255.0);
             const int shift = shortQuotientShift(a);
-            const int64_t one = int64_t(1) << (16 - shift);
-            int64_t m = 0;
-            for (int n = 1; n < 1024; ++n) {
-                const int64_t q = int64_t(double(n) / f);
-                if (q > 255) break;
-                m = std::max(m, (q * one + n - 1) / n);
-            }
-            if (m > 0xFFFF) return (const uint16_t*)nullptr;
-            for (int n = 0; n < 1024; ++n) {
-                const int64_t q = int64_t(double(n) / f);
-                if (q > 255) break;
-                const int64_t shifted = int64_t(n) << shift;
-                if (shifted > 0xFFFF || ((shifted * m) >> 16) != q) return (const uint16_t*)nullptr;
-            }
+            const int64_t m = quotientMultiplier(a, int64_t(1) << (16 - shift));
+            const bool proven = m <= 0xFFFF && eachQuotient(a, [m, shift](int64_t n, int64_t q) {
+                const int64_t shifted = n << shift;
+                return shifted <= 0xFFFF && ((shifted * m) >> 16) == q;
+            });
+            if (!proven) return (const uint16_t*)nullptr;
             magic[a] = uint16_t(m);
         }
         return (const uint16_t*)magic;
