@@ -51,7 +51,7 @@ inline uint32_t loadPixel(const uint8_t* p) {
     return v;
 }
 
-// count samples that read nothing.
+// Writes count samples that read nothing of the picture.
 inline void fillBlank(uint8_t* out, size_t count, uint32_t blank) {
     if (blank == 0) {
         std::memset(out, 0, count * 4);
