@@ -195,7 +195,7 @@ TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {
     EXPECT_EQ(data(), failure("サーバからの受信に失敗しました", "(456,10060)"));
 }
 
-TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
+TEST_F(HttpTagsTest, UnsafeHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
     HttpTestServer server([](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
     bootWith("[httpget " + attributes(server.url("/secret")) +
              " header_key0=authorization header_value0=\"Bearer s3cret\" header_key1=X-Plain header_value1=shown]");
@@ -212,7 +212,14 @@ TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLog
     EXPECT_NE(server.requests()[0].find("authorization: Bearer s3cret\r\n"), std::string::npos);
 
     const std::pair<std::string, std::string> refused[] = {
-        {"header_value0", "1\r\nX-Evil: 1"}, {"header_key0", "X\nY"}, {"value0", std::string("a\0b", 3)}};
+        {"header_value0", "1\r\nX-Evil: 1"},
+        {"header_key0", "X\nY"},
+        {"value0", std::string("a\0b", 3)},
+        // Header names that are no tokens: the request could not be sent as written.
+        {"header_key0", "X Y"},
+        {"header_key0", "X:Y"},
+        {"header_key0", ""},
+        {"header_key0", "\x83\x5c"}};
     for (const auto& [key, value] : refused) {
         SCOPED_TRACE(key);
         CScriptBlock tag("httppost", "url", server.url("/x"), 0);

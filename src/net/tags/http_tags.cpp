@@ -4,6 +4,7 @@
 #include "foundation/file.h"
 #include "foundation/file_name.h"
 #include "net/download_path.h"
+#include "net/http_token.h"
 #include "platform/charset.h"
 #include "script/velorin_variables.h"
 
@@ -59,6 +60,14 @@ bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
         const std::string value = "header_value" + std::to_string(n);
         if (!tag.hasAttribute(key) || !tag.hasAttribute(value)) break;
         if (refuseUnsafe(tag, key) || refuseUnsafe(tag, value)) return true;
+        // The socket would refuse the request anyway; the author has to learn which name did it.
+        if (!isHttpToken(tag.getAttribute(key))) {
+            context_.log(LOG_LEVEL_ERROR, "%s",
+                         (platform::utf8ToGame(tag.getName() + "タグ " + key + "パラメータ「") +
+                          tag.getAttribute(key) + platform::utf8ToGame("」はヘッダ名に使えません。"))
+                             .c_str());
+            return true;
+        }
         request.headers[tag.getAttribute(key)] = tag.getAttribute(value);
     }
     if (tag.hasAttribute("filename")) {
