@@ -240,3 +240,26 @@ TEST_F(HttpTagsTest, UnsafeHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
     }
     EXPECT_EQ(server.requests().size(), 1u);
 }
+
+// An HTTP tag whose handler is the tag itself sends its request once more for the event, and that
+// second request, being the handler, ends with its result: no third request, no jump to its label.
+TEST_F(HttpTagsTest, AHandlerThatIsAnHttpTagRunsOncePerEvent) {
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
+    for (const char* target : {"", "label=done "}) {
+        SCOPED_TRACE(target);
+        core.reset();
+        const size_t before = server.requests().size();
+        bootWith("[httpget url=\"" + server.url("/again") + "\" varname_code=c varname_data=d " + target +
+                 "handler=httpget]");
+        runRequest();
+        for (int i = 0; i < 50; ++i) {
+            frame(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(server.requests().size() - before, 2u);
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+        EXPECT_EQ(code(), 200);
+        EXPECT_TRUE(core->getCallStack().empty());
+    }
+}

@@ -34,6 +34,10 @@ void CHttpTags::tagHttp(CScriptBlock& tag, bool) {
     context_.setStatus(STATUS_HTTP);
     context_.getVariables().setInt("s.http.cancel", 0);
     tag_ = tag;
+    // A handler run is a block the engine built (line 0) named by its own "handler" attribute. Were
+    // its result to run that handler again, the request would repeat for ever, each run nesting one
+    // handler frame deeper: it ends with its result, as any event's handler does.
+    runsHandler_ = !(tag.getLine() == 0 && tag.getAttribute("handler") == tag.getName());
     CHttpRequest request;
     if (readRequest(tag, request)) {
         setResult(CVelorinHttp::RESULT_START_FAILED, CVelorinHttp::formatFailure(CVelorinHttp::RESULT_START_FAILED, 0, 0));
@@ -127,7 +131,7 @@ void CHttpTags::setResult(int code, const std::string& text) {
     CVelorinVariables& variables = context_.getVariables();
     variables.setInt(tag_.getAttribute("varname_code"), code);
     variables.setString(tag_.getAttribute("varname_data"), text);
-    context_.runHandler(tag_);
+    if (runsHandler_) context_.runHandler(tag_);
 }
 
 bool CHttpTagsRequest::update() {

@@ -35,6 +35,8 @@ private:
     ITagContext& context_;
     CVelorinHttp http_;
     CScriptBlock tag_;
+    // False for a request that is itself the handler run of an HTTP tag's block.
+    bool runsHandler_ = true;
 };
 
 // The core's view of the running request: the HTTP tag module's, looked up when the core polls.
