@@ -5,6 +5,7 @@
 #include "foundation/file_name.h"
 #include "net/download_path.h"
 #include "net/http_token.h"
+#include "net/tags/unison_tag.h"
 #include "platform/charset.h"
 #include "script/velorin_variables.h"
 
@@ -136,11 +137,15 @@ void CHttpTags::setResult(int code, const std::string& text) {
 
 bool CHttpTagsRequest::update() {
     CHttpTags* tags = context_.findModule<CHttpTags>();
-    return tags ? tags->update() : true;
+    const bool requestOver = tags ? tags->update() : true;
+    // A save synchronisation waits in the same status; its module polls it every frame.
+    const CUnisonTag* unison = context_.findModule<CUnisonTag>();
+    return requestOver && !(unison && unison->isRunning());
 }
 
 void CHttpTagsRequest::cancel() {
     if (CHttpTags* tags = context_.findModule<CHttpTags>()) tags->cancel();
+    if (CUnisonTag* unison = context_.findModule<CUnisonTag>()) unison->cancel();
 }
 
 }  // namespace velorin

@@ -39,7 +39,8 @@ private:
     bool runsHandler_ = true;
 };
 
-// The core's view of the running request: the HTTP tag module's, looked up when the core polls.
+// The core's view of what status 8 waits for: the HTTP tags' request and a save synchronisation
+// ("unison"), their modules looked up when the core polls.
 class CHttpTagsRequest : public IHttpRequest {
 public:
     explicit CHttpTagsRequest(ITagContext& context) : context_(context) {}
