@@ -206,8 +206,9 @@ void CDebugActor::onPost(const std::string& target, const char* body, uint32_t /
         reply("400 Bad Request", "Invalid POST body.");
         return;
     }
-    const std::string error = runLua(segments.size() > 1 ? segments[1] : std::string(), body);
-    reply(error.empty() ? kOk : "500 Internal Server Error", error);
+    std::string error;
+    const bool failed = runLua(segments.size() > 1 ? segments[1] : std::string(), body, error);
+    reply(failed ? "500 Internal Server Error" : kOk, error);
 }
 
 std::string CDebugActor::getVariable(const std::string& name) {
@@ -254,10 +255,11 @@ std::string CDebugActor::getAllVariables() {
     return out;
 }
 
-std::string CDebugActor::runLua(const std::string& function, const char* body) {
+bool CDebugActor::runLua(const std::string& function, const char* body, std::string& error) {
     ILuaBridge& lua = engine_.getLua();
-    if (lua.doString(body) || lua.callFunction(function, {})) return lua.getLastError();
-    return "";
+    if (!lua.doString(body) && !lua.callFunction(function, {})) return false;
+    error = lua.getLastError();
+    return true;
 }
 
 // ---- CDebugServer ----

@@ -49,7 +49,8 @@ private:
     std::string getTrace();
     std::string getMemory();
     std::string getAllVariables();
-    std::string runLua(const std::string& function, const char* body);
+    // True when the body or the function failed; `error` then holds Lua's text.
+    bool runLua(const std::string& function, const char* body, std::string& error);
 
     ITagContext& engine_;
     CStage* stage_;
