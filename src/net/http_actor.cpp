@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "foundation/text.h"
+#include "net/http_token.h"
 
 namespace velorin {
 
@@ -141,9 +142,17 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
 }
 
 bool CHttpActor::endHeader() {
+    bool sawHost = false;
     for (const std::string& headerLine : headerLines_) {
         const size_t colon = headerLine.find(':');
         std::string name = headerLine.substr(0, colon);
+        if (strictHeaders_) {
+            if (colon == std::string::npos || !isHttpToken(name)) return fail(kBadRequest);
+            if (toLowerCase(name) == "host") {
+                if (sawHost) return fail(kBadRequest);
+                sawHost = true;
+            }
+        }
         std::string value = headerLine;
         if (colon != std::string::npos) {
             const size_t start = headerLine.find_first_not_of(" \t", colon + 1);

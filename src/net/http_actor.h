@@ -49,6 +49,10 @@ public:
 protected:
     // The Content-Type of every response.
     std::string contentType_ = "text/html";
+    // Refuses (400) a header line without a colon, a name that is no token (a blank before the colon
+    // included) and a second Host: peers that read such a request differently must not be able to
+    // slip a header past the checks of the one reading it here.
+    bool strictHeaders_ = false;
 
 private:
     // Ends the header: fills the header map and dispatches what is complete. True when malformed.

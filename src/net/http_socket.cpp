@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "net/http_token.h"
 #include "net/url.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -11,11 +12,6 @@
 namespace velorin {
 
 namespace {
-
-bool isTokenChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
 
 bool hasLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
@@ -49,10 +45,7 @@ bool CHttpSocket::buildRequest(const std::string& path, const uint8_t* body, uin
     if (hasLineBreakOrNul(path) || hasLineBreakOrNul(getHost())) return true;
     std::string headerLines;
     for (const auto& [name, value] : extraHeaders_) {
-        if (name.empty() || hasLineBreakOrNul(value)) return true;
-        for (char c : name) {
-            if (!isTokenChar(static_cast<unsigned char>(c))) return true;
-        }
+        if (!isHttpToken(name) || hasLineBreakOrNul(value)) return true;
         headerLines += name + ": " + value + "\r\n";
     }
     // The Host line names a port other than 80 and puts an IPv6 literal in brackets, as peers expect.

@@ -53,141 +53,180 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return failed;
 }
 
+// Steps of the exchange a poll may take while the socket has work; a bound on one frame's share.
+constexpr int kStepsPerPoll = 64;
+
 }  // namespace
 
 CSaveSync::CSaveSync(std::string saveDirectory)
     : saveDirectory_(std::move(saveDirectory)), clock_(platform::timeGetTime), pause_([] { platform::sleepMs(1); }) {}
 
+CSaveSync::~CSaveSync() { cancel(); }
+
 bool CSaveSync::resolve(const std::string& file, std::string& path) const {
     return resolveDownloadPath(saveDirectory_, file, path);
 }
 
-std::string CSaveSync::start(std::unique_ptr<CHttpSocket>& socket, const std::string& url, const std::string* body,
-                             const std::string& contentType, const std::string& saveFile) {
+std::string CSaveSync::open(const std::string& url, const std::string* body, const std::string& contentType,
+                            const std::string& saveFile) {
     const CUrl parsed(url);
     // Credentials are never sent in the clear to a URL that asks for TLS, nor to another scheme.
     if (parsed.isHttps() || parsed.hasForeignScheme() || parsed.getHost().empty()) return MESSAGE_CONNECT;
-    socket = std::make_unique<CHttpSocket>(parsed.getHost(), parsed.getPort());
-    socket->setNonBlocking(true);
-    socket->setClock(clock_);
-    if (!contentType.empty()) socket->setHeaders({{"Content-Type", contentType}});
-    if (!saveFile.empty()) socket->setSaveFile(saveFile);
-    const bool failed = body ? socket->request(parsed.getRequestPath(), reinterpret_cast<const uint8_t*>(body->data()),
-                                               static_cast<uint32_t>(body->size()))
-                             : socket->get(parsed.getRequestPath());
+    socket_ = std::make_unique<CHttpSocket>(parsed.getHost(), parsed.getPort());
+    socket_->setNonBlocking(true);
+    socket_->setClock(clock_);
+    if (!contentType.empty()) socket_->setHeaders({{"Content-Type", contentType}});
+    if (!saveFile.empty()) socket_->setSaveFile(saveFile);
+    answer_.clear();
+    const bool failed =
+        body ? socket_->request(parsed.getRequestPath(), reinterpret_cast<const uint8_t*>(body->data()),
+                                static_cast<uint32_t>(body->size()))
+             : socket_->get(parsed.getRequestPath());
     return failed ? MESSAGE_CONNECT : "";
 }
 
-bool CSaveSync::wait(CHttpSocket& socket, std::string* body) {
-    uint64_t length = 0;
-    for (;;) {
-        if (socket.getPendingSendBytes() != 0) {
-            if (socket.flushRequest()) return true;
-        } else {
-            switch (socket.readResponse(body, length)) {
-                case CHttpSocket::RESULT_FAILED: return true;
-                case CHttpSocket::RESULT_COMPLETE: return false;
-                case CHttpSocket::RESULT_IN_PROGRESS: break;
-            }
-        }
-        pause_();
-    }
-}
-
 std::string CSaveSync::sync(const CSaveSyncRequest& request) {
-    const std::string result = run(request);
-    for (const char* own : {MESSAGE_CONNECT, MESSAGE_TRANSFER, MESSAGE_BAD_INFO, MESSAGE_NO_FILE, MESSAGE_BAD_UPLOAD})
-        if (result == own) return platform::utf8ToGame(result);
-    return result;
+    start(request);
+    while (!poll(0)) pause_();
+    return result_;
 }
 
-std::string CSaveSync::run(const CSaveSyncRequest& request) {
-    std::string path;
-    if (resolve(request.file, path)) return MESSAGE_NO_FILE;
-    const std::string query = "&appname=" + urlEncode(request.appname) + "&id=" + urlEncode(request.id) +
-                              "&pass=" + urlEncode(request.pass) + "&filename=" + urlEncode(fileNamePart(request.file));
-    std::string answer;
-    {
-        std::unique_ptr<CHttpSocket> socket;
-        const std::string failure = start(socket, request.server + "?mode=info" + query, nullptr, "", "");
-        if (!failure.empty()) return failure;
-        if (wait(*socket, &answer)) return MESSAGE_TRANSFER;
-    }
-    const std::vector<std::string> info = fields(answer);
-    if (info.size() < 2 || (info[0] != "OK" && info[0] != "NG")) return MESSAGE_BAD_INFO;
-    if (info[0] == "NG") return info[1];
-    const int64_t serverTime = leadingNumber(info[1]);
-
-    int64_t localTime = 0;
-    if (platform::fileModificationTime(path, localTime)) localTime = 0;
-    if (serverTime > localTime) return download(request, query, path);
-    if (localTime > serverTime) return upload(request, path, localTime);
-    return "";
+void CSaveSync::start(const CSaveSyncRequest& request) {
+    cancel();
+    request_ = request;
+    if (resolve(request.file, path_)) return finish(MESSAGE_NO_FILE);
+    query_ = "&appname=" + urlEncode(request.appname) + "&id=" + urlEncode(request.id) +
+             "&pass=" + urlEncode(request.pass) + "&filename=" + urlEncode(fileNamePart(request.file));
+    const std::string failure = open(request.server + "?mode=info" + query_, nullptr, "", "");
+    if (!failure.empty()) return finish(failure);
+    phase_ = PHASE_INFO;
 }
 
-std::string CSaveSync::download(const CSaveSyncRequest& request, const std::string& query, const std::string& path) {
-    // The body lands in a file of its own and replaces the save file only when it is whole and
-    // the server said 200: an error page must never become a save.
-    const std::string staged = path + ".sync";
-    {
-        std::unique_ptr<CHttpSocket> socket;
-        const std::string failure = start(socket, request.server + "?mode=down" + query, nullptr, "", staged);
-        if (!failure.empty()) return failure;
-        const bool failed = wait(*socket, nullptr) || socket->getStatusCode() != 200;
-        socket.reset();
-        if (failed) {
-            (void)platform::removeFile(staged);
-            return MESSAGE_TRANSFER;
+bool CSaveSync::poll(uint32_t waitMs) {
+    bool waited = false;
+    for (int i = 0; i < kStepsPerPoll && isRunning(); ++i) {
+        switch (step()) {
+            case STEP_FAILED:
+                finish(MESSAGE_TRANSFER);
+                break;
+            case STEP_COMPLETE:
+                advance();
+                break;
+            case STEP_WAITING:
+                // One wait per poll; after it, only what is ready at once.
+                if (!socket_->waitReady(waited ? 0 : waitMs)) return !isRunning();
+                waited = true;
+                break;
         }
     }
-    const std::string backup = backupPath(path);
-    const bool hadFile = platform::fileExists(path);
+    return !isRunning();
+}
+
+CSaveSync::STEP CSaveSync::step() {
+    if (socket_->getPendingSendBytes() != 0) return socket_->flushRequest() ? STEP_FAILED : STEP_WAITING;
+    uint64_t length = 0;
+    switch (socket_->readResponse(phase_ == PHASE_DOWNLOAD ? nullptr : &answer_, length)) {
+        case CHttpSocket::RESULT_FAILED:
+            return STEP_FAILED;
+        case CHttpSocket::RESULT_COMPLETE:
+            return STEP_COMPLETE;
+        case CHttpSocket::RESULT_IN_PROGRESS:
+            break;
+    }
+    return STEP_WAITING;
+}
+
+void CSaveSync::advance() {
+    const int status = socket_->getStatusCode();
+    socket_.reset();
+    if (phase_ == PHASE_DOWNLOAD) {
+        // An error page must never become a save.
+        if (status != 200) return finish(MESSAGE_TRANSFER);
+        return finish(placeDownload());
+    }
+    const std::vector<std::string> reply = fields(answer_);
+    if (phase_ == PHASE_UPLOAD) {
+        if (reply[0] == "NG" && reply.size() >= 2) return finish(reply[1], false);
+        return finish(reply[0] == "OK" ? "" : MESSAGE_BAD_UPLOAD);
+    }
+    if (reply.size() < 2 || (reply[0] != "OK" && reply[0] != "NG")) return finish(MESSAGE_BAD_INFO);
+    if (reply[0] == "NG") return finish(reply[1], false);
+    const int64_t serverTime = leadingNumber(reply[1]);
+    int64_t localTime = 0;
+    if (platform::fileModificationTime(path_, localTime)) localTime = 0;
+    if (serverTime > localTime) return startDownload();
+    if (localTime > serverTime) return startUpload(localTime);
+    finish("");
+}
+
+void CSaveSync::startDownload() {
+    // The body lands in a file of its own and replaces the save file only once it is whole.
+    staged_ = path_ + ".sync";
+    const std::string failure = open(request_.server + "?mode=down" + query_, nullptr, "", staged_);
+    if (!failure.empty()) return finish(failure);
+    phase_ = PHASE_DOWNLOAD;
+}
+
+std::string CSaveSync::placeDownload() {
+    const std::string backup = backupPath(path_);
+    const bool hadFile = platform::fileExists(path_);
     if (hadFile) {
         (void)platform::removeFile(backup);
-        if (platform::renameFile(path, backup)) {
-            (void)platform::removeFile(staged);
-            return MESSAGE_TRANSFER;
-        }
+        if (platform::renameFile(path_, backup)) return MESSAGE_TRANSFER;
     }
-    if (platform::renameFile(staged, path)) {
-        if (hadFile) (void)platform::renameFile(backup, path);
-        (void)platform::removeFile(staged);
+    if (platform::renameFile(staged_, path_)) {
+        if (hadFile) (void)platform::renameFile(backup, path_);
         return MESSAGE_TRANSFER;
     }
+    staged_.clear();
     return "";
 }
 
-std::string CSaveSync::upload(const CSaveSyncRequest& request, const std::string& path, int64_t localTime) {
+void CSaveSync::startUpload(int64_t localTime) {
     std::string bytes;
-    if (readWholeFile(path, bytes)) return MESSAGE_NO_FILE;
+    if (readWholeFile(path_, bytes)) return finish(MESSAGE_NO_FILE);
     MultiPartList parts;
     auto text = [&](const char* name, const std::string& value) {
         parts.push_back(std::make_shared<CMimeMultiPart>(makeFormDataHeader(name, nullptr), value));
     };
     text("mode", "up");
-    text("appname", request.appname);
-    text("id", request.id);
-    text("pass", request.pass);
-    text("filename", fileNamePart(request.file));
+    text("appname", request_.appname);
+    text("id", request_.id);
+    text("pass", request_.pass);
+    text("filename", fileNamePart(request_.file));
     text("filetime", std::to_string(localTime));
     parts.push_back(std::make_shared<CMimeMultiPart>(
-        makeFormDataHeader("file", &request.file) + "\r\nContent-Type: application/octet-stream",
+        makeFormDataHeader("file", &request_.file) + "\r\nContent-Type: application/octet-stream",
         std::make_shared<CMemory>(bytes.data(), static_cast<uint32_t>(bytes.size()))));
     auto stream = std::make_shared<CBinaryStream>();
     std::string boundary;
     writeMultipartBody(boundary, stream, parts);
     const std::shared_ptr<CMemory> memory = stream->getBuffer();
     const std::string body(reinterpret_cast<const char*>(memory->getData()), memory->getSize());
+    const std::string failure = open(request_.server, &body, "multipart/form-data; boundary=" + boundary, "");
+    if (!failure.empty()) return finish(failure);
+    phase_ = PHASE_UPLOAD;
+}
 
-    std::string answer;
-    std::unique_ptr<CHttpSocket> socket;
-    const std::string failure = start(socket, request.server, &body, "multipart/form-data; boundary=" + boundary, "");
-    if (!failure.empty()) return failure;
-    if (wait(*socket, &answer)) return MESSAGE_TRANSFER;
-    const std::vector<std::string> reply = fields(answer);
-    if (reply[0] == "NG" && reply.size() >= 2) return reply[1];
-    if (reply[0] != "OK") return MESSAGE_BAD_UPLOAD;
-    return "";
+void CSaveSync::finish(const std::string& message, bool own) {
+    // The socket goes first: it removes a download it did not complete.
+    socket_.reset();
+    dropStagedDownload();
+    result_ = own && !message.empty() ? platform::utf8ToGame(message) : message;
+    phase_ = PHASE_DONE;
+}
+
+void CSaveSync::dropStagedDownload() {
+    if (staged_.empty()) return;
+    (void)platform::removeFile(staged_);
+    staged_.clear();
+}
+
+void CSaveSync::cancel() {
+    socket_.reset();
+    dropStagedDownload();
+    result_.clear();
+    phase_ = PHASE_IDLE;
 }
 
 }  // namespace velorin

@@ -78,6 +78,10 @@ public:
     // (`length` their count); or `buffer` is null and `length` 0 when the peer has closed (the
     // state is then closed); or `buffer` is null and `length` untouched when nothing has arrived.
     [[nodiscard]] bool receiveOnce(std::unique_ptr<uint8_t[]>& buffer, uint32_t& length);
+    // Waits at most `ms` for the socket to have work: the connection made or room to send while bytes
+    // wait, else bytes (or the peer's close) to read. True when it has, or has no handle yet (the next
+    // flush makes one). For owners that poll within a frame and may spend a moment of it waiting.
+    bool waitReady(uint32_t ms) const;
     // Frees the resolved addresses, shuts the connection down and closes the handle; the send queue
     // stays, so a later flush connects anew and sends what is left.
     void close();

@@ -195,7 +195,7 @@ TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {
     EXPECT_EQ(data(), failure("サーバからの受信に失敗しました", "(456,10060)"));
 }
 
-TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
+TEST_F(HttpTagsTest, UnsafeHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
     HttpTestServer server([](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
     bootWith("[httpget " + attributes(server.url("/secret")) +
              " header_key0=authorization header_value0=\"Bearer s3cret\" header_key1=X-Plain header_value1=shown]");
@@ -212,7 +212,14 @@ TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLog
     EXPECT_NE(server.requests()[0].find("authorization: Bearer s3cret\r\n"), std::string::npos);
 
     const std::pair<std::string, std::string> refused[] = {
-        {"header_value0", "1\r\nX-Evil: 1"}, {"header_key0", "X\nY"}, {"value0", std::string("a\0b", 3)}};
+        {"header_value0", "1\r\nX-Evil: 1"},
+        {"header_key0", "X\nY"},
+        {"value0", std::string("a\0b", 3)},
+        // Header names that are no tokens: the request could not be sent as written.
+        {"header_key0", "X Y"},
+        {"header_key0", "X:Y"},
+        {"header_key0", ""},
+        {"header_key0", "\x83\x5c"}};
     for (const auto& [key, value] : refused) {
         SCOPED_TRACE(key);
         CScriptBlock tag("httppost", "url", server.url("/x"), 0);
@@ -232,4 +239,27 @@ TEST_F(HttpTagsTest, LineBreaksInHeadersOrFieldsAreRefusedAndCredentialsNeverLog
         frame(1);
     }
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// An HTTP tag whose handler is the tag itself sends its request once more for the event, and that
+// second request, being the handler, ends with its result: no third request, no jump to its label.
+TEST_F(HttpTagsTest, AHandlerThatIsAnHttpTagRunsOncePerEvent) {
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
+    for (const char* target : {"", "label=done "}) {
+        SCOPED_TRACE(target);
+        core.reset();
+        const size_t before = server.requests().size();
+        bootWith("[httpget url=\"" + server.url("/again") + "\" varname_code=c varname_data=d " + target +
+                 "handler=httpget]");
+        runRequest();
+        for (int i = 0; i < 50; ++i) {
+            frame(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(server.requests().size() - before, 2u);
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+        EXPECT_EQ(code(), 200);
+        EXPECT_TRUE(core->getCallStack().empty());
+    }
 }

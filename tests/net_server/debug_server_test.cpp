@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/real_stage.h"
+#include "foundation/text.h"
 #include "graphics/surface_manager.h"
 #include "net/tags/debug_tags.h"
 #include "net_server/loopback_client.h"
@@ -91,7 +92,7 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
 
     core->getVariables().setString("f.esc", "a\\b\nc\"d");
     const std::string response = get("/var/f.esc");
-    EXPECT_EQ(response.rfind("HTTP/1.1 200\r\n", 0), 0u) << response;
+    EXPECT_EQ(response.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << response;
     for (const char* header : {"Connection: close\r\n", "Content-Type: text/plain\r\n",
                                "X-Content-Type-Options: nosniff\r\n"})
         EXPECT_NE(response.find(header), std::string::npos) << header;
@@ -102,7 +103,7 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
     const std::string all = responseBody(get("/anything"));
     EXPECT_EQ(all.rfind("{\n\t\"", 0), 0u) << all;
     EXPECT_EQ(all.substr(all.size() - 3), "\n}\n");
-    EXPECT_NE(all.find("\t\"f.esc\": \"a\\\\b\\nc\"d\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\t\"f.esc\": \"a\\\\b\\nc\\\"d\""), std::string::npos) << all;
     EXPECT_EQ(responseBody(get("/")), all);
 
     // The callee waits at the second line of sub.iet's blocks; the caller returns to main.iet's [stop].
@@ -115,13 +116,39 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
     EXPECT_EQ(responseBody(get("/memory_layer")),
               "a.png,4096,b.png,1024,5120\n0\n" + std::to_string(getAtlasMemorySize()) + "\n");
 
-    EXPECT_EQ(responseBody(post("/lua/onTest", "function onTest(engine) called = (called or 0) + 1 end")), "");
-    const std::string probe = "function probe(engine) if called ~= 1 then error('onTest ran ' .. tostring(called)) end end";
+    const std::string ran = post("/lua/onTest", "function onTest(engine) called = (called or 0) + 1 end");
+    EXPECT_EQ(ran.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << ran;
+    EXPECT_EQ(responseBody(ran), "");
+    const std::string probe =
+        "function probe(engine) if called ~= 1 then error('onTest ran ' .. tostring(called)) end end";
     EXPECT_EQ(responseBody(post("/lua/probe", probe)), "");
-    EXPECT_NE(responseBody(post("/lua/onTest", "function onTest(")), "");
+    const std::string failed = post("/lua/onTest", "function onTest(");
+    EXPECT_EQ(failed.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << failed;
+    EXPECT_NE(responseBody(failed), "");
     EXPECT_EQ(responseBody(post("/lua/probe", probe)), "") << "a body that does not compile calls nothing";
     EXPECT_NE(responseBody(post("/lua", "x = 1")), "") << "no function of the empty name";
-    EXPECT_EQ(responseBody(post("/other", "ignored")), "");
+    const std::string other = post("/other", "ignored");
+    EXPECT_EQ(other.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << other;
+    EXPECT_EQ(responseBody(other), "");
+
+    // The token is good for this run only: its file goes when the game ends.
+    core.reset();
+    EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "debugserver.token"));
+}
+
+// Every variable as one JSON object (RFC 8259), whatever its name or value holds.
+TEST_F(DebugServerTest, AllVariablesAreValidJson) {
+    bootServer();
+    core->getVariables().setString("f.q\"name", std::string("say \"hi\"\r\n\t\x01\x1f"
+                                                            " end"));
+    const std::string all = responseBody(get("/"));
+    EXPECT_NE(all.find("\t\"f.q\\\"name\": \"say \\\"hi\\\"\\r\\n\\t\\u0001\\u001f end\""), std::string::npos)
+        << all;
+    for (char c : all) {
+        if (c != '\n' && c != '\t') {
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << all;
+        }
+    }
 }
 
 TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
@@ -133,8 +160,8 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
         std::string request;
         const char* status;
     } cases[] = {
-        {"token in the header", "GET /var/x HTTP/1.1\r\n" + host + good + "\r\n", "200"},
-        {"token in the query", "GET /var/x?token=" + token + " HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", "200"},
+        {"token in the header", "GET /var/x HTTP/1.1\r\n" + host + good + "\r\n", "200 OK"},
+        {"token in the query", "GET /var/x?token=" + token + " HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", "200 OK"},
         {"no token", "GET /var/x HTTP/1.1\r\n" + host + "\r\n", "403 Forbidden"},
         {"wrong token", "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: 0123\r\n\r\n", "403 Forbidden"},
         {"foreign Host", "GET /var/x HTTP/1.1\r\nHost: attacker.example\r\n" + good + "\r\n", "403 Forbidden"},
@@ -142,6 +169,17 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
          "403 Forbidden"},
         {"no Host", "GET /var/x HTTP/1.1\r\n" + good + "\r\n", "403 Forbidden"},
         {"Origin", "GET /var/x HTTP/1.1\r\n" + host + good + "Origin: http://localhost\r\n\r\n", "403 Forbidden"},
+        // Headers that another reader could take differently from this server.
+        {"Origin with a blank before the colon",
+         "GET /var/x HTTP/1.1\r\n" + host + good + "Origin : http://localhost\r\n\r\n", "400 Bad Request"},
+        {"Origin with a tab before the colon",
+         "GET /var/x HTTP/1.1\r\n" + host + good + "ORIGIN\t: http://localhost\r\n\r\n", "400 Bad Request"},
+        {"a second Host", "GET /var/x HTTP/1.1\r\nHost: attacker.example\r\n" + host + good + "\r\n",
+         "400 Bad Request"},
+        {"a second Host in another case", "GET /var/x HTTP/1.1\r\n" + host + good + "HOST: 127.0.0.1\r\n\r\n",
+         "400 Bad Request"},
+        {"a header line without a colon", "GET /var/x HTTP/1.1\r\n" + host + good + "Origin\r\n\r\n",
+         "400 Bad Request"},
         {"Lua without the token", "POST /lua/f HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nerror('x')",
          "403 Forbidden"},
         {"malformed", "BREW / HTTP/1.1\r\n" + host + good + "\r\n", "400 Bad Request"},
@@ -155,8 +193,11 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
         const std::string response = exchange(c.request, &closed);
         EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0), 0u) << c.name << ": " << response;
         EXPECT_TRUE(closed) << c.name;
-        if (std::string(c.status) != "200") {
-            EXPECT_EQ(responseBody(response), "") << c.name;
+        if (std::string(c.status) != "200 OK") {
+            // A refusal says why, and never with the token.
+            const std::string body = responseBody(response);
+            EXPECT_NE(body, "") << c.name;
+            EXPECT_EQ(body.find(token), std::string::npos) << c.name;
         }
     }
 }
@@ -249,6 +290,24 @@ TEST(DebugTargetTest, TargetsSplitIntoRouteAndName) {
         EXPECT_TRUE(isLoopbackHost(host)) << host;
     for (const char* host : {"", "example.com", "localhost.example", "127.0.0.1:x", "[::2]", "[::1]x", "10.0.0.1"})
         EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
+TEST(DebugJsonTest, MultibyteCharactersKeepTheirTrailBytes) {
+    const struct {
+        int charset;
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        // Shift_JIS 0x95 0x5C is one character whose second byte is no backslash.
+        {kCharsetShiftJis, "\x95\x5c\\", "\x95\x5c\\\\"},
+        // A lead byte at the end, or before a byte that cannot follow it, stands alone.
+        {kCharsetShiftJis, "a\x95", "a\x95"},
+        {kCharsetShiftJis, "\x95\"", "\x95\\\""},
+        {kCharsetUtf8, "\xc3\xa9\\", "\xc3\xa9\\\\"},
+        {kCharsetUtf8, "\xc3\\", "\xc3\\\\"},
+        {kCharsetEucJp, "\xa4\xa2\x7f", "\xa4\xa2\x7f"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonEscape(c.text, c.charset), c.escaped) << c.text;
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "net/http_socket.h"
 #include "platform/charset.h"
 #include "script/core_fixture.h"
 #include "support/http_test_server.h"
@@ -192,6 +194,45 @@ TEST_F(UnisonTagTest, FailuresAreLoggedAndStoredWithoutThePassword) {
     }
     EXPECT_TRUE(logged);
     EXPECT_EQ(core->getVariables().find("s.result")->getString(), "wrong password s3cret-pw");
+}
+
+// A server that accepts the request and says nothing holds the script, never the frame: frames go on
+// in status 8 until the engine clock's time-out ends the exchange with its message, and the script
+// then goes on.
+TEST_F(UnisonTagTest, FramesKeepComingWhileTheServerIsSilent) {
+    TempDir dir;
+    CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
+    HttpTestServer::Reply silent;
+    silent.hang = true;
+    HttpTestServer server([&](const std::string&) { return silent; });
+    boot({{"main.iet", "[unison file=a.sav server=\"" + server.url("/sync") +
+                           "\" appname=game id=me pass=pw]\n[var name=after data=1]\n[stop]\n"}});
+    for (int i = 0; i < 5000 && server.requests().empty(); ++i) frame(1);
+    ASSERT_EQ(server.requests().size(), 1u);
+    for (int i = 0; i < 30; ++i) frame(1);
+    EXPECT_EQ(status(), CVelorin::STATUS_HTTP);
+    EXPECT_EQ(core->getVariables().getInt("after"), 0);
+    const CVariant* result = core->getVariables().find("s.result");
+    EXPECT_TRUE(!result || result->getString().empty());
+
+    // A second synchronisation while one runs is refused with a log line and changes nothing.
+    takeLog();
+    CScriptBlock second("unison", "server", server.url("/other"), 1);
+    core->execTag(second, false);
+    const std::vector<std::string> refused = takeLog();
+    EXPECT_NE(std::find(refused.begin(), refused.end(),
+                        platform::utf8ToGame("unisonタグ 前の同期がまだ終わっていません。")),
+              refused.end());
+    EXPECT_EQ(status(), CVelorin::STATUS_HTTP);
+
+    frame(CHttpSocket::EXCHANGE_TIMEOUT_MS);
+    EXPECT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
+    const std::string message = platform::utf8ToGame(CSaveSync::MESSAGE_TRANSFER);
+    EXPECT_EQ(core->getVariables().find("s.result")->getString(), message);
+    const std::vector<std::string> log = takeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "main.iet(1): [unison] " + message), log.end());
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace velorin {
 namespace {
 
 const CHttpActor::Headers kReplyHeaders = {{"X-Content-Type-Options", "nosniff"}};
+constexpr const char* kOk = "200 OK";
 
 // Compares without stopping at the first difference, so that timing does not tell how much matched.
 bool sameSecret(const std::string& a, const std::string& b) {
@@ -50,6 +51,58 @@ void writeSurfaces(const CSurfaceManager::SurfaceMap& surfaces, std::string& out
 }
 
 }  // namespace
+
+std::string jsonEscape(const std::string& text, int charset) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        int trail = 0;
+        if (byte >= 0x80 && isLeadByte(byte, &trail, charset)) {
+            // A Shift_JIS trail byte may be 0x5C; it belongs to its character and is no backslash.
+            // A byte that cannot be a trail byte (a broken character) is read on its own.
+            const unsigned char lowestTrail = charset == kCharsetShiftJis ? 0x40 : 0x80;
+            out += static_cast<char>(byte);
+            for (; trail > 0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= lowestTrail;
+                 --trail)
+                out += text[++i];
+            continue;
+        }
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 15];
+                } else {
+                    out += static_cast<char>(byte);
+                }
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> splitDebugTarget(const std::string& target) {
     std::string path = target.substr(0, target.find('?'));
@@ -93,6 +146,7 @@ std::unique_ptr<platform::CActor> CDebugActorFactory::create(int socket, const s
 CDebugActor::CDebugActor(int socket, std::string peer, ITagContext& engine, CStage* stage, std::string token)
     : CHttpActor(socket, std::move(peer)), engine_(engine), stage_(stage), token_(std::move(token)) {
     contentType_ = "text/plain";
+    strictHeaders_ = true;
 }
 
 void CDebugActor::reply(const std::string& status, const std::string& text) {
@@ -101,17 +155,28 @@ void CDebugActor::reply(const std::string& status, const std::string& text) {
     sendResponse(status, text.data(), static_cast<uint32_t>(text.size()), false, kReplyHeaders);
 }
 
-void CDebugActor::onBadRequest(const std::string& status) { reply(status, ""); }
+void CDebugActor::onBadRequest(const std::string& status) {
+    // "400 Bad Request" tells "Bad Request".
+    reply(status, status.substr(status.find(' ') + 1) + "\n");
+}
 
 bool CDebugActor::admit(const std::string& target) {
     const Headers& headers = getHeaders();
     auto host = headers.find("host");
     auto token = headers.find("x-velorin-token");
     const std::string offered = token != headers.end() ? token->second : queryToken(target);
-    if (host != headers.end() && isLoopbackHost(host->second) && headers.count("origin") == 0 && !token_.empty() &&
-        sameSecret(offered, token_))
-        return true;
-    reply("403 Forbidden", "");
+    // The reason goes back to the developer; it never holds the token.
+    const char* refusal = nullptr;
+    if (headers.count("origin") != 0)
+        refusal = "Forbidden: requests from web pages (with an Origin header) are refused.\n";
+    else if (host == headers.end() || !isLoopbackHost(host->second))
+        refusal = "Forbidden: the Host header must name localhost, 127.0.0.1 or [::1].\n";
+    else if (token_.empty() || !sameSecret(offered, token_))
+        refusal =
+            "Forbidden: the request needs this run's token (X-Velorin-Token header or token= query), "
+            "which the game writes to debugserver.token in its save folder.\n";
+    if (!refusal) return true;
+    reply("403 Forbidden", refusal);
     return false;
 }
 
@@ -120,23 +185,30 @@ void CDebugActor::onGet(const std::string& target) {
     const std::vector<std::string> segments = splitDebugTarget(target);
     const std::string name = segments.size() > 1 ? segments[1] : std::string();
     if (segments[0] == "var")
-        reply("200", getVariable(name));
+        reply(kOk, getVariable(name));
     else if (segments[0] == "trace")
-        reply("200", getTrace());
+        reply(kOk, getTrace());
     else if (segments[0] == "memory_layer")
-        reply("200", getMemory());
+        reply(kOk, getMemory());
     else
-        reply("200", getAllVariables());
+        reply(kOk, getAllVariables());
 }
 
 void CDebugActor::onPost(const std::string& target, const char* body, uint32_t /*length*/) {
     if (answered_ || !admit(target)) return;
     const std::vector<std::string> segments = splitDebugTarget(target);
+    // An empty 200 would read as Lua that ran without an error.
     if (segments[0] != "lua") {
-        reply("200", "");
+        reply("404 Not Found", "");
         return;
     }
-    reply("200", runLua(segments.size() > 1 ? segments[1] : std::string(), body));
+    if (!body) {
+        reply("400 Bad Request", "Invalid POST body.");
+        return;
+    }
+    std::string error;
+    const bool failed = runLua(segments.size() > 1 ? segments[1] : std::string(), body, error);
+    reply(failed ? "500 Internal Server Error" : kOk, error);
 }
 
 std::string CDebugActor::getVariable(const std::string& name) {
@@ -171,22 +243,23 @@ std::string CDebugActor::getMemory() {
 std::string CDebugActor::getAllVariables() {
     std::map<std::string, std::string> all;
     engine_.getVariables().getAll(all);
+    const int charset = engine_.getCharset();
     std::string out = "{";
     bool first = true;
     for (const auto& [name, value] : all) {
         if (!first) out += ",";
         first = false;
-        out += "\n\t\"" + name + "\": \"" + replaceAll(replaceAll(value, "\\", "\\\\"), "\n", "\\n") + "\"";
+        out += "\n\t\"" + jsonEscape(name, charset) + "\": \"" + jsonEscape(value, charset) + "\"";
     }
     out += "\n}\n";
     return out;
 }
 
-std::string CDebugActor::runLua(const std::string& function, const char* body) {
-    if (!body) return "Invalid POST body.";
+bool CDebugActor::runLua(const std::string& function, const char* body, std::string& error) {
     ILuaBridge& lua = engine_.getLua();
-    if (lua.doString(body) || lua.callFunction(function, {})) return lua.getLastError();
-    return "";
+    if (!lua.doString(body) && !lua.callFunction(function, {})) return false;
+    error = lua.getLastError();
+    return true;
 }
 
 // ---- CDebugServer ----

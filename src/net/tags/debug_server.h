@@ -4,7 +4,8 @@
 // frame update, on the engine's one thread. Because Lua can do anything the game can, every request
 // must carry the run's random token (header "X-Velorin-Token" or query "token="), name a loopback Host
 // and carry no Origin: a web page in the developer's browser can neither guess the token nor reach the
-// server under a name of its own. Each response closes its connection.
+// server under a name of its own. Headers are read strictly (one Host, names that are tokens). Each
+// response closes its connection; a refusal says why in its body.
 #include <memory>
 #include <string>
 
@@ -48,7 +49,8 @@ private:
     std::string getTrace();
     std::string getMemory();
     std::string getAllVariables();
-    std::string runLua(const std::string& function, const char* body);
+    // True when the body or the function failed; `error` then holds Lua's text.
+    bool runLua(const std::string& function, const char* body, std::string& error);
 
     ITagContext& engine_;
     CStage* stage_;
@@ -73,6 +75,9 @@ private:
 
 // The request target split into its route segments; the query is left out.
 std::vector<std::string> splitDebugTarget(const std::string& target);
+// The content of a JSON string (RFC 8259) for `text` in the game's character set `charset`:
+// quotation marks, backslashes and control characters escaped, multibyte characters kept whole.
+std::string jsonEscape(const std::string& text, int charset);
 // True for localhost, 127.0.0.0/8 and [::1], with or without a port.
 bool isLoopbackHost(const std::string& host);
 

@@ -48,6 +48,10 @@ std::string tokenPath() {
 
 CDebugTags::CDebugTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 
+CDebugTags::~CDebugTags() {
+    if (!tokenPath_.empty()) (void)platform::removeFile(tokenPath_);
+}
+
 void CDebugTags::registerTags(CTagTable& table) {
     table.add("debug", this, &CDebugTags::tagDebug);
     table.add("debugprint", this, &CDebugTags::tagDebugprint);
@@ -77,6 +81,7 @@ void CDebugTags::startServer(uint16_t port) {
             return;
         }
         token_ = token;
+        tokenPath_ = path;
     }
     // The previous server goes first, with its connections, so that the new one can take its port.
     context_.setDebugServer(nullptr);

@@ -14,6 +14,8 @@ class CDebugTags : public ITagModule {
 public:
     // `stage` may be null (the debug server then reports no surfaces).
     CDebugTags(ITagContext& context, CStage* stage);
+    // Removes the token file: a token that outlives its run only invites reuse.
+    ~CDebugTags() override;
 
     void registerTags(CTagTable& table) override;
 
@@ -38,6 +40,8 @@ private:
     ITagContext& context_;
     CStage* stage_;
     std::string token_;
+    // The token file written for this run; empty until then.
+    std::string tokenPath_;
 };
 
 }  // namespace velorin

@@ -4,6 +4,8 @@
 #include "foundation/file.h"
 #include "foundation/file_name.h"
 #include "net/download_path.h"
+#include "net/http_token.h"
+#include "net/tags/unison_tag.h"
 #include "platform/charset.h"
 #include "script/velorin_variables.h"
 
@@ -33,6 +35,10 @@ void CHttpTags::tagHttp(CScriptBlock& tag, bool) {
     context_.setStatus(STATUS_HTTP);
     context_.getVariables().setInt("s.http.cancel", 0);
     tag_ = tag;
+    // A handler run is a block the engine built (line 0) named by its own "handler" attribute. Were
+    // its result to run that handler again, the request would repeat for ever, each run nesting one
+    // handler frame deeper: it ends with its result, as any event's handler does.
+    runsHandler_ = !(tag.getLine() == 0 && tag.getAttribute("handler") == tag.getName());
     CHttpRequest request;
     if (readRequest(tag, request)) {
         setResult(CVelorinHttp::RESULT_START_FAILED, CVelorinHttp::formatFailure(CVelorinHttp::RESULT_START_FAILED, 0, 0));
@@ -59,6 +65,14 @@ bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
         const std::string value = "header_value" + std::to_string(n);
         if (!tag.hasAttribute(key) || !tag.hasAttribute(value)) break;
         if (refuseUnsafe(tag, key) || refuseUnsafe(tag, value)) return true;
+        // The socket would refuse the request anyway; the author has to learn which name did it.
+        if (!isHttpToken(tag.getAttribute(key))) {
+            context_.log(LOG_LEVEL_ERROR, "%s",
+                         (platform::utf8ToGame(tag.getName() + "タグ " + key + "パラメータ「") +
+                          tag.getAttribute(key) + platform::utf8ToGame("」はヘッダ名に使えません。"))
+                             .c_str());
+            return true;
+        }
         request.headers[tag.getAttribute(key)] = tag.getAttribute(value);
     }
     if (tag.hasAttribute("filename")) {
@@ -118,16 +132,20 @@ void CHttpTags::setResult(int code, const std::string& text) {
     CVelorinVariables& variables = context_.getVariables();
     variables.setInt(tag_.getAttribute("varname_code"), code);
     variables.setString(tag_.getAttribute("varname_data"), text);
-    context_.runHandler(tag_);
+    if (runsHandler_) context_.runHandler(tag_);
 }
 
 bool CHttpTagsRequest::update() {
     CHttpTags* tags = context_.findModule<CHttpTags>();
-    return tags ? tags->update() : true;
+    const bool requestOver = tags ? tags->update() : true;
+    // A save synchronisation waits in the same status; its module polls it every frame.
+    const CUnisonTag* unison = context_.findModule<CUnisonTag>();
+    return requestOver && !(unison && unison->isRunning());
 }
 
 void CHttpTagsRequest::cancel() {
     if (CHttpTags* tags = context_.findModule<CHttpTags>()) tags->cancel();
+    if (CUnisonTag* unison = context_.findModule<CUnisonTag>()) unison->cancel();
 }
 
 }  // namespace velorin

@@ -35,9 +35,12 @@ private:
     ITagContext& context_;
     CVelorinHttp http_;
     CScriptBlock tag_;
+    // False for a request that is itself the handler run of an HTTP tag's block.
+    bool runsHandler_ = true;
 };
 
-// The core's view of the running request: the HTTP tag module's, looked up when the core polls.
+// The core's view of what status 8 waits for: the HTTP tags' request and a save synchronisation
+// ("unison"), their modules looked up when the core polls.
 class CHttpTagsRequest : public IHttpRequest {
 public:
     explicit CHttpTagsRequest(ITagContext& context) : context_(context) {}
