@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "display/layer.h"
+#include "display/layer_test_support.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_probe.h"
@@ -133,6 +135,36 @@ TEST_F(WindowInput, APressAndReleaseBeforeOneFrameAdvanceTheClickWait) {
         input->update(timeGetTime());
         EXPECT_FALSE(keys.isDecide(kClickRole)) << c.name;
     }
+}
+
+// An image layer lights under the pointer in a window as it does headless: the pointer's place comes
+// from the window's motion events, not from a desktop-wide position that synthetic input (or a
+// remote desktop) may never move.
+TEST_F(WindowInput, ALayerUnderThePointerIsHovered) {
+    auto input = std::make_shared<CVelorin::CVelorinInput>(window);
+    auto renderer = test::makeRenderer(320, 240);
+    auto layer =
+        test::makeLayer(renderer, test::makeFilled(40, 40, ISurface::PIXEL_BITS_32, 0xFF000000), 90, 60);
+    int rollovers = 0;
+    layer->setEventHandler(ILayer::EVENT_ROLLOVER, [&rollovers] { ++rollovers; });
+    auto frame = [&] {
+        pump();
+        input->update(timeGetTime());
+        layer->update(test::kIdentity, 255.0f);
+    };
+    frame();
+    ASSERT_FALSE(layer->isHovered());
+
+    pushEnter();
+    pushMotion(100, 80);
+    frame();
+    EXPECT_TRUE(layer->isHovered());
+    EXPECT_EQ(rollovers, 1);
+    EXPECT_EQ(input->getRawMousePoint(), CPoint(100, 80));
+
+    pushMotion(200, 200);
+    frame();
+    EXPECT_FALSE(layer->isHovered());
 }
 
 }  // namespace

@@ -298,8 +298,12 @@ public:
     void cursorVisible(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
     bool queryCursor(POINT& point) override {
-        // Live, as the system cursor is, and in the window system's coordinates even when the
-        // window manager placed the window elsewhere than asked.
+        // Over one of our windows, its motion events place the cursor. SDL's global position is
+        // only refreshed by raw device motion, which synthetic input (XTEST, a remote desktop)
+        // need not send, so there it can stay where the pointer first was.
+        if (findWindow(pointerWindow_)) return false;
+        // Elsewhere: live, as the system cursor is, and in the window system's coordinates even
+        // when the window manager placed the window elsewhere than asked.
         Window* w = referenceWindow();
         NativeWindow* native = w ? nativeOf(*w) : nullptr;
         if (!native) return false;
@@ -482,6 +486,12 @@ private:
             case SDL_WINDOWEVENT_CLOSE:
                 userSysCommand(hwnd, SC_CLOSE);
                 break;
+            case SDL_WINDOWEVENT_ENTER:
+                pointerWindow_ = hwnd;
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                if (pointerWindow_ == hwnd) pointerWindow_ = nullptr;
+                break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 userFocus(hwnd, true);
                 break;
@@ -542,6 +552,8 @@ private:
     }
 
     std::map<Uint32, HWND> windowsById_;
+    // The window the pointer is over, as SDL's enter and leave events tell.
+    HWND pointerWindow_ = nullptr;
 };
 
 }  // namespace
