@@ -2,8 +2,10 @@
 // texture, and message boxes. Child windows exist only in the window system (SDL has no child
 // windows); their owners draw into the top-level window.
 //
-// The hardware renderer gets a GL context on the native window; the software presenter below is
-// created lazily on the first presented frame so the two can be chosen per window.
+// Native windows are made for GL from the start: the hardware renderer's context and SDL's own
+// renderer (the software presenter, made at the first software frame) both need that, and SDL
+// would otherwise destroy and remake the window to get it. A window is mapped only when its first
+// frame is shown, so the player never sees it empty, nor behind a start-up message box.
 #include <SDL.h>
 
 #include <cstdio>
@@ -29,6 +31,7 @@ struct NativeWindow {
     int textureWidth = 0;
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
+    bool frameShown = false;
 };
 
 NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.native); }
@@ -65,7 +68,9 @@ public:
         if (w.parent) return false;  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
-        native->window = openWindow(w, native->title, 0);
+        native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
+        // Without GL the window still shows software frames (SDL's renderer then draws without it).
+        if (!native->window) native->window = openWindow(w, native->title, 0);
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
             delete native;
@@ -135,7 +140,7 @@ public:
         }
         SDL_SetWindowAlwaysOnTop(sw, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         bool shown = (flags & SDL_WINDOW_SHOWN) != 0;
-        if ((w.style & WS_VISIBLE) && !shown) SDL_ShowWindow(sw);
+        if ((w.style & WS_VISIBLE) && !shown && native->frameShown) SDL_ShowWindow(sw);
         if (!(w.style & WS_VISIBLE) && shown) SDL_HideWindow(sw);
     }
 
@@ -172,6 +177,7 @@ public:
             native->textureHeight = height;
         }
         SDL_UpdateTexture(native->texture, nullptr, bgra, pitchBytes);
+        reveal(*top, *native);
         redraw(*native);
     }
 
@@ -183,19 +189,9 @@ public:
             diagnostic("no GL context on a window that shows software frames");
             return nullptr;
         }
-        // A GL context needs a window made for GL; SDL cannot turn an existing window into one, so
-        // the native window is made again (nothing has been drawn into it yet).
         if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_OPENGL)) {
-            SDL_Window* gl = openWindow(*top, native->title, SDL_WINDOW_OPENGL);
-            if (!gl) {
-                diagnostic(std::string("cannot create a GL window: ") + SDL_GetError());
-                return nullptr;
-            }
-            windowsById_.erase(SDL_GetWindowID(native->window));
-            SDL_DestroyWindow(native->window);
-            native->window = gl;
-            windowsById_[SDL_GetWindowID(gl)] = top->handle;
-            syncNative(*top);
+            diagnostic("no GL context: the window could not be made for GL");
+            return nullptr;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -203,6 +199,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GLContext context = SDL_GL_CreateContext(native->window);
         if (!context) diagnostic(std::string("cannot create a GL 3.3 context: ") + SDL_GetError());
+        // SDL's renderer remakes a window whose GL settings differ from its own, so a software
+        // presenter that follows a failed context must find the defaults again.
+        SDL_GL_ResetAttributes();
         return context;
     }
 
@@ -216,7 +215,10 @@ public:
 
     void swapGlBuffers(Window& w) override {
         Window* top = topLevel(w);
-        if (NativeWindow* native = top ? nativeOf(*top) : nullptr) SDL_GL_SwapWindow(native->window);
+        NativeWindow* native = top ? nativeOf(*top) : nullptr;
+        if (!native) return;
+        reveal(*top, *native);
+        SDL_GL_SwapWindow(native->window);
     }
 
     void* glProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
@@ -280,8 +282,10 @@ public:
                 box.flags = SDL_MESSAGEBOX_INFORMATION;
                 break;
         }
+        // A window that has shown nothing yet stays unmapped; the box stands on its own then.
         Window* top = owner ? topLevel(*owner) : nullptr;
-        box.window = top && nativeOf(*top) ? nativeOf(*top)->window : nullptr;
+        NativeWindow* parent = top ? nativeOf(*top) : nullptr;
+        box.window = parent && parent->frameShown ? parent->window : nullptr;
         box.title = caption.c_str();
         box.message = text.c_str();
         box.numbuttons = buttons->count;
@@ -383,6 +387,15 @@ private:
         Window* top = &w;
         while (top && top->parent) top = findWindow(top->parent);
         return top;
+    }
+
+    // The first frame maps a window that its record says is visible; the frame is then drawn
+    // into the mapped window (SDL waits for the map).
+    static void reveal(Window& w, NativeWindow& native) {
+        if (native.frameShown) return;
+        native.frameShown = true;
+        if ((w.style & WS_VISIBLE) && !(SDL_GetWindowFlags(native.window) & SDL_WINDOW_SHOWN))
+            SDL_ShowWindow(native.window);
     }
 
     static void redraw(NativeWindow& native) {
