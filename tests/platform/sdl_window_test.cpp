@@ -101,6 +101,18 @@ TEST_F(SdlWindow, AudioWithoutASoundCardTheSilentDeviceTakesOverAndSaysSoOnce) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// Where ALSA finds no card, its own complaints stay off stderr while the device is looked for:
+// the engine's one line says what happened.
+TEST_F(SdlWindow, AudioProbingKeepsAlsaQuiet) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    auto device = openAudioDevice(nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    device.reset();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 
 TEST_F(SdlWindow, OpensTheRequestedClientArea) {
