@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/startup_message.h"
 #include "app/system_ini.h"
+#include "app/usage.h"
 #include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
@@ -174,6 +175,8 @@ int runMain(const std::vector<std::string>& arguments) {
         return kExitFailure;
     } else {
         applicationPath = getExecutablePath();
+        const int infoExit = answerInfoRequest(arguments, applicationPath);
+        if (infoExit >= 0) return infoExit;
     }
 
     std::string commandLine;
