@@ -348,4 +348,16 @@ TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
     swapGlBuffers(hard);
     EXPECT_TRUE(SDL_GetWindowFlags(SDL_GetWindowFromID(hardId)) & SDL_WINDOW_SHOWN);
     destroyGlContext(context);
+
+    // A program that draws in software makes its window without GL; its frames still show.
+    setWindowsMadeForGl(false);
+    HWND plain = makeWindow(64, 48);
+    setWindowsMadeForGl(true);
+    pumpFor(2);
+    SDL_Window* plainNative = SDL_GetWindowFromID(detail::sdlWindowId(plain));
+    ASSERT_NE(plainNative, nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_OPENGL);
+    presentFrame(plain, frame.data(), 64, 48, 64 * 4);
+    EXPECT_EQ(SDL_GetWindowFromID(detail::sdlWindowId(plain)), plainNative);
+    EXPECT_TRUE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_SHOWN);
 }

@@ -2,10 +2,11 @@
 // texture, and message boxes. Child windows exist only in the window system (SDL has no child
 // windows); their owners draw into the top-level window.
 //
-// Native windows are made for GL from the start: the hardware renderer's context and SDL's own
-// renderer (the software presenter, made at the first software frame) both need that, and SDL
-// would otherwise destroy and remake the window to get it. A window is mapped only when its first
-// frame is shown, so the player never sees it empty, nor behind a start-up message box.
+// Native windows are made for GL from the start unless the program draws in software
+// (windowsMadeForGl), so the hardware renderer's context never needs a second window; frames drawn
+// in software are copied to the window by SDL's software renderer, which needs no GL at all. A
+// window is mapped only when its first frame is shown, so the player never sees it empty, nor
+// behind a start-up message box.
 #include <SDL.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/gl_context.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
@@ -68,8 +70,8 @@ public:
         if (w.parent) return false;  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
-        native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
-        // Without GL the window still shows software frames (SDL's renderer then draws without it).
+        if (windowsMadeForGl()) native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
+        // Without GL the window still shows software frames.
         if (!native->window) native->window = openWindow(w, native->title, 0);
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
@@ -160,7 +162,12 @@ public:
         if (!native) return;
         if (!native->renderer) {
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-            native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+            // Frames drawn in software are copied to the window in software too: a GL presenter
+            // would start the GL driver (on Mesa's llvmpipe, a compiler) before the first frame.
+            // SDL would put its software renderer's window surface on a GL texture otherwise.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
+            if (!native->renderer) native->renderer = SDL_CreateRenderer(native->window, -1, 0);
             if (!native->renderer) {
                 diagnostic(std::string("cannot present frames: ") + SDL_GetError());
                 return;
@@ -189,9 +196,19 @@ public:
             diagnostic("no GL context on a window that shows software frames");
             return nullptr;
         }
+        // A window made without GL is made again for it; before its first frame nobody sees that.
         if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_OPENGL)) {
-            diagnostic("no GL context: the window could not be made for GL");
-            return nullptr;
+            SDL_Window* gl = openWindow(*top, native->title, SDL_WINDOW_OPENGL);
+            if (!gl) {
+                diagnostic(std::string("cannot create a GL window: ") + SDL_GetError());
+                return nullptr;
+            }
+            windowsById_.erase(SDL_GetWindowID(native->window));
+            SDL_DestroyWindow(native->window);
+            native->window = gl;
+            native->frameShown = false;
+            windowsById_[SDL_GetWindowID(gl)] = top->handle;
+            syncNative(*top);
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
