@@ -4,6 +4,7 @@
 #include "app/startup_message.h"
 #include "foundation/dynamic_variables.h"
 #include "platform/charset.h"
+#include "platform/gl_context.h"
 
 namespace velorin {
 
@@ -18,6 +19,8 @@ CMainWindow::~CMainWindow() = default;
 
 bool CMainWindow::create(int x, int y, int width, int height, int icon, const std::string& className,
                          const std::string& title, DWORD style, int showCommand, HWND parent) {
+    // The window is made once, as the renderer the settings ask for needs it.
+    setWindowsMadeForGl(!settings_.isSoftwareRequested());
     if (CGameWindow::create(x, y, width, height, icon, className, title, style, showCommand, parent))
         return true;
 

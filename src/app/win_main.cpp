@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/startup_message.h"
 #include "app/system_ini.h"
+#include "app/usage.h"
 #include "display/tween_registry.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
@@ -197,6 +198,9 @@ int runMain(const std::vector<std::string>& arguments) {
     } else if (!arguments.empty() && arguments[0] == "--game") {
         std::fprintf(stderr, "velorin: --game needs a game folder or executable\n");
         return kExitFailure;
+    } else {
+        const int infoExit = answerInfoRequest(arguments, applicationPath);
+        if (infoExit >= 0) return infoExit;
     }
 
     std::string commandLine;

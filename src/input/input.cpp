@@ -65,8 +65,8 @@ void CInput::update(uint32_t now) {
         int source = key;
         if (swappedButtons_ && key == KEY_LBUTTON) source = VK_RBUTTON;
         if (swappedButtons_ && key == KEY_RBUTTON) source = VK_LBUTTON;
-        const bool down = (static_cast<uint16_t>(getAsyncKeyState(source)) & 0x8000) != 0;
-        advanceKey(keyStates_[key], pressTimes_[key], down, now);
+        // A press released before this frame still counts for it (a quick tap or click).
+        advanceKey(keyStates_[key], pressTimes_[key], sampleKeyDown(source), now);
     }
     mouseRead_ = false;
 

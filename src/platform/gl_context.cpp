@@ -36,4 +36,11 @@ void* getGlProcAddress(const char* name) {
 
 bool glContextsAreOffscreen() { return runningBackend() && runningBackend()->glContextsAreOffscreen(); }
 
+namespace {
+bool madeForGl = true;
+}  // namespace
+
+void setWindowsMadeForGl(bool value) { madeForGl = value; }
+bool windowsMadeForGl() { return madeForGl; }
+
 }  // namespace velorin::platform

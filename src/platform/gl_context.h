@@ -25,4 +25,10 @@ void* getGlProcAddress(const char* name);
 // through presentFrame instead of swapped.
 bool glContextsAreOffscreen();
 
+// Whether native windows made from now on are made for GL drawing (the default). A program that
+// knows it will draw in software says no, and its window never starts the GL driver; a window
+// made without GL can still get a context, but its native window is then made again.
+void setWindowsMadeForGl(bool madeForGl);
+bool windowsMadeForGl();
+
 }  // namespace velorin::platform

@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/input_latch.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -19,6 +20,8 @@ struct InputState {
     // As the devices report it (getAsyncKeyState) ...
     std::array<bool, 256> down{};
     std::array<bool, 256> toggled{};
+    // ... as the frame's reader has taken it (sampleKeyDown) ...
+    std::array<KeyLatch, 256> latches{};
     // ... and as the messages retrieved so far tell it (getKeyState, translateMessage).
     std::array<bool, 256> syncDown{};
     std::array<bool, 256> syncToggled{};
@@ -199,6 +202,7 @@ void resetInputState() {
     s.toggled.fill(false);
     s.syncDown.fill(false);
     s.syncToggled.fill(false);
+    for (KeyLatch& latch : s.latches) latch.reset();
     s.cursor = POINT{};
     s.cursorCounter = 0;
     s.touchBatches.clear();
@@ -212,7 +216,10 @@ void userKey(int vk, bool down, bool textSeparate) {
     int sided = sidedKey(vk);
     int generic = genericKey(sided);
     bool wasDown = s.down[sided];
+    bool genericWasDown = s.down[generic];
     setKey(s.down, s.toggled, sided, down);
+    if (down && !wasDown) s.latches[sided].press();
+    if (generic != sided && s.down[generic] && !genericWasDown) s.latches[generic].press();
     HWND target = targetOrForeground(nullptr);
     if (!target) return;
     bool alt = s.down[VK_MENU];
@@ -257,7 +264,10 @@ void userMouseButton(HWND target, int button, bool down) {
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     if (button < 0 || button > 2) return;
-    input().down[kKeys[button]] = down;
+    InputState& s = input();
+    const int key = kKeys[button];
+    if (down && !s.down[key]) s.latches[key].press();
+    s.down[key] = down;
     target = targetOrForeground(target);
     if (!target) return;
     POINT p = clientPointOfCursor(target);
@@ -425,6 +435,12 @@ bool setCursorPos(int x, int y) {
 SHORT getAsyncKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
     return input().down[vk] ? static_cast<SHORT>(0x8000) : 0;
+}
+
+bool sampleKeyDown(int vk) {
+    if (vk < 0 || vk > 255) return false;
+    InputState& s = input();
+    return s.latches[vk].sample(s.down[vk]);
 }
 
 SHORT getKeyState(int vk) {

@@ -573,6 +573,11 @@ bool setCursorPos(int x, int y);  // the window under it gets WM_MOUSEMOVE; true
 // The generic VK_SHIFT/VK_CONTROL/VK_MENU are down while either side is. This is the state the
 // input pumped so far reported.
 SHORT getAsyncKeyState(int vk);
+// The key as a reader that looks once per frame must see it: down while it is down, and also at
+// the first reading after a press that was released before that reading, so a quick tap is never
+// missed; a second press between two readings comes at a later reading, after one that sees the
+// key up. Each call is a reading: the engine's frame update is the one caller.
+bool sampleKeyDown(int vk);
 // The key state as the messages retrieved so far tell it (high bit: down), plus the low bit: the
 // toggle state (Caps Lock, Num Lock, Scroll Lock). translateMessage reads Shift from it.
 SHORT getKeyState(int vk);

@@ -360,5 +360,48 @@ TEST_F(StartupTest, GamePathThatDoesNotExist) {
     EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
 }
 
+// Without a game to play, or when asked, the program says how to name one; the build folder holds
+// no game beside the binary.
+TEST_F(StartupTest, UsageAndVersion) {
+    struct Case {
+        const char* words;
+        int exitCode;
+        const char* out;  // on stdout
+        const char* err;  // on stderr
+    };
+    const Case cases[] = {
+        {"", 2, "", "usage: velorin --game PATH"},
+        {"--help", 2, "usage: velorin --game PATH", ""},
+        {"-h", 2, "usage: velorin --game PATH", ""},
+        {"--version", 0, "velorin 0.", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path outFile = work_.path() / "stdout.txt";
+        const fs::path errFile = work_.path() / "stderr.txt";
+        const std::string command = "VELORIN_PLATFORM=headless timeout 60 '" VELORIN_BINARY "' " +
+                                    std::string(c.words) + " >'" + outFile.string() + "' 2>'" +
+                                    errFile.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.words;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.words;
+        for (const auto& [file, expected] : {std::pair{outFile, c.out}, std::pair{errFile, c.err}}) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (*expected) {
+                EXPECT_EQ(text.str().rfind(expected, 0), 0u) << c.words << ": " << text.str();
+            } else {
+                EXPECT_EQ(text.str(), "") << c.words;
+            }
+        }
+    }
+    // After --game PATH the same words are the game's own.
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    game_.write("main.iet", "*start\n[s]\n");
+    const RunResult game = run("-h", kCloseSoon);
+    EXPECT_EQ(game.exitCode, 0);
+    EXPECT_EQ(game.err, "");
+}
+
 }  // namespace
 }  // namespace velorin

@@ -306,3 +306,46 @@ TEST_F(Input, ForegroundFollowsShowingAndDestruction) {
     showWindow(first, SW_RESTORE);
     EXPECT_EQ(getForegroundWindow(), first);
 }
+
+// What the once-per-frame reader sees of presses that came and went between its readings: each
+// press is seen down at least once, and two presses always have an up reading between them.
+TEST_F(Input, SampledKeysKeepEveryPressBetweenReadings) {
+    makeWindow();
+    struct Case {
+        const char* name;
+        // Per reading: the events before it ('d' down, 'u' up) ...
+        std::vector<std::string> events;
+        // ... and what the reading says ('D' down, '-' up).
+        std::string readings;
+    };
+    const Case cases[] = {
+        {"held", {"d", "", "u", ""}, "DD--"},
+        {"tap between two readings", {"du", "", ""}, "D--"},
+        {"double tap between two readings", {"dudu", "", "", "", ""}, "D-D--"},
+        {"release and press again between readings", {"d", "ud", "", "u", ""}, "D-D--"},
+        {"taps before two readings in a row", {"", "du", "du", "", ""}, "-D-D-"},
+    };
+    for (const Case& c : cases) {
+        for (int vk : {int('A'), int(VK_LBUTTON), int(VK_SHIFT)}) {
+            std::string readings;
+            for (const std::string& events : c.events) {
+                for (char e : events) {
+                    if (vk == VK_LBUTTON) {
+                        headless::injectMouseButton(0, e == 'd');
+                    } else {
+                        headless::injectKey(vk == VK_SHIFT ? VK_LSHIFT : vk, e == 'd');
+                    }
+                }
+                readings += sampleKeyDown(vk) ? 'D' : '-';
+            }
+            EXPECT_EQ(readings, c.readings) << c.name << ", key " << vk;
+        }
+    }
+    // The live state is not a reading: it says up after a tap, and leaves the press to the reader.
+    headless::injectKey('B', true);
+    headless::injectKey('B', false);
+    EXPECT_EQ(getAsyncKeyState('B'), 0);
+    EXPECT_TRUE(sampleKeyDown('B'));
+    EXPECT_FALSE(sampleKeyDown(-1));
+    EXPECT_FALSE(sampleKeyDown(256));
+}

@@ -1,4 +1,4 @@
-// The sdl backend on a real (or virtual) X display; skipped where no display can be opened.
+// The sdl backend on a real (or virtual) X display, or on SDL's offscreen driver without one.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,6 +18,7 @@
 #include "platform/input_method.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
+#include "support/sdl_env.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::currentRecorder;
@@ -28,12 +29,8 @@ namespace {
 class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        shutdown();
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (!(display && *display) && !(wayland && *wayland)) GTEST_SKIP() << "no display";
         ::testing::internal::CaptureStderr();
-        bool failed = startup(Backend::Sdl);
+        bool failed = velorin::testing::startSdl();
         std::string err = ::testing::internal::GetCapturedStderr();
         if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
         ASSERT_FALSE(velorin::platform::testing::registerRecordingClass("SdlTestWindow", recorder));
@@ -101,6 +98,18 @@ TEST_F(SdlWindow, AudioWithoutASoundCardTheSilentDeviceTakesOverAndSaysSoOnce) {
     const std::string line = "velorin: no sound card can play";
     ASSERT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << err;
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// Where ALSA finds no card, its own complaints stay off stderr while the device is looked for:
+// the engine's one line says what happened.
+TEST_F(SdlWindow, AudioProbingKeepsAlsaQuiet) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    auto device = openAudioDevice(nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    device.reset();
     unsetenv("SDL_AUDIODRIVER");
 }
 
@@ -308,4 +317,47 @@ TEST_F(SdlWindow, GlDeviceShowsTheBackBufferUpright) {
     EXPECT_EQ(bottom[0], 0);
     EXPECT_EQ(bottom[2], 255);
     device->deleteTexture(texture);
+}
+
+// One native window per window, made for GL from the start so that neither renderer needs it made
+// again, and mapped with its first frame: nothing empty shows before the game's first picture.
+TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
+    HWND soft = makeWindow(64, 48);
+    pumpFor(2);
+    const uint32_t id = detail::sdlWindowId(soft);
+    SDL_Window* native = SDL_GetWindowFromID(id);
+    ASSERT_NE(native, nullptr);
+    if (!(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL) && SDL_GL_LoadLibrary(nullptr) != 0)
+        GTEST_SKIP() << "no GL on this display";
+    EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL);
+    EXPECT_TRUE(isWindowVisible(soft));
+    EXPECT_FALSE(SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN);
+    std::vector<uint32_t> frame(64 * 48, 0xFF336699);
+    presentFrame(soft, frame.data(), 64, 48, 64 * 4);
+    EXPECT_EQ(SDL_GetWindowFromID(detail::sdlWindowId(soft)), native);
+    EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN);
+
+    HWND hard = makeWindow(64, 48);
+    pumpFor(2);
+    const uint32_t hardId = detail::sdlWindowId(hard);
+    GlContext* context = createGlContext(hard);
+    if (!context) GTEST_SKIP() << "no GL 3.3 core context on this display";
+    EXPECT_EQ(detail::sdlWindowId(hard), hardId);
+    EXPECT_FALSE(SDL_GetWindowFlags(SDL_GetWindowFromID(hardId)) & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(makeGlContextCurrent(hard, context));
+    swapGlBuffers(hard);
+    EXPECT_TRUE(SDL_GetWindowFlags(SDL_GetWindowFromID(hardId)) & SDL_WINDOW_SHOWN);
+    destroyGlContext(context);
+
+    // A program that draws in software makes its window without GL; its frames still show.
+    setWindowsMadeForGl(false);
+    HWND plain = makeWindow(64, 48);
+    setWindowsMadeForGl(true);
+    pumpFor(2);
+    SDL_Window* plainNative = SDL_GetWindowFromID(detail::sdlWindowId(plain));
+    ASSERT_NE(plainNative, nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_OPENGL);
+    presentFrame(plain, frame.data(), 64, 48, 64 * 4);
+    EXPECT_EQ(SDL_GetWindowFromID(detail::sdlWindowId(plain)), plainNative);
+    EXPECT_TRUE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_SHOWN);
 }

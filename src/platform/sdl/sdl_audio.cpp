@@ -3,11 +3,41 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/sdl/sdl_start.h"
 
 namespace velorin::platform::detail {
 namespace {
+
+// ALSA prints every failure of its configuration to stderr itself; on a machine without a sound
+// card that is a screenful before our own line says the silent device took over. Its printing
+// stays off while the device is looked for and opened, and comes back after.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        // SDL loads the same library whenever it tries ALSA, so this shares its instance.
+        library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&QuietAlsa::discard);
+    }
+    ~QuietAlsa() {
+        // Null puts ALSA's own printing back.
+        if (setHandler_) setHandler_(nullptr);
+        if (library_) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void discard(const char*, int, const char*, int, const char*, ...) {}
+
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
 
 // About 21 ms at 48 kHz: short enough that a refill or a volume change is heard at once.
 constexpr Uint16 kCallbackFrames = 1024;
@@ -57,6 +87,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioDevice> openSdlAudio(const AudioRender& render, std::string& error) {
+    QuietAlsa quiet;
     if (startSdlSubsystem(SDL_INIT_AUDIO)) {
         error = std::string("SDL audio cannot start: ") + SDL_GetError();
         return nullptr;

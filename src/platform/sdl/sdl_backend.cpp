@@ -2,8 +2,11 @@
 // texture, and message boxes. Child windows exist only in the window system (SDL has no child
 // windows); their owners draw into the top-level window.
 //
-// The hardware renderer gets a GL context on the native window; the software presenter below is
-// created lazily on the first presented frame so the two can be chosen per window.
+// Native windows are made for GL from the start unless the program draws in software
+// (windowsMadeForGl), so the hardware renderer's context never needs a second window; frames drawn
+// in software are copied to the window by SDL's software renderer, which needs no GL at all. A
+// window is mapped only when its first frame is shown, so the player never sees it empty, nor
+// behind a start-up message box.
 #include <SDL.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/gl_context.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
@@ -29,6 +33,7 @@ struct NativeWindow {
     int textureWidth = 0;
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
+    bool frameShown = false;
 };
 
 NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.native); }
@@ -65,7 +70,9 @@ public:
         if (w.parent) return false;  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
-        native->window = openWindow(w, native->title, 0);
+        if (windowsMadeForGl()) native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
+        // Without GL the window still shows software frames.
+        if (!native->window) native->window = openWindow(w, native->title, 0);
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
             delete native;
@@ -135,7 +142,7 @@ public:
         }
         SDL_SetWindowAlwaysOnTop(sw, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         bool shown = (flags & SDL_WINDOW_SHOWN) != 0;
-        if ((w.style & WS_VISIBLE) && !shown) SDL_ShowWindow(sw);
+        if ((w.style & WS_VISIBLE) && !shown && native->frameShown) SDL_ShowWindow(sw);
         if (!(w.style & WS_VISIBLE) && shown) SDL_HideWindow(sw);
     }
 
@@ -155,7 +162,12 @@ public:
         if (!native) return;
         if (!native->renderer) {
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-            native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+            // Frames drawn in software are copied to the window in software too: a GL presenter
+            // would start the GL driver (on Mesa's llvmpipe, a compiler) before the first frame.
+            // SDL would put its software renderer's window surface on a GL texture otherwise.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
+            if (!native->renderer) native->renderer = SDL_CreateRenderer(native->window, -1, 0);
             if (!native->renderer) {
                 diagnostic(std::string("cannot present frames: ") + SDL_GetError());
                 return;
@@ -172,6 +184,7 @@ public:
             native->textureHeight = height;
         }
         SDL_UpdateTexture(native->texture, nullptr, bgra, pitchBytes);
+        reveal(*top, *native);
         redraw(*native);
     }
 
@@ -183,8 +196,7 @@ public:
             diagnostic("no GL context on a window that shows software frames");
             return nullptr;
         }
-        // A GL context needs a window made for GL; SDL cannot turn an existing window into one, so
-        // the native window is made again (nothing has been drawn into it yet).
+        // A window made without GL is made again for it; before its first frame nobody sees that.
         if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_OPENGL)) {
             SDL_Window* gl = openWindow(*top, native->title, SDL_WINDOW_OPENGL);
             if (!gl) {
@@ -194,6 +206,7 @@ public:
             windowsById_.erase(SDL_GetWindowID(native->window));
             SDL_DestroyWindow(native->window);
             native->window = gl;
+            native->frameShown = false;
             windowsById_[SDL_GetWindowID(gl)] = top->handle;
             syncNative(*top);
         }
@@ -203,6 +216,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GLContext context = SDL_GL_CreateContext(native->window);
         if (!context) diagnostic(std::string("cannot create a GL 3.3 context: ") + SDL_GetError());
+        // SDL's renderer remakes a window whose GL settings differ from its own, so a software
+        // presenter that follows a failed context must find the defaults again.
+        SDL_GL_ResetAttributes();
         return context;
     }
 
@@ -216,7 +232,10 @@ public:
 
     void swapGlBuffers(Window& w) override {
         Window* top = topLevel(w);
-        if (NativeWindow* native = top ? nativeOf(*top) : nullptr) SDL_GL_SwapWindow(native->window);
+        NativeWindow* native = top ? nativeOf(*top) : nullptr;
+        if (!native) return;
+        reveal(*top, *native);
+        SDL_GL_SwapWindow(native->window);
     }
 
     void* glProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
@@ -280,8 +299,10 @@ public:
                 box.flags = SDL_MESSAGEBOX_INFORMATION;
                 break;
         }
+        // A window that has shown nothing yet stays unmapped; the box stands on its own then.
         Window* top = owner ? topLevel(*owner) : nullptr;
-        box.window = top && nativeOf(*top) ? nativeOf(*top)->window : nullptr;
+        NativeWindow* parent = top ? nativeOf(*top) : nullptr;
+        box.window = parent && parent->frameShown ? parent->window : nullptr;
         box.title = caption.c_str();
         box.message = text.c_str();
         box.numbuttons = buttons->count;
@@ -298,8 +319,12 @@ public:
     void cursorVisible(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
     bool queryCursor(POINT& point) override {
-        // Live, as the system cursor is, and in the window system's coordinates even when the
-        // window manager placed the window elsewhere than asked.
+        // Over one of our windows, its motion events place the cursor. SDL's global position is
+        // only refreshed by raw device motion, which synthetic input (XTEST, a remote desktop)
+        // need not send, so there it can stay where the pointer first was.
+        if (findWindow(pointerWindow_)) return false;
+        // Elsewhere: live, as the system cursor is, and in the window system's coordinates even
+        // when the window manager placed the window elsewhere than asked.
         Window* w = referenceWindow();
         NativeWindow* native = w ? nativeOf(*w) : nullptr;
         if (!native) return false;
@@ -379,6 +404,15 @@ private:
         Window* top = &w;
         while (top && top->parent) top = findWindow(top->parent);
         return top;
+    }
+
+    // The first frame maps a window that its record says is visible; the frame is then drawn
+    // into the mapped window (SDL waits for the map).
+    static void reveal(Window& w, NativeWindow& native) {
+        if (native.frameShown) return;
+        native.frameShown = true;
+        if ((w.style & WS_VISIBLE) && !(SDL_GetWindowFlags(native.window) & SDL_WINDOW_SHOWN))
+            SDL_ShowWindow(native.window);
     }
 
     static void redraw(NativeWindow& native) {
@@ -482,6 +516,12 @@ private:
             case SDL_WINDOWEVENT_CLOSE:
                 userSysCommand(hwnd, SC_CLOSE);
                 break;
+            case SDL_WINDOWEVENT_ENTER:
+                pointerWindow_ = hwnd;
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                if (pointerWindow_ == hwnd) pointerWindow_ = nullptr;
+                break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 userFocus(hwnd, true);
                 break;
@@ -542,6 +582,8 @@ private:
     }
 
     std::map<Uint32, HWND> windowsById_;
+    // The window the pointer is over, as SDL's enter and leave events tell.
+    HWND pointerWindow_ = nullptr;
 };
 
 }  // namespace

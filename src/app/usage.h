@@ -1,0 +1,19 @@
+#pragma once
+// What `velorin` says about itself: its usage and its version.
+#include <string>
+#include <vector>
+
+namespace velorin {
+
+// The exit code of a run that only printed its usage.
+constexpr int kUsageExitCode = 2;
+
+// The program's version, as `--version` prints it.
+extern const char kVelorinVersion[];
+
+// When the arguments ask for the usage or the version, or name no game while none lies beside the
+// binary at `applicationPath` (engine form), prints what they ask for and returns the exit code;
+// otherwise returns -1 and prints nothing.
+int answerInfoRequest(const std::vector<std::string>& arguments, const std::string& applicationPath);
+
+}  // namespace velorin
