@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "foundation/file_name.h"
 #include "save/manager/scene_state.h"
@@ -55,10 +56,10 @@ bool carriesHandler(const CScriptBlock& tag) {
     return isNamed(name, {"link", "lytween"}) || startsWith(name, "seton");
 }
 
-// A label of the loaded macro files: a macro is the game's own script.
-bool isGameMacro(const std::string& name, CVelorin& engine) {
+// A label of the saved macro files (checked already): a macro is the game's own script.
+bool isGameMacro(const std::string& name, const std::vector<std::string>& macroFiles, CVelorin& engine) {
     if (engine.getTagTable().find(name)) return false;
-    for (std::string file : engine.macroFiles) {
+    for (std::string file : macroFiles) {
         if (engine.loadScript(file)) continue;
         const CScriptFile* script = engine.findScript(file);
         if (script && script->labels.count(name)) return true;
@@ -67,17 +68,19 @@ bool isGameMacro(const std::string& name, CVelorin& engine) {
 }
 
 // Whether a tag of this name, with these attributes, may run from a save.
-bool maySafelyRun(const std::string& name, const CScriptBlock& attributes, CVelorin& engine) {
+bool maySafelyRun(const std::string& name, const CScriptBlock& attributes, const std::vector<std::string>& macroFiles,
+                  CVelorin& engine) {
     if (name == "calllua") {
         const std::string& function = attributes.getAttribute("function");
         return !isExpression(function) && engine.getLua().isGameFunction(function);
     }
-    return isFlowSoundOrLayerTag(name) || isReplayable(name) || isGameMacro(name, engine);
+    return isFlowSoundOrLayerTag(name) || isReplayable(name) || isGameMacro(name, macroFiles, engine);
 }
 
 class CHandlerFilter {
 public:
-    explicit CHandlerFilter(CVelorin& engine) : engine_(engine) {}
+    CHandlerFilter(CVelorin& engine, const std::vector<std::string>& macroFiles)
+        : engine_(engine), macroFiles_(macroFiles) {}
 
     // A block whose event runs its "handler" attribute as a tag (an empty name runs nothing).
     bool keepHandlerBlock(const CScriptBlock& block, const char* where) {
@@ -95,13 +98,14 @@ public:
 
 private:
     bool keep(const std::string& name, const CScriptBlock& attributes, const char* where) {
-        if (maySafelyRun(name, attributes, engine_)) return true;
+        if (maySafelyRun(name, attributes, macroFiles_, engine_)) return true;
         engine_.log(LOG_LEVEL_ERROR, "save data: the %s name the tag [%s], which never runs from a save; dropped",
                     where, name.c_str());
         return false;
     }
 
     CVelorin& engine_;
+    const std::vector<std::string>& macroFiles_;
 };
 
 template <class List, class Keep>
@@ -190,7 +194,7 @@ bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string&
 }
 
 void dropUnsafeHandlers(CSceneState& state, CVelorin& engine) {
-    CHandlerFilter filter(engine);
+    CHandlerFilter filter(engine, state.macroFiles);
     const auto keepQueued = [&filter](const CScriptBlock& tag) { return filter.keepQueued(tag); };
     eraseUnless(state.caret.queuedTags, keepQueued);
     for (CCaret& frame : state.callStack) eraseUnless(frame.queuedTags, keepQueued);
