@@ -63,34 +63,43 @@ bool looksLikeUtf8(const char* text, std::size_t length) {
     return multibyte;
 }
 
+constexpr CSystemIniKey kKeys[] = {
+    {"WIDTH", "ini.Width", CSystemIniKey::INT},
+    {"HEIGHT", "ini.Height", CSystemIniKey::INT},
+    {"SIDECUT", "ini.SideCut", CSystemIniKey::BOOL},
+    {"SIDE_PICTURE", "ini.SidePicture", CSystemIniKey::TEXT},
+    {"SURFACE_CACHE_SIZE", "ini.SurfaceCacheSize", CSystemIniKey::INT},
+    {"FONT_CACHE_SIZE", "ini.FontCacheSize", CSystemIniKey::INT},
+    {"BOOT", "ini.Boot", CSystemIniKey::TEXT},
+    {"CHARSET", "ini.Charset", CSystemIniKey::TEXT},
+    {"DEBUG_MODE", "ini.DebugMode", CSystemIniKey::INT},
+    {"DEBUG_LEVEL", "ini.DebugLevel", CSystemIniKey::INT},
+    {"SCREEN_SAVER", "ini.ScreenSaver", CSystemIniKey::BOOL},
+    {"SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", CSystemIniKey::TEXT},
+    {"SAVEPATH", "ini.SavePath", CSystemIniKey::TEXT},
+    {"SAVEPATH_CSIDL", "ini.SavePathCSIDL", CSystemIniKey::INT},
+    {"FRAMELESS", "ini.Frameless", CSystemIniKey::BOOL},
+    {"RESIZABLE", "ini.Resizable", CSystemIniKey::BOOL},
+    {"FIXED_ASPECT_RATIO", "ini.FixedAspectRatio", CSystemIniKey::BOOL},
+    {"FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", CSystemIniKey::BOOL},
+};
+
+std::span<const CSystemIniKey> systemIniKeys() { return kKeys; }
+
 void applyIniSettings(CDynamicVariables& store, const CIni& ini, const std::string& section) {
-    auto readInt = [&](const char* key, const char* setting) {
-        store.set(setting, ini.getInt(section, key, store.getInt(setting)));
-    };
-    auto readBool = [&](const char* key, const char* setting) {
-        store.set(setting, ini.getBool(section, key, store.getBool(setting)));
-    };
-    auto readText = [&](const char* key, const char* setting) {
-        store.set(setting, ini.getString(section, key, store.getString(setting)));
-    };
-    readInt("WIDTH", "ini.Width");
-    readInt("HEIGHT", "ini.Height");
-    readBool("SIDECUT", "ini.SideCut");
-    readText("SIDE_PICTURE", "ini.SidePicture");
-    readInt("SURFACE_CACHE_SIZE", "ini.SurfaceCacheSize");
-    readInt("FONT_CACHE_SIZE", "ini.FontCacheSize");
-    readText("BOOT", "ini.Boot");
-    readText("CHARSET", "ini.Charset");
-    readInt("DEBUG_MODE", "ini.DebugMode");
-    readInt("DEBUG_LEVEL", "ini.DebugLevel");
-    readBool("SCREEN_SAVER", "ini.ScreenSaver");
-    readText("SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle");
-    readText("SAVEPATH", "ini.SavePath");
-    readInt("SAVEPATH_CSIDL", "ini.SavePathCSIDL");
-    readBool("FRAMELESS", "ini.Frameless");
-    readBool("RESIZABLE", "ini.Resizable");
-    readBool("FIXED_ASPECT_RATIO", "ini.FixedAspectRatio");
-    readBool("FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender");
+    for (const CSystemIniKey& entry : kKeys) {
+        switch (entry.kind) {
+            case CSystemIniKey::INT:
+                store.set(entry.setting, ini.getInt(section, entry.key, store.getInt(entry.setting)));
+                break;
+            case CSystemIniKey::BOOL:
+                store.set(entry.setting, ini.getBool(section, entry.key, store.getBool(entry.setting)));
+                break;
+            case CSystemIniKey::TEXT:
+                store.set(entry.setting, ini.getString(section, entry.key, store.getString(entry.setting)));
+                break;
+        }
+    }
 
     // A window of no size cannot be created; a value that is not a positive number (including
     // one that is not a number at all) is taken as a slip and the default size is used.

@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -43,9 +44,13 @@ void showStartupError(const std::string& text) {
     showStartupMessage(nullptr, text, utf8ToGame("起動エラー"), MB_OK | MB_ICONERROR);
 }
 
-void chooseRootPack(const std::string& applicationPath, const std::string& gameDataPath) {
+// `programInGame` names the program as if it stood in the game folder: a game run from a folder of its
+// own keeps its pack named after the program there. The program itself stays the last choice, since
+// it may carry the pack and always opens.
+void chooseRootPack(const std::string& applicationPath, const std::string& programInGame,
+                    const std::string& gameDataPath) {
     rootPackPath = applicationPath;
-    const std::string besideExecutable = CFileName(applicationPath).getPathWithoutExtension() + ".pfs";
+    const std::string besideExecutable = CFileName(programInGame).getPathWithoutExtension() + ".pfs";
     if (diskFileOpens(besideExecutable)) {
         rootPackPath = besideExecutable;
     } else if (diskFileOpens(gameDataPath + "\\root.pfs")) {
@@ -71,6 +76,19 @@ std::string workOutSaveDirectory(const CEngineSettings& settings, const std::str
     // Not reported here: the writers of save files report their own failures.
     (void)createDirectories(directory);
     return directory;
+}
+
+// The game path of the command line as an absolute engine path without "." or ".." levels and without
+// a trailing separator: it becomes the game and save directories that the start-up report shows and
+// scripts read. The levels are resolved on the OS form, where a separator can never be the second
+// byte of a double-byte character.
+std::string absoluteGamePath(const std::string& given) {
+    std::filesystem::path path(given);
+    if (path.is_relative()) path = std::filesystem::path(toOsPath(getCurrentDirectory())) / path;
+    std::string normal = path.lexically_normal().string();
+    // "game/" names the folder "game"; the root "/" keeps its one separator.
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return toEnginePath(normal);
 }
 
 DWORD windowStyle(const CEngineSettings& settings) {
@@ -99,7 +117,8 @@ std::string makeStartupReport() {
     return report;
 }
 
-int winMain(const std::string& applicationPath, const std::string& commandLine, int showCommand) {
+int winMain(const std::string& applicationPath, const std::string& commandLine, int showCommand,
+            const std::string& gameFolder) {
     CDynamicVariables& settings = CDynamicVariables::getInstance();
 
     std::map<std::string, std::string> arguments;
@@ -107,11 +126,14 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
     settings.set("ApplicationArguments", arguments);
     settings.set("ApplicationPath", applicationPath);
 
-    const std::string gameDataPath = CFileName(applicationPath).getDirectory();
+    const std::string gameDataPath =
+        gameFolder.empty() ? CFileName(applicationPath).getDirectory() : gameFolder;
     velorin::setCurrentDirectory(gameDataPath);
     settings.set("GameDataPath", gameDataPath);
 
-    chooseRootPack(applicationPath, gameDataPath);
+    const std::string programInGame =
+        gameFolder.empty() ? applicationPath : gameFolder + "\\" + CFileName(applicationPath).getFileName();
+    chooseRootPack(applicationPath, programInGame, gameDataPath);
     const CEngineSettings engineSettings = loadSystemIni();
 
     if (screenSaverEndsAtOnce(engineSettings, arguments)) {
@@ -156,24 +178,25 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
 
 int runMain(const std::vector<std::string>& arguments) {
     std::size_t first = 0;
-    std::string applicationPath;
+    std::string applicationPath = getExecutablePath();
+    std::string gameFolder;
     if (arguments.size() >= 2 && arguments[0] == "--game") {
         const std::string given = arguments[1];
         first = 2;
-        std::string path = toEnginePath(given);
-        if (path.empty() || path[0] != '\\') path = getCurrentDirectory() + "\\" + path;
-        // "game/" names the folder "game"; the root "/" keeps its one separator.
-        while (path.size() > 1 && path.back() == '\\') path.pop_back();
+        const std::string path = absoluteGamePath(given);
         if (!fileExists(path)) {
             std::fprintf(stderr, "velorin: the game path does not exist: %s\n", given.c_str());
             return kExitFailure;
         }
-        applicationPath = isDirectory(path) ? path + "\\velorin" : path;
+        // A folder is run by this program; a file is the game's own executable.
+        if (isDirectory(path)) {
+            gameFolder = path;
+        } else {
+            applicationPath = path;
+        }
     } else if (!arguments.empty() && arguments[0] == "--game") {
         std::fprintf(stderr, "velorin: --game needs a game folder or executable\n");
         return kExitFailure;
-    } else {
-        applicationPath = getExecutablePath();
     }
 
     std::string commandLine;
@@ -182,7 +205,7 @@ int runMain(const std::vector<std::string>& arguments) {
         commandLine += arguments[i];
     }
 
-    const int exitCode = winMain(applicationPath, commandLine, SW_SHOWNORMAL);
+    const int exitCode = winMain(applicationPath, commandLine, SW_SHOWNORMAL, gameFolder);
     shutdown();
     return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "platform/charset.h"
 #include "script/compiled_script.h"
 #include "script/engine_log.h"
+#include "script/line_tag_notice.h"
 #include "script/velorin_parser.h"
 
 namespace velorin {
@@ -53,6 +54,7 @@ bool CScriptLoader::readScript(std::shared_ptr<const std::string> bytes, int cha
     parser.parse();
     out.blocks = std::move(parser.getBlocks());
     out.labels = std::move(parser.getLabels());
+    out.lineTags = std::move(parser.getLineTags());
     messages = parser.getMessages();
     return false;
 }
@@ -92,6 +94,9 @@ bool CScriptLoader::loadScript(std::string& name) {
         script.blocks.setAttribute(i, "script", std::string_view());
     }
 
+    for (const auto& [blockLine, lineTag] : script.lineTags) {
+        if (lineTag.dropped) noteUnusedLineTag(key, lineTag.line, lineTag.name, true);
+    }
     scripts_.emplace(key, std::move(script));
     for (const std::string& message : messages) log(LOG_LEVEL_ERROR, key + message);
     name = key;

@@ -13,6 +13,7 @@
 #include "foundation/file_factory.h"
 #include "foundation/ini.h"
 #include "script/script_block_list.h"
+#include "script/velorin_parser.h"
 
 namespace velorin {
 
@@ -29,6 +30,8 @@ public:
 struct CScriptFile {
     CScriptBlockList blocks;
     std::map<std::string, int32_t> labels;
+    // The lines read as line tags (none in a compiled file).
+    CVelorinParser::LineTags lineTags;
 };
 
 class CScriptLoader {

@@ -229,6 +229,8 @@ private:
     void convertTexts();
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
+    // Once per place, the note on standard error when the unknown tag came from a line tag.
+    void noteUnknownLineTag(const CScriptBlock& tag);
 
     // The status loop of the frame update.
     void runStatusLoop();
@@ -244,6 +246,8 @@ private:
 
     std::unique_ptr<CLuaRunner> luaRunner;
     CTexts texts;
+    // The places (file and block line) of unknown line tags already noted on standard error.
+    std::set<std::pair<std::string, int32_t>> notedLineTags;
 };
 
 }  // namespace velorin

@@ -1,6 +1,7 @@
 // CVelorin: the tag executor, macro calls and the engine log.
 #include "script/velorin.h"
 
+#include "script/line_tag_notice.h"
 #include "script/secret_attributes.h"
 
 namespace velorin {
@@ -100,6 +101,16 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
     }
     log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
         texts.unknownTag.c_str());
+    noteUnknownLineTag(tag);
+}
+
+void CVelorin::noteUnknownLineTag(const CScriptBlock& tag) {
+    const CScriptFile* script = findScript(currentCaret.file);
+    if (!script) return;
+    auto found = script->lineTags.find(tag.getLine());
+    if (found == script->lineTags.end() || found->second.name != tag.getName()) return;
+    if (!notedLineTags.emplace(currentCaret.file, tag.getLine()).second) return;
+    noteUnusedLineTag(currentCaret.file, found->second.line, tag.getName(), false);
 }
 
 void CVelorin::logV(int level, const char* format, va_list arguments) {

@@ -264,23 +264,32 @@ void CVelorinParser::onLine(char prefix, const std::string& name, const std::vec
         labels_[name] = nextIndex();
         return;
     }
+    LineTag& lineTag = readLineTags_[line_];
+    lineTag = LineTag{name, commandLine_, false};
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
     if (!values.empty()) {
         if (!tagSettings_) {
             addError(message(kLineTagWithoutSettings));
+            lineTag.dropped = true;
             return;
         }
         for (size_t i = 0; i < values.size(); ++i) {
             std::string key = tagSettings_->getString(name, std::to_string(i));
             if (key.empty()) {
                 addError(message(kLineTagWithoutEntry));
+                lineTag.dropped = true;
                 return;
             }
             attributes.set(key, values[i]);
         }
     }
     onTag(0, 0, name, attributes);
+}
+
+void CVelorinParser::parseLine(char prefix) {
+    commandLine_ = line_;
+    CScriptParser::parseLine(prefix);
 }
 
 void CVelorinParser::onTag(char, char, std::string_view name, CTagAttributes& attributes) {

@@ -22,6 +22,16 @@ namespace velorin {
 class CVelorinParser : public CScriptParser {
 public:
     using Labels = std::map<std::string, int32_t>;
+    // A line read as a line tag: the name it gave, the line it stands on, and whether it made no
+    // block because "tag.ini" names none of its values. Kept so that a slip can be pointed out to
+    // the author.
+    struct LineTag {
+        std::string name;
+        int32_t line = 0;
+        bool dropped = false;
+    };
+    // By the line its block carries (the line after the tag's own once its line break is read).
+    using LineTags = std::map<int32_t, LineTag>;
 
     // Reads "tag.ini" through the pack file class (disk first, then the packs).
     CVelorinParser();
@@ -48,6 +58,8 @@ public:
     Labels& getLabels() { return labels_; }
     // Each "(" line "): " message, in the game's character set.
     const std::vector<std::string>& getMessages() const { return messages_; }
+    // The line tags read, by line (not the "*" labels).
+    LineTags& getLineTags() { return readLineTags_; }
 
     // Appends "(" current line "): " message.
     void addError(const std::string& message);
@@ -63,6 +75,7 @@ protected:
     void onText(std::string_view text) override;
     void onLineEnd(const std::string& lastChar) override;
     void onBlankLine() override;
+    void parseLine(char prefix) override;
     // The "&" directives.
     virtual void onDirective(const std::string& name, const CScriptBlock::Attributes& attributes);
 
@@ -103,6 +116,9 @@ private:
     std::vector<uint32_t> order_;
     Labels labels_;
     std::vector<std::string> messages_;
+    LineTags readLineTags_;
+    // The line the command being read began on.
+    int32_t commandLine_ = 0;
     std::string blankLineCommand_;
     std::string lineHeadCommand_;
     std::string lineEndCommand_;

@@ -32,6 +32,8 @@ protected:
         return s;
     }
     std::string gameDir() const { return enginePath(game_.path()); }
+    // The running program as it names itself.
+    std::string binaryPath() const { return enginePath(fs::canonical(VELORIN_BINARY)); }
 
     // Runs `velorin --game <target> <words>` headless; `input` is an input script (none when empty).
     RunResult run(const std::string& words, const std::string& input = "", const std::string& env = "",
@@ -70,9 +72,29 @@ TEST_F(StartupTest, MissingBootScriptShowsTheStartupReport) {
     game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
     const RunResult r = run("");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "起動エラー: " + report(gameDir() + "\\velorin <NG>", "", gameDir()) + "\n");
-    // A folder named with a trailing separator is the same folder.
-    EXPECT_EQ(run("", "", "", game_.path().string() + "//").err, r.err);
+    // A game folder without a pack of its own falls back on the program, which always opens.
+    EXPECT_EQ(r.err, "起動エラー: " + report(binaryPath() + " <OK>", "", gameDir()) + "\n");
+    // A pack named after the program in the game folder is that game's root pack.
+    game_.write("velorin.pfs", "not a pack");
+    EXPECT_EQ(run("").err, "起動エラー: " + report(gameDir() + "\\velorin.pfs <OK>", "", gameDir()) + "\n");
+}
+
+TEST_F(StartupTest, TheGameFolderIsReportedWithoutDotLevelsOrTrailingSeparators) {
+    game_.write("sub/keep", "");
+    // The physical path, as a path relative to the current directory resolves to.
+    const fs::path game = fs::canonical(game_.path());
+    const RunResult named = run("", "", "", game);
+    ASSERT_EQ(named.exitCode, 1);
+    ASSERT_NE(named.err.find("ホームディレクトリ: " + enginePath(game) +
+                             "\nセーブディレクトリ: " + enginePath(game) + "\n"),
+              std::string::npos)
+        << named.err;
+    const std::string folder = game.string();
+    const std::string relative = (fs::relative(game, fs::current_path()) / ".").string();
+    for (const std::string& target :
+         {folder + "//", folder + "/.", folder + "/./", folder + "/sub/..", folder + "/sub/../.", relative}) {
+        EXPECT_EQ(run("", "", "", target).err, named.err) << target;
+    }
 }
 
 TEST_F(StartupTest, BootScriptRunsUntilTheWindowIsClosed) {

@@ -211,6 +211,75 @@ TEST(LayerRenderTest, TurnedPictureWithoutAlphaKeepsItsCornersTransparent) {
     EXPECT_GE(bytesAt(*renderer, 20, 20) & 0xFF, 0xFCu);
 }
 
+// Colour keying ignores alpha and skips only the key colour: what a picture's copy holds outside
+// the picture (the corners of a turned picture's box, a clip reaching past it) must draw nothing,
+// whether the picture stands still (a copy), gets another mode or key while it stands, or moves
+// (resampled straight into the target).
+TEST(LayerRenderTest, ColourKeyedPictureDrawsNothingOutsideItself) {
+    constexpr uint32_t kMagenta = 0xFF00FF;
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    const auto corners = [](ISurface& target, const CRect& box) {
+        return std::vector<uint32_t>{bytesAt(target, box.getLeft(), box.getTop()),
+                                     bytesAt(target, box.getRight(), box.getTop()),
+                                     bytesAt(target, box.getLeft(), box.getBottom()),
+                                     bytesAt(target, box.getRight(), box.getBottom())};
+    };
+    const std::vector<uint32_t> untouched(4, kBackground);
+    for (auto bits : {ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32}) {
+        for (int opacity : {255, 128}) {
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " opacity " << opacity);
+            // The left half magenta, the right half white; turned by 45 degrees about its centre.
+            auto picture = makeFilled(20, 20, bits, 0xFF000000 | kWhite);
+            for (int y = 0; y < 20; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    uint8_t* p = picture->getLine(y) + x * 4;
+                    p[0] = 0xFF, p[1] = 0x00, p[2] = 0xFF;
+                }
+            }
+            auto renderer = makeRenderer(40, 40, kBackground);
+            auto layer = makeLayer(renderer, picture, 10, 10);
+            layer->setAnchorX(10);
+            layer->setAnchorY(10);
+            layer->setRotate(45);
+            layer->setAlpha(opacity);
+            layer->draw(kIdentity, 255.0f);
+            const CRect box = test::destinationRect(*layer);
+            const auto drawAgain = [&] {
+                renderer->fill(kBackground);
+                layer->draw(kIdentity, 255.0f);
+            };
+
+            // Keyed while it stands still, and keyed again with another colour: the copy is made
+            // again each time.
+            layer->setLayerMode(LAYER_MODE_COLOR_KEY);
+            layer->setColorKey(kMagenta);
+            drawAgain();
+            EXPECT_EQ(corners(*renderer, box), untouched);
+            EXPECT_NE(bytesAt(*renderer, 20, 20), kBackground);
+            layer->setColorKey(kWhite);
+            drawAgain();
+            EXPECT_EQ(corners(*renderer, box), untouched);
+
+            // Moving: a second new matrix in a row is resampled straight into the target.
+            layer->setRotate(40);
+            drawAgain();
+            layer->setRotate(45);
+            drawAgain();
+            ASSERT_TRUE(test::composedOf(*layer)->drawsStraight());
+            EXPECT_EQ(corners(*renderer, box), untouched);
+
+            // Unturned, with a clip that starts 4 columns left of the picture: nothing there, the
+            // magenta half drawn, the white half keyed out.
+            layer->setRotate(0);
+            layer->setClip(CRect(-4, 0, 24, 20));
+            drawAgain();
+            EXPECT_EQ(rowAt(*renderer, 15, 10, 4), untouched);
+            EXPECT_NE(bytesAt(*renderer, 14, 15), kBackground);
+            EXPECT_EQ(bytesAt(*renderer, 30, 15), kBackground);
+        }
+    }
+}
+
 TEST(LayerRenderTest, MaskBecomesTheAlphaOfTheDrawnPicture) {
     auto renderer = makeRenderer(5, 1);
     auto layer = makeLayer(renderer, makeFilled(4, 1, ISurface::PIXEL_BITS_24, 0xFFC80000), 1, 0);

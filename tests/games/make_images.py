@@ -179,6 +179,8 @@ if __name__ == "__main__":
     save(ramp_mask(40, 24), "trans_rule", "ramp.png")
     save(diagonal_rule(160, 120), "trans_rule", "rule.png")
 
+    save(background(), "save_load_trans", "bg.png")
+
     save(background(), "slider_drag", "bg.png")
     save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")
     save(slider_part(20, 14, (240, 160, 40), (30, 30, 30)), "slider_drag", "knob.png")

@@ -52,6 +52,9 @@ def main():
     write("save_scene_music", "rain_b.wav", tone(0.5, 220))
     write("save_scene_music", "beep.wav", tone(0.1, 880))
 
+    # A voice line that the backlog plays again from its link.
+    write("text_backlog_voice", "line.wav", tone(1.0, 300))
+
     # Errors: a playable tune, 24-bit samples (no voice plays them) and a file that is no sound.
     write("sound_errors", "tune.wav", tone(0.5, 440))
     write("sound_errors", "deep.wav", b"".join(struct.pack("<i", s << 8)[:3] for s in range(-2000, 2000, 2)),

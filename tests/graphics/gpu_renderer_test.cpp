@@ -132,7 +132,7 @@ protected:
         draw.maskLevel = 128;
         draw.layerMode = c.layerMode;
         draw.opacity = c.opacity;
-        draw.colorKey = 0x000000;
+        draw.colorKey = colorKey;
         draw.changes = kFirstDraw;
         renderer.drawPicture(draw, cache);
         auto frame = std::make_shared<CSurface>();
@@ -141,6 +141,19 @@ protected:
         return frame;
     }
 
+    // Draws the case on both renderers: the frames agree within 3 levels per channel.
+    void expectBothDrawAlike(const Case& c) {
+        SCOPED_TRACE(c.name);
+        auto expected = drawCase(*software, c);
+        auto actual = drawCase(*hardware, c);
+        int x = 0, y = 0;
+        EXPECT_LE(largestDifference(*expected, *actual, x, y), 3)
+            << "at (" << x << ", " << y << ") " << std::hex << expected->getPixel(CPoint(x, y)) << " "
+            << actual->getPixel(CPoint(x, y));
+    }
+
+    // The key of the colour-key cases.
+    uint32_t colorKey = 0x000000;
     pf::HWND window = nullptr;
     std::shared_ptr<CGpuRenderer> hardware = std::make_shared<CGpuRenderer>();
     std::shared_ptr<CGdiRenderer> software = std::make_shared<CGdiRenderer>();
@@ -166,14 +179,25 @@ TEST_F(GpuRendererTest, DrawsWhatTheSoftwareRendererDraws) {
         {"scaled masked", PB::PIXEL_BITS_32, LAYER_MODE_SCREEN, 255, 0, 1.5f, none, true, -1},
         {"mirrored", PB::PIXEL_BITS_32, LAYER_MODE_NORMAL, 255, 0, -1, none, false, -1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto expected = drawCase(*software, c);
-        auto actual = drawCase(*hardware, c);
-        int x = 0, y = 0;
-        EXPECT_LE(largestDifference(*expected, *actual, x, y), 3) << "at (" << x << ", " << y << ") "
-            << std::hex << expected->getPixel(CPoint(x, y)) << " " << actual->getPixel(CPoint(x, y));
-    }
+    for (const Case& c : cases) expectBothDrawAlike(c);
+}
+
+// A colour-keyed picture that is turned, scaled or clipped past its edge, with a key that is not
+// black: what lies outside the picture draws nothing on either renderer, and the renderers agree on
+// the picture's one pixel of the key colour.
+TEST_F(GpuRendererTest, KeyedPicturesLeaveWhatLiesOutsideThemOnBothRenderers) {
+    using PB = ISurface;
+    const CRect none;
+    const Case cases[] = {
+        {"turned", PB::PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255, 30, 1, none, false, -1},
+        {"turned with opacity", PB::PIXEL_BITS_32, LAYER_MODE_COLOR_KEY, 150, -50, 1, none, false, -1},
+        {"scaled", PB::PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255, 0, 1.5f, none, false, -1},
+        {"clip past the edge", PB::PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255, 0, 1, CRect(-6, 2, 50, 20),
+         false, -1},
+    };
+    // The colour of the picture's pixel (5, 3) and of no other.
+    colorKey = 0x2B3255;
+    for (const Case& c : cases) expectBothDrawAlike(c);
 }
 
 // A container's picture drawn into an offscreen surface with alpha and then shown, as intermediate

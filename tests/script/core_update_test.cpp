@@ -354,6 +354,47 @@ TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel
     EXPECT_THAT(core->callStack, IsEmpty());
 }
 
+TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
+    constexpr int kEscape = 27;  // a key of both right-click roles
+    for (bool byRequest : {false, true}) {
+        SCOPED_TRACE(byRequest ? "request" : "key");
+        boot({{"main.iet", "[stop]\n"}});
+        modes().rightClickAllowed = true;
+        modes().rightClickFile = "nowhere.iet";
+        modes().hideAllowed = true;
+        frame();
+        takeLog();
+        if (byRequest) {
+            modes().rightClickRequest = true;
+        } else {
+            input->decided = {kEscape};
+        }
+        frame();
+        input->decided.clear();
+        EXPECT_TRUE(modes().inRightClickMode);
+        EXPECT_EQ(modes().rightClickCallDepth, 0);
+        EXPECT_EQ(core->currentCaret.file, "main.iet");
+        // The press that failed to enter is not also taken as a leave press.
+        EXPECT_THAT(
+            takeLog(),
+            ElementsAre(
+                "main.iet: [rclick file=\"nowhere.iet\" label=\"\"] 指定された場所は見つかりません。"));
+
+        // Inside the mode hide is out of reach.
+        input->decided = {32};  // role 3
+        frame();
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+
+        // The leave key tries "leave", fails once in its frame, and the mode stays on.
+        input->decided = {kEscape};
+        frame();
+        input->decided.clear();
+        EXPECT_TRUE(modes().inRightClickMode);
+        EXPECT_THAT(takeLog(), ElementsAre("main.iet: [rclick file=\"nowhere.iet\" label=\"leave\"] "
+                                           "指定された場所は見つかりません。"));
+    }
+}
+
 TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     boot({{"main.iet", "[stop]\n"}});
     auto layer = std::make_shared<FakeLayer>();

@@ -52,6 +52,9 @@ TEST_F(LuaMethodsTest, AWrongArgumentSetsTheMethodsMessageAndReturnsNil) {
         {"CLua.now()", "nowの引数が不正です"},
     };
     for (const Case& c : cases) {
+        // One nil, not an empty answer, so that the calling function reading it goes on.
+        EXPECT_EQ(eval(c.call), "nil") << c.call;
+        EXPECT_EQ(eval(std::string("select('#', ") + c.call + ")"), "1") << c.call;
         call(c.call);
         EXPECT_EQ(eval("R"), "nil") << c.call;
         EXPECT_EQ(bridge().getLastError(), c.message) << c.call;
@@ -272,6 +275,12 @@ TEST_F(LuaMethodsTest, ObjectsMadeInLuaReachNothingButTheirOwnChecks) {
         assert(o:isPush("a") == nil and o:isPush(13) == nil)
         assert(o:tag({ "var", name = "fromMade", data = 1 }) == nil)
         assert(o:getScriptStack() == nil and o:random() == nil)
+        -- Methods with an answer still give one value each.
+        for method, argument in pairs({ random = 0, var = "1", getScriptStatus = 0, getScriptStack = 0,
+                                        getMousePoint = 0, getTouchCount = 0, getTouchPoint = 0,
+                                        isDown = 13, file = "main.iet" }) do
+            assert(select("#", o[method](o, argument)) == 1, method)
+        end
         assert(type(o:now()) == "number")
         o:setTagFilter({ var = function() return true end })
         o:setEventHandler({ onEnterFrame = "x" })

@@ -16,6 +16,7 @@ std::shared_ptr<IPictureCache> CComposedPicture::clone() const {
     copy->partial_ = partial_;
     copy->moving_ = moving_;
     copy->copyMissing_ = copyMissing_;
+    copy->blank_ = blank_;
     return copy;
 }
 
@@ -88,7 +89,10 @@ void CComposedPicture::compose(const CPictureDraw& picture, const ISurface& targ
     direct_ = false;
     const std::shared_ptr<ISurface>& surface = picture.surface;
     if (!surface) return;
-    const bool contentChanged = (picture.changes & PICTURE_CHANGED_CONTENT) != 0;
+    // A new layer mode or key changes what the copy holds outside the picture, though not the
+    // picture itself.
+    const bool contentChanged = (picture.changes & PICTURE_CHANGED_CONTENT) != 0 ||
+                                (image_ && image_ != surface && CPictureSampler::blankOf(picture) != blank_);
     const bool stale = matrixChanged_ || contentChanged;
     // A picture drawn straight last time has no copy to show however still it stands now.
     if (!stale && !copyMissing_) {
@@ -195,6 +199,7 @@ void CComposedPicture::compose(const CPictureDraw& picture, const ISurface& targ
     }
 
     const CPictureSampler sampler = makeSampler(picture);
+    blank_ = CPictureSampler::blankOf(picture);
     image_->lock();
     uint8_t* const first = image_->getLine(0);
     const ptrdiff_t pitch = image_->getHeight() > 1 ? image_->getLine(1) - first : 0;

@@ -67,6 +67,8 @@ private:
     float originX_ = 0;
     float originY_ = 0;
     ISurface::PIXEL_BITS kind_ = ISurface::PIXEL_BITS_32;
+    // What the copy holds where it reads nothing of the picture (CPictureSampler::blankOf).
+    uint32_t blank_ = 0;
 };
 
 }  // namespace velorin

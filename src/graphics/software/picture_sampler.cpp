@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "graphics/layer_mode.h"
 #include "graphics/software/blend_kernels.h"
 #include "graphics/software/sample_kernels.h"
 
@@ -50,6 +51,15 @@ inline uint32_t loadPixel(const uint8_t* p) {
     return v;
 }
 
+// Writes count samples that read nothing of the picture.
+inline void fillBlank(uint8_t* out, size_t count, uint32_t blank) {
+    if (blank == 0) {
+        std::memset(out, 0, count * 4);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) std::memcpy(out + i * 4, &blank, 4);
+}
+
 // The pixel at 16.16 position (x, y) and its neighbours to the right and below are inside.
 inline bool hasNeighbours(const Source& src, int64_t x, int64_t y) {
     const int64_t sx = x >> 16;
@@ -89,7 +99,7 @@ void sampleRow(uint8_t* out, int count, int64_t x, int64_t y, const Source& src)
         const int64_t sx = x >> 16;
         const int64_t sy = y >> 16;
         if (sx < src.left || sx > src.right || sy < src.top || sy > src.bottom) {
-            std::memset(out, 0, 4);
+            std::memcpy(out, &src.blank, 4);
             continue;
         }
         const uint8_t* p00 = src.rows[size_t(sy)] + sx * 4;
@@ -140,7 +150,7 @@ CPictureSampler::RowFn pickRow(bool filtered, bool sourceRgb, bool masked, bool 
     return sourceRgb ? pickRow<false, true>(masked, outRgb) : pickRow<false, false>(masked, outRgb);
 }
 
-// The sample at 16.16 position (x, y) reads the picture: outside it a row holds transparent zeros.
+// The sample at 16.16 position (x, y) reads the picture: outside it a row holds blank samples.
 inline bool reads(const Source& src, int64_t x, int64_t y) {
     const int64_t sx = x >> 16;
     const int64_t sy = y >> 16;
@@ -148,7 +158,7 @@ inline bool reads(const Source& src, int64_t x, int64_t y) {
 }
 
 // The columns [begin, end) of a row of count samples from (x, y) that read the picture; the
-// others are zeros. Positions move along a line, so those columns are one run. The run is worked
+// others are blank. Positions move along a line, so those columns are one run. The run is worked
 // out in floating point and then moved until the samples at its ends say it is right, so rounding
 // can cost a step or two but never a wrong byte.
 std::pair<int, int> readingRun(const Source& src, int count, int64_t x, int64_t y) {
@@ -181,6 +191,10 @@ std::pair<int, int> readingRun(const Source& src, int count, int64_t x, int64_t 
 }
 
 }  // namespace
+
+uint32_t CPictureSampler::blankOf(const CPictureDraw& picture) {
+    return picture.layerMode == LAYER_MODE_COLOR_KEY ? picture.colorKey & 0x00FFFFFFu : 0;
+}
 
 CPictureSampler::CPictureSampler(const CPictureDraw& picture, ISurface* mask, const CRect& dest,
                                  float originX, float originY, ISurface::PIXEL_BITS outKind)
@@ -226,6 +240,7 @@ CPictureSampler::CPictureSampler(const CPictureDraw& picture, ISurface* mask, co
     src.bottom = boundBottom;
     src.columnStepX = toFixed(inverse.a);
     src.columnStepY = toFixed(inverse.c);
+    src.blank = blankOf(picture);
     // Rows are fetched once here rather than at every pixel.
     bool readable = boundTop <= boundBottom;
     bool evenRows = readable;
@@ -275,7 +290,7 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
     // break them up.
     const int kColumns = source_.columnStepY == 0 ? width_ : 64;
     // The corners of a turned picture's bounding box read nothing: each row's run of samples that
-    // read the picture is found once, and what lies outside it is filled with zeros at once.
+    // read the picture is found once, and what lies outside it is filled with blank samples at once.
     std::vector<std::pair<int, int>> runs(size_t(std::max(count, 0)));
     for (int index = 0; index < count; ++index) {
         const int row = first + index;
@@ -291,12 +306,12 @@ void CPictureSampler::sampleRows(uint8_t* out, ptrdiff_t pitch, int first, int c
              ++index, x += source_.rowStepX, y += source_.rowStepY, row += pitch) {
             const int begin = std::clamp(runs[size_t(index)].first, column, column + columns);
             const int end = std::clamp(runs[size_t(index)].second, begin, column + columns);
-            std::memset(row + ptrdiff_t(column) * 4, 0, size_t(begin - column) * 4);
+            fillBlank(row + ptrdiff_t(column) * 4, size_t(begin - column), source_.blank);
             if (end > begin) {
                 rowFn_(row + ptrdiff_t(begin) * 4, end - begin, x + begin * source_.columnStepX,
                        y + begin * source_.columnStepY, source_);
             }
-            std::memset(row + ptrdiff_t(end) * 4, 0, size_t(column + columns - end) * 4);
+            fillBlank(row + ptrdiff_t(end) * 4, size_t(column + columns - end), source_.blank);
         }
     }
 }

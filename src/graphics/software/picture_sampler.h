@@ -31,6 +31,11 @@ public:
     // picture stays in the cache until it is blended, enough that handing it over pays.
     static constexpr int kStripRows = 32;
 
+    // The bytes of a sample that reads nothing of the picture (outside its bounds or its clip).
+    // Such pixels must draw nothing: transparent zeros do that in every mode but colour keying,
+    // which ignores alpha and skips only the key colour, so there they hold the key.
+    static uint32_t blankOf(const CPictureDraw& picture);
+
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
     ISurface::PIXEL_BITS getOutKind() const { return outKind_; }
@@ -43,6 +48,7 @@ public:
         std::vector<const uint8_t*> rows;
         std::vector<const uint8_t*> maskRows;  // empty without a mask
         int64_t left = 0, top = 0, right = -1, bottom = -1;
+        uint32_t blank = 0;
         // 16.16 steps from one target pixel to the next in a row, and from one row to the next.
         int64_t columnStepX = 0, columnStepY = 0;
         int64_t rowStepX = 0, rowStepY = 0;

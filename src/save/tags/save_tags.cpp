@@ -38,9 +38,12 @@ void CSaveTags::tagLoad(CScriptBlock& tag, bool replay) {
         CScriptBlock transition = tag;
         transition.setName("trans");
         context_.execTag(std::move(transition), replay);
-    } else if (stage_) {
-        stage_->flip();
+        // A transition that started flips at its end. One that the transition tag refused (a type
+        // it does not know, a rule picture it cannot use) would leave the loaded screen hidden, so
+        // it is shown at once; after an immediate one the flip is done and another changes nothing.
+        if (stage_ && stage_->transitionMode != CStage::TRANSITION_NONE) return;
     }
+    if (stage_) stage_->flip();
 }
 
 void CSaveTags::tagAutosave(CScriptBlock& tag, bool) {

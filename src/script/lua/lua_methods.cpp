@@ -1,6 +1,8 @@
 // The methods of the class "CLua", as Lua calls them: self:method(...). Arguments are checked by
-// hand; a wrong one sets the object's last error to "<method>の引数が不正です" and the method returns
-// nil (or an empty table where it returns a table). No method raises a Lua error.
+// hand; a wrong one sets the object's last error to "<method>の引数が不正です" and the method answers
+// one nil (or an empty table where it returns a table). A method with an answer gives exactly one
+// value on every path, so that tostring(self:isPush("a")) reads "nil" instead of raising "value
+// expected" in the game's function. No method raises a Lua error.
 #include <array>
 #include <exception>
 #include <iterator>
@@ -24,8 +26,19 @@ namespace {
 // The first argument after self.
 constexpr int kArgument = 2;
 
-void badArgument(CLua& self, const char* method) {
+void storeBadArgument(CLua& self, const char* method) {
     self.setLastErrorText((std::string(method) + "の引数が不正です").c_str());
+}
+
+// The answer of a call that could not be made.
+int answerNil(lua_State* L) {
+    lua_pushnil(L);
+    return 1;
+}
+
+int badArgument(lua_State* L, CLua& self, const char* method) {
+    storeBadArgument(self, method);
+    return answerNil(L);
 }
 
 bool isString(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING; }
@@ -58,10 +71,7 @@ void pushPoint(lua_State* L, int x, int y) {
 // ---- the methods, in their order ----
 
 int include(lua_State* L, CLua& self) {
-    if (!isString(L, kArgument)) {
-        badArgument(self, "include");
-        return 0;
-    }
+    if (!isString(L, kArgument)) return badArgument(L, self, "include");
     if (!self.getState()) return 0;
     const std::string path = toText(L, kArgument);
     // Lua's own loader reads plain files; only a file it cannot read is looked for in the packs, so
@@ -93,19 +103,13 @@ int include(lua_State* L, CLua& self) {
 }
 
 int debug(lua_State* L, CLua& self) {
-    if (!isString(L, kArgument)) {
-        badArgument(self, "debug");
-        return 0;
-    }
+    if (!isString(L, kArgument)) return badArgument(L, self, "debug");
     if (CVelorin* core = self.getCore()) core->log(0, "Lua: %s", toText(L, kArgument).c_str());
     return 0;
 }
 
 int debugSkip(lua_State* L, CLua& self) {
-    if (!lua_istable(L, kArgument)) {
-        badArgument(self, "debugSkip");
-        return 0;
-    }
+    if (!lua_istable(L, kArgument)) return badArgument(L, self, "debugSkip");
     CVelorin* core = self.getCore();
     if (!core) return 0;
     const CScriptFile* script = core->findScript(core->currentCaret.file);
@@ -141,17 +145,14 @@ int now(lua_State* L, CLua&) {
 
 int random(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     lua_pushinteger(L, core->random());
     return 1;
 }
 
 int file(lua_State* L, CLua& self) {
-    if (!isString(L, kArgument)) {
-        badArgument(self, "file");
-        return 0;
-    }
-    if (!self.getState()) return 0;
+    if (!isString(L, kArgument)) return badArgument(L, self, "file");
+    if (!self.getState()) return answerNil(L);
     std::string bytes;
     if (readGameFile(self.getCore(), toText(L, kArgument), bytes)) {
         self.setLastErrorText("指定されたファイルが見つかりません");
@@ -164,31 +165,22 @@ int file(lua_State* L, CLua& self) {
 
 int tag(lua_State* L, CLua& self) {
     CScriptBlock block;
-    if (CLua::toScriptBlock(L, kArgument, block)) {
-        badArgument(self, "tag");
-        return 0;
-    }
+    if (CLua::toScriptBlock(L, kArgument, block)) return badArgument(L, self, "tag");
     if (CVelorin* core = self.getCore()) core->execTag(std::move(block), false);
     return 0;
 }
 
 int enqueueTag(lua_State* L, CLua& self) {
     CScriptBlock block;
-    if (CLua::toScriptBlock(L, kArgument, block)) {
-        badArgument(self, "tag");
-        return 0;
-    }
+    if (CLua::toScriptBlock(L, kArgument, block)) return badArgument(L, self, "tag");
     if (CVelorin* core = self.getCore()) core->currentCaret.queuedTags.push_back(std::move(block));
     return 0;
 }
 
 int var(lua_State* L, CLua& self) {
-    if (!isString(L, kArgument)) {
-        badArgument(self, "var");
-        return 0;
-    }
+    if (!isString(L, kArgument)) return badArgument(L, self, "var");
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     const std::string result = core->variables->evaluate(toText(L, kArgument));
     lua_pushlstring(L, result.data(), result.size());
     return 1;
@@ -202,16 +194,13 @@ int setTagFilter(lua_State* L, CLua& self) {
 
 int getScriptStatus(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     lua_pushinteger(L, core->currentCaret.getStatus());
     return 1;
 }
 
 int setScriptStatus(lua_State* L, CLua& self) {
-    if (!isNumber(L, kArgument)) {
-        badArgument(self, "setScriptStatus");
-        return 0;
-    }
+    if (!isNumber(L, kArgument)) return badArgument(L, self, "setScriptStatus");
     // Only the caret changes: none of the side effects of the engine's own status changes.
     if (CVelorin* core = self.getCore()) {
         core->currentCaret.setStatus(
@@ -230,7 +219,7 @@ void pushCaret(lua_State* L, const CVelorin::CCaret& caret) {
 
 int getScriptStack(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     lua_createtable(L, static_cast<int>(core->callStack.size()), 1);
     int key = 0;
     // Bottom of the call stack first, the current position last.
@@ -244,10 +233,7 @@ int getScriptStack(lua_State* L, CLua& self) {
 }
 
 int setScriptStack(lua_State* L, CLua& self) {
-    if (!lua_istable(L, kArgument)) {
-        badArgument(self, "setScriptStack");
-        return 0;
-    }
+    if (!lua_istable(L, kArgument)) return badArgument(L, self, "setScriptStack");
     CVelorin* core = self.getCore();
     if (!core) return 0;
     // Only the current position moves; the file is not loaded here, and a position outside the loaded
@@ -261,7 +247,7 @@ int setScriptStack(lua_State* L, CLua& self) {
 
 int getScriptBlock(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) {
-        badArgument(self, "getScriptBlock");
+        storeBadArgument(self, "getScriptBlock");
         lua_newtable(L);
         return 1;
     }
@@ -286,10 +272,7 @@ int getScriptBlock(lua_State* L, CLua& self) {
 }
 
 int setEventHandler(lua_State* L, CLua& self) {
-    if (!lua_istable(L, kArgument)) {
-        badArgument(self, "setEventHandler");
-        return 0;
-    }
+    if (!lua_istable(L, kArgument)) return badArgument(L, self, "setEventHandler");
     CVelorin* core = self.getCore();
     if (!core) return 0;
     static const std::pair<const char*, CVelorin::LUA_EVENT> kEvents[] = {
@@ -320,12 +303,9 @@ enum KEY_QUERY { QUERY_PUSH, QUERY_DOWN, QUERY_DOWN_EDGE, QUERY_UP_EDGE, QUERY_D
 template <KEY_QUERY Q>
 int keyQuery(lua_State* L, CLua& self) {
     static constexpr const char* kNames[] = {"isPush", "isDown", "isDownEdge", "isUpEdge", "isDecide"};
-    if (!isNumber(L, kArgument)) {
-        badArgument(self, kNames[Q]);
-        return 0;
-    }
+    if (!isNumber(L, kArgument)) return badArgument(L, self, kNames[Q]);
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     const int key = luaNumberToInt(lua_tonumber(L, kArgument));
     bool answer = false;
     if (key < 0 || key >= CInputBase::KEY_COUNT) {
@@ -348,7 +328,7 @@ int keyQuery(lua_State* L, CLua& self) {
 
 int getMousePoint(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     ILuaInputQueries* queries = inputQueries(*core);
     const CPoint point = queries ? queries->getMousePoint() : CPoint();
     pushPoint(L, point.getX(), point.getY());
@@ -357,7 +337,7 @@ int getMousePoint(lua_State* L, CLua& self) {
 
 int getTouchCount(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     ILuaTouchQueries* touches = touchQueries(*core);
     lua_pushinteger(L, touches ? touches->getTouchCount() : 0);
     return 1;
@@ -365,7 +345,7 @@ int getTouchCount(lua_State* L, CLua& self) {
 
 int getTouchPoint(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
-    if (!core) return 0;
+    if (!core) return answerNil(L);
     lua_newtable(L);
     ILuaTouchQueries* touches = touchQueries(*core);
     ILuaInputQueries* input = inputQueries(*core);
@@ -391,15 +371,12 @@ int overrideBits(int status) {
 }
 
 int overrideKey(lua_State* L, CLua& self) {
-    if (!lua_istable(L, kArgument)) {
-        badArgument(self, "overrideKey");
-        return 0;
-    }
+    if (!lua_istable(L, kArgument)) return badArgument(L, self, "overrideKey");
     const int key = luaNumberToInt(numberField(L, kArgument, "key").value_or(-1));
     const int status = luaNumberToInt(numberField(L, kArgument, "status").value_or(-1));
     if (key != -1 && (key < 0 || key >= CInputBase::BASE_KEY_COUNT)) {
         self.setLastErrorText("emulateKeyEventの引数が不正です");
-        return 0;
+        return answerNil(L);
     }
     CVelorin* core = self.getCore();
     ILuaInputQueries* input = core ? inputQueries(*core) : nullptr;
@@ -454,17 +431,17 @@ int dispatch(lua_State* L) {
     if (!self) {
         // Called without an object (CLua.now() or a dot in place of the colon): the state's own object
         // keeps the message.
-        if (CLua* owner = luaStateOwner(L)) badArgument(*owner, kMethods[I].name);
-        return 0;
+        if (CLua* owner = luaStateOwner(L)) storeBadArgument(*owner, kMethods[I].name);
+        return answerNil(L);
     }
     try {
         return kMethods[I].body(L, *self);
     } catch (const std::exception& e) {
         self->setLastError(e.what());
     } catch (...) {
-        badArgument(*self, kMethods[I].name);
+        storeBadArgument(*self, kMethods[I].name);
     }
-    return 0;
+    return answerNil(L);
 }
 
 template <size_t... I>

@@ -182,9 +182,13 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
             const std::string& file = context_.getCaret().file;
             const bool alreadyThere = file == rightClickFile || file == rightClickFile + ".iet";
             if (!alreadyThere) {
+                // The mode is on even when the routine cannot be reached: its leave key then tries
+                // "leave" and reports that too, while hide and the backlog stay out of reach.
                 if (context_.call(rightClickFile, "")) {
                     roleFailed(KEY_ROLE_ENTER_RIGHT_CLICK, "");
-                    return PASS::NEXT_PASS;
+                    // The two roles share their keys by default: the press that failed to enter
+                    // must not also count as a leave press in this frame.
+                    spentRoles.insert(KEY_ROLE_LEAVE_RIGHT_CLICK);
                 }
                 inRightClickMode = true;
                 rightClickCallDepth = 0;

@@ -50,7 +50,13 @@ void CBacklogService::getPageTexts(size_t page, std::vector<std::string>& fonts,
     for (const CBacklogTag& tag : backlog_->getPageTagLists()[page]) tags.push_back(toScriptBlock(tag).toString());
 }
 
-void CBacklogService::playVoice(const CBacklogTag& tag) { context_.execTag(toScriptBlock(tag), true); }
+void CBacklogService::playVoice(const CBacklogTag& tag) {
+    // "voice" run as a replay plays nothing (a restore must not speak the lines again), so the
+    // recorded line goes straight to the effect player, still as a replay that records nothing.
+    CScriptBlock voice = toScriptBlock(tag);
+    voice.setName("seplay");
+    context_.execTag(std::move(voice), true);
+}
 
 CRect CBacklogService::getVisibleScreen() const {
     if (!stage_ || !stage_->getRenderer()) return {};

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's backlog: the core's backlog seam over one CBackLog, which it also serves as host
-// (recorded voices replay through the engine's "voice" tag; the visible screen comes from the
-// stage). The page view opens in the stage's message layer that the core names; the scrolling view
-// and the page records are reached through getBackLog(). A scene save writes and reads it as the
-// backlog's own stream.
+// (recorded voices play again through the engine's effect player, "seplay"; the visible screen
+// comes from the stage). The page view opens in the stage's message layer that the core names;
+// the scrolling view and the page records are reached through getBackLog(). A scene save writes
+// and reads it as the backlog's own stream.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,0 +1,203 @@
+// The manual cannot drift from the engine: its tag reference names exactly the tags the engine
+// registers, its system.ini reference exactly the keys the engine reads with their defaults, and
+// every script example it shows is part of an example game that the suite runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/system_ini.h"
+#include "foundation/dynamic_variables.h"
+#include "foundation/pack_file.h"
+#include "script/core_fixture.h"
+#include "support/temp_dir.h"
+
+using namespace velorin;
+using namespace velorin::testing;
+
+namespace {
+
+const std::filesystem::path kDocs = VELORIN_DOCS;
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The names in a heading made only of `name`s joined by ", " (a tag entry); none for any other.
+std::vector<std::string> headingNames(const std::string& heading) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < heading.size()) {
+        if (heading[at] != '`') return {};
+        const size_t close = heading.find('`', at + 1);
+        if (close == std::string::npos || close == at + 1) return {};
+        names.push_back(heading.substr(at + 1, close - at - 1));
+        at = close + 1;
+        if (at == heading.size()) break;
+        if (heading.compare(at, 2, ", ") != 0) return {};
+        at += 2;
+    }
+    return names;
+}
+
+// Each tag named by a "### " entry of tags.md, with how often it is named.
+std::map<std::string, int> documentedTags() {
+    std::map<std::string, int> tags;
+    for (const std::string& line : lines(readText(kDocs / "tags.md"))) {
+        if (line.rfind("### ", 0) != 0) continue;
+        for (const std::string& name : headingNames(line.substr(4))) ++tags[name];
+    }
+    return tags;
+}
+
+// The rows of the key table of system-ini.md: key -> default as written ("" for "(empty)").
+std::map<std::string, std::string> documentedKeys() {
+    std::map<std::string, std::string> keys;
+    for (const std::string& line : lines(readText(kDocs / "system-ini.md"))) {
+        if (line.rfind("| `", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            const size_t first = cell.find_first_not_of(' ');
+            const size_t last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+        }
+        if (cells.size() < 3) continue;
+        auto unquote = [](const std::string& cell) {
+            return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`'
+                       ? cell.substr(1, cell.size() - 2)
+                       : std::string();
+        };
+        keys[unquote(cells[0])] = unquote(cells[2]);
+    }
+    return keys;
+}
+
+class ManualTagsTest : public CoreTest {};
+
+TEST_F(ManualTagsTest, TheTagReferenceNamesEveryTagTheEngineRegistersAndNoOther) {
+    makeCore({{"main.iet", ""}});
+    std::set<std::string> engine;
+    for (const auto& [name, handler] : core->getTagTable()) {
+        // The parser's own jump block cannot be written in a script.
+        if (!name.empty() && name[0] != '\v') engine.insert(name);
+    }
+    const std::map<std::string, int> manual = documentedTags();
+
+    std::vector<std::string> undocumented;
+    for (const std::string& name : engine) {
+        if (!manual.count(name)) undocumented.push_back(name);
+    }
+    std::vector<std::string> unknown;
+    std::vector<std::string> twice;
+    for (const auto& [name, count] : manual) {
+        if (!engine.count(name)) unknown.push_back(name);
+        if (count > 1) twice.push_back(name);
+    }
+    EXPECT_THAT(undocumented, ::testing::IsEmpty()) << "tags without an entry in docs/tags.md";
+    EXPECT_THAT(unknown, ::testing::IsEmpty()) << "entries of docs/tags.md for tags the engine lacks";
+    EXPECT_THAT(twice, ::testing::IsEmpty()) << "tags with more than one entry in docs/tags.md";
+}
+
+class ManualSystemIniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDynamicVariables::releaseInstance();
+        clearPackCaches();
+        rootPackPath = (dir_.path() / "no-such-root.pfs").string();
+    }
+    void TearDown() override {
+        CDynamicVariables::releaseInstance();
+        clearPackCaches();
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(ManualSystemIniTest, TheKeyTableListsEveryKeyTheEngineReadsWithItsDefault) {
+    // A game folder without system.ini: every setting holds its default.
+    {
+        CurrentDirectory cd(dir_.path());
+        (void)loadSystemIni();
+    }
+    const CDynamicVariables& store = CDynamicVariables::getInstance();
+    const std::map<std::string, std::string> manual = documentedKeys();
+
+    std::set<std::string> engine;
+    for (const CSystemIniKey& entry : systemIniKeys()) {
+        engine.insert(entry.key);
+        auto found = manual.find(entry.key);
+        if (found == manual.end()) {
+            ADD_FAILURE() << entry.key << " is read from system.ini but has no row in docs/system-ini.md";
+            continue;
+        }
+        std::string actual;
+        switch (entry.kind) {
+            case CSystemIniKey::INT:
+                actual = std::to_string(store.getInt(entry.setting));
+                break;
+            case CSystemIniKey::BOOL:
+                actual = store.getBool(entry.setting) ? "1" : "0";
+                break;
+            case CSystemIniKey::TEXT:
+                actual = store.getString(entry.setting);
+                break;
+        }
+        EXPECT_EQ(found->second, actual) << "the default of " << entry.key << " in docs/system-ini.md";
+    }
+    for (const auto& [key, value] : manual) {
+        EXPECT_TRUE(engine.count(key))
+            << "docs/system-ini.md lists " << key << ", which the engine does not read";
+    }
+}
+
+TEST(ManualExamples, EveryScriptExampleIsPartOfAnExampleGame) {
+    std::string games;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kDocs / "examples")) {
+        if (entry.path().extension() == ".iet") games += readText(entry.path()) + "\n";
+    }
+    int examples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDocs)) {
+        if (entry.path().extension() != ".md") continue;
+        std::string block;
+        bool inside = false;
+        for (const std::string& line : lines(readText(entry.path()))) {
+            if (!inside && line == "```iet") {
+                inside = true;
+                block.clear();
+            } else if (inside && line == "```") {
+                inside = false;
+                ++examples;
+                EXPECT_NE(games.find(block), std::string::npos)
+                    << entry.path().filename().string()
+                    << " shows an example that no game in docs/examples has:\n"
+                    << block;
+            } else if (inside) {
+                block += line + "\n";
+            }
+        }
+        EXPECT_FALSE(inside) << entry.path().filename().string() << " ends inside an example";
+    }
+    EXPECT_GT(examples, 0);
+}
+
+}  // namespace
