@@ -17,6 +17,15 @@ const CScriptFile* CScriptLoader::find(const std::string& name) const {
     return it == scripts_.end() ? nullptr : &it->second;
 }
 
+bool CScriptLoader::canOpen(const std::string& name) const {
+    if (scripts_.count(name) || scripts_.count(name + ".iet")) return true;
+    for (const std::string& key : {name, name + ".iet"}) {
+        std::shared_ptr<CFile> file = files_->create();
+        if (file && !file->open(key)) return true;
+    }
+    return false;
+}
+
 void CScriptLoader::log(int level, const std::string& text) const {
     if (log_) log_(level, text);
 }

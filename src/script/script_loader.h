@@ -54,6 +54,8 @@ public:
     // True on failure: neither name opens, or a compiled file is damaged; nothing is filed then.
     [[nodiscard]] bool loadScript(std::string& name);
 
+    // True when `name` is filed, or opens by the name itself or with ".iet" (nothing is read).
+    bool canOpen(const std::string& name) const;
     // The file filed under `name`, or null.
     const CScriptFile* find(const std::string& name) const;
     const std::map<std::string, CScriptFile>& getScripts() const { return scripts_; }

@@ -135,6 +135,8 @@ public:
     bool callFunction(const std::string& function, const CScriptBlock::Attributes&) override {
         return call(function);
     }
+    // Every name is the game's own but those the test calls foreign.
+    bool isGameFunction(const std::string& function) override { return !foreign.count(function); }
     bool filterTag(const CScriptBlock& tag, bool& consumed) override {
         calls_.push_back("filter " + tag.getName());
         if (filterFails.count(tag.getName())) {
@@ -147,6 +149,7 @@ public:
     const std::string& getLastError() const override { return lastError; }
 
     std::set<std::string> failing;
+    std::set<std::string> foreign;
     std::set<std::string> swallowed;
     std::set<std::string> filterFails;
     std::string lastError;

@@ -200,5 +200,39 @@ TEST_F(PlutoTest, UpvalueCountMustMatchTheFunction) {
     )");
 }
 
+// Code comes back only when the game's own scripts loaded it: data holding any other function (made
+// here with loadstring, as a tampered save would carry it) answers nil and a message, and nothing of it
+// runs. The same data around a function of the game's own code reads back.
+TEST_F(PlutoTest, AFunctionTheGameNeverLoadedIsRefusedAndNeverRuns) {
+    run(R"(
+        local foreign = loadstring("MARK = 'ran'; return 'ran'")
+        local data = P({}, setmetatable({}, { __index = foreign }))
+        local value, message = U({}, data)
+        assert(value == nil and message:find("not the game's own code", 1, true), tostring(message))
+        assert(MARK == nil)
+
+        local own = function() return "own" end
+        local back = U({}, P({}, setmetatable({}, { __index = own })))
+        assert(back.anything == "own")
+        -- What came back may be persisted and read again.
+        assert(U({}, P({}, back)).anything == "own")
+    )");
+}
+
+// A name given to the engine to call (as a save names its Lua handlers) must lead to a function of
+// the game's own code, never to one of Lua's libraries or to code made at run time.
+TEST_F(PlutoTest, GameFunctionsAreTheFunctionsOfTheGamesOwnCode) {
+    run(R"(
+        function mine() return 1 end
+        holder = { nested = function() end }
+        borrowed = os.execute
+        made = loadstring("return 1")
+        back = U({}, P({}, mine))
+    )");
+    for (const char* name : {"mine", "holder.nested", "back"}) EXPECT_TRUE(lua.isGameFunction(name)) << name;
+    for (const char* name : {"print", "os.execute", "borrowed", "made", "missing", "string.format", "holder"})
+        EXPECT_FALSE(lua.isGameFunction(name)) << name;
+}
+
 }  // namespace
 }  // namespace velorin

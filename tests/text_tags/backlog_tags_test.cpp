@@ -156,9 +156,13 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
         EXPECT_EQ(pages(), withBacklog ? "い|ろ|は|に|ほ" : "") << withBacklog;
     }
 
-    // A save of an older version, without the two settings, keeps their boot values.
+    // A save of an older version, without the two settings, keeps their boot values. Like every save
+    // it holds the script position, the call stack and the variables.
     CSerializer old;
     old.save(true, 15);
+    old.save(core->currentCaret, 3);
+    old.save(core->callStack, 4);
+    old.save(core->getVariables(), 30);
     CSerializer reader;
     ASSERT_FALSE(reader.setBuffer(old.finish()));
     core->getSaveData().restoreSnapshot(reader);

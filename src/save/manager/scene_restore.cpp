@@ -1,11 +1,10 @@
 // CSaveData: the scene snapshot, and the restore that rebuilds the screen and the sound from it.
 #include <algorithm>
-#include <initializer_list>
-#include <string_view>
 
 #include "platform/charset.h"
 #include "save/manager/backlog_scene.h"
 #include "save/manager/message_layer_scene.h"
+#include "save/manager/restore_guard.h"
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
 #include "script/tags/mode_tags.h"
@@ -13,29 +12,6 @@
 
 namespace velorin {
 namespace {
-
-// The tags each kind of record may hold. A save file is data: a recorded tag outside these lists
-// (a damaged or hand-made file) is never run.
-bool isNamed(const std::string& name, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool isLayerRecordTag(const std::string& name) {
-    return isNamed(name, {"lyc", "anime", "lyedit", "video", "lyprop", "lytween", "lyevent", "setonclick",
-                          "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
-                          "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag",
-                          "delondragout"});
-}
-
-bool isTextRecordTag(const std::string& name) {
-    return isNamed(name, {"print", "rt", "ruby", "/ruby", "font", "/font", "fontinit", "link", "/link", "scein",
-                          "sceout", "voice", "/voice", "prohibit", "indent"});
-}
-
-bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
-
-// A looping voice is recorded as its "voice" tag, which a replay runs as nothing.
-bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay", "sefadein", "voice"}); }
 
 // Copies a serialisable object into another through a stream of its own, so that the target takes
 // the saved form with its own load rules.
@@ -75,6 +51,12 @@ void CSaveData::restoreSnapshot(CSerializer& serializer) {
 bool CSaveData::loadScene(CSerializer& serializer) {
     auto state = std::make_unique<CSceneState>();
     if (state->read(serializer, engine)) return true;
+    std::string foreign;
+    if (namesForeignScript(*state, engine, foreign)) {
+        engine.log(LOG_LEVEL_ERROR, "save data: the scene names the %s, which is no script of the game; not loaded",
+                   foreign.c_str());
+        return true;
+    }
     applyScene(*state);
     return false;
 }
@@ -84,6 +66,15 @@ void CSaveData::applyScene(CSceneState& state) {
         // The boot script is gone: the engine has already said so; nothing can be rebuilt on it.
         return;
     }
+
+    // The saved scripts load first: their Lua code defines the functions that saved handlers may call.
+    for (const CCaret& frame : state.callStack) {
+        std::string file = frame.file;
+        (void)engine.loadScript(file);
+    }
+    std::string file = state.caret.file;
+    (void)engine.loadScript(file);
+    dropUnsafeHandlers(state, engine);
 
     CModeTags* modes = engine.findModule<CModeTags>();
     if (modes) copyModeFields(*modes, state);
@@ -110,12 +101,6 @@ void CSaveData::applyScene(CSceneState& state) {
     state.backlog.reset();
     if (IBacklogScene* settings = engine.findModule<IBacklogScene>()) settings->restoreBacklog(state);
 
-    for (const CCaret& frame : engine.callStack) {
-        std::string file = frame.file;
-        (void)engine.loadScript(file);
-    }
-    std::string file = engine.currentCaret.file;
-    (void)engine.loadScript(file);
     repairCallStack();
 
     // From here the replayed tags cannot make the script wait.

@@ -207,7 +207,15 @@ bool CSceneState::read(CSerializer& serializer, CVelorin& engine) {
     (void)serializer.load(layeredMessageLayers, kLayeredMessageLayers);
     backlog = engine.services.makeBacklog ? engine.services.makeBacklog(engine) : nullptr;
     if (auto* pages = dynamic_cast<ISerializable*>(backlog.get())) (void)serializer.load(*pages, kBacklog);
-    return serializer.failed();
+    if (serializer.failed()) return true;
+    // Every save holds the script position and the game state; a stream without them (a few bytes
+    // with a version that passes) is no save, whatever else it lacks.
+    if (!serializer.isRaw()) {
+        for (const int32_t required : {kCaret, kCallStack, kVariables}) {
+            if (serializer.seekTag(required, false)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace velorin

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "platform/charset.h"
+#include "script/lua/game_code.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_values.h"
 #include "script/lua/pluto.h"
@@ -65,6 +66,23 @@ int runFunctionCall(lua_State* L) {
         arguments = 2;
     }
     lua_call(L, arguments, 0);
+    return 0;
+}
+
+struct CFunctionQuery {
+    const std::string* name;
+    bool gameFunction;
+};
+
+int runFunctionQuery(lua_State* L) {
+    CFunctionQuery* query = static_cast<CFunctionQuery*>(lua_touserdata(L, 1));
+    query->gameFunction = pushFunctionByName(L, *query->name) && isGameFunction(L, -1);
+    return 0;
+}
+
+// Remembers the chunk given as the argument as the game's own code.
+int rememberChunk(lua_State* L) {
+    rememberGameCode(L, 1);
     return 0;
 }
 
@@ -165,8 +183,15 @@ bool CLua::doString(const std::string& code) {
         return true;
     }
     const int top = lua_gettop(state_);
-    // The chunk is named by its own text, so messages quote the start of the code.
-    const bool failed = luaL_loadstring(state_, code.c_str()) != 0 || lua_pcall(state_, 0, 0, 0) != 0;
+    // The chunk is named by its own text, so messages quote the start of the code. Its functions are
+    // the game's own from here on, which persisted Lua data may then bring back.
+    bool failed = luaL_loadstring(state_, code.c_str()) != 0;
+    if (!failed) {
+        lua_pushcfunction(state_, rememberChunk);
+        lua_pushvalue(state_, -2);
+        failed = lua_pcall(state_, 1, 0, 0) != 0;
+    }
+    failed = failed || lua_pcall(state_, 0, 0, 0) != 0;
     if (failed) takeError(state_);
     lua_settop(state_, top);
     return failed;
@@ -186,6 +211,12 @@ bool CLua::callFunction(const std::string& function, const CScriptBlock::Attribu
         return true;
     }
     return false;
+}
+
+bool CLua::isGameFunction(const std::string& function) {
+    if (!getState()) return false;
+    CFunctionQuery query{&function, false};
+    return !protectedCall(runFunctionQuery, &query) && query.gameFunction;
 }
 
 bool CLua::filterTag(const CScriptBlock& tag, bool& consumed) {

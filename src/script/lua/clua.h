@@ -46,6 +46,9 @@ public:
     // string values) when there are any. True on failure: a missing part, a part held by a value that
     // cannot be indexed, something other than a function at the end, or a Lua error.
     [[nodiscard]] bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override;
+    // True when the dotted name leads to a Lua function whose code the game's own scripts loaded (not
+    // one of Lua's libraries, not code from persisted data that the game never loaded).
+    bool isGameFunction(const std::string& function) override;
     // Offers a tag to the tag filter: when the filter is a table whose entry for the tag's name is a
     // function, that function is called with this object and a table of the tag's attributes and must
     // return a boolean, which tells whether the tag was swallowed. True on failure (a Lua error or a

@@ -1,6 +1,7 @@
 #include "script/lua/lua_bytecode.h"
 
 #include <cstdint>
+#include <vector>
 #include <lua.hpp>
 
 namespace velorin {
@@ -43,10 +44,14 @@ public:
 
     size_t left() const { return bytes_.size() - position_; }
 
-    // Walks one function and everything nested in it.
-    bool function(int depth, int& upvalues, std::string& error) {
+    // Walks one function and everything nested in it. With `bodies`, each function's code (all of it
+    // but the source name) is added there, the outer function before the ones nested in it.
+    bool function(int depth, int& upvalues, std::string& error, std::vector<std::string_view>* bodies) {
         if (depth > kMaxNesting) return fail(error, "functions nested too deeply");
         if (string(error)) return true;  // source name
+        const size_t bodyStart = position_;
+        const size_t slot = bodies ? bodies->size() : 0;
+        if (bodies) bodies->emplace_back();
         int64_t ignored = 0;
         if (integer(ignored) || integer(ignored)) return fail(error, "truncated function");  // line range
         if (left() < 4) return fail(error, "truncated function");
@@ -83,7 +88,7 @@ public:
         if (count(sizeSize_ + 2 * intSize_ + 4, functions, error)) return true;
         for (size_t i = 0; i < functions; ++i) {
             int nestedUpvalues = 0;
-            if (function(depth + 1, nestedUpvalues, error)) return true;
+            if (function(depth + 1, nestedUpvalues, error, bodies)) return true;
         }
 
         size_t lines = 0;
@@ -104,6 +109,7 @@ public:
         for (size_t i = 0; i < names; ++i) {
             if (string(error)) return true;
         }
+        if (bodies) (*bodies)[slot] = bytes_.substr(bodyStart, position_ - bodyStart);
         return false;
     }
 
@@ -180,7 +186,8 @@ int appendLuaDump(lua_State*, const void* data, size_t size, void* target) {
     return 0;
 }
 
-bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error) {
+bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error,
+                      std::vector<std::string_view>* bodies) {
     const std::string& header = expectedHeader(L);
     if (header.size() != kHeaderSize) {
         error = "compiled functions are not available";
@@ -203,7 +210,7 @@ bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::
         return true;
     }
     CChunkReader reader(chunk, header);
-    if (reader.function(1, upvalues, error)) return true;
+    if (reader.function(1, upvalues, error, bodies)) return true;
     if (reader.left() != 0) {
         error = "bytes after the compiled function";
         return true;

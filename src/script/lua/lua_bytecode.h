@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct lua_State;
 
@@ -20,8 +21,11 @@ namespace velorin {
 int appendLuaDump(lua_State* L, const void* data, size_t size, void* target);
 
 // Checks that `chunk` is exactly one compiled function as lua_dump writes it in this process.
-// `upvalues` receives the upvalue count of the main function. True when the chunk is refused, with the
-// reason in `error`.
-[[nodiscard]] bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error);
+// `upvalues` receives the upvalue count of the main function. With `bodies`, each function of the
+// chunk adds its code there: its bytes without its source name, which are the same whether the
+// function was dumped on its own or inside the chunk that defines it. The main function comes first.
+// True when the chunk is refused, with the reason in `error`.
+[[nodiscard]] bool checkLuaBytecode(lua_State* L, std::string_view chunk, int& upvalues, std::string& error,
+                                    std::vector<std::string_view>* bodies = nullptr);
 
 }  // namespace velorin

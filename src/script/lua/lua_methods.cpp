@@ -12,6 +12,7 @@
 #include "foundation/timer.h"
 #include "input/input_base.h"
 #include "script/lua/clua.h"
+#include "script/lua/game_code.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_input.h"
 #include "script/lua/lua_values.h"
@@ -77,6 +78,7 @@ int include(lua_State* L, CLua& self) {
     // that a file with an error never runs twice.
     const int loaded = luaL_loadfile(L, path.c_str());
     if (loaded == 0) {
+        rememberGameCode(L, -1);
         if (lua_pcall(L, 0, 0, 0) != 0) self.takeError(L);
         return 0;
     }
@@ -91,9 +93,12 @@ int include(lua_State* L, CLua& self) {
         self.setLastErrorText("includeで対象のファイルが見つかりません");
         return 0;
     }
-    if (luaL_loadbuffer(L, code.data(), code.size(), path.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    if (luaL_loadbuffer(L, code.data(), code.size(), path.c_str()) != 0) {
         self.takeError(L);
+        return 0;
     }
+    rememberGameCode(L, -1);
+    if (lua_pcall(L, 0, 0, 0) != 0) self.takeError(L);
     return 0;
 }
 

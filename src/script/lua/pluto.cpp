@@ -7,6 +7,7 @@
 #include <lua.hpp>
 #include <vector>
 
+#include "script/lua/game_code.h"
 #include "script/lua/lua_bytecode.h"
 
 namespace velorin {
@@ -246,6 +247,9 @@ public:
     CUnpersister(lua_State* L, int permanents, std::string_view bytes)
         : L_(L), permanents_(permanents), bytes_(bytes) {}
 
+    // After a failed run: the data read whole, but holds a function the game never loaded.
+    bool refused() const { return refused_; }
+
     bool run(std::string& error) {
         if (parse(error)) return true;
         const int top = lua_gettop(L_);
@@ -368,8 +372,15 @@ private:
                 if (readU32(length) || readBytes(length, object.code))
                     return fail(error, "truncated function");
                 std::string reason;
-                if (checkLuaBytecode(L_, object.code, object.codeUpvalues, reason)) {
+                std::vector<std::string_view> bodies;
+                if (checkLuaBytecode(L_, object.code, object.codeUpvalues, reason, &bodies)) {
                     return fail(error, "bad function: " + reason);
+                }
+                // Only code the game's own scripts loaded comes back: anything else in the data (a
+                // tampered save) could do whatever the process can once it runs.
+                if (!isGameCode(L_, bodies.front())) {
+                    refused_ = true;
+                    return fail(error, "a function that is not the game's own code is refused");
                 }
                 if (readByte(upvalues) || upvalues != object.codeUpvalues)
                     return fail(error, "bad upvalue count");
@@ -527,6 +538,7 @@ private:
     std::vector<CObject> objects_;
     CValue root_;
     int built_ = 0;
+    bool refused_ = false;
 };
 
 int absoluteIndex(lua_State* L, int index) {
@@ -552,8 +564,11 @@ int persist(lua_State* L) {
     return failed ? lua_error(L) : 1;
 }
 
+// A refused function answers nil and the message, so that a game can tell it from damaged data, which
+// raises.
 int unpersist(lua_State* L) {
     bool failed = true;
+    bool refused = false;
     {
         std::string error;
         if (!lua_istable(L, 1)) {
@@ -563,10 +578,14 @@ int unpersist(lua_State* L) {
         } else {
             size_t length = 0;
             const char* data = lua_tolstring(L, 2, &length);
-            failed = plutoUnpersist(L, 1, std::string_view(data, length), error);
+            failed = plutoUnpersist(L, 1, std::string_view(data, length), error, &refused);
         }
-        if (failed) lua_pushlstring(L, error.data(), error.size());
+        if (failed) {
+            if (refused) lua_pushnil(L);
+            lua_pushlstring(L, error.data(), error.size());
+        }
     }
+    if (refused) return 2;
     return failed ? lua_error(L) : 1;
 }
 
@@ -594,14 +613,17 @@ bool plutoPersist(lua_State* L, int permanentsIndex, int valueIndex, std::string
     }
 }
 
-bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error) {
+bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error, bool* refused) {
     permanentsIndex = absoluteIndex(L, permanentsIndex);
     if (!lua_checkstack(L, kStackNeeded)) {
         error = "pluto: out of stack";
         return true;
     }
     try {
-        return CUnpersister(L, permanentsIndex, bytes).run(error);
+        CUnpersister unpersister(L, permanentsIndex, bytes);
+        const bool failed = unpersister.run(error);
+        if (refused) *refused = failed && unpersister.refused();
+        return failed;
     } catch (const std::exception& e) {
         error = std::string("pluto: ") + e.what();
         return true;

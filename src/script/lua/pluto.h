@@ -9,7 +9,8 @@
 // environment). Anything else (C functions, userdata, coroutines) must be a permanent: persist's
 // permanents table maps such a value to a key (boolean, number or string) that is written instead,
 // and unpersist's table maps the key back to the value. A value that can be neither raises a Lua
-// error, as does data that does not read back.
+// error, as does data that does not read back. A function comes back only when its code is code the
+// game's own scripts loaded in this run; any other makes unpersist answer nil and a message.
 //
 // The byte format (all integers little-endian):
 //   "VLP" and the format version (1 byte)
@@ -41,7 +42,10 @@ void openPluto(lua_State* L);
 [[nodiscard]] bool plutoPersist(lua_State* L, int permanentsIndex, int valueIndex, std::string& out, std::string& error);
 
 // Reads `bytes` back with the permanents table at `permanentsIndex` and pushes the value. True on
-// failure, with the reason in `error`, and nothing pushed. Must run inside a protected call.
-[[nodiscard]] bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error);
+// failure, with the reason in `error`, and nothing pushed; `refused` (when given) tells a failure that
+// is a function whose code the game's own scripts never loaded (see game_code.h). Must run inside a
+// protected call.
+[[nodiscard]] bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error,
+                                  bool* refused = nullptr);
 
 }  // namespace velorin

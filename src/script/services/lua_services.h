@@ -16,6 +16,9 @@ public:
     [[nodiscard]] virtual bool call(const std::string& function) = 0;
     // The same with a table of the attributes as a second argument (none when the map is empty).
     [[nodiscard]] virtual bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) = 0;
+    // True when the dotted name leads to a function that the game's own scripts defined (never one of
+    // Lua's libraries): what a name read from a save may call.
+    virtual bool isGameFunction(const std::string& function) = 0;
     // Offers a tag to the tag filter; `consumed` tells whether the filter swallowed it.
     [[nodiscard]] virtual bool filterTag(const CScriptBlock& tag, bool& consumed) = 0;
     virtual const std::string& getLastError() const = 0;

@@ -41,6 +41,7 @@ public:
     bool callFunction(const std::string& function, const CScriptBlock::Attributes&) override {
         return call(function);
     }
+    bool isGameFunction(const std::string&) override { return false; }
     bool filterTag(const CScriptBlock&, bool& consumed) override {
         consumed = false;
         return false;
