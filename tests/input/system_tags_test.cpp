@@ -163,6 +163,27 @@ TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
     for (const char* name : {"r1", "r2", "r3"}) EXPECT_EQ(core->variables->getString(name), "") << name;
 }
 
+// Names that dlsym finds through the plug-in's own dependencies, and its data, are no functions of the
+// plug-in: the C library must never run, and a pointer it returns must never reach the plug-in's
+// "Delete".
+TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
+    std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "plug.so");
+    const std::filesystem::path marker = game.path() / "ran";
+    const std::vector<std::string> log = run(
+        "[callnative module=plug.dll method=echo param=hello result=r1]\n"
+        "[callnative module=plug.dll method=system param=\"touch " + marker.string() + "\" result=r2]\n"
+        "[callnative module=plug.dll method=getenv param=HOME result=r3]\n"
+        "[callnative module=plug.dll method=deleteCalls param=x result=r4]\n"
+        "[callnative module=plug.dll method=strdup param=x result=r5]");
+    EXPECT_EQ(core->variables->getString("r1"), "hello");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    for (int line = 2; line <= 5; ++line) {
+        const std::string name = "r" + std::to_string(line);
+        EXPECT_EQ(core->variables->getString(name), "") << name;
+        EXPECT_THAT(log, Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
+    }
+}
+
 TEST_F(SystemTags, MouseHideIsUndoneByOneShowAndAutohideReachesTheModes) {
     run("[mouse hide=1]\n[mouse hide=yes]\n[mouse hide=0]\n[mouse autohide=3000]");
     // Shown again at the threshold: one more show takes the counter to 1.
