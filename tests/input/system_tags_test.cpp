@@ -9,6 +9,7 @@
 
 #include "app/window.h"
 #include "input/tags/system_tags.h"
+#include "platform/save_directory.h"
 #include "platform/window.h"
 #include "script/core_fixture.h"
 #include "support/temp_dir.h"
@@ -129,6 +130,30 @@ TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {
     EXPECT_THAT(log, Contains("main.iet(3): [file] セーブフォルダの外は指定できません。"));
     // A file that is not there is not reported.
     for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(HasSubstr("main.iet(4): [")));
+}
+
+// Links planted in the save folder: one under the name a copy was once staged under, and a folder
+// that leads outside. Nothing outside changes.
+TEST_F(SystemTags, FileCopyAndDeleteNeverReachOutsideThroughLinks) {
+    platform::setSaveDirectory(platform::toEnginePath(saveFolder.string()));
+    const std::filesystem::path outside = game.path() / "outside";
+    game.write("outside/victim.txt", "keep");
+    game.write("src.txt", "copied");
+    std::filesystem::create_symlink(outside / "victim.txt", saveFolder / "copy.txt.copying");
+    std::filesystem::create_directory_symlink(outside, saveFolder / "linked");
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> log = run(
+        "[file command=copy src=src.txt dst=copy.txt]\n"
+        "[file command=copy src=src.txt dst=linked/victim.txt]\n"
+        "[file command=copy src=src.txt dst=linked/new.txt]\n"
+        "[file command=delete target=linked/victim.txt]");
+    ::testing::internal::GetCapturedStderr();
+    platform::setSaveDirectory("");
+    EXPECT_EQ(readFile(saveFolder / "copy.txt"), "copied");
+    EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));
+    EXPECT_THAT(log, Contains("main.iet(2): 書き込み先ファイルが作成できません。"));
+    EXPECT_THAT(log, Contains("main.iet(3): 書き込み先ファイルが作成できません。"));
 }
 
 TEST_F(SystemTags, OpenbrowserRunsTheOpenerOnlyForWebAndMailUrls) {
