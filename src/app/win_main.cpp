@@ -21,6 +21,7 @@
 #include "platform/fonts.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
+#include "platform/save_directory.h"
 #include "platform/window.h"
 
 namespace velorin {
@@ -142,7 +143,9 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
         return 0;
     }
 
-    settings.set("SaveDataPath", workOutSaveDirectory(engineSettings, gameDataPath));
+    const std::string saveDirectory = workOutSaveDirectory(engineSettings, gameDataPath);
+    settings.set("SaveDataPath", saveDirectory);
+    platform::setSaveDirectory(saveDirectory);
 
     // The system fonts are the kind of font that always draws; without any, no text would show.
     if (!platform::anyFontInstalled()) {

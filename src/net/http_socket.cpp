@@ -170,7 +170,7 @@ bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
         return false;
     }
     if (!saveFile_) {
-        saveFile_ = platform::openFile(downloadTempPath(savePath_), "wb");
+        saveFile_ = platform::openFile(downloadTempPath(savePath_), "wbx");
         if (!saveFile_) return true;
     }
     return length && std::fwrite(data, 1, length, saveFile_) != length;
@@ -462,7 +462,7 @@ bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) 
         if (body) *body = std::move(body_);
     } else {
         // An empty body is a complete download too: it leaves an empty file.
-        if (!saveFile_) saveFile_ = platform::openFile(downloadTempPath(savePath_), "wb");
+        if (!saveFile_) saveFile_ = platform::openFile(downloadTempPath(savePath_), "wbx");
         const bool written = saveFile_ && std::fflush(saveFile_) == 0;
         if (!written) {
             result = fail(SITE_SAVE_FILE);

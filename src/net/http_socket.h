@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/client_socket.h"
+#include "platform/staged_file.h"
 
 namespace velorin {
 
@@ -58,7 +59,9 @@ public:
     // The next body goes to this file (engine path, used unchanged). It is written to the file
     // named by downloadTempPath and renamed over the target only once the response is complete.
     void setSaveFile(std::string path) { savePath_ = std::move(path); }
-    static std::string downloadTempPath(const std::string& target) { return target + ".download"; }
+    static std::string downloadTempPath(const std::string& target) {
+        return platform::temporaryPathBeside(target, "download");
+    }
     // The millisecond clock the time-outs are measured with (by default the platform's).
     void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
     // Off: a redirect is delivered as the response it is (readers that must stay off the network).

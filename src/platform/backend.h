@@ -142,7 +142,8 @@ void resetWindowSystem();
 // be started with SDL_HINT_NO_SIGNAL_HANDLERS.
 void installStopSignals();
 // Turns a pending stop signal into a close request (SC_CLOSE to the foreground window) and tells the
-// watchdog it was answered. Called wherever the program reads its messages.
+// watchdog it was answered; a second one, or kForceStopMs since the first, closes the top-level
+// windows without asking. Called wherever the program reads its messages.
 void pollStopSignals();
 
 // Diagnostics that are not the engine log: "velorin: " + text + "\n" on stderr.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/save_directory.h"
+#include "platform/staged_file.h"
 
 namespace velorin::platform {
 namespace {
@@ -141,7 +143,7 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
     if (writes) {
         // A write must land on the file that exists under another case, not create a twin.
         std::string osPath = toOsPath(enginePath);
-        if (osPath.empty()) return nullptr;
+        if (osPath.empty() || detail::leavesSaveDirectory(osPath, true)) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         forgetListings();
     } else {
@@ -193,7 +195,7 @@ bool fileModificationTime(const std::string& enginePath, int64_t& seconds) {
 
 bool createDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty()) return true;
+    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return true;
     bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
     forgetListings();
     return failed;
@@ -201,7 +203,7 @@ bool createDirectory(const std::string& enginePath) {
 
 bool removeFile(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty()) return true;
+    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return true;
     bool failed = std::remove(osPath.c_str()) != 0;
     forgetListings();
     return failed;
@@ -210,8 +212,10 @@ bool removeFile(const std::string& enginePath) {
 bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
     std::string from = toOsPath(fromEnginePath);
     std::string to = toOsPath(toEnginePathArg);
-    if (from.empty() || to.empty()) return true;
-    bool failed = std::rename(from.c_str(), to.c_str()) != 0;
+    if (from.empty() || to.empty() || detail::leavesSaveDirectory(from, false) ||
+        detail::leavesSaveDirectory(to, false))
+        return true;
+    bool failed = detail::renameSynced(from, to);
     forgetListings();
     return failed;
 }

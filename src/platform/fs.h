@@ -19,8 +19,10 @@ std::string toOsPath(const std::string& enginePath);
 // The engine form of an OS path: UTF-8 to the game's charset, '/' turned into '\'.
 std::string toEnginePath(const std::string& osPath);
 
-// Opens a regular file with an fopen mode ("rb", "wb", "ab", ...). Null on failure; opening a
-// directory fails. Modes that write forget the cached listings.
+// Opens a regular file with an fopen mode ("rb", "wb", "ab", ...; "x" creates it exclusively, failing
+// when anything, a link too, has that name). Null on failure; opening a directory fails. Modes that
+// write forget the cached listings. Writes, creations, deletions and renames below refuse a path of the
+// save directory that leads out of it through a link (save_directory.h).
 std::FILE* openFile(const std::string& enginePath, const char* mode);
 
 // True when the path names anything on disk (file or directory).
@@ -37,7 +39,8 @@ int64_t fileSize(const std::string& enginePath);
 [[nodiscard]] bool createDirectory(const std::string& enginePath);
 // Removes a file or an empty directory. True on failure.
 [[nodiscard]] bool removeFile(const std::string& enginePath);
-// Renames, replacing an existing target file. True on failure.
+// Renames, replacing an existing target file; the file's bytes are synced to the disk before and the
+// directory after, as replaceFile does. True on failure.
 [[nodiscard]] bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
 
 // Replaces the file by the given bytes (the parts written one after another) so that no crash, full
@@ -49,12 +52,14 @@ int64_t fileSize(const std::string& enginePath);
 [[nodiscard]] bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
                                std::string& error);
 
-// Test seam of replaceFile: from now on, its n-th step (1-based, counted across calls) fails as if the
-// OS had reported an I/O error; 0 disarms it. The steps: creating the new file, each part's write,
-// the sync, the close and the rename. Not for use from more than one thread.
+// Test seam of replaceFile and CStagedFile (staged_file.h): from now on, the n-th step (1-based, counted
+// across calls) fails as if the OS had reported an I/O error; 0 disarms it. The steps: creating the new
+// file, each write, the sync, the close and the rename. Not for use from more than one thread.
 void failReplaceStep(int step);
 // True once the armed step has failed; arming again clears it.
 bool replaceStepFailed();
+// True while a step is armed and has not failed yet.
+bool replaceStepArmed();
 
 // The process's current directory in engine form ("" when it cannot be taken).
 std::string getCurrentDirectory();

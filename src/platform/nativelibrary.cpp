@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -90,7 +92,22 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
 
 void* findNativeSymbol(void* library, const std::string& symbol) {
     if (!library || symbol.empty()) return nullptr;
-    return dlsym(library, symbol.c_str());
+    // dlsym on a library's handle also searches everything the library depends on, the C library
+    // among them, so a script could name "system" or hand "getenv"'s pointer to the plug-in's
+    // "Delete". Only functions that the plug-in file itself defines answer.
+    void* address = dlsym(library, symbol.c_str());
+    if (!address) return nullptr;
+    link_map* own = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || !own) return nullptr;
+    Dl_info info{};
+    void* extra = nullptr;
+    if (dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || static_cast<link_map*>(extra) != own)
+        return nullptr;
+    // Data is no function: calling it would crash.
+    void* entry = nullptr;
+    if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || !entry) return nullptr;
+    const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
+    return type == STT_FUNC || type == STT_GNU_IFUNC ? address : nullptr;
 }
 
 void unloadNativeLibraries() {

@@ -1,11 +1,18 @@
-// SIGINT and SIGTERM handlers, and the watchdog that ends a program that does not answer them.
+// SIGINT and SIGTERM handlers, the main loop's answer to them, and the watchdog that ends a program
+// that does not answer them.
+//
+// The first signal is the window's close box: the game may ask the player first (a window-button
+// handler). The user who sent it still wants the program gone, so a second signal, or the first one
+// left kForceStopMs without the program ending, closes the windows without asking: the main window's
+// WM_DESTROY then writes what a normal exit writes and the message loop ends.
 //
 // Thread safety. The handler only touches lock-free atomics and writes one byte to a non-blocking
 // pipe, both async-signal-safe. The watchdog thread is started with the handlers (never from a
-// handler) and sleeps on that pipe. Every signal counts a request before it marks one pending; the
-// main loop takes the pending one (pollStopSignals) and records how many requests it has answered.
-// The watchdog ends the process when, kStopGraceMs after it woke, the answered count is still below
-// the requests it saw on waking.
+// handler) and sleeps on that pipe until the first signal; from then on the program is ending and it
+// watches that it does. Every signal counts a request before it marks one pending; the main loop
+// takes the pending one (pollStopSignals) and records how many requests it has answered. The
+// watchdog ends the process when a request is still unanswered kStopGraceMs after it saw it (a frame
+// that never ends), or when the process outlives the deadline that the main loop set for its end.
 //
 // The script position belongs to the main thread, which is by then busy changing it (a loop that
 // jumps to itself rewrites the caret on every turn). Reading it from the watchdog thread would be a
@@ -31,9 +38,11 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/charset.h"
+#include "platform/window_system.h"
 
 namespace velorin::platform {
 namespace detail {
@@ -43,10 +52,13 @@ std::atomic<uint64_t> requests{0};  // signals received
 std::atomic<uint64_t> answered{0};  // requests counted when the main loop last took one
 std::atomic<int> pendingSignal{0};  // the signal of the request not yet taken; 0: none
 std::atomic<int> lastSignal{0};
+// The monotonic time by which the program must have ended, once a stop has begun; 0: none yet.
+std::atomic<uint32_t> endDeadline{0};
 int wakeRead = -1;
 int wakeWrite = -1;
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                  std::atomic<uint32_t>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
 // How long the forked copy may take to name the position, and how much of the name is kept.
@@ -54,6 +66,11 @@ constexpr int kReportMs = 500;
 constexpr size_t kPositionBytes = 256;
 // How often the watchdog looks whether the request was answered.
 constexpr uint32_t kWatchStepMs = 10;
+
+// The main thread's side of a stop (only pollStopSignals touches these).
+bool stopping = false;
+bool forced = false;
+uint32_t stopStartedMs = 0;
 
 StopPositionReporter& reporter() {
     static auto* stored = new StopPositionReporter;  // never destroyed: a forked child may read it at exit
@@ -127,22 +144,33 @@ size_t readPosition(char* out, size_t capacity) {
     return length;
 }
 
+enum class StopReason { StuckFrame, NoEnd };
+
 // Written with write(2): the stuck thread may hold the stdio lock of stderr.
-[[noreturn]] void endProcess(int signal) {
+[[noreturn]] void endProcess(int signal, StopReason reason) {
     char position[kPositionBytes];
     const size_t length = readPosition(position, sizeof position);
     const char* name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    char where[kPositionBytes + 8] = "";
+    if (length > 0) std::snprintf(where, sizeof where, " in %.*s", static_cast<int>(length), position);
     char line[kPositionBytes + 128];
-    const int size =
-        length > 0
-            ? std::snprintf(line, sizeof line,
-                            "velorin: stopped by %s in %.*s, where a frame ran for more than %u ms\n", name,
-                            static_cast<int>(length), position, kStopGraceMs)
-            : std::snprintf(line, sizeof line, "velorin: stopped by %s; a frame ran for more than %u ms\n",
-                            name, kStopGraceMs);
+    int size = 0;
+    if (reason == StopReason::StuckFrame) {
+        size = length > 0 ? std::snprintf(line, sizeof line,
+                                          "velorin: stopped by %s%s, where a frame ran for more than %u ms\n",
+                                          name, where, kStopGraceMs)
+                          : std::snprintf(line, sizeof line,
+                                          "velorin: stopped by %s; a frame ran for more than %u ms\n", name,
+                                          kStopGraceMs);
+    } else {
+        size = std::snprintf(line, sizeof line,
+                             "velorin: stopped by %s%s; the program did not end when told to\n", name, where);
+    }
     if (size > 0) writeAll(STDERR_FILENO, line, std::min(static_cast<size_t>(size), sizeof line - 1));
     _exit(128 + signal);
 }
+
+bool reached(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
 
 void watch() {
     for (;;) {
@@ -150,11 +178,43 @@ void watch() {
         const ssize_t got = read(wakeRead, &byte, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
-        const uint64_t target = requests.load();
-        const uint32_t start = monotonicMs();
-        while (answered.load() < target && monotonicMs() - start < kStopGraceMs) monotonicSleep(kWatchStepMs);
-        if (answered.load() < target) endProcess(lastSignal.load());
+        break;
     }
+    // A stop has begun: from here on the program only ends.
+    bool waiting = false;
+    uint32_t waitingSince = 0;
+    for (;;) {
+        const uint32_t now = monotonicMs();
+        if (answered.load() >= requests.load()) {
+            waiting = false;
+        } else if (!waiting) {
+            waiting = true;
+            waitingSince = now;
+        } else if (now - waitingSince >= kStopGraceMs) {
+            endProcess(lastSignal.load(), StopReason::StuckFrame);
+        }
+        const uint32_t deadline = endDeadline.load();
+        if (deadline != 0 && reached(now, deadline)) endProcess(lastSignal.load(), StopReason::NoEnd);
+        monotonicSleep(kWatchStepMs);
+    }
+}
+
+// Sets the time by which the program must have ended, keeping an earlier one.
+void endBy(uint32_t deadline) {
+    const uint32_t current = endDeadline.load();
+    if (current == 0 || reached(current, deadline)) endDeadline.store(deadline == 0 ? 1 : deadline);
+}
+
+// Closes every top-level window as the default processing of WM_CLOSE does, without asking its
+// procedure, and leaves the message loop.
+void closeWithoutAsking() {
+    std::vector<HWND> topLevel;
+    for (const auto& [id, window] : windowSystem().windows) {
+        if (!window->parent && !window->destroying) topLevel.push_back(window->handle);
+    }
+    // A window that an earlier one's WM_DESTROY took with it is gone already.
+    for (HWND hwnd : topLevel) (void)destroyWindow(hwnd);
+    postQuitMessage(0);
 }
 
 }  // namespace
@@ -184,9 +244,27 @@ void installStopSignals() {
 }
 
 void pollStopSignals() {
-    if (pendingSignal.exchange(0) == 0) return;
-    answered.store(requests.load());
-    userSysCommand(nullptr, SC_CLOSE);
+    const uint64_t before = answered.load();
+    if (pendingSignal.exchange(0) != 0) {
+        const uint64_t seen = requests.load();
+        answered.store(seen);
+        if (!stopping) {
+            stopping = true;
+            stopStartedMs = monotonicMs();
+            endBy(stopStartedMs + kForceStopMs + kStopGraceMs);
+            // Two signals before the loop came back count as the second one.
+            if (seen - before < 2) {
+                userSysCommand(nullptr, SC_CLOSE);
+                return;
+            }
+        }
+    } else if (!stopping || forced || monotonicMs() - stopStartedMs < kForceStopMs) {
+        return;
+    }
+    if (forced) return;
+    forced = true;
+    endBy(monotonicMs() + kStopGraceMs);
+    closeWithoutAsking();
 }
 
 }  // namespace detail

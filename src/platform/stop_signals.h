@@ -1,9 +1,13 @@
 #pragma once
 // SIGINT and SIGTERM. The platform installs its own handlers when a backend starts (SDL is told not
-// to install its own): a signal asks the foreground window to close, as the window's close box does,
-// the next time the program reads its messages. A program that does not come back to its messages
-// within kStopGraceMs (a frame that never ends) is ended: one "velorin:" line on stderr naming what it
-// was doing, and exit status 128 + the signal (130 for SIGINT, 143 for SIGTERM).
+// to install its own): the first signal asks the foreground window to close, as the window's close
+// box does, the next time the program reads its messages, so the game may still ask the player. A
+// second signal, or the first one left kForceStopMs without the program ending, closes every
+// top-level window without asking (its WM_DESTROY runs, so the main window writes what a normal exit
+// writes) and leaves the message loop. A program that does not come back to its messages within
+// kStopGraceMs of a signal (a frame that never ends), or that is still running kStopGraceMs after it
+// was closed without asking, is ended: one "velorin:" line on stderr naming what it was doing, and
+// exit status 128 + the signal (130 for SIGINT, 143 for SIGTERM).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +15,7 @@
 namespace velorin::platform {
 
 constexpr uint32_t kStopGraceMs = 2000;
+constexpr uint32_t kForceStopMs = 3000;
 
 // Names what the program is doing for that line, such as the engine's script position
 // "main.iet(12)" (game charset; empty when there is nothing to name). It is called only in a copy

@@ -1,6 +1,8 @@
 // SIGINT and SIGTERM sent to the built program running headless: a program that reads its messages
-// closes as from the close box; one stuck in a frame that never ends is stopped within the grace
-// time with one line naming its script position.
+// closes as from the close box; a game that answers the close box with a question of its own still
+// ends at the second signal or 3 s after the first, with its global and system data written; one
+// stuck in a frame that never ends is stopped within the grace time with one line naming its script
+// position.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,16 +35,21 @@ const char kReady[] = "[lua]\nfunction ready(self)\n  self:debug(\"ready\")\nend
 
 struct StopResult {
     int exitCode = -1;
-    double seconds = 0;  // from the signal to the exit
+    double seconds = 0;  // from the first signal to the exit
+    std::string out;     // stdout from the first signal on
     std::string err;
+    bool savedBeforeSignal = false;  // "saveg.dat" existed when the game was ready
 };
 
 class StopSignalTest : public ::testing::Test {
 protected:
-    // Runs the game headless until it prints "Lua: ready", sends `signal`, and waits up to 10 s.
-    StopResult runAndSignal(int signal, const std::string& input = "") {
+    // Runs the game headless until it prints "Lua: ready", then sends `signal` at each of the times
+    // (ms after the first), and waits up to 10 s for the end.
+    StopResult runAndSignal(int signal, const std::string& input = "", const std::vector<int>& timesMs = {0},
+                            bool realTime = false) {
         const std::string errFile = (game_.path() / "stderr.txt").string();
         std::vector<std::string> env = {"VELORIN_PLATFORM=headless"};
+        if (realTime) env.push_back("VELORIN_REALTIME=1");
         if (!input.empty()) env.push_back("VELORIN_INPUT=" + game_.write("input.txt", input).string());
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -77,11 +85,10 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close(out[1]);
-        StopResult result;
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << binary;
             close(out[0]);
-            return result;
+            return {};
         }
 
         std::string output;
@@ -98,13 +105,25 @@ protected:
         // The game is in its loop (or its wait) from the line on; a little more makes sure.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+        StopResult result;
+        result.savedBeforeSignal = std::filesystem::exists(game_.path() / "saveg.dat");
         const auto signalled = Clock::now();
-        kill(pid, signal);
+        size_t sent = 0;
         int status = 0;
         pid_t ended = 0;
         while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-               Clock::now() - signalled < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+               Clock::now() - signalled < std::chrono::seconds(10)) {
+            if (sent < timesMs.size() &&
+                Clock::now() - signalled >= std::chrono::milliseconds(timesMs[sent])) {
+                kill(pid, signal);
+                ++sent;
+            }
+            pollfd readable{out[0], POLLIN, 0};
+            if (poll(&readable, 1, 10) <= 0) continue;
+            char buffer[256];
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got > 0) result.out.append(buffer, static_cast<size_t>(got));
+        }
         result.seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
         if (ended == pid) {
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -166,6 +185,37 @@ TEST_F(StopSignalTest, AProgramThatReadsItsMessagesClosesAsFromTheCloseBox) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_LT(r.seconds, 1.5);
     EXPECT_EQ(r.err, "");
+}
+
+// The window-button handler stands for a "really quit?" prompt that nobody answers.
+TEST_F(StopSignalTest, AGameThatAsksBeforeClosingStillEndsAndWritesItsData) {
+    const std::string script = std::string(kReady) +
+                               "[lua]\nfunction asked(self)\n  self:debug(\"asked\")\nend\n[/lua]\n"
+                               "[setonwindowbutton label=ask call=1]\n[calllua function=ready]\n@\n"
+                               "*ask\n[calllua function=asked]\n@\n[return]\n";
+    const struct {
+        const char* what;
+        std::vector<int> timesMs;
+        double atLeast, below;  // seconds from the first signal to the end
+    } cases[] = {
+        {"second signal", {0, 1000}, 1.0, 2.0},
+        {"one signal", {0}, 2.9, 4.5},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(game_.path() / "saveg.dat");
+        std::filesystem::remove(game_.path() / "system.dat");
+        game_.write("system.ini", kSystemIni);
+        game_.write("main.iet", script);
+        const StopResult r = runAndSignal(SIGTERM, "100000f close\n", c.timesMs, true);
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        EXPECT_NE(r.out.find("Lua: asked\n"), std::string::npos) << c.what << ": the game was not asked";
+        EXPECT_GE(r.seconds, c.atLeast) << c.what;
+        EXPECT_LT(r.seconds, c.below) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_FALSE(r.savedBeforeSignal) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(game_.path() / "saveg.dat")) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(game_.path() / "system.dat")) << c.what;
+    }
 }
 
 }  // namespace

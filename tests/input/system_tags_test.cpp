@@ -9,6 +9,7 @@
 
 #include "app/window.h"
 #include "input/tags/system_tags.h"
+#include "platform/save_directory.h"
 #include "platform/window.h"
 #include "script/core_fixture.h"
 #include "support/temp_dir.h"
@@ -131,6 +132,30 @@ TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {
     for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(HasSubstr("main.iet(4): [")));
 }
 
+// Links planted in the save folder: one under the name a copy was once staged under, and a folder
+// that leads outside. Nothing outside changes.
+TEST_F(SystemTags, FileCopyAndDeleteNeverReachOutsideThroughLinks) {
+    platform::setSaveDirectory(platform::toEnginePath(saveFolder.string()));
+    const std::filesystem::path outside = game.path() / "outside";
+    game.write("outside/victim.txt", "keep");
+    game.write("src.txt", "copied");
+    std::filesystem::create_symlink(outside / "victim.txt", saveFolder / "copy.txt.copying");
+    std::filesystem::create_directory_symlink(outside, saveFolder / "linked");
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> log = run(
+        "[file command=copy src=src.txt dst=copy.txt]\n"
+        "[file command=copy src=src.txt dst=linked/victim.txt]\n"
+        "[file command=copy src=src.txt dst=linked/new.txt]\n"
+        "[file command=delete target=linked/victim.txt]");
+    ::testing::internal::GetCapturedStderr();
+    platform::setSaveDirectory("");
+    EXPECT_EQ(readFile(saveFolder / "copy.txt"), "copied");
+    EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));
+    EXPECT_THAT(log, Contains("main.iet(2): 書き込み先ファイルが作成できません。"));
+    EXPECT_THAT(log, Contains("main.iet(3): 書き込み先ファイルが作成できません。"));
+}
+
 TEST_F(SystemTags, OpenbrowserRunsTheOpenerOnlyForWebAndMailUrls) {
     game.write("readme.txt", "text");
     ::testing::internal::CaptureStderr();
@@ -161,6 +186,27 @@ TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
     EXPECT_THAT(log, Contains("main.iet(3): [callnative] ライブラリ名にパスは指定できません。"));
     EXPECT_THAT(log, Contains("main.iet(4): [callnative] ライブラリが読み込めません。"));
     for (const char* name : {"r1", "r2", "r3"}) EXPECT_EQ(core->variables->getString(name), "") << name;
+}
+
+// Names that dlsym finds through the plug-in's own dependencies, and its data, are no functions of the
+// plug-in: the C library must never run, and a pointer it returns must never reach the plug-in's
+// "Delete".
+TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
+    std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "plug.so");
+    const std::filesystem::path marker = game.path() / "ran";
+    const std::vector<std::string> log = run(
+        "[callnative module=plug.dll method=echo param=hello result=r1]\n"
+        "[callnative module=plug.dll method=system param=\"touch " + marker.string() + "\" result=r2]\n"
+        "[callnative module=plug.dll method=getenv param=HOME result=r3]\n"
+        "[callnative module=plug.dll method=deleteCalls param=x result=r4]\n"
+        "[callnative module=plug.dll method=strdup param=x result=r5]");
+    EXPECT_EQ(core->variables->getString("r1"), "hello");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    for (int line = 2; line <= 5; ++line) {
+        const std::string name = "r" + std::to_string(line);
+        EXPECT_EQ(core->variables->getString(name), "") << name;
+        EXPECT_THAT(log, Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
+    }
 }
 
 TEST_F(SystemTags, MouseHideIsUndoneByOneShowAndAutohideReachesTheModes) {

@@ -189,6 +189,9 @@ TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
     EXPECT_STREQ(reply, "ping");
     del(reply);
     EXPECT_EQ(findNativeSymbol(plug, "missing"), nullptr);
+    // Only the plug-in's own functions: not what its dependencies define, nor its data.
+    for (const char* name : {"system", "getenv", "free", "deleteCalls"})
+        EXPECT_EQ(findNativeSymbol(plug, name), nullptr) << name;
     EXPECT_EQ(findNativeSymbol(nullptr, "echo"), nullptr);
 
     ::testing::internal::CaptureStderr();

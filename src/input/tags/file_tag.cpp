@@ -1,5 +1,5 @@
 // The "file" tag: copies of game data into the save folder, deletions there, and the pack caches.
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "foundation/dynamic_variables.h"
@@ -8,6 +8,7 @@
 #include "foundation/pack_file.h"
 #include "input/tags/system_tags.h"
 #include "platform/fs.h"
+#include "platform/staged_file.h"
 
 namespace velorin {
 
@@ -47,9 +48,9 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     const std::string target =
         savePath(CDynamicVariables::getInstance().getString("SaveDataPath"), tag.getAttribute("dst"));
     // The copy is written beside the target and renamed over it, so no half-written file is left.
-    const std::string temporary = target + ".copying";
-    std::FILE* out = nullptr;
-    if (target.empty() || createFileWithDirectories(temporary, &out)) {
+    platform::CStagedFile out;
+    std::string error;
+    if (target.empty() || createParentDirectories(target) || out.open(target, error)) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.cannotCreateTarget.c_str());
         return;
     }
@@ -60,14 +61,10 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     size_t left = size > 0 ? static_cast<size_t>(size) : 0;
     while (!failed && left > 0) {
         const size_t block = left < kCopyBlock ? left : kCopyBlock;
-        failed = source.read(buffer.data(), block) != block || std::fwrite(buffer.data(), 1, block, out) != block;
+        failed = source.read(buffer.data(), block) != block || out.write({buffer.data(), block}, error);
         left -= block;
     }
-    if (std::fclose(out) != 0) failed = true;
-    if (failed || platform::renameFile(temporary, target)) {
-        (void)platform::removeFile(temporary);
-        logTag(tag, texts_.copyFailed);
-    }
+    if (failed || out.commit(error)) logTag(tag, texts_.copyFailed);
 }
 
 void CSystemTags::deleteFile(const CScriptBlock& tag) {

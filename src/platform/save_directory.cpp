@@ -1,0 +1,126 @@
+#include "platform/save_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/fs.h"
+#include "platform/staged_file.h"
+
+namespace velorin::platform {
+namespace {
+
+// The save directory as an absolute OS path without a trailing '/' ("" when there is none). It is
+// compared by its text with the paths the engine writes, which are all built from it.
+std::string& saveDirectory() {
+    static auto* path = new std::string;
+    return *path;
+}
+
+// How deep the clean-up at start looks below the save directory.
+constexpr int kLeftoverDepth = 4;
+
+std::string absolute(const std::string& osPath) {
+    if (!osPath.empty() && osPath[0] == '/') return osPath;
+    std::vector<char> buffer(PATH_MAX);
+    if (!::getcwd(buffer.data(), buffer.size())) return osPath;
+    const std::string directory = buffer.data();
+    return osPath.empty() ? directory : directory + (directory == "/" ? "" : "/") + osPath;
+}
+
+// True when `path` is `directory` or lies below it (by their text).
+bool within(const std::string& path, const std::string& directory) {
+    if (directory == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, directory.size(), directory) == 0 &&
+           (path.size() == directory.size() || path[directory.size()] == '/');
+}
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The real path (every link followed), or "" when it cannot be resolved.
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+// A process that still runs may still be writing its temporary files (another copy of the game).
+bool processRuns(long id) {
+    if (id <= 0 || id == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporary files of processes that are gone from the directory and, never through a
+// link, from its folders.
+void removeLeftovers(const std::string& directory, int depth) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing) return;
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = directory + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        long process = 0;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth > 0) folders.push_back(path);
+        } else if (detail::isTemporaryName(name, process) && !processRuns(process)) {
+            (void)::unlink(path.c_str());
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& folder : folders) removeLeftovers(folder, depth - 1);
+}
+
+}  // namespace
+
+void setSaveDirectory(const std::string& enginePath) {
+    std::string path = enginePath.empty() ? std::string() : absolute(toOsPath(enginePath));
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    saveDirectory() = path;
+    if (!path.empty()) {
+        removeLeftovers(path, kLeftoverDepth);
+        clearPathCache();
+    }
+}
+
+namespace detail {
+
+bool leavesSaveDirectory(const std::string& osPath, bool throughLast) {
+    const std::string& root = saveDirectory();
+    if (root.empty() || osPath.empty()) return false;
+    const std::string path = absolute(osPath);
+    if (path == root || !within(path, root)) return false;
+    const std::string realRoot = resolved(root);
+    // A save directory that is not there yet: nothing below it can lead anywhere.
+    if (realRoot.empty()) return false;
+    // The deepest part of the path that exists decides where the rest will be made.
+    std::string probe = throughLast ? path : parentOf(path);
+    struct stat info {};
+    while (within(probe, root) && probe != root && ::lstat(probe.c_str(), &info) != 0 &&
+           (errno == ENOENT || errno == ENOTDIR))
+        probe = parentOf(probe);
+    const std::string real = resolved(probe);
+    // A link whose end cannot be resolved (it points at nothing yet) may lead anywhere.
+    if (!real.empty() && within(real, realRoot)) return false;
+    diagnostic("refused to change " + osPath + ": it leads out of the save directory");
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace velorin::platform

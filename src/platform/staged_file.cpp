@@ -1,0 +1,198 @@
+#include "platform/staged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fs.h"
+#include "platform/save_directory.h"
+
+namespace velorin::platform {
+namespace {
+
+int g_failingStep = 0;
+bool g_stepFailed = false;
+
+// Counts one step of the armed seam; true when this step is the one that must fail (errno is then
+// set as the OS would for an I/O error).
+bool injectFailure() {
+    if (g_failingStep <= 0) return false;
+    if (--g_failingStep > 0) return false;
+    g_stepFailed = true;
+    errno = EIO;
+    return true;
+}
+
+std::string describe(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The directory part of an OS path ("." for a bare name).
+std::string directoryOf(const std::string& osPath) {
+    const size_t slash = osPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : osPath.substr(0, slash);
+}
+
+// Makes the rename itself durable. Failing here loses nothing: the file is complete under either
+// name, so this is done as far as the file system allows and not reported.
+void syncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void failReplaceStep(int step) {
+    g_failingStep = step;
+    g_stepFailed = false;
+}
+
+bool replaceStepFailed() { return g_stepFailed; }
+
+bool replaceStepArmed() { return g_failingStep > 0; }
+
+std::string temporaryPathBeside(const std::string& target, std::string_view serial) {
+    return target + ".tmp-" + std::to_string(getpid()) + "-" + std::string(serial);
+}
+
+namespace detail {
+
+bool isTemporaryName(std::string_view name, long& process) {
+    const size_t mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark == 0) return false;
+    std::string_view rest = name.substr(mark + 5);
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return false;
+    long id = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return false;
+        id = id * 10 + (c - '0');
+    }
+    for (const char c : rest.substr(dash + 1)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    process = id;
+    return true;
+}
+
+bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
+    // A writer that closed its file without syncing it (a download through stdio) still gets a
+    // file that is whole on the disk before its name changes.
+    const int fd = ::open(fromOsPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    if (std::rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return true;
+    syncDirectory(directoryOf(toOsPath));
+    return false;
+}
+
+}  // namespace detail
+
+CStagedFile::~CStagedFile() { discard(); }
+
+bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
+    discard();
+    const std::string target = toOsPath(targetEnginePath);
+    if (target.empty()) {
+        error = "empty path";
+        return true;
+    }
+    // The new file is renamed over the last component, never written through it.
+    if (detail::leavesSaveDirectory(target, false)) {
+        error = "the path leads out of the save directory";
+        return true;
+    }
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = temporaryPathBeside(target, std::to_string(counter++));
+        if (injectFailure()) break;
+        // O_EXCL also refuses a symbolic link of that name, wherever it points.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              static_cast<mode_t>(mode));
+        if (fd >= 0) {
+            fd_ = fd;
+            target_ = target;
+            temporary_ = temporary;
+            clearPathCache();
+            return false;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = describe("cannot create the temporary file");
+    return true;
+}
+
+bool CStagedFile::write(std::string_view bytes, std::string& error) {
+    if (fd_ < 0) {
+        error = "no file";
+        return true;
+    }
+    bool failed = injectFailure();
+    while (!failed && !bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+        } else if (written == 0) {
+            errno = ENOSPC;
+            failed = true;
+        } else {
+            bytes.remove_prefix(static_cast<size_t>(written));
+        }
+    }
+    if (failed) error = describe("write failed");
+    return failed;
+}
+
+bool CStagedFile::commit(std::string& error) {
+    if (fd_ < 0) {
+        error = "no file";
+        return true;
+    }
+    bool failed = false;
+    if (injectFailure() || ::fsync(fd_) != 0) {
+        error = describe("sync failed");
+        failed = true;
+    }
+    // close reports delayed write errors of some file systems; it counts like any other write.
+    const bool closeFailed = ::close(fd_) != 0;
+    fd_ = -1;
+    if (!failed && (closeFailed || injectFailure())) {
+        error = describe("close failed");
+        failed = true;
+    }
+    if (!failed && (injectFailure() || std::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+        error = describe("rename failed");
+        failed = true;
+    }
+    if (failed) {
+        discard();
+        return true;
+    }
+    syncDirectory(directoryOf(target_));
+    temporary_.clear();
+    clearPathCache();
+    return false;
+}
+
+void CStagedFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        (void)::unlink(temporary_.c_str());
+        temporary_.clear();
+        clearPathCache();
+    }
+}
+
+}  // namespace velorin::platform

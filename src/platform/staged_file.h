@@ -1,0 +1,54 @@
+#pragma once
+// Whole-file writes that never leave a half-written target behind: the bytes go to a new file beside
+// the target under a unique temporary name, created exclusively (never an existing file or a link
+// planted under that name), and only a complete, synced file is renamed over the target. Saves,
+// screenshots, layer images, file copies and private files are written this way; downloads use the
+// same temporary names (temporaryPathBeside) and the same synced rename (renameFile).
+#include <string>
+#include <string_view>
+
+namespace velorin::platform {
+
+class CStagedFile {
+public:
+    CStagedFile() = default;
+    CStagedFile(const CStagedFile&) = delete;
+    CStagedFile& operator=(const CStagedFile&) = delete;
+    // A file that was not committed is removed.
+    ~CStagedFile();
+
+    // Creates the new file beside the target (engine form; its directory must exist) with `mode`
+    // less the umask. True on failure, with a short reason in `error`.
+    [[nodiscard]] bool open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
+    // Appends the bytes. True on failure.
+    [[nodiscard]] bool write(std::string_view bytes, std::string& error);
+    // Syncs the new file to the disk, closes it and renames it over the target (the directory is
+    // synced afterwards as far as it can be). True on failure: the target then keeps its old content
+    // and the new file is removed.
+    [[nodiscard]] bool commit(std::string& error);
+    // Closes and removes the new file (nothing once committed).
+    void discard();
+
+private:
+    int fd_ = -1;
+    std::string target_;     // OS form
+    std::string temporary_;  // OS form
+};
+
+// The engine's temporary name for a file that this process writes beside `target` (either form):
+// "<target>.tmp-<process id>-<serial>", where the serial is lower-case letters and digits. Names of
+// this form in the save directory are removed at start when their process is gone.
+std::string temporaryPathBeside(const std::string& target, std::string_view serial);
+
+namespace detail {
+
+// True when the file name (no directory) is one of temporaryPathBeside's; `process` is then its id.
+bool isTemporaryName(std::string_view name, long& process);
+// Syncs the file's bytes to the disk (as far as it can be opened for that), renames it over the
+// target, and syncs the target's directory: a file renamed into place never turns up empty after a
+// crash. True when the rename fails (errno tells why).
+bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
+
+}  // namespace detail
+
+}  // namespace velorin::platform

@@ -1,0 +1,201 @@
+// Writes into the save directory never reach outside it through a symbolic link, temporary files are
+// created fresh under unique names, and what killed runs left behind is removed at the next start.
+#include "platform/save_directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/staged_file.h"
+#include "support/temp_dir.h"
+
+namespace velorin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using velorin::testing::TempDir;
+
+std::string enginePath(const fs::path& p) { return toEnginePath(p.string()); }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The id of a process that has ended.
+long endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// A save directory "save" with a folder "outside" beside it that holds "victim.txt".
+class SaveDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setGameCharset(0);
+        save = root.path() / "save";
+        outside = root.path() / "outside";
+        fs::create_directories(save / "sub");
+        root.write("outside/victim.txt", "keep");
+        fs::create_directory_symlink(outside, save / "linked");
+        fs::create_symlink(outside / "victim.txt", save / "victim-link.txt");
+        fs::create_directory_symlink(save / "sub", save / "alias");
+        setSaveDirectory(enginePath(save));
+    }
+    void TearDown() override { setSaveDirectory(""); }
+
+    // Everything outside is as it was: the victim unchanged and nothing added.
+    void expectOutsideUntouched(const std::string& what) {
+        EXPECT_EQ(readFile(outside / "victim.txt"), "keep") << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1) << what;
+    }
+
+    TempDir root;
+    fs::path save;
+    fs::path outside;
+};
+
+TEST_F(SaveDirectory, NoChangeGoesThroughALinkThatLeadsOut) {
+    std::ofstream(save / "mine.txt") << "mine";
+    const std::string linked = enginePath(save / "linked");
+    const struct {
+        const char* what;
+        std::function<bool()> fails;  // true when the change was refused
+    } cases[] = {
+        {"replace a new file in a linked folder",
+         [&] {
+             std::string error;
+             return replaceFile(linked + "\\new.dat", {"x"}, error);
+         }},
+        {"replace a file in a linked folder",
+         [&] {
+             std::string error;
+             return replaceFile(linked + "\\victim.txt", {"x"}, error);
+         }},
+        {"open for writing in a linked folder",
+         [&] {
+             std::FILE* file = openFile(linked + "\\victim.txt", "wb");
+             if (file) std::fclose(file);
+             return file == nullptr;
+         }},
+        {"open for appending a link to a file outside",
+         [&] {
+             std::FILE* file = openFile(enginePath(save / "victim-link.txt"), "ab");
+             if (file) std::fclose(file);
+             return file == nullptr;
+         }},
+        {"delete in a linked folder", [&] { return removeFile(linked + "\\victim.txt"); }},
+        {"rename into a linked folder",
+         [&] { return renameFile(enginePath(save / "mine.txt"), linked + "\\victim.txt"); }},
+        {"rename out of a linked folder",
+         [&] { return renameFile(linked + "\\victim.txt", enginePath(save / "taken.txt")); }},
+        {"make a folder in a linked folder", [&] { return createDirectory(linked + "\\made"); }},
+        {"stage a file in a linked folder",
+         [&] {
+             CStagedFile file;
+             std::string error;
+             return file.open(linked + "\\staged.dat", error);
+         }},
+        {"write a private file in a linked folder",
+         [&] { return writePrivateFile(linked + "\\token", "x"); }},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.fails()) << c.what;
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("leads out of the save directory"),
+                  std::string::npos)
+            << c.what;
+        expectOutsideUntouched(c.what);
+    }
+    EXPECT_EQ(readFile(save / "mine.txt"), "mine");
+    EXPECT_FALSE(fs::exists(save / "taken.txt"));
+}
+
+TEST_F(SaveDirectory, LinksThatStayInsideAndPathsElsewhereStillWork) {
+    std::string error;
+    // A link inside the save directory to a folder inside it is followed.
+    EXPECT_FALSE(replaceFile(enginePath(save / "alias" / "slot.dat"), {"slot"}, error)) << error;
+    EXPECT_EQ(readFile(save / "sub" / "slot.dat"), "slot");
+    // A link in place of the file is replaced by the file, never written through.
+    EXPECT_FALSE(replaceFile(enginePath(save / "victim-link.txt"), {"new"}, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(save / "victim-link.txt"));
+    EXPECT_EQ(readFile(save / "victim-link.txt"), "new");
+    // Deleting a link deletes the link.
+    fs::create_symlink(outside / "victim.txt", save / "again.txt");
+    EXPECT_FALSE(removeFile(enginePath(save / "again.txt")));
+    expectOutsideUntouched("links");
+    // Files outside the save directory are not its business.
+    EXPECT_FALSE(replaceFile(enginePath(root.path() / "elsewhere.txt"), {"e"}, error)) << error;
+    EXPECT_EQ(readFile(root.path() / "elsewhere.txt"), "e");
+}
+
+TEST_F(SaveDirectory, TemporaryFilesAreCreatedFreshBesideTheirTarget) {
+    const std::string target = enginePath(save / "slot.dat");
+    // Whatever already has the temporary name, a link above all, is never opened.
+    const std::string planted = toOsPath(temporaryPathBeside(target, "download"));
+    fs::create_symlink(outside / "victim.txt", planted);
+    EXPECT_EQ(openFile(temporaryPathBeside(target, "download"), "wbx"), nullptr);
+    expectOutsideUntouched("planted link");
+
+    // Two staged files for one target do not share a name; neither is left behind.
+    CStagedFile first, second;
+    std::string error;
+    ASSERT_FALSE(first.open(target, error)) << error;
+    ASSERT_FALSE(second.open(target, error)) << error;
+    ASSERT_FALSE(first.write("first", error)) << error;
+    ASSERT_FALSE(second.write("second", error)) << error;
+    ASSERT_FALSE(second.commit(error)) << error;
+    ASSERT_FALSE(first.commit(error)) << error;
+    EXPECT_EQ(readFile(save / "slot.dat"), "first");
+    fs::remove(planted);
+    // "sub", "alias", "linked", "victim-link.txt" and "slot.dat".
+    EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()), 5);
+    // One that is dropped takes its file with it, and the target stays.
+    {
+        CStagedFile dropped;
+        ASSERT_FALSE(dropped.open(target, error)) << error;
+        ASSERT_FALSE(dropped.write("half", error)) << error;
+    }
+    EXPECT_EQ(readFile(save / "slot.dat"), "first");
+    EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()), 5);
+}
+
+TEST_F(SaveDirectory, LeftoversOfEndedRunsAreRemovedAtStart) {
+    const std::string gone = std::to_string(endedProcess());
+    const std::string running = "1";
+    const char* removed[] = {"slot.dat.tmp-PID-3", "sub/shot.png.tmp-PID-download", "a.tmp-PID-17"};
+    const char* kept[] = {"running.dat.tmp-RUN-0", "notes.tmp",    "notes.tmp-PID-", "notes.tmp-PID-a-b",
+                          "copy.bin.copying",      "x.tmp-PIDx-1", "slot.dat"};
+    auto name = [&](std::string text) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"PID", gone}, {"RUN", running}}) {
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    for (const char* file : removed) std::ofstream(save / name(file)) << "x";
+    for (const char* file : kept) std::ofstream(save / name(file)) << "x";
+    // Never through a link: the outside folder is not the save directory's.
+    std::ofstream(outside / name("far.dat.tmp-PID-1")) << "x";
+
+    setSaveDirectory(enginePath(save));
+    for (const char* file : removed) EXPECT_FALSE(fs::exists(save / name(file))) << name(file);
+    for (const char* file : kept) EXPECT_TRUE(fs::exists(save / name(file))) << name(file);
+    EXPECT_TRUE(fs::exists(outside / name("far.dat.tmp-PID-1")));
+}
+
+}  // namespace
+}  // namespace velorin::platform
