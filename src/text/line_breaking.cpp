@@ -114,6 +114,10 @@ void CTextLayer::appendIndentBlock(int32_t x) {
 void CTextLayer::placeCarriedBlocks() {
     std::vector<BlockPtr> carried;
     carried.swap(carried_);
+    if (carriedReleased_) {
+        carriedReleased_ = false;
+        return;
+    }
     for (BlockPtr& block : carried) {
         const int32_t first = nextCharIndex_;
         block->renumber(nextCharIndex_);

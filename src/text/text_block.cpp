@@ -73,7 +73,8 @@ float takeStep(std::deque<float>& order) {
 
 }  // namespace
 
-COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::string& ruby) {
+COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::string& ruby)
+    : text_(text), rubyText_(ruby) {
     const Style& style = layer.getProperty();
     placement_.alpha = style.entirealpha;
     placement_.xScale = style.entirexscale;
@@ -172,6 +173,8 @@ std::shared_ptr<IDisplayObject> COneBlock::clone(bool deep) const {
     for (const CharPtr& c : base_) copy->base_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
     for (const CharPtr& c : ruby_) copy->ruby_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
     copy->styleBits_ = styleBits_;
+    copy->text_ = text_;
+    copy->rubyText_ = rubyText_;
     if (glyph_) copy->glyph_ = glyph_->clone(true);
     return copy;
 }

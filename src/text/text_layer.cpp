@@ -93,6 +93,7 @@ void CTextLayer::copyLayer(const CTextLayer& other) {
     for (const BlockPtr& block : other.carried_) {
         carried_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
     }
+    carriedReleased_ = other.carriedReleased_;
     tweens_ = other.tweens_;
 }
 
