@@ -247,11 +247,12 @@ void CBackLog::onUpdate(const CMatrix2D& world, float alpha, int) {
         for (CPage& page : pages_) {
             page.top = y;
             page.viewBox = {page.box.minX, page.box.minY + float(y), page.box.maxX, page.box.maxY + float(y)};
-            y += page.getHeight() + marginMiddle_;
+            y = addSaturated(y, int64_t(page.getHeight()) + marginMiddle_);
         }
-        y += marginBottom_;
+        y = addSaturated(y, marginBottom_);
         buildPageLayer(size_t(lastShown_));
-        scrollMax_ = int32_t(view.bounds.maxY - view.bounds.minY + 1) - y;
+        scrollMax_ =
+            saturateToInt32(int64_t(truncateSaturated(double(view.bounds.maxY) - view.bounds.minY + 1)) - y);
         setY(scrollMax_);
         // The newest page stands at the bottom of the screen: look again from there.
         updateWorldMatrix();

@@ -18,6 +18,7 @@
 #include "foundation/serializer.h"
 #include "text/backlog_tag.h"
 #include "text/font_property.h"
+#include "text/layout_math.h"
 #include "text/linkable_text_layer.h"
 
 namespace velorin {
@@ -46,7 +47,7 @@ public:
         static constexpr float MAX_PAGE_EXTENT = 1 << 20;
 
         // Height of the content box, its corners inclusive.
-        int32_t getHeight() const { return int32_t(box.maxY - box.minY + 1); }
+        int32_t getHeight() const { return truncateSaturated(double(box.maxY) - box.minY + 1); }
 
         void save(CSerializer& serializer) override;
         void load(CSerializer& serializer) override;

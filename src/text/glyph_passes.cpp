@@ -201,8 +201,15 @@ void copyBody(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphCe
 
 }  // namespace
 
-void drawGlyphCell(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphCellStyle& style,
+void drawGlyphCell(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphCellStyle& given,
                    std::vector<uint8_t>& mask) {
+    CGlyphCellStyle style = given;
+    // Some faces put the underline at or below the bottom of the character's cell, where all of it
+    // would be cut off and underlined text would look like any other: it goes on the cell's last
+    // rows instead. A line that starts inside the cell stays where the face puts it.
+    if (style.underline && style.underscorePosition >= glyph.cellHeight) {
+        style.underscorePosition = std::max(0, glyph.cellHeight - style.underscoreSize);
+    }
     CFont::CGlyph body = glyph;
     if (!body.bitmap) body.width = body.height = 0;
     const int32_t o = style.outline ? 1 : 0;

@@ -34,8 +34,9 @@ struct CGlyphCellStyle {
 
 // Draws the glyph into the cell, which is advance + s + 2o wide and cellHeight + s + 2o high (s 1
 // with shadow, o 1 with outline). The glyph must lie inside its own cell (left and top at least 0,
-// left + width at most advance, top + height at most cellHeight). mask is scratch memory for the
-// outline.
+// left + width at most advance, top + height at most cellHeight). An underline the font puts at or
+// below the bottom of the glyph's cell is drawn on the cell's last rows. mask is scratch memory for
+// the outline.
 void drawGlyphCell(const CGlyphCell& cell, const CFont::CGlyph& glyph, const CGlyphCellStyle& style,
                    std::vector<uint8_t>& mask);
 

@@ -1,6 +1,7 @@
 // How blocks find their lines: wrapping, kinsoku (carrying no-line-end characters to the next line,
 // hanging or pulling down no-line-start ones) and indents that carry over to following lines.
 #include "text/kinsoku.h"
+#include "text/layout_math.h"
 #include "text/text_char.h"
 #include "text/text_layer.h"
 #include "text/text_property.h"
@@ -37,7 +38,7 @@ CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
     COneLine& line = currentLine();
 
     // An empty line is never wrapped: the next line could not take the block either.
-    if (!line.getBlocks().empty() && line.getLineWidth() + block->getWidth() > style.width) {
+    if (!line.getBlocks().empty() && int64_t(line.getLineWidth()) + block->getWidth() > style.width) {
         // The first block of a line is never carried.
         std::vector<BlockPtr> carry;
         while (line.getBlocks().size() >= 2 && (line.getBlocks().back()->getFlags() & COneBlock::NO_LINE_END)) {
@@ -46,7 +47,7 @@ CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
         closeLine();
         if (!indentPositions_.empty()) {
             const int32_t x = indentPositions_.back();
-            if (x + block->getWidth() > style.width) {
+            if (int64_t(x) + block->getWidth() > style.width) {
                 indentPositions_.pop_back();
                 closingStack_.pop_back();
             } else {
@@ -64,7 +65,7 @@ CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
         return fitBlock(std::move(block));
     }
 
-    if (closedHeight_ + block->getHeight() > style.height) return block;
+    if (int64_t(closedHeight_) + block->getHeight() > style.height) return block;
 
     const bool lineStart =
         line.getBlocks().empty() ||
@@ -99,7 +100,7 @@ CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
 void CTextLayer::closeLine() {
     COneLine& line = currentLine();
     line.align(*style_);
-    closedHeight_ += line.getLineHeight();
+    closedHeight_ = addSaturated(closedHeight_, line.getLineHeight());
     ++currentLine_;
     lines_.push_back(createLine());
 }
@@ -113,6 +114,10 @@ void CTextLayer::appendIndentBlock(int32_t x) {
 void CTextLayer::placeCarriedBlocks() {
     std::vector<BlockPtr> carried;
     carried.swap(carried_);
+    if (carriedReleased_) {
+        carriedReleased_ = false;
+        return;
+    }
     for (BlockPtr& block : carried) {
         const int32_t first = nextCharIndex_;
         block->renumber(nextCharIndex_);

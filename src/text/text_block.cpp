@@ -5,6 +5,7 @@
 #include "foundation/text.h"
 #include "text/font_renderer.h"
 #include "text/kinsoku.h"
+#include "text/layout_math.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
 
@@ -28,10 +29,10 @@ bool isSingleChar(const std::string& text, int encoding) {
 
 // Spreads a row of characters over a wider width with equal gaps before, between and after them.
 void spreadRow(std::vector<COneBlock::CharPtr>& row, int32_t wider, int32_t narrower) {
-    const float gap = float(double(wider - narrower) / double(row.size() + 1));
+    const float gap = float((double(wider) - double(narrower)) / double(row.size() + 1));
     float p = gap;
     for (const COneBlock::CharPtr& c : row) {
-        c->setCharX(int32_t(std::floor(p)));
+        c->setCharX(floorSaturated(p));
         p = float(c->getAdvance()) + gap + p;
     }
 }
@@ -40,7 +41,7 @@ void packRow(std::vector<COneBlock::CharPtr>& row) {
     int32_t x = 0;
     for (const COneBlock::CharPtr& c : row) {
         c->setCharX(x);
-        x += c->getAdvance();
+        x = addSaturated(x, c->getAdvance());
     }
 }
 
@@ -51,7 +52,7 @@ int createCharTween(const std::shared_ptr<IDisplayObject>& object, const CTextLa
     const auto property = EDisplayProperty(entry.param);
     const int value = getDisplayProperty(*object, property);
     int from = value;
-    int to = value + entry.diff;
+    int to = addSaturated(value, entry.diff);
     if (!entry.out) {
         // Set at once, so text tweened in the frame it is printed never shows its final state first.
         setDisplayProperty(*object, property, to);
@@ -72,7 +73,8 @@ float takeStep(std::deque<float>& order) {
 
 }  // namespace
 
-COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::string& ruby) {
+COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::string& ruby)
+    : text_(text), rubyText_(ruby) {
     const Style& style = layer.getProperty();
     placement_.alpha = style.entirealpha;
     placement_.xScale = style.entirexscale;
@@ -99,8 +101,8 @@ COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::stri
     if (style.rubysize > 0 && !ruby.empty()) rubySum = buildRow(layer, ruby, true, ruby_);
 
     // The trailing kerning does not count when the rows are compared.
-    const int32_t baseWidth = base_.empty() ? 0 : baseSum - style.kerning;
-    const int32_t rubyWidth = ruby_.empty() ? 0 : rubySum - style.rubykerning;
+    const int32_t baseWidth = base_.empty() ? 0 : subtractSaturated(baseSum, style.kerning);
+    const int32_t rubyWidth = ruby_.empty() ? 0 : subtractSaturated(rubySum, style.rubykerning);
     if (rubyWidth > baseWidth) {
         width_ = rubySum;
         packRow(ruby_);
@@ -117,9 +119,9 @@ COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::stri
 
     const int32_t shadow = (styleBits_ & Style::STYLE_SHADOW) ? 1 : 0;
     const int32_t outline = (styleBits_ & Style::STYLE_OUTLINE) ? 2 : 0;
-    height_ = style.rubysize + style.spacetop + style.spacemiddle + style.size + style.spacebottom +
-              2 * shadow + 2 * outline;
-    const int32_t baseY = style.rubysize + style.spacetop + style.spacemiddle + shadow + outline;
+    const int64_t rubyRow = int64_t(style.rubysize) + style.spacetop + style.spacemiddle;
+    height_ = saturateToInt32(rubyRow + style.size + style.spacebottom + 2 * shadow + 2 * outline);
+    const int32_t baseY = saturateToInt32(rubyRow + shadow + outline);
     for (const CharPtr& c : base_) c->setCharY(baseY);
     for (const CharPtr& c : ruby_) c->setCharY(style.spacetop);
 }
@@ -153,7 +155,7 @@ int32_t COneBlock::buildRow(CTextLayer& layer, const std::string& text, bool isR
         const std::string_view rest = all.substr(at);
         const uint16_t code = fonts ? fonts->getCharCode(rest) : uint16_t(uint8_t(rest[0]));
         CharPtr c = layer.createChar(code, isRuby);
-        sum += c->getAdvance();
+        sum = addSaturated(sum, c->getAdvance());
         row.push_back(std::move(c));
         at += charLength(rest, layer.encoding_);
     }
@@ -171,6 +173,8 @@ std::shared_ptr<IDisplayObject> COneBlock::clone(bool deep) const {
     for (const CharPtr& c : base_) copy->base_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
     for (const CharPtr& c : ruby_) copy->ruby_.push_back(std::dynamic_pointer_cast<COneChar>(c->clone(true)));
     copy->styleBits_ = styleBits_;
+    copy->text_ = text_;
+    copy->rubyText_ = rubyText_;
     if (glyph_) copy->glyph_ = glyph_->clone(true);
     return copy;
 }
@@ -218,18 +222,20 @@ void COneBlock::startTweens(const CTweenInfo& entry, std::deque<float>& charOrde
     };
     if (entry.entire) {
         const float step = takeStep(charOrder);
-        record(createCharTween(shared_from_this(), entry,
-                               int(float(entry.delay) * step), tweens));
+        record(
+            createCharTween(shared_from_this(), entry, truncateSaturated(float(entry.delay) * step), tweens));
         return;
     }
     // Every character takes its step, with or without an image, so the stagger follows the reading order.
     for (const CharPtr& c : base_) {
         const float step = takeStep(charOrder);
-        if (c->getGlyphLayer()) record(createCharTween(c, entry, int(float(entry.delay) * step), tweens));
+        if (c->getGlyphLayer())
+            record(createCharTween(c, entry, truncateSaturated(float(entry.delay) * step), tweens));
     }
     for (const CharPtr& c : ruby_) {
         const float step = takeStep(rubyOrder);
-        if (c->getGlyphLayer()) record(createCharTween(c, entry, int(step * float(entry.delay)), tweens));
+        if (c->getGlyphLayer())
+            record(createCharTween(c, entry, truncateSaturated(step * float(entry.delay)), tweens));
     }
 }
 

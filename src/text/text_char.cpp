@@ -1,6 +1,7 @@
 #include "text/text_char.h"
 
 #include "text/font_renderer.h"
+#include "text/layout_math.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -24,7 +25,7 @@ COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
         glyphLayer_->setLayerMode(style.layermode);
         setAnchorX(glyphLayer_->getWidth() / 2);
         setAnchorY(glyphLayer_->getHeight() / 2);
-        advance_ = glyphLayer_->getWidth() + kerning;
+        advance_ = addSaturated(glyphLayer_->getWidth(), kerning);
     } else if (cell.isZeroCell()) {
         // A zero-width character shows nothing and moves the pen by the kerning alone; a character
         // without any image does not move it at all.

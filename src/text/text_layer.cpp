@@ -7,6 +7,7 @@
 #include "foundation/text.h"
 #include "display/bounds_box.h"
 #include "text/font_renderer.h"
+#include "text/layout_math.h"
 #include "text/recycling_allocator.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
@@ -92,6 +93,7 @@ void CTextLayer::copyLayer(const CTextLayer& other) {
     for (const BlockPtr& block : other.carried_) {
         carried_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
     }
+    carriedReleased_ = other.carriedReleased_;
     tweens_ = other.tweens_;
 }
 
@@ -122,7 +124,7 @@ int32_t CTextLayer::getMaxLineWidth() const {
 }
 
 int32_t CTextLayer::getTextHeight() const {
-    return closedHeight_ + (lines_.empty() ? 0 : currentLine().getLineHeight());
+    return addSaturated(closedHeight_, lines_.empty() ? 0 : currentLine().getLineHeight());
 }
 
 void CTextLayer::ensureLine() {
@@ -215,8 +217,8 @@ void CTextLayer::layoutLines() {
     int32_t widest = 0;
     for (const LinePtr& line : lines_) {
         line->setX(style.left);
-        line->setY(style.top + y);
-        y += line->getLineHeight();
+        line->setY(addSaturated(style.top, y));
+        y = addSaturated(y, line->getLineHeight());
         widest = std::max(widest, line->getLineWidth());
     }
     if (style.anchorcenter) {
@@ -225,7 +227,7 @@ void CTextLayer::layoutLines() {
                 style_->entireanchorx = widest / 2;
                 break;
             case CProperty::ALIGN_RIGHT:
-                style_->entireanchorx = style.width - widest / 2;
+                style_->entireanchorx = subtractSaturated(style.width, widest / 2);
                 break;
             default:
                 style_->entireanchorx = style.width / 2;
@@ -251,7 +253,7 @@ void CTextLayer::placeWaitGlyph(const std::shared_ptr<IDisplayObject>& glyph) {
     }
     const CProperty& style = *style_;
     const bool fits = style.hung ? line.getLineWidth() <= style.width
-                                 : drawnWidth(*glyph) + line.getLineWidth() <= style.width;
+                                 : int64_t(drawnWidth(*glyph)) + line.getLineWidth() <= style.width;
     if (fits) {
         line.getBlocks().back()->attachGlyph(glyph, false);
     } else {

@@ -93,6 +93,9 @@ public:
             const std::vector<CharPtr>& getBaseChars() const { return base_; }
             const std::vector<CharPtr>& getRubyChars() const { return ruby_; }
             const std::shared_ptr<IDisplayObject>& getGlyph() const { return glyph_; }
+            // The text and ruby the block was built from.
+            const std::string& getText() const { return text_; }
+            const std::string& getRubyText() const { return rubyText_; }
             // Numbers the characters anew from next on (a block moved to another page).
             void renumber(int32_t& next);
 
@@ -109,6 +112,8 @@ public:
             std::vector<CharPtr> ruby_;
             uint32_t styleBits_ = 0;
             std::shared_ptr<IDisplayObject> glyph_;
+            std::string text_;
+            std::string rubyText_;
         };
         using BlockPtr = std::shared_ptr<COneBlock>;
 
@@ -225,6 +230,11 @@ public:
     bool isLayoutValid() const { return layoutValid_; }
     // Blocks a full page pushed off the end of its last line; they begin the next page.
     size_t getCarriedBlockCount() const { return carried_.size(); }
+    const std::vector<BlockPtr>& getCarriedBlocks() const { return carried_; }
+    // The next clear discards the carried blocks instead of placing them: the caller prints their
+    // text again on the next page itself. Until then they stay (a link may still hold their
+    // characters) and the page stays full.
+    void releaseCarriedBlocks() { carriedReleased_ = !carried_.empty(); }
     const std::set<std::string>& getNoStartSet() const { return noStart_; }
     const std::set<std::string>& getNoEndSet() const { return noEnd_; }
 
@@ -278,6 +288,7 @@ private:
     CTweenIds showTweenIds_;
     CTweenIds outTweenIds_;
     std::vector<BlockPtr> carried_;
+    bool carriedReleased_ = false;
     CTweenRegistry* tweens_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/layout_math.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
 
@@ -42,11 +43,12 @@ void COneLine::onDraw(const CMatrix2D& world, float alpha, int) {
 void COneLine::placeBlocks(const Style& style) {
     // The line turns (vertical text) about the text area's top-left corner, and every block about the
     // one whole-text anchor, so whole-text alpha, scales and rotation act on the text as one piece.
-    setAnchorX(style.left - getX());
-    setAnchorY(style.top - getY());
+    setAnchorX(subtractSaturated(style.left, getX()));
+    setAnchorY(subtractSaturated(style.top, getY()));
     for (const BlockPtr& block : blocks_) {
-        block->setAnchorX(style.entireanchorx - block->getLineX());
-        block->setAnchorY(style.entireanchory - (getY() - style.top) - block->getLineY());
+        block->setAnchorX(subtractSaturated(style.entireanchorx, block->getLineX()));
+        block->setAnchorY(saturateToInt32(int64_t(style.entireanchory) - (int64_t(getY()) - style.top) -
+                                          block->getLineY()));
         block->applyProperty();
     }
 }
@@ -59,7 +61,7 @@ void COneLine::startBlockTweens(int32_t from, const CTweenInfo& entry, std::dequ
 }
 
 void COneLine::appendBlock(BlockPtr block) {
-    width_ += block->getWidth();
+    width_ = addSaturated(width_, block->getWidth());
     height_ = std::max(height_, int32_t(block->getHeight()));
     baseCount_ += int32_t(block->getBaseChars().size());
     blocks_.push_back(std::move(block));
@@ -69,7 +71,7 @@ COneLine::BlockPtr COneLine::popBlock() {
     if (blocks_.empty()) return nullptr;
     BlockPtr block = std::move(blocks_.back());
     blocks_.pop_back();
-    width_ -= block->getWidth();
+    width_ = subtractSaturated(width_, block->getWidth());
     baseCount_ -= int32_t(block->getBaseChars().size());
     height_ = 0;
     for (const BlockPtr& other : blocks_) height_ = std::max(height_, int32_t(other->getHeight()));
@@ -80,27 +82,29 @@ void COneLine::align(const Style& style) {
     int32_t mode = style.align;
     if (mode == Style::ALIGN_EQUALIZE && blocks_.size() < 2) mode = Style::ALIGN_LEFT;
     if (mode == Style::ALIGN_EQUALIZE) {
-        const float gap = float(style.width - width_) / float(blocks_.size() - 1);
+        const float gap = float(double(int64_t(style.width) - width_) / double(blocks_.size() - 1));
         float pos = 0.0f;
         for (const BlockPtr& block : blocks_) {
-            block->setBlockX(int32_t(std::floor(pos)));
+            block->setBlockX(floorSaturated(pos));
             pos = float(block->getWidth()) + gap + pos;
         }
     } else {
         int32_t x = 0;
-        if (mode == Style::ALIGN_CENTER) x = (style.width - width_) / 2;
-        if (mode == Style::ALIGN_RIGHT) x = style.width - width_;
+        if (mode == Style::ALIGN_CENTER) x = saturateToInt32((int64_t(style.width) - width_) / 2);
+        if (mode == Style::ALIGN_RIGHT) x = subtractSaturated(style.width, width_);
         for (const BlockPtr& block : blocks_) {
             block->setBlockX(x);
-            x += block->getWidth();
+            x = addSaturated(x, block->getWidth());
         }
     }
     if (height_ == 0) {
-        height_ = style.rubysize + style.spacetop + style.spacemiddle + style.size + style.spacebottom;
-        if (style.style & Style::STYLE_SHADOW) height_ += 2;
-        if (style.style & Style::STYLE_OUTLINE) height_ += 4;
+        int64_t height =
+            int64_t(style.rubysize) + style.spacetop + style.spacemiddle + style.size + style.spacebottom;
+        if (style.style & Style::STYLE_SHADOW) height += 2;
+        if (style.style & Style::STYLE_OUTLINE) height += 4;
+        height_ = saturateToInt32(height);
     }
-    for (const BlockPtr& block : blocks_) block->setBlockY(height_ - block->getHeight());
+    for (const BlockPtr& block : blocks_) block->setBlockY(subtractSaturated(height_, block->getHeight()));
     setRotate(style.vertical ? 90 : 0);
 }
 

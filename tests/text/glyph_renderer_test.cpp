@@ -207,6 +207,26 @@ TEST_F(GlyphRendererTest, LinesOutsideTheCell) {
     EXPECT_EQ(grid[4], std::vector<uint32_t>(5, 0xFFFF8040));
 }
 
+TEST_F(GlyphRendererTest, AnUnderlineAtOrBelowTheBottomEndsOnTheLastRows) {
+    const uint32_t text = 0xFFFF8040;
+    for (const int32_t position : {5, 9}) {
+        font->setLines(2, position, 0, 0);
+        select("tiny", 5, CFontRenderer::FLAG_UNDERLINE);
+        const Grid grid = pixels(render());
+        ASSERT_EQ(grid.size(), 5u);
+        EXPECT_NE(grid[2][0], text) << position;
+        EXPECT_EQ(grid[3], std::vector<uint32_t>(5, text)) << position;
+        EXPECT_EQ(grid[4], std::vector<uint32_t>(5, text)) << position;
+    }
+    // With a shadow the line keeps its place in the character's cell, the shadow's line one row lower.
+    font->setLines(1, 5, 0, 0);
+    select("tiny", 5, CFontRenderer::FLAG_UNDERLINE | CFontRenderer::FLAG_SHADOW);
+    const Grid shadowed = pixels(render());
+    ASSERT_EQ(shadowed.size(), 6u);
+    EXPECT_EQ(shadowed[4], std::vector<uint32_t>(6, text));
+    EXPECT_EQ(shadowed[5], std::vector<uint32_t>(6, 0xFF204060u));
+}
+
 TEST_F(GlyphRendererTest, ColourGlyphs) {
     // A colour glyph (B, G, R, A) whose first row holds an opaque pixel and a faint bright one.
     uint8_t colour[4 * 9] = {};

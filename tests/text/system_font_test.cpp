@@ -4,6 +4,8 @@
 
 #include "platform/charset.h"
 #include "support/pinned_fonts.h"
+#include "text/font_renderer.h"
+#include "text/glyph_cache.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -90,6 +92,33 @@ TEST(SystemFont, EncodingsAndLargeSizes) {
     EXPECT_TRUE(font.getGlyph(0x41, glyph));
     EXPECT_TRUE(font.getGlyph(0x20, glyph));
     platform::setGameCharset(0);
+}
+
+// The default face puts its underline on the bottom edge of the character's cell; underlined text
+// (an input method's composition) must still show the line, across the whole cell, in every style.
+TEST(SystemFont, TheDefaultFaceShowsItsUnderline) {
+    platform::setGameCharset(0);
+    auto font = std::make_shared<CSystemFont>();
+    CFontRenderer renderer({font}, nullptr, std::make_shared<CGlyphCache>());
+    renderer.setEncoding(0);
+    for (const bool outline : {false, true}) {
+        ASSERT_FALSE(renderer.selectFont(defaultFaceName(), 128, 24, false, false, true, false, false));
+        renderer.setOutline(outline);
+        for (uint16_t code : {0x20, 0x82A0 /* あ */}) {
+            const CFontRenderer::CClippedSurface cell = renderer.renderChar(code, 0xFFFFFF, 0, 0x000080);
+            ASSERT_FALSE(cell.isEmpty()) << code;
+            int lineRows = 0;
+            for (int y = 0; y < cell.rect.getHeight(); ++y) {
+                bool solid = true;
+                for (int x = 0; x < cell.rect.getWidth() && solid; ++x) {
+                    const CPoint at(cell.rect.getLeft() + x, cell.rect.getTop() + y);
+                    solid = cell.surface->getPixel(at) == 0xFFFFFFFFu;
+                }
+                if (solid) ++lineRows;
+            }
+            EXPECT_GE(lineRows, font->getUnderscoreSize()) << "code " << code << " outline " << outline;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // a font of exact sizes: full-width characters 24 wide, ASCII letters 10 wide, 24 high.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "text_layer_fixture.h"
 
 namespace velorin {
@@ -264,6 +266,29 @@ TEST_F(LayoutTest, APullDownIntoAFullPageGoesToTheNextPage) {
     layer->clearTextNow();
     EXPECT_GE(layer->printTextNoRest(rest), 0);
     EXPECT_EQ(dump(), " 漢(かん)@0 。@24");
+}
+
+// Sizes, spacings, kerning and the area come from scripts and saved data: sums past the int32 range
+// saturate instead of wrapping round to small or negative values that would fit.
+TEST_F(LayoutTest, SumsPastTheInt32RangeSaturate) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    style().height = kMax;
+    style().spacetop = 0x40000000;
+    EXPECT_GE(print("あ\n"), 0);
+    EXPECT_EQ(print("い"), CTextLayer::PUT_PAGE_FULL);
+    EXPECT_EQ(layer->getTextHeight(), 0x40000000 + 24);
+
+    style().spacetop = 0;
+    style().top = kMax - 10;
+    layer->clearTextNow();
+    EXPECT_GE(print("あ\nい"), 0);
+    layer->layoutLines();
+    EXPECT_EQ(layer->getLines()[0]->getY(), kMax - 10);
+    EXPECT_EQ(layer->getLines()[1]->getY(), kMax);
+
+    // Two advances of 2^30 and more make a word wider than any area.
+    style().kerning = 0x40000000;
+    EXPECT_EQ(layer->putText("ab", ""), CTextLayer::PUT_TOO_WIDE);
 }
 
 TEST_F(LayoutTest, ThePageFullCheckComesBeforeHanging) {

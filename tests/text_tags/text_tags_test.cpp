@@ -69,6 +69,39 @@ TEST_F(TextTagsTest, ARubyGroupOnAFullPageMovesWholeToTheNextPage) {
     EXPECT_EQ(pageRecord(), "ruby(かんじ) print(漢字) /ruby");
 }
 
+// 「 may not end a line: a full page carries it to the next one, and its record goes along, so a
+// load and the backlog show it where the player saw it.
+TEST_F(TextTagsTest, ACarriedBlockMovesToTheNextPagesRecord) {
+    const std::string nineteen = kTwenty.substr(0, kTwenty.size() - 3);
+    struct Case {
+        const char* script;
+        // The end of the page's record after the nineteen characters that stay.
+        const char* recordEnd;
+        const char* queue;
+        // The next page after the click.
+        const char* next;
+    };
+    const Case cases[] = {
+        // Carried from the print before the one that overflows.
+        {"「[wait time=0]こ", ")", "rp print(「) print(こ)", "11"},
+        // Carried from the refused print itself.
+        {"「こ", ")", "rp print(「) print(こ)", "11"},
+        // Carried in front of a ruby group that moves whole.
+        {"「[ruby text=かんじ]漢字[/ruby]", ")", "rp print(「) ruby(かんじ) print(漢字) /ruby", "12"},
+        // Another tag stands between: the record stays, and the layer puts 「 on the next page itself.
+        {"「[font color=FF0000]こ", "「) font", "rp print(こ)", "11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        run(nineteen + c.script, kWidth, kTwoLines);
+        EXPECT_EQ(page(), "1111111111/111111111/");
+        EXPECT_EQ(pageRecord(), "fontinit print(" + nineteen + c.recordEnd);
+        EXPECT_EQ(queue(), c.queue);
+        click();
+        EXPECT_EQ(page(), c.next);
+    }
+}
+
 TEST_F(TextTagsTest, UnpairedAndTooWideRubyGroups) {
     run("[ruby text=あ][ruby text=い]か[/ruby][/ruby]", kWidth, kTwoLines);
     EXPECT_TRUE(logged("main.iet(3): [ruby] rubyタグは二重にできません。"));

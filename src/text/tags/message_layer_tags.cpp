@@ -71,11 +71,14 @@ const CTweenList& CMessageLayerTags::outTweens(const std::string& layer) const {
 }
 
 std::string CMessageLayerTags::freshName() {
-    // Random names could meet a layer made before; a counter never does within a boot.
+    // Random names could meet a layer made before; a counter never does within a boot. The game's
+    // own layers count too: with "layered" the message layer would take a game layer's place.
+    const CFontTags* fonts = context_.findModule<CFontTags>();
     for (;;) {
         std::string name = std::to_string(nameCounter_++);
-        const bool used = (stage_ && stage_->messageLayers.count(name)) ||
-                          (context_.findModule<CFontTags>() && context_.findModule<CFontTags>()->fontStacks.count(name));
+        const bool used = (stage_ && (stage_->messageLayers.count(name) ||
+                                      (stage_->rootLayer && stage_->rootLayer->findLayer(name)))) ||
+                          (fonts && fonts->fontStacks.count(name));
         if (!used) return name;
     }
 }

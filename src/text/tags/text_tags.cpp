@@ -24,6 +24,71 @@ CScriptBlock engineTag(const char* name) { return CScriptBlock(name, kEngineLine
 
 CScriptBlock enginePrint(std::string data) { return CScriptBlock("print", "data", std::move(data), kEngineLine); }
 
+// Takes suffix off the end of text; false (text unchanged) when text does not end with it.
+bool takeSuffix(std::string& text, const std::string& suffix) {
+    if (!text.ends_with(suffix)) return false;
+    text.resize(text.size() - suffix.size());
+    return true;
+}
+
+// Takes the record of the ruby group whose block is being moved off the end of page: "ruby", the
+// "print" tags of its base, "/ruby". False (page unchanged) when the page does not end so.
+bool takeRubyGroup(CSaveRecords::TagList& page, const std::string& base) {
+    if (page.empty() || page.back().getName() != "/ruby") return false;
+    std::string printed;
+    for (size_t at = page.size() - 1; at-- > 0;) {
+        const std::string& name = page[at].getName();
+        if (name == "ruby") {
+            if (printed != base) return false;
+            page.erase(page.begin() + static_cast<std::ptrdiff_t>(at), page.end());
+            return true;
+        }
+        if (name != "print") return false;
+        printed.insert(0, page[at].getAttribute("data"));
+    }
+    return false;
+}
+
+// A full page carried blocks off its end: the player sees them on the next page, yet their tags are
+// in this page's record (or in shown, the part of the refused print about to go into it). Takes
+// them out of both and returns tags that print the blocks again after the page clear, so that each
+// page's record, and with it a load and the backlog, holds what the page showed. When the record
+// does not end with the blocks' own text (a tag of another kind stands between), nothing changes,
+// nothing is returned and the layer puts the blocks on the next page itself.
+std::vector<CScriptBlock> takeCarriedText(const CTextLayer& layer, CSaveRecords::TagList* record,
+                                          std::string& shown) {
+    const auto& carried = layer.getCarriedBlocks();
+    if (carried.empty() || !record) return {};
+    CSaveRecords::TagList page = *record;
+    std::string rest = shown;
+    std::vector<CScriptBlock> again;
+    for (auto it = carried.rbegin(); it != carried.rend(); ++it) {
+        const CTextLayer::COneBlock& block = **it;
+        if (!block.getRubyText().empty()) {
+            if (!rest.empty() || !takeRubyGroup(page, block.getText())) return {};
+            again.push_back(CScriptBlock("/ruby", kEngineLine));
+            again.push_back(enginePrint(block.getText()));
+            again.push_back(CScriptBlock("ruby", "text", block.getRubyText(), kEngineLine));
+            continue;
+        }
+        if (block.getText().empty()) return {};
+        if (!takeSuffix(rest, block.getText())) {
+            if (!rest.empty() || page.empty() || page.back().getName() != "print") return {};
+            std::string data = page.back().getAttribute("data");
+            if (!takeSuffix(data, block.getText())) return {};
+            if (data.empty()) {
+                page.pop_back();
+            } else {
+                page.back().setAttribute("data", std::move(data));
+            }
+        }
+        again.push_back(enginePrint(block.getText()));
+    }
+    *record = std::move(page);
+    shown = std::move(rest);
+    return {again.rbegin(), again.rend()};
+}
+
 }  // namespace
 
 CTextTags::CTextTags(ITagContext& context) : context_(context) {}
@@ -52,7 +117,7 @@ void CTextTags::logRefusal(const CScriptBlock& tag, int32_t result, const std::s
     logGameText(context_, LOG_LEVEL_WARNING, format, context_.getCaret().file.c_str(), tag.getLine(), rest.c_str());
 }
 
-void CTextTags::queueNextPage(std::initializer_list<CScriptBlock> tags) {
+void CTextTags::queueNextPage(const std::vector<CScriptBlock>& tags) {
     context_.getVariables().setInt("s.overflowed", 1);
     std::deque<CScriptBlock>& queue = context_.getCaret().queuedTags;
     queue.push_back(engineTag("@"));
@@ -70,15 +135,29 @@ void CTextTags::tagPrint(CScriptBlock& tag, bool replay) {
         const int32_t result = layer->printText(data.c_str(), &rest);
         if (result < 0) {
             const std::string remainder = rest ? std::string(rest) : data;
-            const std::string shown = data.substr(0, data.size() - remainder.size());
             logRefusal(tag, result, remainder);
-            if (result == CTextLayer::PUT_PAGE_FULL) queueNextPage({enginePrint(remainder)});
             // The record keeps what the page showed, so a load and the backlog show the same.
+            std::string shown = data.substr(0, data.size() - remainder.size());
+            if (result == CTextLayer::PUT_PAGE_FULL) {
+                std::vector<CScriptBlock> next =
+                    replay ? std::vector<CScriptBlock>() : takeCarried(*layer, shown);
+                next.push_back(enginePrint(remainder));
+                queueNextPage(next);
+            }
             if (!replay && !shown.empty()) recordTextTag(context_, enginePrint(shown));
             return;
         }
     }
     if (!replay) recordTextTag(context_, tag);
+}
+
+std::vector<CScriptBlock> CTextTags::takeCarried(CTextLayer& layer, std::string& shown) {
+    CSaveRecords* records = saveRecords(context_);
+    if (!records) return {};
+    std::vector<CScriptBlock> again =
+        takeCarriedText(layer, &records->textRecords[currentMessageLayerName(context_)], shown);
+    if (!again.empty()) layer.releaseCarriedBlocks();
+    return again;
 }
 
 void CTextTags::tagRt(CScriptBlock& tag, bool replay) {
@@ -159,8 +238,12 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
                 }
             }
         }
-        CScriptBlock open("ruby", "text", rubyText, kEngineLine);
-        queueNextPage({open, enginePrint(rubyBase), tag});
+        std::string none;
+        std::vector<CScriptBlock> next = replay ? std::vector<CScriptBlock>() : takeCarried(*layer, none);
+        next.push_back(CScriptBlock("ruby", "text", rubyText, kEngineLine));
+        next.push_back(enginePrint(rubyBase));
+        next.push_back(tag);
+        queueNextPage(next);
         rubyOpen = false;
         rubyBase.clear();
         rubyText.clear();

@@ -4,10 +4,13 @@
 // "prohibit". A page that overflows queues a click wait, a page break and the rest of its text.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "script/tag_context.h"
 
 namespace velorin {
+
+class CTextLayer;
 
 class CTextTags : public ITagModule {
 public:
@@ -33,7 +36,11 @@ private:
     // Logs a refusal of the layer (-1 too wide, -2 page full) with the text from the refused token on.
     void logRefusal(const CScriptBlock& tag, int32_t result, const std::string& rest);
     // A full page: the player clicks, the page clears, then the given tags go on.
-    void queueNextPage(std::initializer_list<CScriptBlock> tags);
+    void queueNextPage(const std::vector<CScriptBlock>& tags);
+    // The tags that print again, on the next page, the blocks a full page carried over, taken out
+    // of the current page's record and of shown (the part of a refused print still to be recorded);
+    // empty when the record does not end with them, and the layer then places them itself.
+    std::vector<CScriptBlock> takeCarried(CTextLayer& layer, std::string& shown);
 
     ITagContext& context_;
     // Where the open group's "ruby" tag stands in its page's record, so that a group moved to the
