@@ -43,8 +43,8 @@ void CGdiRenderer::endScene() {
     bool shown = false;
     {
         CInside self(*this);
-        frameCache.endFrame();
-        shown = drawHeldAndShow();
+        // A frame that left the back buffer as the window shows it has nothing to show.
+        shown = frameCache.endFrame() || drawHeldAndShow();
         framing = false;
     }
     if (!shown) present();
@@ -233,7 +233,9 @@ std::shared_ptr<CLayer> CGdiRenderer::createLayer() {
 }
 
 void CGdiRenderer::present() {
-    uint8_t* pixels = getLine(0);
+    // Showing the buffer only reads it: the frame cache may go on taking it for the last frame.
+    drawHeld();
+    uint8_t* pixels = CSurface::getLine(0);
     if (!window || !pixels) return;
     platform::presentFrame(window, reinterpret_cast<const uint32_t*>(pixels), getWidth(), getHeight(),
                            getPitch());
