@@ -136,6 +136,11 @@ bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
 
 void CGdiRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
     if (!surface) return;
+    // During a frame the pictures held back are drawn first. Between frames the copy only reads
+    // the buffer, which may go on standing for the last frame.
+    if (frameCache.inFrame()) reachedFromOutside();
+    drawHeld();
+    CInside self(*this);
     const int width = getWidth();
     const int height = getHeight();
     if (surface->create(width, height, PIXEL_BITS_24, 0)) return;

@@ -1,9 +1,10 @@
-// Several layers may show one picture, while whoever writes its pixels tells only one of them. On
-// either renderer, every layer showing it must show the new pixels in the next frame, whatever it
-// kept of the old ones: a turned copy, a texture, a remembered frame.
+// What either renderer shows over repeated frames: a still frame is not drawn or shown again, and
+// whatever changed shows in the next frame, also pixels written into a picture that several layers
+// show while only one of them was told.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "graphics/gl/gpu_renderer.h"
 #include "graphics/software/gdi_renderer.h"
 #include "layer_test_support.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/headless_window.h"
 
@@ -67,12 +69,12 @@ void writePixels(ISurface& picture) {
     picture.unlock();
 }
 
-class SharedPicture : public ::testing::TestWithParam<bool> {
+class RepeatedFrames : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) setenv("VELORIN_HEADLESS_GL", "1", 1);
-        ASSERT_FALSE(test::startHeadlessWithClass("SharedPicture"));
-        window = test::makeClientWindow("SharedPicture", kWidth, kHeight);
+        ASSERT_FALSE(test::startHeadlessWithClass("RepeatedFrames"));
+        window = test::makeClientWindow("RepeatedFrames", kWidth, kHeight);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
@@ -94,7 +96,39 @@ protected:
     platform::HWND window = nullptr;
 };
 
-TEST_P(SharedPicture, PixelsWrittenShowInEveryLayerThatShowsThem) {
+// A still frame draws nothing and is not presented again; the back buffer still holds it, and the
+// first change is drawn and presented.
+TEST_P(RepeatedFrames, AStillFrameIsNotPresentedAgain) {
+    std::shared_ptr<IGraphicsRenderer> renderer = makeRenderer();
+    CPair scene(renderer, noise(24, 18, ISurface::PIXEL_BITS_32, 7), true);
+    const std::vector<uint8_t> still = scene.frame();
+    // A renderer may take a few frames to learn that they repeat.
+    scene.frame();
+    scene.frame();
+    const uint64_t presented = platform::headless::presentedFrameCount();
+    EXPECT_TRUE(scene.frame() == still);
+    EXPECT_TRUE(scene.frame() == still);
+    EXPECT_EQ(platform::headless::presentedFrameCount(), presented);
+    platform::headless::Frame shown;
+    ASSERT_TRUE(platform::headless::lastFrame(shown));
+    ASSERT_EQ(shown.pixels.size() * 4, still.size());
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+        // Colour only: the fourth byte of a frame without alpha means nothing.
+        uint32_t expected;
+        std::memcpy(&expected, &still[i * 4], 4);
+        ASSERT_EQ(shown.pixels[i] & 0xFFFFFFu, expected & 0xFFFFFFu) << "pixel " << i;
+    }
+
+    scene.untold->setX(7);
+    const std::vector<uint8_t> moved = scene.frame();
+    EXPECT_EQ(platform::headless::presentedFrameCount(), presented + 1);
+    std::shared_ptr<IGraphicsRenderer> freshRenderer = makeRenderer();
+    CPair fresh(freshRenderer, noise(24, 18, ISurface::PIXEL_BITS_32, 7), true);
+    fresh.untold->setX(7);
+    EXPECT_TRUE(moved == fresh.frame());
+}
+
+TEST_P(RepeatedFrames, PixelsWrittenShowInEveryLayerThatShowsThem) {
     for (bool turned : {false, true}) {
         SCOPED_TRACE(turned ? "turned" : "plain");
         std::shared_ptr<IGraphicsRenderer> renderer = makeRenderer();
@@ -118,7 +152,7 @@ TEST_P(SharedPicture, PixelsWrittenShowInEveryLayerThatShowsThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, SharedPicture, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Renderers, RepeatedFrames, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Hardware" : "Software";
                          });
