@@ -106,10 +106,13 @@ void CGpuRenderer::beginScene() {
 void CGpuRenderer::drawHeldBack(bool forget) {
     if (!framing) return;
     if (forget) forgotten = true;
-    if (!holding) return;
+    if (holding) drawHeld(frameSteps.size());
+}
+
+void CGpuRenderer::drawHeld(size_t count) {
     holding = false;
     clearBackBuffer();
-    for (CFrameStep& step : frameSteps) drawNow(step.picture, step.cache);
+    for (size_t i = 0; i < count; ++i) drawNow(frameSteps[i].picture, frameSteps[i].cache);
 }
 
 void CGpuRenderer::endScene() {
@@ -184,9 +187,7 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
         if (holding) {
             if (matched) return;
             // Not the last frame after all: what was held back is drawn first.
-            holding = false;
-            clearBackBuffer();
-            for (size_t i = 0; i < index; ++i) drawNow(frameSteps[i].picture, frameSteps[i].cache);
+            drawHeld(index);
         }
         drawNow(picture, cache);
         // The cache made at a first draw is what tells this picture apart in the next frame.

@@ -58,6 +58,8 @@ private:
     // Something else than a picture reaches the back buffer or another target during a frame: the
     // pictures held back are drawn now. forget: the frame is not remembered either.
     void drawHeldBack(bool forget);
+    // Clears the back buffer and draws the frame's first count pictures, held back so far.
+    void drawHeld(size_t count);
     // Nothing drawn may be taken for the last frame (a new back buffer, a device loss).
     void forgetFrames();
 
