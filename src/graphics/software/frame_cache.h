@@ -2,10 +2,10 @@
 // What the software renderer remembers of the last frame, so that a frame which begins with the
 // same pictures as the last one need not blend them again: the list of the last frame's pictures
 // (CFrameStep says when one repeats another), and a snapshot of the back buffer as it stood after
-// the first of them that the frame before also began with. In a still scene every frame then costs
-// one copy; in a moving one the pictures below the first that changed are not blended again. A
-// frame that repeats the last one whole, on a back buffer nobody else touched since, costs nothing:
-// the buffer holds it already, and the renderer need not show it again.
+// the first of them that the frame before also began with. In a moving scene the pictures below the
+// first that changed cost one copy instead of their blends. A frame that repeats the last one whole,
+// on a back buffer nobody else touched since, costs nothing: the buffer holds it already, and the
+// renderer need not show it again.
 //
 // The pictures of a frame are held back until it is clear whether they repeat the last frame's up
 // to the snapshot: then the snapshot replaces them; otherwise they are drawn late, in their order,
