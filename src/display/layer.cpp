@@ -51,6 +51,17 @@ void CLayer::setVisible(bool value) {
     CDisplayObject::setVisible(value);
 }
 
+int CLayer::getDirtyFlags() const {
+    return CDisplayObject::getDirtyFlags() | (writtenPixels() ? DIRTY_CONTENT : 0);
+}
+
+int CLayer::writtenPixels() const {
+    int changes = 0;
+    if (surface_ && surface_->getPixelVersion() != drawnSurfaceVersion_) changes |= PICTURE_CHANGED_CONTENT;
+    if (mask_ && mask_->getPixelVersion() != drawnMaskVersion_) changes |= PICTURE_CHANGED_MASK;
+    return changes;
+}
+
 void CLayer::getMaskThreshold(int& vague, int& level) const {
     vague = maskVague_;
     level = maskLevel_;
@@ -218,8 +229,11 @@ void CLayer::onDraw(const CMatrix2D& world, float alpha, int frameFlags) {
     picture.layerMode = layerMode_;
     picture.opacity = alpha;
     picture.colorKey = colorKey_;
-    picture.changes = pictureChanges_ | ((frameFlags & DIRTY_CONTENT) ? PICTURE_CHANGED_CONTENT : 0);
+    picture.changes =
+        pictureChanges_ | writtenPixels() | ((frameFlags & DIRTY_CONTENT) ? PICTURE_CHANGED_CONTENT : 0);
     pictureChanges_ = 0;
+    drawnSurfaceVersion_ = surface_->getPixelVersion();
+    drawnMaskVersion_ = mask_ ? mask_->getPixelVersion() : 0;
     renderer_->drawPicture(picture, pictureCache_);
 }
 
@@ -244,6 +258,8 @@ void CLayer::copyFrom(const CLayer& other) {
     inverseWorldMatrix_ = other.inverseWorldMatrix_;
     pictureCache_ = other.pictureCache_ ? other.pictureCache_->clone() : nullptr;
     pictureChanges_ = other.pictureChanges_;
+    drawnSurfaceVersion_ = other.drawnSurfaceVersion_;
+    drawnMaskVersion_ = other.drawnMaskVersion_;
 }
 
 }  // namespace velorin

@@ -76,6 +76,9 @@ public:
     int getBottom() const override;
     std::shared_ptr<IDisplayObject> clone(bool deep) const override;
     void setVisible(bool value) override;
+    // Also the content bit while pixels were written into the surface or mask since the layer last
+    // drew them, whoever was told: a container drawn offscreen must draw such a layer again.
+    int getDirtyFlags() const override;
 
     std::shared_ptr<ISurface> getSurface() const override { return surface_; }
     std::shared_ptr<ISurface> getMask() const override { return mask_; }
@@ -142,6 +145,13 @@ protected:
     std::shared_ptr<IPictureCache> pictureCache_;
     // PICTURE_CHANGED_ bits not yet handed to the renderer.
     int pictureChanges_ = 0;
+    // The pixel versions of the surface and the mask at the last draw.
+    uint32_t drawnSurfaceVersion_ = 0;
+    uint32_t drawnMaskVersion_ = 0;
+
+private:
+    // PICTURE_CHANGED_ bits for pixels written since the last draw.
+    int writtenPixels() const;
 };
 
 }  // namespace velorin

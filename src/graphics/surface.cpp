@@ -7,6 +7,7 @@
 namespace velorin {
 
 bool CSurface::create(int newWidth, int newHeight, PIXEL_BITS newKind, int newFlags) {
+    notePixelsWritten();
     pixels.reset();
     width = 0;
     height = 0;
@@ -42,6 +43,7 @@ uint32_t CSurface::getPixel(const IPoint& point) {
 
 void CSurface::fill(uint32_t value) {
     if (!pixels) return;
+    notePixelsWritten();
     const size_t count = size_t(width) * size_t(height);
     if (kind == PIXEL_BITS_8) {
         std::memset(pixels.get(), int(value & 0xFF), count);
@@ -64,6 +66,7 @@ void CSurface::fill(uint32_t value) {
 
 void CSurface::clear() {
     if (!pixels) return;
+    notePixelsWritten();
     if (kind == PIXEL_BITS_24) {
         fill(0);
     } else {

@@ -48,6 +48,18 @@ public:
     virtual void commitPixels() = 0;
     // A hint that the surface may trade speed for memory; memory surfaces ignore it.
     virtual void economize() = 0;
+
+    // Counts the writes made known (commitPixels, fill, clear) and the pixel blocks made (create).
+    // Several layers may show one surface while its writer tells only one of them; each compares
+    // the count with the one it last drew, so that none goes on showing what it made of the old
+    // pixels.
+    uint32_t getPixelVersion() const { return pixelVersion_; }
+
+protected:
+    void notePixelsWritten() { ++pixelVersion_; }
+
+private:
+    uint32_t pixelVersion_ = 0;
 };
 
 // A surface in plain memory with packed rows (pitch = width x bytes per pixel).
@@ -73,7 +85,7 @@ public:
     uint32_t getPixel(const IPoint& point) override;
     void fill(uint32_t value) override;
     void clear() override;
-    void commitPixels() override {}
+    void commitPixels() override { notePixelsWritten(); }
     void economize() override {}
 
     int getFlags() const { return flags; }

@@ -28,6 +28,8 @@ struct Window {
     std::map<std::string, void*> props;
     bool destroying = false;
     bool touch = false;
+    // The native window lost the frame it showed (uncovered); see takeFrameLost.
+    bool frameLost = false;
     void* native = nullptr;  // the backend's own record
 };
 

@@ -573,4 +573,11 @@ void showFramePixels(HWND hwnd) {
     if (Window* w = findWindow(hwnd)) backend().showFrame(*w);
 }
 
+bool takeFrameLost(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    if (!w || !w->frameLost) return false;
+    w->frameLost = false;
+    return true;
+}
+
 }  // namespace velorin::platform

@@ -614,5 +614,9 @@ void presentFrame(HWND hwnd, const uint32_t* bgra, int width, int height, int pi
 uint32_t* lockFramePixels(HWND hwnd, int width, int height, int& pitchBytes);
 // Shows what was written since lockFramePixels.
 void showFramePixels(HWND hwnd);
+// True once after the window lost the frame it showed (it was uncovered and the system kept no
+// copy of it). A renderer that draws straight into the window shows its last frame again then, even
+// when it has nothing new to show.
+bool takeFrameLost(HWND hwnd);
 
 }  // namespace velorin::platform

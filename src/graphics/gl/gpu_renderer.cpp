@@ -44,6 +44,8 @@ CGpuRenderer::~CGpuRenderer() {
 }
 
 bool CGpuRenderer::initialize(platform::HWND hwnd) {
+    forgetFrames();
+    framing = false;
     backBuffer.reset();
     device.reset();
     window = hwnd;
@@ -70,6 +72,17 @@ void CGpuRenderer::forceDeviceLoss() {
 
 bool CGpuRenderer::isDeviceLost() const { return deviceLost || (device && device->get().isLost()); }
 
+void CGpuRenderer::forgetFrames() {
+    lastFrame.clear();
+    intact = false;
+}
+
+void CGpuRenderer::clearBackBuffer() {
+    if (!device || deviceLost || backBuffer->beginDrawing()) return;
+    device->get().clearTarget(kOpaqueBlack);
+    backBuffer->endDrawing();
+}
+
 void CGpuRenderer::beginScene() {
     if (!device) return;
     renderTarget = nullptr;
@@ -77,26 +90,64 @@ void CGpuRenderer::beginScene() {
     offscreens.clear();
     if (isDeviceLost()) {
         deviceLost = true;
+        // The back buffer comes back from a copy that may be older than what was shown.
+        forgetFrames();
         if (device->resetDevice()) return;
         deviceLost = false;
     }
-    if (backBuffer->beginDrawing()) return;
-    device->get().clearTarget(kOpaqueBlack);
-    backBuffer->endDrawing();
+    framing = true;
+    frameSteps.clear();
+    matched = true;
+    forgotten = false;
+    holding = intact && !lastFrame.empty();
+    if (!holding) clearBackBuffer();
+}
+
+void CGpuRenderer::drawHeldBack(bool forget) {
+    if (!framing) return;
+    if (forget) forgotten = true;
+    if (holding) drawHeld(frameSteps.size());
+}
+
+void CGpuRenderer::drawHeld(size_t count) {
+    holding = false;
+    clearBackBuffer();
+    for (size_t i = 0; i < count; ++i) drawNow(frameSteps[i].picture, frameSteps[i].cache);
 }
 
 void CGpuRenderer::endScene() {
+    const bool wasFraming = framing;
+    framing = false;
     if (!device || deviceLost) return;
+    bool unchanged = false;
+    if (wasFraming) {
+        unchanged = holding && matched && frameSteps.size() == lastFrame.size();
+        if (!unchanged) {
+            framing = true;
+            drawHeldBack(false);
+            framing = false;
+        }
+        if (forgotten) {
+            lastFrame.clear();
+        } else {
+            lastFrame.swap(frameSteps);
+        }
+        frameSteps.clear();
+        intact = true;
+    }
+    // The window shows this frame already, unless it lost it.
+    if (unchanged && !platform::takeFrameLost(window)) return;
     const platform::GlTexture texture = backBuffer->getTexture();
     device->get().present(texture, backBuffer->getWidth(), backBuffer->getHeight());
     if (device->get().isLost()) deviceLost = true;
 }
 
 void CGpuRenderer::clear() {
+    drawHeldBack(true);
     renderTarget = nullptr;
-    if (!device || deviceLost || backBuffer->beginDrawing()) return;
-    device->get().clearTarget(kOpaqueBlack);
-    backBuffer->endDrawing();
+    // Between frames, what the back buffer holds is no longer the last frame.
+    if (!framing) intact = false;
+    clearBackBuffer();
 }
 
 int CGpuRenderer::getWidth() const { return backBuffer ? backBuffer->getWidth() : 0; }
@@ -109,6 +160,8 @@ CGpuSurface* CGpuRenderer::currentTarget() { return dynamic_cast<CGpuSurface*>(g
 
 void CGpuRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
     if (!surface || !backBuffer) return;
+    // The frame so far, pictures held back included.
+    drawHeldBack(false);
     const int width = getWidth();
     const int height = getHeight();
     if (surface->create(width, height, ISurface::PIXEL_BITS_24, 0)) return;
@@ -126,6 +179,25 @@ void CGpuRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
 
 void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     if (!device || deviceLost || !picture.surface) return;
+    if (framing && !renderTarget) {
+        const size_t index = frameSteps.size();
+        frameSteps.push_back(
+            CFrameStep::of(picture, cache, dynamic_cast<CGpuPicture*>(cache.get()) != nullptr));
+        matched = matched && index < lastFrame.size() && frameSteps.back().repeats(lastFrame[index]);
+        if (holding) {
+            if (matched) return;
+            // Not the last frame after all: what was held back is drawn first.
+            drawHeld(index);
+        }
+        drawNow(picture, cache);
+        // The cache made at a first draw is what tells this picture apart in the next frame.
+        frameSteps.back().cache = cache;
+        return;
+    }
+    drawNow(picture, cache);
+}
+
+void CGpuRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     ISurface& surface = *picture.surface;
     // An 8-bit picture, or a mode that is none of the five, draws nothing (as in software).
     if (surface.getBytesPerPixel() != 4) return;
@@ -234,6 +306,8 @@ void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPic
 }
 
 void CGpuRenderer::beginOffscreen(ISurface& target, bool clear) {
+    // What is drawn offscreen may be what a picture held back shows.
+    drawHeldBack(true);
     offscreens.push_back({renderTarget, replaceOnDraw});
     renderTarget = &target;
     replaceOnDraw = clear;
@@ -269,6 +343,7 @@ bool CGpuRenderer::setDisplayMode(platform::HWND hwnd, ISurface::PIXEL_BITS kind
     if (!backBuffer || rendererClientSize(hwnd, width, height)) return true;
     if (width == backBuffer->getWidth() && height == backBuffer->getHeight()) return false;
     // The frame is drawn again whole at the next draw pass; the old one is not kept.
+    forgetFrames();
     if (backBuffer->create(width, height, ISurface::PIXEL_BITS_24, ISurface::FLAG_RENDER_TARGET)) return true;
     backBuffer->lock();
     backBuffer->fill(kOpaqueBlack);

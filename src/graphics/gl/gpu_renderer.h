@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/frame_step.h"
 #include "graphics/gl/gpu_device.h"
 #include "graphics/gl/gpu_surface.h"
 #include "graphics/graphics_renderer.h"
@@ -20,7 +21,9 @@ public:
     // restored first). True on failure: no window, an empty client area, or no GL 3.3.
     [[nodiscard]] bool initialize(platform::HWND window) override;
     // Brings a lost device back first (surfaces return from their copies); then clears the back
-    // buffer. A device that stays lost draws nothing this frame.
+    // buffer. A device that stays lost draws nothing this frame. The pictures drawn onto the back
+    // buffer are held back while they repeat the last frame's (CFrameStep): a frame that repeats
+    // the last one whole draws nothing, and is shown again only when the window lost it.
     void beginScene() override;
     void endScene() override;
     void clear() override;
@@ -28,7 +31,10 @@ public:
     int getHeight() const override;
     ISurface* getRenderTarget() override;
     // A surface that is not the renderer's own is stored, but nothing is drawn into it.
-    void setRenderTarget(ISurface* surface) override { renderTarget = surface; }
+    void setRenderTarget(ISurface* surface) override {
+        if (surface) drawHeldBack(true);
+        renderTarget = surface;
+    }
     void captureScreen(const std::shared_ptr<ISurface>& surface) override;
     void drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override;
     void beginOffscreen(ISurface& target, bool clear) override;
@@ -47,6 +53,15 @@ public:
 
 private:
     CGpuSurface* currentTarget();
+    void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache);
+    void clearBackBuffer();
+    // Something else than a picture reaches the back buffer or another target during a frame: the
+    // pictures held back are drawn now. forget: the frame is not remembered either.
+    void drawHeldBack(bool forget);
+    // Clears the back buffer and draws the frame's first count pictures, held back so far.
+    void drawHeld(size_t count);
+    // Nothing drawn may be taken for the last frame (a new back buffer, a device loss).
+    void forgetFrames();
 
     platform::HWND window = nullptr;
     std::shared_ptr<CGpuDevice> device;
@@ -62,6 +77,18 @@ private:
     bool replaceOnDraw = false;
     LayerFactory layerFactory;
     bool deviceLost = false;
+    // Between beginScene and endScene.
+    bool framing = false;
+    // The pictures of the last frame drawn onto the back buffer, and those of this one so far.
+    std::vector<CFrameStep> lastFrame;
+    std::vector<CFrameStep> frameSteps;
+    // The back buffer holds the frame lastFrame describes, whole.
+    bool intact = false;
+    // This frame's pictures are held back (and the clear before them): so far they repeat lastFrame.
+    bool holding = false;
+    bool matched = true;
+    // This frame will not stand for the next one.
+    bool forgotten = false;
 };
 
 }  // namespace velorin

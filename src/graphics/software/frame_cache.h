@@ -1,22 +1,22 @@
 #pragma once
 // What the software renderer remembers of the last frame, so that a frame which begins with the
-// same pictures as the last one need not blend them again: the list of the last frame's pictures,
-// and a snapshot of the back buffer as it stood after the first of them that the frame before
-// also began with. In a still scene every frame then costs one copy; in a moving one the pictures
-// below the first that changed are not blended again.
+// same pictures as the last one need not blend them again: the list of the last frame's pictures
+// (CFrameStep says when one repeats another), and a snapshot of the back buffer as it stood after
+// the first of them that the frame before also began with. In a moving scene the pictures below the
+// first that changed cost one copy instead of their blends. A frame that repeats the last one whole,
+// on a back buffer nobody else touched since, costs nothing: the buffer holds it already, and the
+// renderer need not show it again.
 //
 // The pictures of a frame are held back until it is clear whether they repeat the last frame's up
 // to the snapshot: then the snapshot replaces them; otherwise they are drawn late, in their order,
-// before anything else reaches the back buffer. A picture repeats another when it is the same
-// layer's (its cache object), the same surface and mask, with the same matrix (to the bit), clip,
-// threshold, mode, opacity, colour key and filter, and arrives with no change to its pixels, mask
-// or surface. Anything else that touches the back buffer during a frame (a read, a write by
-// others, an offscreen target) draws what was held back and ends the remembering until the next
-// frame after it.
+// before anything else reaches the back buffer. Anything else that touches the back buffer during
+// a frame (a read, a write by others, an offscreen target) draws what was held back and ends the
+// remembering until the next frame after it.
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "graphics/frame_step.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/surface.h"
 
@@ -46,30 +46,25 @@ public:
     // Something other than offer touches the back buffer during a frame: what was held back is
     // drawn now, and this frame is not remembered.
     void interrupt();
-    // The frame ends: what was held back is drawn, and the frame is remembered.
-    void endFrame();
+    // Someone else reached the back buffer between frames: it may no longer hold the last frame.
+    void touched() { intact_ = false; }
+    // The frame ends: what was held back is drawn, and the frame is remembered. True when the frame
+    // repeated the last one whole and left the back buffer as it was: there is nothing new to show.
+    bool endFrame();
     // Forgets every frame (the back buffer was made anew).
     void reset();
     // Between beginFrame and endFrame, not interrupted.
     bool inFrame() const { return host_ != nullptr; }
 
 private:
-    struct Step {
-        CPictureDraw picture;
-        std::shared_ptr<IPictureCache> cache;
-        // It may stand for the same picture in the next frame.
-        bool repeatable;
-    };
-
-    static bool sameDraw(const Step& a, const Step& b);
     // Draws the held-back pictures (and the clear before them).
     void drawHeldBack();
     // Snapshot of the back buffer as it stands now, after the frame's first count pictures.
     void snapshotAfter(size_t count);
 
     IHost* host_ = nullptr;
-    std::vector<Step> last_;
-    std::vector<Step> steps_;
+    std::vector<CFrameStep> last_;
+    std::vector<CFrameStep> steps_;
     CSurface snapshot_;
     // Pictures of last_ the snapshot holds; 0: no snapshot.
     size_t snapAt_ = 0;
@@ -81,6 +76,10 @@ private:
     bool clearPending_ = false;
     // Every picture so far repeats last_.
     bool matched_ = true;
+    // The back buffer holds the frame last_ describes, whole: nothing touched it since it ended.
+    bool intact_ = false;
+    // This frame reached the back buffer (a clear, a picture drawn, the snapshot restored).
+    bool wrote_ = false;
 };
 
 }  // namespace velorin

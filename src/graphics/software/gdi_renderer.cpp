@@ -43,8 +43,8 @@ void CGdiRenderer::endScene() {
     bool shown = false;
     {
         CInside self(*this);
-        frameCache.endFrame();
-        shown = drawHeldAndShow();
+        // A frame that left the back buffer as the window shows it has nothing to show.
+        shown = frameCache.endFrame() || drawHeldAndShow();
         framing = false;
     }
     if (!shown) present();
@@ -136,6 +136,11 @@ bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
 
 void CGdiRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
     if (!surface) return;
+    // During a frame the pictures held back are drawn first. Between frames the copy only reads
+    // the buffer, which may go on standing for the last frame.
+    if (frameCache.inFrame()) reachedFromOutside();
+    drawHeld();
+    CInside self(*this);
     const int width = getWidth();
     const int height = getHeight();
     if (surface->create(width, height, PIXEL_BITS_24, 0)) return;
@@ -233,7 +238,9 @@ std::shared_ptr<CLayer> CGdiRenderer::createLayer() {
 }
 
 void CGdiRenderer::present() {
-    uint8_t* pixels = getLine(0);
+    // Showing the buffer only reads it: the frame cache may go on taking it for the last frame.
+    drawHeld();
+    uint8_t* pixels = CSurface::getLine(0);
     if (!window || !pixels) return;
     platform::presentFrame(window, reinterpret_cast<const uint32_t*>(pixels), getWidth(), getHeight(),
                            getPitch());

@@ -31,7 +31,8 @@ public:
     // the back buffer between beginScene and endScene that repeat the last frame's from its first
     // on are not blended again (CFrameCache): the bytes are the same. The others are drawn
     // together at the end of the frame, or when something else reaches the back buffer first,
-    // in horizontal bands (CBandFrame).
+    // in horizontal bands (CBandFrame). A frame that repeats the last one whole draws nothing and
+    // is not shown again: the window shows it already.
     void beginScene() override;
     void endScene() override;
     // Opaque black on the back buffer; the render target is not changed.
@@ -113,7 +114,11 @@ private:
     void reachedFromOutside() {
         if (inside != 0) return;
         CInside self(*this);
-        if (frameCache.inFrame()) frameCache.interrupt();
+        if (frameCache.inFrame()) {
+            frameCache.interrupt();
+        } else {
+            frameCache.touched();
+        }
         drawHeld();
     }
     // Draws what waits for the band pass into the back buffer.

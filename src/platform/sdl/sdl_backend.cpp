@@ -574,7 +574,10 @@ private:
                 if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) userSysCommand(hwnd, SC_RESTORE);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
+                // A software window shows its last frame again from the texture; a GL window only
+                // when the engine presents.
                 redraw(*native);
+                if (!native->renderer) w->frameLost = true;
                 break;
             default:
                 break;
