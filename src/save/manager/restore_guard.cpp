@@ -19,10 +19,11 @@ bool isNamed(const std::string& name, std::initializer_list<std::string_view> na
 bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Tags that a handler or a queued tag read from a save may run, besides the replayable ones: the
-// script's own flow, waits and page clears, sound and layer tags. Nothing here reaches outside the
-// game (native calls, files, the browser, the network, the debugger, Lua source) or writes a file.
+// script's own flow, waits and page clears, a line in the log, sound and layer tags. Nothing here
+// reaches outside the game (native calls, files, the browser, the network, the debugger, Lua source)
+// or writes a file.
 bool isFlowSoundOrLayerTag(const std::string& name) {
-    return isNamed(name, {"jump", "call", "return", "var", "calllua", "@", "wait", "rp",
+    return isNamed(name, {"jump", "call", "return", "var", "calllua", "@", "wait", "rp", "debugprint",
                           // sound
                           "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
                           "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice",
