@@ -11,6 +11,7 @@
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
 #include "save/save_file.h"
+#include "save_core_test.h"
 #include "script/core_fixture.h"
 #include "script/tags/mode_tags.h"
 #include "support/temp_dir.h"
@@ -25,21 +26,8 @@ CScriptBlock block(const std::string& name, const CScriptBlock::Attributes& attr
     return tag;
 }
 
-class HostileSaveTest : public testing::CoreTest {
+class HostileSaveTest : public testing::SaveCoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
-    }
-    void adjustServices(CCoreServices& services) override {
-        services.makeSaveData = [](CVelorin& engine) { return std::make_shared<CSaveData>(engine); };
-    }
-
-    CSaveData& saveData() { return static_cast<CSaveData&>(core->getSaveData()); }
-    std::string value(const std::string& name) {
-        CVariant* found = core->getVariables().find(name);
-        return found ? found->getString() : "<none>";
-    }
     size_t logCount(const std::string& text) { return countIn(takeLog(), text); }
     static size_t countIn(const std::vector<std::string>& log, const std::string& text) {
         size_t count = 0;
@@ -65,8 +53,6 @@ protected:
         lua->foreign = {"os.execute", "print"};
         takeLog();
     }
-
-    testing::TempDir dir;
 };
 
 // Tags that reach outside the game never come back as handlers, whichever record names them; the

@@ -10,6 +10,7 @@
 #include "foundation/pack_file.h"
 #include "save/manager/save_data.h"
 #include "save/save_file.h"
+#include "save_core_test.h"
 #include "script/core_fixture.h"
 #include "script/tags/mode_tags.h"
 #include "support/temp_dir.h"
@@ -18,22 +19,9 @@
 namespace velorin {
 namespace {
 
-class SceneSnapshotTest : public testing::CoreTest {
+class SceneSnapshotTest : public testing::SaveCoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
-    }
-    void adjustServices(CCoreServices& services) override {
-        services.makeSaveData = [](CVelorin& engine) { return std::make_shared<CSaveData>(engine); };
-    }
-
-    CSaveData& saveData() { return static_cast<CSaveData&>(core->getSaveData()); }
     CSaveRecords& records() { return saveData().getRecords(); }
-    std::string value(const std::string& name) {
-        CVariant* found = core->getVariables().find(name);
-        return found ? found->getString() : "<none>";
-    }
     // The log lines that contain the text.
     std::vector<std::string> logWith(const std::string& text) {
         std::vector<std::string> lines;
@@ -47,8 +35,6 @@ protected:
         for (const auto& [key, text] : attributes) tag.setAttribute(key, text);
         return tag;
     }
-
-    testing::TempDir dir;
 };
 
 TEST(TweenInfoSerializer, AListKeepsEveryFieldOfEveryEntryInOrder) {
