@@ -9,23 +9,14 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/ini.h"
 #include "foundation/pack_file.h"
+#include "support/settings_test.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
 
-class SystemIniTest : public ::testing::Test {
+class SystemIniTest : public testing::SettingsTest {
 protected:
-    void SetUp() override {
-        CDynamicVariables::releaseInstance();
-        clearPackCaches();
-        rootPackPath = (dir_.path() / "no-such-root.pfs").string();
-    }
-    void TearDown() override {
-        CDynamicVariables::releaseInstance();
-        clearPackCaches();
-    }
-
     // Writes system.ini (unless `bytes` is null) and loads it from the folder.
     CDynamicVariables& load(const char* bytes) {
         if (bytes) dir_.write("system.ini", bytes);
@@ -34,7 +25,6 @@ protected:
         return CDynamicVariables::getInstance();
     }
 
-    testing::TempDir dir_;
     CEngineSettings typed_;
 };
 

@@ -16,6 +16,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/pack_file.h"
 #include "script/core_fixture.h"
+#include "support/settings_test.h"
 #include "support/temp_dir.h"
 
 using namespace velorin;
@@ -118,20 +119,7 @@ TEST_F(ManualTagsTest, TheTagReferenceNamesEveryTagTheEngineRegistersAndNoOther)
     EXPECT_THAT(twice, ::testing::IsEmpty()) << "tags with more than one entry in docs/tags.md";
 }
 
-class ManualSystemIniTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CDynamicVariables::releaseInstance();
-        clearPackCaches();
-        rootPackPath = (dir_.path() / "no-such-root.pfs").string();
-    }
-    void TearDown() override {
-        CDynamicVariables::releaseInstance();
-        clearPackCaches();
-    }
-
-    TempDir dir_;
-};
+class ManualSystemIniTest : public SettingsTest {};
 
 TEST_F(ManualSystemIniTest, TheKeyTableListsEveryKeyTheEngineReadsWithItsDefault) {
     // A game folder without system.ini: every setting holds its default.
