@@ -20,7 +20,7 @@
 #include "save/manager/save_data.h"
 #include "save/tags/save_tags.h"
 #include "script/lua/clua.h"
-#include "script/services/minimal_input.h"
+#include "input/minimal_touch.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/flow_tags.h"
 #include "script/tags/mode_tags.h"

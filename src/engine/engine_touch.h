@@ -5,7 +5,7 @@
 
 #include "input/velorin_touch.h"
 #include "script/lua/lua_input.h"
-#include "script/services/input_services.h"
+#include "input/input_port.h"
 
 namespace velorin {
 

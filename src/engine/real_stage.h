@@ -5,7 +5,7 @@
 #include <string>
 
 #include "display/stage.h"
-#include "script/services/stage_services.h"
+#include "display/stage_port.h"
 
 namespace velorin {
 

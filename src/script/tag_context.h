@@ -33,7 +33,6 @@ class ILuaBridge;
 class ITagModule;
 class IModes;
 class CMessageState;
-struct CSoundSets;
 struct CInputWindows;
 class IDebugChannel;
 class IDebugServer;
@@ -64,9 +63,6 @@ public:
     virtual void restoreStatus() = 0;
     // True when skip is allowed and command skip, control skip or a debug skip is on.
     virtual bool isSkipping() const = 0;
-    // How the player may end the full-window movie of status 7: 1 by the click role or while
-    // skipping, 2 by the right-click role, anything else not at all.
-    virtual void setVideoSkipMode(int mode) = 0;
 
     // ---- scripts and moves of the position (each true on failure) ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
@@ -159,9 +155,8 @@ public:
     virtual ILuaBridge& getLua() = 0;
     // The modes as the mode tags keep them; without those, modes that are never on.
     virtual IModes& getModes() = 0;
-    // The message layers' state until the text tags own it, and the sound sets.
+    // The message layers' state until the text tags own it.
     virtual CMessageState& getMessages() = 0;
-    virtual CSoundSets& getSounds() = 0;
 
     // ---- the windows that take text from the player ----
     virtual CInputWindows& getInputWindows() = 0;

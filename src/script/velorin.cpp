@@ -54,8 +54,12 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
-    sounds.bgm = services.makeSoundSet();
-    sounds.se = services.makeSoundSet();
+    sounds = findModule<ISoundPort>();
+    if (!sounds) {
+        soundStandIn = std::make_unique<CMinimalSounds>();
+        sounds = soundStandIn.get();
+    }
+    sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
 
     luaRunner = std::make_unique<CLuaRunner>(*this);
     loader.setLuaRunner(luaRunner.get());
@@ -100,26 +104,5 @@ void CVelorin::setWheel(bool up) { input->setWheel(up); }
 bool CVelorin::isSoftwareRenderer() const { return stage->isSoftwareRenderer(); }
 
 int CVelorin::random() { return std::uniform_int_distribution<int>{0, 65535}(randomEngine); }
-
-void CVelorin::syncVolumes() {
-    const int musicVolume = variables->getInt("s.bgmvol");
-    const int effectVolume = variables->getInt("s.sevol");
-    if (sounds.bgm->getMasterVolume() != musicVolume) sounds.bgm->setMasterVolume(musicVolume);
-    if (sounds.se->getMasterVolume() != effectVolume) sounds.se->setMasterVolume(effectVolume);
-    // A name stays until the frame that finds its effect silent; a fading-out effect still plays.
-    for (auto entry = sounds.effectIds.begin(); entry != sounds.effectIds.end();) {
-        const auto& [name, id] = *entry;
-        if (sounds.se->isPlaying(id) == 0) {
-            entry = sounds.effectIds.erase(entry);
-            continue;
-        }
-        if (CVariant* gain = variables->find(CSoundSets::effectGainVariable(name))) {
-            const int value = gain->getInt();
-            if (value != sounds.se->getChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL))
-                sounds.se->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, value, 0);
-        }
-        ++entry;
-    }
-}
 
 }  // namespace velorin

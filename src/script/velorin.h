@@ -29,7 +29,8 @@
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
+#include "sound/sound_port.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
@@ -130,8 +131,6 @@ public:
     void onInputText(const std::string& variable, const std::string& text) override;
     void onInputClosed() override;
     CInputWindows& getInputWindows() override { return inputWindows; }
-    // Brings the sound sets' master volumes and the effect gains up to date from the variables.
-    void syncVolumes();
 
     // One draw from the random generator: 0 to 65535.
     int random() override;
@@ -160,7 +159,6 @@ public:
     void setDebugChannel(std::shared_ptr<IDebugChannel> channel) override { debugChannel = std::move(channel); }
     void setDebugServer(std::shared_ptr<IDebugServer> server) override { debugServer = std::move(server); }
     void reloadScripts() override;
-    void setVideoSkipMode(int mode) override { videoSkipMode = mode; }
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
     const CEngineSettings& getSettings() const override { return settings; }
@@ -175,7 +173,6 @@ public:
     ILuaBridge& getLua() override { return *lua; }
     IModes& getModes() override { return *modes; }
     CMessageState& getMessages() override { return *messages; }
-    CSoundSets& getSounds() override { return sounds; }
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
     // ---- state ----
@@ -212,14 +209,14 @@ public:
     CCaret currentCaret;
     std::deque<CCaret> callStack;
     std::deque<CScriptBlock> queuedHandlerBlocks;
-    int autosaveMode = 0;
     int32_t debugSkipTarget = 0;
     CEngineLog engineLog;
     int transitionTweenId = 0;
-    CSoundSets sounds;
+    // The sound tags' sets, or a stand-in's when the core runs without them.
+    ISoundPort* sounds = nullptr;
+    std::unique_ptr<ISoundPort> soundStandIn;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
     std::shared_ptr<IHttpRequest> http;
-    int videoSkipMode = 0;
     std::shared_ptr<IDebugChannel> debugChannel;
     std::shared_ptr<IDebugServer> debugServer;
 

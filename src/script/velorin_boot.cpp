@@ -76,7 +76,7 @@ bool CVelorin::boot(bool reset) {
     callStack.clear();
     queuedHandlerBlocks.clear();
 
-    autosaveMode = 0;
+    saveData->setAutosaveMode(0);
     debugSkipTarget = 0;
 
     engineLog.debugMode = settings.debugMode;
@@ -87,12 +87,9 @@ bool CVelorin::boot(bool reset) {
     tweens->finishTween(transitionTweenId);
     transitionTweenId = 0;
 
-    sounds.musicId = 0;
-    sounds.effectIds.clear();
-    sounds.bgm = services.makeSoundSet();
-    sounds.se = services.makeSoundSet();
+    sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
     // A boot while the avoid screen shows (a load from its handler) must not let the new sounds be heard.
-    if (modes->isAvoidScreenShown()) sounds.setMute(true);
+    if (modes->isAvoidScreenShown()) sounds->getSets().setMute(true);
 
     for (std::string& name : luaHandlerNames) name.clear();
 

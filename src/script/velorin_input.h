@@ -13,7 +13,7 @@
 #include "input/key_config.h"
 #include "platform/window.h"
 #include "script/lua/lua_input.h"
-#include "script/services/input_services.h"
+#include "input/input_port.h"
 #include "script/velorin.h"
 
 namespace velorin {

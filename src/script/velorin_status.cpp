@@ -16,7 +16,7 @@ void CVelorin::setStatus(STATUS status) {
             break;
         case STATUS_CLICK_WAIT:
         case STATUS_STOP:
-            if (!isSkipping()) saveData->save(autosaveMode == 2 ? "autosave.dat" : "", false, false);
+            if (!isSkipping()) saveData->save(saveData->getAutosaveMode() == 2 ? "autosave.dat" : "", false, false);
             break;
         case STATUS_END:
             saveData->save("", false, true);

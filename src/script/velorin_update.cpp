@@ -5,6 +5,7 @@
 #include "input/key_config.h"
 #include "platform/window.h"
 #include "script/velorin.h"
+#include "sound/video_port.h"
 
 namespace velorin {
 
@@ -29,7 +30,7 @@ void CVelorin::update(uint32_t time) {
     // Layer events raised in the stage's pass see the handled flags of this pass only.
     stage->update();
     for (const std::unique_ptr<ITagModule>& module : modules) module->onFrame();
-    sounds.update();
+    sounds->getSets().update();
 
     std::string& pendingDebuggerText = engineLog.pendingDebuggerText;
     if (engineLog.debugMode == 2 && debugChannel) {
@@ -49,7 +50,7 @@ void CVelorin::update(uint32_t time) {
     for (auto& deferred : calls) deferred();
 
     callLuaEvent(LUA_ON_ENTER_FRAME, "onEnterFrame");
-    syncVolumes();
+    sounds->syncVolumes();
 
     if (modes->handleModeKeys()) return;
     runStatusLoop();
@@ -88,7 +89,9 @@ void CVelorin::runStatusLoop() {
                 modes->runModalStatus(status);
                 done = true;
                 break;
-            case STATUS_VIDEO:
+            case STATUS_VIDEO: {
+                const IVideoSkip* video = findModule<IVideoSkip>();
+                const int videoSkipMode = video ? video->getSkipMode() : 0;
                 if (!stage->isMoviePlaying()) restoreStatus();
                 if ((videoSkipMode == 1 && (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping())) ||
                     (videoSkipMode == 2 && keyConfig->isDecide(KEY_ROLE_ENTER_RIGHT_CLICK))) {
@@ -98,6 +101,7 @@ void CVelorin::runStatusLoop() {
                 }
                 done = true;
                 break;
+            }
             case STATUS_HTTP:
                 if (variables->getInt("s.http.cancel") == 0) {
                     if (http->update()) restoreStatus();
@@ -232,7 +236,7 @@ bool CVelorin::runWaitingPass(bool& done) {
     } else if (currentCaret.textCleared) {
         over = !layer || layer->areClearTweensDone();
     } else if (currentCaret.soundEffect) {
-        over = sounds.se->isPlaying(currentCaret.soundId) == 0;
+        over = sounds->getSets().se->isPlaying(currentCaret.soundId) == 0;
     } else if (currentCaret.media) {
         auto media = stage->findLayer(currentCaret.mediaLayerId);
         over = !media || !media->isMediaPlaying();

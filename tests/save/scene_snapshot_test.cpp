@@ -82,7 +82,7 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
     core->messages->showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
     core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
-    core->autosaveMode = 2;
+    core->getSaveData().setAutosaveMode(2);
     records().layerRecords.setTag("bg", block("lyc", {{"id", "bg"}, {"file", "bg.png"}}));
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     EXPECT_EQ(value("t.inner"), "pear");
@@ -108,7 +108,7 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     ASSERT_EQ(core->messages->showTweens["msg"].size(), 1u);
     EXPECT_EQ(core->messages->showTweens["msg"][0].time, 300);
     EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "tick");
-    EXPECT_EQ(core->autosaveMode, 2);
+    EXPECT_EQ(core->getSaveData().getAutosaveMode(), 2);
     ASSERT_NE(records().layerRecords.find("bg"), nullptr);
     EXPECT_EQ(core->callStack.size(), 2u);
     EXPECT_EQ(value("score"), "7");
@@ -289,10 +289,10 @@ protected:
         file.append(samples, static_cast<char>(128));
         return file;
     }
-    ISoundSet& music() { return *core->sounds.bgm; }
-    ISoundSet& effects() { return *core->sounds.se; }
+    ISoundSet& music() { return *core->sounds->getSets().bgm; }
+    ISoundSet& effects() { return *core->sounds->getSets().se; }
     int effectId(const std::string& name) {
-        const int* id = core->sounds.findEffect(name);
+        const int* id = core->sounds->getSets().findEffect(name);
         return id ? *id : 0;
     }
 
@@ -318,10 +318,10 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     ASSERT_FALSE(saveData().load("sounds.dat", false));
     EXPECT_EQ(music().getMasterVolume(), 300);
     EXPECT_EQ(effects().getMasterVolume(), 0);
-    ASSERT_NE(core->sounds.musicId, 0);
-    EXPECT_EQ(music().isPlaying(core->sounds.musicId), 2);
-    EXPECT_EQ(music().getVolume(core->sounds.musicId), 400);
-    EXPECT_EQ(music().getPan(core->sounds.musicId), -200);
+    ASSERT_NE(core->sounds->getSets().musicId, 0);
+    EXPECT_EQ(music().isPlaying(core->sounds->getSets().musicId), 2);
+    EXPECT_EQ(music().getVolume(core->sounds->getSets().musicId), 400);
+    EXPECT_EQ(music().getPan(core->sounds->getSets().musicId), -200);
     ASSERT_NE(effectId("rain"), 0);
     EXPECT_EQ(effects().isPlaying(effectId("rain")), 2);
     EXPECT_EQ(effects().getVolume(effectId("rain")), 700);
@@ -343,7 +343,7 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     records().bgmRecord.setAttribute("file", "missing");
     saveData().save("sounds.dat", false, false);
     ASSERT_FALSE(saveData().load("sounds.dat", false));
-    EXPECT_EQ(core->sounds.musicId, 0);
+    EXPECT_EQ(core->sounds->getSets().musicId, 0);
     EXPECT_FALSE(records().bgmRecorded);
     EXPECT_NE(effectId("rain"), 0);
 }

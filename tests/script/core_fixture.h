@@ -23,7 +23,7 @@
 #include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "script/services/minimal_input.h"
+#include "input/minimal_touch.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin.h"
@@ -440,7 +440,7 @@ protected:
     }
 
     // The effect set the current boot made.
-    FakeSoundSet& effects() { return *std::static_pointer_cast<FakeSoundSet>(core->sounds.se); }
+    FakeSoundSet& effects() { return *std::static_pointer_cast<FakeSoundSet>(core->sounds->getSets().se); }
 
     // The log lines written so far, without their line ends, and forgets them.
     std::vector<std::string> takeLog() {

@@ -118,7 +118,7 @@ TEST_F(CoreFlowTest, ControlTagsWithoutATargetEndTheFile) {
 
 TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
     boot({{"main.iet", ""}});
-    core->sounds.effectIds["voice"] = 7;
+    core->sounds->getSets().effectIds["voice"] = 7;
     struct Case {
         CScriptBlock::Attributes attributes;
         bool skipping;

@@ -54,7 +54,7 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
     };
     for (const Case& c : cases) {
         core->currentCaret = CVelorin::CCaret("main.iet", 0);
-        core->autosaveMode = c.autosaveMode;
+        core->getSaveData().setAutosaveMode(c.autosaveMode);
         modes().controlSkip = c.skipping;
         calls.clear();
         core->setStatus(c.status);

@@ -219,7 +219,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     EXPECT_TRUE(modes().avoidScreenShown);
     EXPECT_THAT(calls, Contains("overlay away.png"));
     EXPECT_TRUE(effects().muted);
-    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds.bgm)->muted);
+    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds->getSets().bgm)->muted);
     input->decided.clear();
     frame();
     EXPECT_EQ(core->variables->find("a"), nullptr);
@@ -266,7 +266,7 @@ TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePl
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
     modes().automodeVoiceIds = {"missing", "voice"};
-    core->sounds.effectIds["voice"] = 3;
+    core->sounds->getSets().effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
@@ -286,7 +286,7 @@ TEST_F(CoreUpdateTest, WaitConditionsEndTheWaitByTheFirstFlagSet) {
     boot({{"main.iet",
            "[wait se=voice]\n[var name=a data=1]\n[wait video=movie]\n[var name=b data=1]\n"
            "[wait scenario=2]\n[var name=c data=1]\n"}});
-    core->sounds.effectIds["voice"] = 4;
+    core->sounds->getSets().effectIds["voice"] = 4;
     effects().playing[4] = 1;
     frame();
     frame();
@@ -436,8 +436,9 @@ TEST_F(CoreUpdateTest, MovieAndHttpStatusesEndByTheirObjects) {
     boot({{"main.iet", "[stop]\n"}});
     frame();
     stage->moviePlaying = true;
-    core->videoSkipMode = 1;
-    core->setStatus(CVelorin::STATUS_VIDEO);
+    // The video tag keeps the skip mode; without a display stage its movie does not start, but the
+    // status comes as for any movie and the fake stage says it plays.
+    core->execTag(CScriptBlock("video", 0, {{"file", "m.mpg"}, {"skip", "1"}}), false);
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_VIDEO);
     click();

@@ -346,10 +346,10 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
 
 TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     run(kNoteMacro);
-    auto& music = static_cast<FakeSoundSet&>(*core->sounds.bgm);
-    auto& effects = static_cast<FakeSoundSet&>(*core->sounds.se);
-    core->sounds.musicId = 4;
-    core->sounds.effectIds["door"] = 9;
+    auto& music = static_cast<FakeSoundSet&>(*core->sounds->getSets().bgm);
+    auto& effects = static_cast<FakeSoundSet&>(*core->sounds->getSets().se);
+    core->sounds->getSets().musicId = 4;
+    core->sounds->getSets().effectIds["door"] = 9;
     // A name stays in the effect ids while its sound plays.
     effects.playing[9] = 2;
     exec("setonsoundfinish", {{"handler", "note"}, {"which", "music"}});

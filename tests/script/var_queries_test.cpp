@@ -162,10 +162,10 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     effects->pans[7] = 1000;
     effects->playing[9] = 0;
     effects->volumes[9] = 300;
-    core->sounds.bgm = music;
-    core->sounds.se = effects;
-    core->sounds.musicId = 3;
-    core->sounds.effectIds = {{"voice", 9}, {"se1", 7}};
+    core->sounds->getSets().bgm = music;
+    core->sounds->getSets().se = effects;
+    core->sounds->getSets().musicId = 3;
+    core->sounds->getSets().effectIds = {{"voice", 9}, {"se1", 7}};
 
     var({{"system", "get_sound_info"}, {"id", "se1"}, {"name", "one"}});
     EXPECT_EQ(number("one.playing"), 1);
@@ -188,7 +188,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     EXPECT_EQ(number("all.1.gain"), 300);
 
     // No music in use: the answers for an id that is not in use.
-    core->sounds.musicId = 0;
+    core->sounds->getSets().musicId = 0;
     var({{"system", "get_sound_info"}, {"name", "quiet"}});
     EXPECT_EQ(number("quiet.playing"), 0);
     EXPECT_EQ(number("quiet.gain"), -1);

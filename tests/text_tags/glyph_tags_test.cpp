@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "text_tags_fixture.h"
 
 namespace velorin {

@@ -10,8 +10,8 @@
 #include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
 #include "script/services/mode_services.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
 
 namespace velorin {
 
@@ -105,7 +105,9 @@ void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBloc
 
 // The set and id of the sound a "soundfinish" tag names: the current music without "id" (an id that
 // may name no sound), else the effect of that id; null when the effect table does not hold it.
-ISoundSet* findFinishingSound(CSoundSets& sounds, const CScriptBlock& tag, int& soundId) {
+ISoundSet* findFinishingSound(CSoundSets* found, const CScriptBlock& tag, int& soundId) {
+    if (!found) return nullptr;
+    CSoundSets& sounds = *found;
     if (!tag.hasAttribute("id")) {
         soundId = sounds.musicId;
         return sounds.bgm.get();
@@ -168,7 +170,7 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(context_.getSounds(), tag, soundId))
+            if (ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId))
                 sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
             break;
         }
@@ -194,7 +196,7 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(context_.getSounds(), tag, soundId))
+            if (ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId))
                 sounds->clearEndCallback(soundId);
             break;
         }

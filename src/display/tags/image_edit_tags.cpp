@@ -16,7 +16,7 @@
 #include "platform/charset.h"
 #include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
-#include "script/services/save_services.h"
+#include "save/save_port.h"
 
 namespace velorin {
 

@@ -9,8 +9,8 @@
 #include "foundation/text.h"
 #include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
-#include "script/services/save_services.h"
-#include "script/services/stage_services.h"
+#include "save/save_port.h"
+#include "display/stage_port.h"
 
 namespace velorin {
 

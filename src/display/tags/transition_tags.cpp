@@ -8,7 +8,7 @@
 #include "foundation/timer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/services/stage_services.h"
+#include "display/stage_port.h"
 
 namespace velorin {
 

@@ -9,7 +9,7 @@
 #include "input/tags/input_windows.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/services/stage_services.h"
+#include "display/stage_port.h"
 #include "text/text_layer.h"
 
 namespace velorin {

@@ -6,7 +6,7 @@
 #include "input/dialog.h"
 #include "input/ime.h"
 #include "input/text_field.h"
-#include "script/services/ui_services.h"
+#include "input/text_entry_port.h"
 
 namespace velorin {
 

@@ -7,7 +7,7 @@
 #include "platform/window.h"
 #include "app/window.h"
 #include "script/attribute_values.h"
-#include "script/services/input_services.h"
+#include "input/input_port.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
 

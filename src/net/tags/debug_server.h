@@ -11,7 +11,7 @@
 
 #include "net/http_actor.h"
 #include "platform/server_socket.h"
-#include "script/services/net_services.h"
+#include "net/net_port.h"
 #include "script/tag_context.h"
 
 namespace velorin {

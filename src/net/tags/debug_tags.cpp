@@ -8,7 +8,7 @@
 #include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/process_communication.h"
-#include "script/services/net_services.h"
+#include "net/net_port.h"
 
 namespace velorin {
 

@@ -3,7 +3,7 @@
 // then the variables named by "varname_code" and "varname_data" receive the result and the tag's
 // handler runs. The engine core polls the request through CHttpTagsRequest.
 #include "net/velorin_http.h"
-#include "script/services/net_services.h"
+#include "net/net_port.h"
 #include "script/tag_context.h"
 
 namespace velorin {

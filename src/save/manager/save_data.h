@@ -15,7 +15,7 @@
 
 #include "foundation/serializer.h"
 #include "save/manager/save_records.h"
-#include "script/services/save_services.h"
+#include "save/save_port.h"
 
 namespace velorin {
 

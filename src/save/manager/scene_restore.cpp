@@ -81,7 +81,7 @@ void CSaveData::applyScene(CSceneState& state) {
     engine.macroFiles = std::move(state.macroFiles);
     engine.currentCaret = std::move(state.caret);
     engine.callStack = std::move(state.callStack);
-    engine.autosaveMode = state.autosaveMode;
+    engine.getSaveData().setAutosaveMode(state.autosaveMode);
     engine.engineLog.debugMode = state.debugMode;
     engine.engineLog.debugLevel = state.debugLevel;
     engine.luaHandlerNames = std::move(state.luaHandlerNames);
@@ -186,10 +186,10 @@ void CSaveData::replaySoundRecords() {
     // The load stopped every sound; one whose record does not start it again (its file is gone)
     // loses its record, so that a later save and load do not bring back a sound the player heard
     // stop here.
-    CSoundSets& sounds = engine.getSounds();
+    CSoundSets& sounds = engine.sounds->getSets();
     // The boot made new sets at full volume, and the frame's own volume update has run before the
     // script that loads: without this the sounds would play too loud until the next frame.
-    engine.syncVolumes();
+    engine.sounds->syncVolumes();
     if (records.bgmRecorded) {
         replayRecord(records.bgmRecord, isMusicRecordTag(records.bgmRecord.getName()), "music");
         if (sounds.musicId == 0) records.bgmRecorded = false;

@@ -177,7 +177,7 @@ void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
     macroFiles = engine.macroFiles;
     caret = engine.currentCaret;
     callStack = engine.callStack;
-    autosaveMode = engine.autosaveMode;
+    autosaveMode = engine.getSaveData().getAutosaveMode();
     debugMode = engine.engineLog.debugMode;
     debugLevel = engine.engineLog.debugLevel;
     luaHandlerNames = engine.luaHandlerNames;

@@ -17,7 +17,7 @@
 
 #include "save/manager/save_records.h"
 #include "script/caret.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "script/services/mode_services.h"
 #include "text/tween_info.h"
 #include "script/velorin.h"

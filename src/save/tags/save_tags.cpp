@@ -49,7 +49,7 @@ void CSaveTags::tagLoad(CScriptBlock& tag, bool replay) {
 void CSaveTags::tagAutosave(CScriptBlock& tag, bool) {
     const std::string allow = tag.getAttribute("allow");
     if (allow != "0" && allow != "1" && allow != "2") return;
-    if (auto* core = dynamic_cast<CVelorin*>(&context_)) core->autosaveMode = allow[0] - '0';
+    context_.getSaveData().setAutosaveMode(allow[0] - '0');
 }
 
 void CSaveTags::tagTakess(CScriptBlock&, bool) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "foundation/file_factory.h"
-#include "script/services/input_services.h"
+#include "input/input_port.h"
 #include "script/services/lua_services.h"
-#include "script/services/net_services.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
-#include "script/services/text_services.h"
-#include "script/services/ui_services.h"
+#include "net/net_port.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
+#include "display/stage_port.h"
+#include "text/backlog_port.h"
+#include "input/text_entry_port.h"
 
 namespace velorin {
 

@@ -1,37 +1,13 @@
 #pragma once
-// The minimal implementations of the subsystems that have not landed yet: silent sound sets, save
-// data that keeps no files, no Lua, HTTP requests that end at once, an empty backlog, a dialog
-// without a window, and the answers of a message layer whose text is always complete.
+// The core's own stand-ins: no Lua, and modes that are never on. The stand-ins of the subsystems sit
+// beside their ports (display/stage_port.h, sound/sound_port.h, ...).
 #include <cstdint>
 #include <string>
 
 #include "script/services/lua_services.h"
 #include "script/services/mode_services.h"
-#include "script/services/net_services.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
-#include "script/services/text_services.h"
-#include "script/services/ui_services.h"
 
 namespace velorin {
-
-class CMinimalSoundSet : public ISoundSet {
-public:
-    void update() override {}
-    int isPlaying(int) override { return 0; }
-    uint32_t getStartTime(int) override { return 0; }
-    void setMute(bool) override {}
-};
-
-class CMinimalSaveData : public ISaveData {
-public:
-    bool load(const std::string&, bool) override { return true; }
-    void save(const std::string&, bool, bool) override {}
-    void takeSnapshot(CSerializer&, bool) override {}
-    void restoreSnapshot(CSerializer&) override {}
-    void clearRecords() override {}
-};
 
 // Lua is not available: chunks run nothing, and every function is missing.
 class CMinimalLua : public ILuaBridge {
@@ -50,24 +26,6 @@ public:
 
 private:
     std::string lastError_;
-};
-
-class CMinimalHttp : public IHttpRequest {
-public:
-    bool update() override { return true; }
-    void cancel() override {}
-};
-
-class CMinimalBacklog : public IBacklog {
-public:
-    bool openLastPage(IMessageLayer*) override { return true; }
-    bool turnPage(bool, bool) override { return true; }
-    void close() override {}
-};
-
-class CMinimalDialog : public IDialog {
-public:
-    void destroy() override {}
 };
 
 // No mode is ever on, and no handler is ever attached.
@@ -96,17 +54,6 @@ public:
     void setHandlerBlock(HANDLER, const CScriptBlock&) override {}
     void setPushHandler(int, bool, const CScriptBlock&) override {}
     void erasePushHandler(int) override {}
-};
-
-class CMinimalMessageLayer : public IMessageLayer {
-public:
-    void startTweens(const CTweenList&, bool) override {}
-    void stopTweens() override {}
-    void resetTweens() override {}
-    bool areTweensDone() override { return true; }
-    bool areClearTweensDone() override { return true; }
-    void enableLinks() override {}
-    void disableLinks() override {}
 };
 
 }  // namespace velorin

@@ -10,10 +10,10 @@
 #include "script/attribute_values.h"
 #include "script/script_loader.h"
 #include "script/services/lua_services.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "script/services/mode_services.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
 #include "script/velorin_variables.h"
 
 namespace velorin {
@@ -113,13 +113,15 @@ void CFlowTags::tagWait(CScriptBlock& tag, bool) {
     if (inputMode == 2 && context_.isSkipping()) return;
 
     if (tag.hasAttribute("se")) {
-        auto effect = context_.getSounds().effectIds.find(tag.getAttribute("se"));
-        if (effect == context_.getSounds().effectIds.end()) return;
+        const CSoundSets* sounds = findSoundSets(context_);
+        if (!sounds) return;
+        auto effect = sounds->effectIds.find(tag.getAttribute("se"));
+        if (effect == sounds->effectIds.end()) return;
         if (!tag.hasAttribute("time")) {
             context_.getCaret().soundEffect = true;
             context_.getCaret().soundId = effect->second;
         } else {
-            const uint32_t started = context_.getSounds().se->getStartTime(effect->second);
+            const uint32_t started = sounds->se->getStartTime(effect->second);
             if (started == 0) return;
             context_.getCaret().timed = true;
             context_.getCaret().waitDeadline =

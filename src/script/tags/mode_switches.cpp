@@ -1,10 +1,10 @@
 // The modes switching on and off, the keys that switch them, and what the engine core asks of them.
 #include "input/key_config.h"
 #include "platform/window.h"
-#include "script/services/input_services.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
+#include "input/input_port.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
+#include "display/stage_port.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
 
@@ -29,10 +29,11 @@ bool CModeTags::isSkipping(bool debugSkip) const {
 
 bool CModeTags::isVoiceHoldingAutomode() const {
     if (!automode) return false;
-    const CSoundSets& sounds = context_.getSounds();
+    const CSoundSets* sounds = findSoundSets(context_);
+    if (!sounds) return false;
     for (const std::string& id : automodeVoiceIds) {
-        const int* effect = sounds.findEffect(id);
-        if (effect && sounds.se->isPlaying(*effect) == 1) return true;
+        const int* effect = sounds->findEffect(id);
+        if (effect && sounds->se->isPlaying(*effect) == 1) return true;
     }
     return false;
 }
@@ -139,14 +140,14 @@ bool CModeTags::handleModeKeys() {
         if (!keys.isDecide(KEY_ROLE_AVOID_ON)) return false;
         avoidScreenShown = true;
         context_.getStage().setOverlayImage(avoidImage);
-        context_.getSounds().setMute(true);
+        if (CSoundSets* sounds = findSoundSets(context_)) sounds->setMute(true);
         return true;
     }
     // Nothing of the script runs while the avoid screen shows.
     if (keys.isDecide(KEY_ROLE_AVOID_OFF)) {
         avoidScreenShown = false;
         context_.getStage().clearOverlay();
-        context_.getSounds().setMute(false);
+        if (CSoundSets* sounds = findSoundSets(context_)) sounds->setMute(false);
     }
     return true;
 }

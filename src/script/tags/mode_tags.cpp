@@ -9,8 +9,8 @@
 #include "platform/charset.h"
 #include "platform/window.h"
 #include "script/attribute_values.h"
-#include "script/services/input_services.h"
-#include "script/services/stage_services.h"
+#include "input/input_port.h"
+#include "display/stage_port.h"
 
 namespace velorin {
 

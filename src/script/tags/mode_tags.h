@@ -12,7 +12,7 @@
 
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

@@ -12,13 +12,13 @@
 #include "foundation/timer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
-#include "script/services/text_services.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
+#include "display/stage_port.h"
+#include "text/backlog_port.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

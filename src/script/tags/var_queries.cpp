@@ -20,14 +20,14 @@
 #include "platform/window.h"
 #include "script/attribute_values.h"
 #include "script/file_time_format.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
-#include "script/services/stage_services.h"
-#include "script/services/text_services.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
+#include "display/stage_port.h"
+#include "text/backlog_port.h"
 #include "script/tags/var_operations.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -153,22 +153,24 @@ void writeSoundState(CVarTag& var, const std::string& prefix, ISoundSet* set, in
 
 void soundInfo(CVarTag& var, const CScriptBlock& tag) {
     const std::string& name = resultName(tag);
+    const CSoundSets* sounds = findSoundSets(var.context);
+    if (!sounds) return;
     if (tag.hasAttribute("id")) {
-        auto effect = var.context.getSounds().effectIds.find(tag.getAttribute("id"));
-        if (effect == var.context.getSounds().effectIds.end()) {
+        auto effect = sounds->effectIds.find(tag.getAttribute("id"));
+        if (effect == sounds->effectIds.end()) {
             var.variables().setInt(name + ".playing", 0);
         } else {
-            writeSoundState(var, name + ".", var.context.getSounds().se.get(), effect->second);
+            writeSoundState(var, name + ".", sounds->se.get(), effect->second);
         }
         return;
     }
-    writeSoundState(var, name + ".", var.context.getSounds().bgm.get(), var.context.getSounds().musicId);
-    var.variables().setInt(name + ".size", static_cast<int32_t>(var.context.getSounds().effectIds.size()));
+    writeSoundState(var, name + ".", sounds->bgm.get(), sounds->musicId);
+    var.variables().setInt(name + ".size", static_cast<int32_t>(sounds->effectIds.size()));
     size_t index = 0;
-    for (const auto& [effectName, id] : var.context.getSounds().effectIds) {
+    for (const auto& [effectName, id] : sounds->effectIds) {
         const std::string item = itemName(name, index++);
         var.variables().setString(item + ".id", effectName);
-        writeSoundState(var, item + ".", var.context.getSounds().se.get(), id);
+        writeSoundState(var, item + ".", sounds->se.get(), id);
     }
 }
 

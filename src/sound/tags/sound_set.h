@@ -3,7 +3,7 @@
 // queries reach the set's sounds through this, and the sound tags reach the set itself.
 #include <memory>
 
-#include "script/services/sound_services.h"
+#include "sound/sound_port.h"
 #include "sound/sound_manager.h"
 
 namespace velorin {

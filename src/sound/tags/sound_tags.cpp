@@ -2,9 +2,9 @@
 
 #include "save/manager/save_data.h"
 #include "script/attribute_values.h"
-#include "script/services/message_state.h"
-#include "script/services/save_services.h"
-#include "script/services/sound_services.h"
+#include "text/message_state.h"
+#include "save/save_port.h"
+#include "sound/sound_port.h"
 #include "script/velorin_variables.h"
 #include "sound/sound_manager.h"
 #include "sound/tags/sound_set.h"
@@ -46,12 +46,34 @@ void CSoundTags::registerTags(CTagTable& table) {
     table.add("/voice", this, &CSoundTags::tagEndVoice);
 }
 
-// The core replaces both sets and forgets the current music and the effect names itself.
+// The core gives the boot's new sets through renewSets.
 void CSoundTags::onBoot(bool) { previousMusicId_ = 0; }
 
-CSoundManager* CSoundTags::music() { return CSoundSet::managerOf(context_.getSounds().bgm.get()); }
+void CSoundTags::syncVolumes() {
+    CVelorinVariables& variables = context_.getVariables();
+    const int musicVolume = variables.getInt("s.bgmvol");
+    const int effectVolume = variables.getInt("s.sevol");
+    if (sets_.bgm->getMasterVolume() != musicVolume) sets_.bgm->setMasterVolume(musicVolume);
+    if (sets_.se->getMasterVolume() != effectVolume) sets_.se->setMasterVolume(effectVolume);
+    // A name stays until the frame that finds its effect silent; a fading-out effect still plays.
+    for (auto entry = sets_.effectIds.begin(); entry != sets_.effectIds.end();) {
+        const auto& [name, id] = *entry;
+        if (sets_.se->isPlaying(id) == 0) {
+            entry = sets_.effectIds.erase(entry);
+            continue;
+        }
+        if (CVariant* gain = variables.find(CSoundSets::effectGainVariable(name))) {
+            const int value = gain->getInt();
+            if (value != sets_.se->getChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL))
+                sets_.se->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, value, 0);
+        }
+        ++entry;
+    }
+}
 
-CSoundManager* CSoundTags::effects() { return CSoundSet::managerOf(context_.getSounds().se.get()); }
+CSoundManager* CSoundTags::music() { return CSoundSet::managerOf(sets_.bgm.get()); }
+
+CSoundManager* CSoundTags::effects() { return CSoundSet::managerOf(sets_.se.get()); }
 
 CSaveRecords* CSoundTags::records() {
     auto* saveData = dynamic_cast<CSaveData*>(&context_.getSaveData());
@@ -95,7 +117,7 @@ void CSoundTags::recordVoiceTag(const CScriptBlock& tag) {
 void CSoundTags::tagSplay(CScriptBlock& tag, bool replay) {
     const bool loop = attributeToFlag(tag.getAttribute("loop"));
     if (!isDebugSkipping()) {
-        CSoundSets& sounds = context_.getSounds();
+        CSoundSets& sounds = sets_;
         CSoundManager* set = music();
         if (set) {
             set->stop(sounds.musicId, 0);
@@ -117,7 +139,7 @@ void CSoundTags::tagSplay(CScriptBlock& tag, bool replay) {
 void CSoundTags::tagSxfade(CScriptBlock& tag, bool replay) {
     const bool loop = attributeToFlag(tag.getAttribute("loop"));
     if (!isDebugSkipping()) {
-        CSoundSets& sounds = context_.getSounds();
+        CSoundSets& sounds = sets_;
         CSoundManager* set = music();
         const int time = intAttribute(tag, "time");
         if (set) set->stop(previousMusicId_, 0);
@@ -136,20 +158,20 @@ void CSoundTags::tagSxfade(CScriptBlock& tag, bool replay) {
 
 void CSoundTags::tagSstop(CScriptBlock& tag, bool replay) {
     // Unlike the tags that start music, this one acts during a debug skip as well.
-    if (CSoundManager* set = music()) set->stop(context_.getSounds().musicId, intAttribute(tag, "time"));
+    if (CSoundManager* set = music()) set->stop(sets_.musicId, intAttribute(tag, "time"));
     if (CSaveRecords* saved = replay ? nullptr : records()) saved->bgmRecorded = false;
 }
 
 void CSoundTags::tagSfade(CScriptBlock& tag, bool replay) {
     if (CSoundManager* set = music())
-        set->setChannelVolume(context_.getSounds().musicId, kTagChannel, intAttribute(tag, "gain"),
+        set->setChannelVolume(sets_.musicId, kTagChannel, intAttribute(tag, "gain"),
                               intAttribute(tag, "time"));
     editMusicRecord(tag, "gain", replay);
 }
 
 void CSoundTags::tagSpan(CScriptBlock& tag, bool replay) {
     if (CSoundManager* set = music())
-        set->setPan(context_.getSounds().musicId, intAttribute(tag, "pan"), intAttribute(tag, "time"));
+        set->setPan(sets_.musicId, intAttribute(tag, "pan"), intAttribute(tag, "time"));
     editMusicRecord(tag, "pan", replay);
 }
 
@@ -157,7 +179,7 @@ void CSoundTags::tagSeplay(CScriptBlock& tag, bool replay) {
     const bool loop = isSwitchOn(tag, "loop");
     const std::string& name = tag.getAttribute("id");
     if (!isDebugSkipping()) {
-        CSoundSets& sounds = context_.getSounds();
+        CSoundSets& sounds = sets_;
         CSoundManager* set = effects();
         if (const int* earlier = sounds.findEffect(name); earlier && set) set->stop(*earlier, 0);
         if (intAttribute(tag, "skippable") != 0 && context_.isSkipping()) {
@@ -184,7 +206,7 @@ void CSoundTags::tagSeplay(CScriptBlock& tag, bool replay) {
 
 void CSoundTags::tagSestop(CScriptBlock& tag, bool replay) {
     const std::string& name = tag.getAttribute("id");
-    const int* id = context_.getSounds().findEffect(name);
+    const int* id = sets_.findEffect(name);
     CSoundManager* set = effects();
     // The name stays until the volume synchronisation sees the effect silent.
     if (id && set) set->stop(*id, intAttribute(tag, "time"));
@@ -192,7 +214,7 @@ void CSoundTags::tagSestop(CScriptBlock& tag, bool replay) {
 }
 
 void CSoundTags::tagSefade(CScriptBlock& tag, bool replay) {
-    const int* id = context_.getSounds().findEffect(tag.getAttribute("id"));
+    const int* id = sets_.findEffect(tag.getAttribute("id"));
     if (!id) return;
     if (CSoundManager* set = effects())
         set->setChannelVolume(*id, kTagChannel, intAttribute(tag, "gain"), intAttribute(tag, "time"));
@@ -200,7 +222,7 @@ void CSoundTags::tagSefade(CScriptBlock& tag, bool replay) {
 }
 
 void CSoundTags::tagSepan(CScriptBlock& tag, bool replay) {
-    const int* id = context_.getSounds().findEffect(tag.getAttribute("id"));
+    const int* id = sets_.findEffect(tag.getAttribute("id"));
     if (!id) return;
     if (CSoundManager* set = effects()) set->setPan(*id, intAttribute(tag, "pan"), intAttribute(tag, "time"));
     editEffectRecord(tag, "pan", replay);

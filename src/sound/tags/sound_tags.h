@@ -1,9 +1,9 @@
 #pragma once
 // The sound tags: background music ("splay", "sxfade", "sstop", "sfade", "span" and their fade
 // names), effects named by the script ("seplay", "sestop", "sefade", "sepan" and theirs) and voices
-// ("voice", "/voice"). Music lives in the core's music set, one current piece plus, during a
+// ("voice", "/voice"). Music lives in the music set, one current piece plus, during a
 // cross-fade, the previous one fading out; effects and voices live in the effect set under the
-// names the core's effect ids map keeps.
+// names the effect ids map keeps. The module is the engine's sound port: it owns both sets.
 //
 // Besides playing, the tags keep the save records a loaded game restarts its sound from: the
 // looping music tag, the looping effect tags by name, and the voice tags among the current message
@@ -11,18 +11,26 @@
 #include <string>
 
 #include "script/tag_context.h"
+#include "sound/sound_port.h"
 
 namespace velorin {
 
 class CSoundManager;
 struct CSaveRecords;
 
-class CSoundTags : public ITagModule {
+class CSoundTags : public ITagModule, public ISoundPort {
 public:
     explicit CSoundTags(ITagContext& context) : context_(context) {}
 
     void registerTags(CTagTable& table) override;
     void onBoot(bool reset) override;
+
+    // The sets of the current boot and the ids of the sounds the tags started.
+    CSoundSets& getSets() override { return sets_; }
+    void renewSets(std::shared_ptr<ISoundSet> bgm, std::shared_ptr<ISoundSet> se) override {
+        sets_.renew(std::move(bgm), std::move(se));
+    }
+    void syncVolumes() override;
 
     // "splay", "sfadein": the music starts (fading in over "time"), every earlier piece stops at once.
     void tagSplay(CScriptBlock& tag, bool replay);
@@ -67,6 +75,7 @@ private:
     void recordVoiceTag(const CScriptBlock& tag);
 
     ITagContext& context_;
+    CSoundSets sets_;
     int previousMusicId_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/fs.h"
 #include "script/attribute_values.h"
 #include "script/layer_tag_records.h"
-#include "script/services/save_services.h"
+#include "save/save_port.h"
 #include "script/velorin_variables.h"
 #include "sound/mjv.h"
 #include "sound/video.h"
@@ -46,7 +46,7 @@ void CVideoTag::playFullWindow(CScriptBlock& tag) {
             logFile(tag, "指定されたファイルは非対応形式です。");
         }
     }
-    context_.setVideoSkipMode(tag.hasAttribute("skip") ? attributeToInt(tag.getAttribute("skip")) : 1);
+    skipMode_ = tag.hasAttribute("skip") ? attributeToInt(tag.getAttribute("skip")) : 1;
     context_.setStatus(STATUS_VIDEO);
 }
 

@@ -3,8 +3,8 @@
 #include "display/stage.h"
 #include "graphics/graphics_renderer.h"
 #include "script/script_block.h"
-#include "script/services/message_state.h"
-#include "script/services/stage_services.h"
+#include "text/message_state.h"
+#include "display/stage_port.h"
 #include "text/linkable_text_layer.h"
 
 namespace velorin {

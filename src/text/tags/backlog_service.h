@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/serializer.h"
-#include "script/services/text_services.h"
+#include "text/backlog_port.h"
 #include "script/tag_context.h"
 #include "text/backlog.h"
 

@@ -9,7 +9,7 @@
 #include "save/manager/save_records.h"
 #include "save/manager/scene_state.h"
 #include "script/attribute_values.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
 #include "text/tags/backlog_service.h"

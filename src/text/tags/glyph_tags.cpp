@@ -1,7 +1,7 @@
 #include "text/tags/glyph_tags.h"
 
 #include "script/attribute_values.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

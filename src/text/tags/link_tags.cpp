@@ -1,6 +1,6 @@
 #include "text/tags/link_tags.h"
 
-#include "script/services/stage_services.h"
+#include "display/stage_port.h"
 #include "text/tags/message_text_layer.h"
 #include "text/tags/text_tag_support.h"
 

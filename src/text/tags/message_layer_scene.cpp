@@ -2,7 +2,7 @@
 #include "display/stage.h"
 #include "save/manager/save_records.h"
 #include "save/manager/scene_state.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "script/velorin_variables.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"

@@ -3,7 +3,7 @@
 #include "display/stage.h"
 #include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 #include "script/velorin_variables.h"
 #include "text/tags/backlog_service.h"
 #include "text/tags/font_tags.h"

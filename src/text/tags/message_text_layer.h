@@ -4,7 +4,7 @@
 // message-layer name; the text tags reach it through the core's current message layer.
 #include <memory>
 
-#include "script/services/stage_services.h"
+#include "display/stage_port.h"
 #include "text/linkable_text_layer.h"
 #include "text/tween_info.h"
 

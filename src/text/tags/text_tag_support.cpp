@@ -5,8 +5,8 @@
 #include "foundation/text.h"
 #include "platform/charset.h"
 #include "save/manager/save_data.h"
-#include "script/services/message_state.h"
-#include "script/services/stage_services.h"
+#include "text/message_state.h"
+#include "display/stage_port.h"
 #include "text/tags/message_text_layer.h"
 
 namespace velorin {

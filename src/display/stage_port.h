@@ -1,17 +1,21 @@
 #pragma once
 // What the engine core asks of the screen: the stage with its layer tree, message layers, movie and
-// transition, one layer of the tree, and the tween registry. The core holds these interfaces so that
-// it runs before the display and text subsystems exist; their classes implement them (or adapters
-// over them do) when they land.
+// transition, one layer of the tree, and the tween registry. The display subsystem implements it;
+// the text subsystem's layers are the message layers.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/tween.h"
-#include "text/tween_info.h"
 
 namespace velorin {
+
+// The entries of a message layer's tween lists belong to the text subsystem (text/tween_info.h);
+// the screen only passes them on.
+struct CTweenInfo;
+using CTweenList = std::vector<CTweenInfo>;
 
 // A message layer, as the core's waits and modes use it.
 class IMessageLayer {
@@ -127,6 +131,18 @@ public:
     // Registers a tween built by the caller (eases, repetition, queues); returns its id, or 0 when
     // this registry cannot run it.
     virtual int registerTween(std::unique_ptr<ITween>) { return 0; }
+};
+
+// A message layer whose text is always completely shown.
+class CMinimalMessageLayer : public IMessageLayer {
+public:
+    void startTweens(const CTweenList&, bool) override {}
+    void stopTweens() override {}
+    void resetTweens() override {}
+    bool areTweensDone() override { return true; }
+    bool areClearTweensDone() override { return true; }
+    void enableLinks() override {}
+    void disableLinks() override {}
 };
 
 }  // namespace velorin

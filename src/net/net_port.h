@@ -31,4 +31,11 @@ public:
     virtual void update() = 0;
 };
 
+// A request that ends at once.
+class CMinimalHttp : public IHttpRequest {
+public:
+    bool update() override { return true; }
+    void cancel() override {}
+};
+
 }  // namespace velorin

@@ -1,4 +1,4 @@
-#include "script/services/message_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

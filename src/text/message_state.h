@@ -1,8 +1,7 @@
 #pragma once
-// What the engine keeps of the text subsystem's message layers before their tags land: which
-// message layer is current, the tween lists its text and window run, the click-wait glyphs, the
-// backlog's layer and indicators. The core's waits and the mode tags read it; the text tags will
-// own it.
+// The message layers' shared state: which message layer is current, the tween lists its text and
+// window run, the click-wait glyphs, the backlog's layer and indicators. The core's waits and the
+// mode tags read it.
 #include <map>
 #include <memory>
 #include <string>
@@ -10,8 +9,9 @@
 #include "display/tween.h"
 #include "foundation/point.h"
 #include "foundation/serializer.h"
-#include "script/services/stage_services.h"
-#include "script/services/text_services.h"
+#include "display/stage_port.h"
+#include "text/tween_info.h"
+#include "text/backlog_port.h"
 
 namespace velorin {
 

@@ -50,6 +50,12 @@ struct CSoundSets {
         bgm->setMute(mute);
         se->setMute(mute);
     }
+    // A boot's new sets: the current music and the effect names are forgotten.
+    void renew(std::shared_ptr<ISoundSet> music, std::shared_ptr<ISoundSet> effects) {
+        *this = CSoundSets{};
+        bgm = std::move(music);
+        se = std::move(effects);
+    }
     // The variable that holds an effect's own volume, and the volume channel it drives.
     static std::string effectGainVariable(const std::string& name) { return "s.segain." + name; }
     static constexpr int EFFECT_GAIN_CHANNEL = 1;
@@ -64,6 +70,50 @@ struct CSoundSets {
     std::shared_ptr<ISoundSet> se;   // effects and voice
     int musicId = 0;
     std::map<std::string, int> effectIds;
+};
+
+// The engine's sounds as the core drives them. The sound tags keep the two sets and the ids of the
+// sounds they started; the core gives them new sets at every boot, advances and mutes them through
+// getSets, and has their volumes brought up to date once per frame.
+class ISoundPort {
+public:
+    virtual ~ISoundPort() = default;
+    virtual CSoundSets& getSets() = 0;
+    // A boot's new sets: the current music and the effect names are forgotten.
+    virtual void renewSets(std::shared_ptr<ISoundSet> bgm, std::shared_ptr<ISoundSet> se) = 0;
+    // The master volumes and each effect's own gain from the variables ("s.bgmvol", "s.sevol",
+    // "s.segain.NAME"); effects found silent lose their names.
+    virtual void syncVolumes() = 0;
+};
+
+// The sound sets of a tag context's modules, or null when no module keeps them (a core built
+// without the sound tags).
+template <class Context>
+CSoundSets* findSoundSets(const Context& context) {
+    ISoundPort* port = context.template findModule<ISoundPort>();
+    return port ? &port->getSets() : nullptr;
+}
+
+// A set that plays nothing: the core runs without sound devices.
+class CMinimalSoundSet : public ISoundSet {
+public:
+    void update() override {}
+    int isPlaying(int) override { return 0; }
+    uint32_t getStartTime(int) override { return 0; }
+    void setMute(bool) override {}
+};
+
+// Sounds without the sound tags: the sets are kept and advanced, and no variable drives them.
+class CMinimalSounds : public ISoundPort {
+public:
+    CSoundSets& getSets() override { return sets_; }
+    void renewSets(std::shared_ptr<ISoundSet> bgm, std::shared_ptr<ISoundSet> se) override {
+        sets_.renew(std::move(bgm), std::move(se));
+    }
+    void syncVolumes() override {}
+
+private:
+    CSoundSets sets_;
 };
 
 }  // namespace velorin

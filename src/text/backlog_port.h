@@ -24,4 +24,12 @@ public:
     virtual void getPageTexts(size_t, std::vector<std::string>&, std::vector<std::string>&) {}
 };
 
+// A backlog that records nothing.
+class CMinimalBacklog : public IBacklog {
+public:
+    bool openLastPage(IMessageLayer*) override { return true; }
+    bool turnPage(bool, bool) override { return true; }
+    void close() override {}
+};
+
 }  // namespace velorin

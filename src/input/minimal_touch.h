@@ -1,6 +1,6 @@
 #pragma once
-// The touch object used until touch gestures land: no touches, no gestures.
-#include "script/services/input_services.h"
+// Touch input that never comes: for machines without touch and for the core's tests.
+#include "input/input_port.h"
 
 namespace velorin {
 

@@ -39,4 +39,10 @@ struct CInputWindows {
     CRect textFieldRect;
 };
 
+// A dialog without a window.
+class CMinimalDialog : public IDialog {
+public:
+    void destroy() override {}
+};
+
 }  // namespace velorin
