@@ -51,7 +51,6 @@ CCoreServices makeDefaultCoreServices() {
     services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
-    services.makeHttp = [](CVelorin& core) { return std::make_shared<CHttpTagsRequest>(core); };
     // Both sets of every boot read through one loader registry.
     services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] {
         return CSoundSet::makeEngineSet(loader);

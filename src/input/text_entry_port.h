@@ -39,6 +39,14 @@ struct CInputWindows {
     CRect textFieldRect;
 };
 
+// The module that keeps the text-taking windows (the input-window tags); the core writes the
+// dialog's answer and the entered text where they name, and closes and moves the windows.
+class IInputWindowsOwner {
+public:
+    virtual ~IInputWindowsOwner() = default;
+    virtual CInputWindows& getInputWindows() = 0;
+};
+
 // A dialog without a window.
 class CMinimalDialog : public IDialog {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine core asks of the network and debugging subsystem.
 #include <cstddef>
+#include <string>
 
 namespace velorin {
 
@@ -29,6 +30,17 @@ class IDebugServer {
 public:
     virtual ~IDebugServer() = default;
     virtual void update() = 0;
+};
+
+// The debugger channel and the debug server that the debug tags open, as the core polls them once
+// per frame.
+class IDebugLinks {
+public:
+    virtual ~IDebugLinks() = default;
+    // Hands the channel the log text of the frame and polls it (debug mode 2 only).
+    virtual void pollChannel(const std::string& text) = 0;
+    // Answers the debug server's requests.
+    virtual void pollServer() = 0;
 };
 
 // A request that ends at once.

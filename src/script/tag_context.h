@@ -33,9 +33,6 @@ class ILuaBridge;
 class ITagModule;
 class IModes;
 class CMessageState;
-struct CInputWindows;
-class IDebugChannel;
-class IDebugServer;
 
 class ITagContext : public CScriptStatus {
 public:
@@ -136,10 +133,6 @@ public:
     // ---- the debug tags' hooks ----
     // The engine log, whose mode and level the debug tag changes.
     virtual CEngineLog& getEngineLog() = 0;
-    // The debugger channel and the debug server, each polled once per frame once installed.
-    virtual bool hasDebugChannel() const = 0;
-    virtual void setDebugChannel(std::shared_ptr<IDebugChannel> channel) = 0;
-    virtual void setDebugServer(std::shared_ptr<IDebugServer> server) = 0;
     // Forgets every loaded script, loads those of the positions again and tells the developer.
     virtual void reloadScripts() = 0;
 
@@ -159,7 +152,6 @@ public:
     virtual CMessageState& getMessages() = 0;
 
     // ---- the windows that take text from the player ----
-    virtual CInputWindows& getInputWindows() = 0;
     // The dialog's answer (1 OK, 0 Cancel) and text into the variables the dialog tag named, and
     // the status before it back.
     virtual void onDialogClosed(int result, const std::string& text) = 0;

@@ -25,6 +25,13 @@ private:
     CVelorin& core_;
 };
 
+struct CVelorin::CStandIns {
+    CMinimalModes modes;
+    CMinimalSounds sounds;
+    CMinimalHttp http;
+    CInputWindows inputWindows;
+};
+
 CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     : window(mainWindow),
       settings(window ? window->getSettings() : CEngineSettings::fromStore(CDynamicVariables::getInstance())),
@@ -44,21 +51,22 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     saveData = services.makeSaveData(*this);
     lua = services.makeLua(*this);
     randomEngine.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-    inputWindows.dialog = services.makeDialog();
-    http = services.makeHttp(*this);
 
     if (services.makeModules) modules = services.makeModules(*this);
-    static CMinimalModes noModes;
+    standIns = std::make_unique<CStandIns>();
     modes = findModule<IModes>();
-    if (!modes) modes = &noModes;
+    if (!modes) modes = &standIns->modes;
+    IInputWindowsOwner* windowsOwner = findModule<IInputWindowsOwner>();
+    inputWindows = windowsOwner ? &windowsOwner->getInputWindows() : &standIns->inputWindows;
+    inputWindows->dialog = services.makeDialog();
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
+    http = findModule<IHttpRequest>();
+    if (!http) http = &standIns->http;
+    debugLinks = findModule<IDebugLinks>();
     sounds = findModule<ISoundPort>();
-    if (!sounds) {
-        soundStandIn = std::make_unique<CMinimalSounds>();
-        sounds = soundStandIn.get();
-    }
+    if (!sounds) sounds = &standIns->sounds;
     sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
 
     luaRunner = std::make_unique<CLuaRunner>(*this);
@@ -70,9 +78,6 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
 CVelorin::~CVelorin() {
     // The registry outlives the core; the reset fade must not finish into a core that is gone.
     tweens->stopTween(transitionTweenId);
-    // The debugger process learns that the engine ends; the terminating zero is part of the message.
-    // A debugger that is gone cannot be told, and the engine ends either way.
-    if (debugChannel) (void)debugChannel->send("EXIT", 5);
 }
 
 void CVelorin::convertTexts() {

@@ -30,6 +30,7 @@
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
 #include "text/message_state.h"
+#include "net/net_port.h"
 #include "sound/sound_port.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
@@ -130,7 +131,6 @@ public:
     // The text entered in the text field or the IME line, and their end.
     void onInputText(const std::string& variable, const std::string& text) override;
     void onInputClosed() override;
-    CInputWindows& getInputWindows() override { return inputWindows; }
 
     // One draw from the random generator: 0 to 65535.
     int random() override;
@@ -155,9 +155,6 @@ public:
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }
     CEngineLog& getEngineLog() override { return engineLog; }
-    bool hasDebugChannel() const override { return debugChannel != nullptr; }
-    void setDebugChannel(std::shared_ptr<IDebugChannel> channel) override { debugChannel = std::move(channel); }
-    void setDebugServer(std::shared_ptr<IDebugServer> server) override { debugServer = std::move(server); }
     void reloadScripts() override;
     int32_t getDebugSkipTarget() const override { return debugSkipTarget; }
     void setDebugSkipTarget(int32_t index) override { debugSkipTarget = index; }
@@ -196,7 +193,8 @@ public:
     std::unique_ptr<CMessageState> messages;
     std::shared_ptr<ISaveData> saveData;
     std::shared_ptr<ILuaBridge> lua;
-    CInputWindows inputWindows;
+    // The input-window tags' windows, or a stand-in's.
+    CInputWindows* inputWindows = nullptr;
     uint32_t now = 0;
     std::vector<std::function<void()>> deferredCalls;
     std::mt19937 randomEngine;
@@ -214,14 +212,16 @@ public:
     int transitionTweenId = 0;
     // The sound tags' sets, or a stand-in's when the core runs without them.
     ISoundPort* sounds = nullptr;
-    std::unique_ptr<ISoundPort> soundStandIn;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
-    std::shared_ptr<IHttpRequest> http;
-    std::shared_ptr<IDebugChannel> debugChannel;
-    std::shared_ptr<IDebugServer> debugServer;
+    // What status 8 waits for (the HTTP tags' request), and the debugging links the debug tags
+    // open; stand-ins when the core runs without them.
+    IHttpRequest* http = nullptr;
+    IDebugLinks* debugLinks = nullptr;
 
 private:
     class CLuaRunner;
+    // What the core keeps for modules it runs without.
+    struct CStandIns;
 
     void convertTexts();
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
@@ -241,6 +241,7 @@ private:
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
 
+    std::unique_ptr<CStandIns> standIns;
     std::unique_ptr<CLuaRunner> luaRunner;
     CTexts texts;
     // The places (file and block line) of unknown line tags already noted on standard error.

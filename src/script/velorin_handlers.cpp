@@ -57,12 +57,12 @@ void CVelorin::showClickGlyph() {
 void CVelorin::hideClickGlyph() { messages->hideClickGlyph(); }
 
 void CVelorin::onDialogClosed(int result, const std::string& text) {
-    if (!inputWindows.dialogResultVariable.empty())
-        variables->setInt(inputWindows.dialogResultVariable, result);
-    if (!inputWindows.dialogTextVariable.empty()) {
-        variables->setString(inputWindows.dialogTextVariable,
-                             inputWindows.dialogTextFieldSize != 0
-                                 ? substringByChars(text, 0, inputWindows.dialogTextFieldSize, charset)
+    if (!inputWindows->dialogResultVariable.empty())
+        variables->setInt(inputWindows->dialogResultVariable, result);
+    if (!inputWindows->dialogTextVariable.empty()) {
+        variables->setString(inputWindows->dialogTextVariable,
+                             inputWindows->dialogTextFieldSize != 0
+                                 ? substringByChars(text, 0, inputWindows->dialogTextFieldSize, charset)
                                  : text);
     }
     restoreStatus();
@@ -74,8 +74,8 @@ void CVelorin::onInputText(const std::string& variable, const std::string& text)
 
 void CVelorin::onInputClosed() {
     // The windows are released by the next frame, not inside their own callback.
-    deferredCalls.push_back([this] { inputWindows.textField.reset(); });
-    deferredCalls.push_back([this] { inputWindows.imeLine.reset(); });
+    deferredCalls.push_back([this] { inputWindows->textField.reset(); });
+    deferredCalls.push_back([this] { inputWindows->imeLine.reset(); });
     restoreStatus();
 }
 

@@ -33,17 +33,11 @@ void CVelorin::update(uint32_t time) {
     sounds->getSets().update();
 
     std::string& pendingDebuggerText = engineLog.pendingDebuggerText;
-    if (engineLog.debugMode == 2 && debugChannel) {
-        // Text the debugger could not take is dropped like the text of a frame without a channel.
-        if (!pendingDebuggerText.empty())
-            (void)debugChannel->send(pendingDebuggerText.c_str(), pendingDebuggerText.size() + 1);
-        debugChannel->update();
-    }
+    if (engineLog.debugMode == 2 && debugLinks) debugLinks->pollChannel(pendingDebuggerText);
     // Sent or not, the text of a frame goes: without a channel it would only grow.
     pendingDebuggerText.clear();
     // Requests are answered here, before the deferred calls, the Lua frame handler and the scripts.
-    // Lua posted to the server may start a new server: the running one lives to the end of its poll.
-    if (std::shared_ptr<IDebugServer> server = debugServer) server->update();
+    if (debugLinks) debugLinks->pollServer();
 
     std::vector<std::function<void()>> calls;
     calls.swap(deferredCalls);
@@ -298,7 +292,7 @@ bool CVelorin::onWindowButton(int button) {
             restoreStatus();
             break;
         case STATUS_DIALOG:
-            inputWindows.dialog->destroy();
+            inputWindows->dialog->destroy();
             restoreStatus();
             break;
         default:
@@ -315,15 +309,15 @@ bool CVelorin::onWindowButton(int button) {
 void CVelorin::onScreenResized() {
     if (stage->isSoftwareRenderer()) return;
     stage->applyScreenSize();
-    if (!inputWindows.textField) return;
+    if (!inputWindows->textField) return;
     const float scale = stage->getScreenScale();
     const float offsetX = stage->getScreenOffsetX();
     const float offsetY = stage->getScreenOffsetY();
-    inputWindows.textField->show(
-        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getLeft()) * scale + offsetX),
-        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getTop()) * scale + offsetY),
-        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getWidth()) * scale),
-        static_cast<int>(static_cast<float>(inputWindows.textFieldRect.getHeight()) * scale), "");
+    inputWindows->textField->show(
+        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getLeft()) * scale + offsetX),
+        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getTop()) * scale + offsetY),
+        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getWidth()) * scale),
+        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getHeight()) * scale), "");
 }
 
 void CVelorin::onDisplayModeChanged() {

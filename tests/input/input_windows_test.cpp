@@ -307,7 +307,7 @@ TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
                        "[var name=after data=1]\n[ime]\n[exit]\n"}});
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
-    auto* field = dynamic_cast<CEngineTextField*>(core->inputWindows.textField.get());
+    auto* field = dynamic_cast<CEngineTextField*>(core->inputWindows->textField.get());
     ASSERT_NE(field, nullptr);
     // The fake stage's scale is 1.5 with an offset of 10 on x.
     EXPECT_EQ(field->field.getX(), 25);
@@ -319,17 +319,17 @@ TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
     EXPECT_EQ(core->variables->getString("typed"), "xyz");
     frame();
     frame();
-    EXPECT_EQ(core->inputWindows.textField, nullptr);
+    EXPECT_EQ(core->inputWindows->textField, nullptr);
     EXPECT_EQ(core->variables->getInt("after"), 1);
     // Then the in-engine line: without a message layer (the fake stage) it is typed unseen and
     // Enter still ends the wait.
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
-    auto* line = dynamic_cast<CEngineImeLine*>(core->inputWindows.imeLine.get());
+    auto* line = dynamic_cast<CEngineImeLine*>(core->inputWindows->imeLine.get());
     ASSERT_NE(line, nullptr);
     typeText(line->ime, "q\r");
     EXPECT_NE(status(), CVelorin::STATUS_WAIT);
     frame();
-    EXPECT_EQ(core->inputWindows.imeLine, nullptr);
+    EXPECT_EQ(core->inputWindows->imeLine, nullptr);
     EXPECT_EQ(status(), CVelorin::STATUS_END);
 }
 

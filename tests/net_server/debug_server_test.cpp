@@ -214,7 +214,7 @@ TEST_F(DebugServerTest, IdleAndSlowConnectionsAreCappedAndClosedWhileTheGameRuns
     const int slow = connectLoopback(port);
     ASSERT_TRUE(sendAll(slow, "GET /var/x HTTP/1.1\r\nHost: local"));
     for (int i = 0; i < 20; ++i) frame();
-    auto* server = dynamic_cast<CDebugServer*>(core->debugServer.get());
+    auto* server = dynamic_cast<CDebugServer*>(core->findModule<CDebugTags>()->getServer().get());
     ASSERT_NE(server, nullptr);
     EXPECT_LE(server->getSocket().getActorCount(),
               CDebugServer::MAX_CONNECTIONS);

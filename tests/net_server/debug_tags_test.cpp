@@ -29,17 +29,17 @@ TEST_F(DebugTagsTest, DebugprintWritesThePositionOnlyWithinModeAndLevel) {
 TEST_F(DebugTagsTest, ModeTwoMakesTheChannelOnce) {
     boot({{"main.iet", "[debug mode=2]\n[stop]\n"}, {"again.iet", "[debug mode=1]\n[debug mode=2]\n[stop]\n"}});
     runUntil(CVelorin::STATUS_STOP);
-    const std::shared_ptr<IDebugChannel> channel = core->debugChannel;
+    const std::shared_ptr<IDebugChannel> channel = core->findModule<CDebugTags>()->getChannel();
     ASSERT_NE(channel, nullptr);
     ASSERT_FALSE(core->jump("again.iet", ""));
     for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(core->debugChannel, channel);
+    EXPECT_EQ(core->findModule<CDebugTags>()->getChannel(), channel);
 }
 
 TEST_F(DebugTagsTest, ServerPortsOutsideTheRangeStartNothing) {
     boot({{"main.iet", "[debug server=1023]\n[debug server=49152]\n[debug server=abc]\n[stop]\n"}});
     runUntil(CVelorin::STATUS_STOP);
-    EXPECT_EQ(core->debugServer, nullptr);
+    EXPECT_EQ(core->findModule<CDebugTags>()->getServer(), nullptr);
 }
 
 TEST_F(DebugTagsTest, DebugreloadLoadsTheFilesOfThePositionsAgain) {

@@ -178,9 +178,9 @@ namespace {
 
 TEST_F(CoreStatusTest, TheDialogStoresItsResultAndTextCutToItsSizeInCharacters) {
     core->setStatus(CVelorin::STATUS_DIALOG);
-    core->inputWindows.dialogResultVariable = "answer";
-    core->inputWindows.dialogTextVariable = "name";
-    core->inputWindows.dialogTextFieldSize = 5;
+    core->inputWindows->dialogResultVariable = "answer";
+    core->inputWindows->dialogTextVariable = "name";
+    core->inputWindows->dialogTextFieldSize = 5;
     core->onDialogClosed(1, "あいうえおかき");
     EXPECT_EQ(core->variables->getInt("answer"), 1);
     EXPECT_EQ(core->variables->getString("name"), "あいうえお");
@@ -191,15 +191,15 @@ TEST_F(CoreStatusTest, ClosedTextInputIsReleasedByTheNextFrame) {
     struct Field : ITextField {
         void show(int, int, int, int, const std::string&) override {}
     };
-    core->inputWindows.textField = std::make_unique<Field>();
+    core->inputWindows->textField = std::make_unique<Field>();
     core->setStatus(CVelorin::STATUS_WAIT);
     core->onInputText("typed", "abc");
     core->onInputClosed();
     EXPECT_EQ(core->variables->getString("typed"), "abc");
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
-    EXPECT_NE(core->inputWindows.textField, nullptr);
+    EXPECT_NE(core->inputWindows->textField, nullptr);
     frame();
-    EXPECT_EQ(core->inputWindows.textField, nullptr);
+    EXPECT_EQ(core->inputWindows->textField, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/window.h"
+#include "net/tags/debug_tags.h"
 #include "script/core_fixture.h"
 
 using namespace velorin;
@@ -159,7 +160,7 @@ TEST_F(CoreUpdateTest, DebuggerTextIsSentOncePerFrameWithItsTerminatorAndNeverPi
     // Without a channel the frame drops it.
     EXPECT_EQ(core->engineLog.pendingDebuggerText, "");
     auto channel = std::make_shared<FakeChannel>();
-    core->debugChannel = channel;
+    core->findModule<CDebugTags>()->setChannel(channel);
     core->log(1, "two");
     frame();
     ASSERT_EQ(channel->sent.size(), 1u);
@@ -520,8 +521,8 @@ TEST_F(CoreUpdateTest, ResizingMovesTheTextFieldUnlessTheSoftwareRendererDraws) 
     };
     auto field = std::make_unique<Field>();
     Field* seen = field.get();
-    core->inputWindows.textField = std::move(field);
-    core->inputWindows.textFieldRect = CRect(3, 4, 101, 21);
+    core->inputWindows->textField = std::move(field);
+    core->inputWindows->textFieldRect = CRect(3, 4, 101, 21);
     core->onScreenResized();
     EXPECT_THAT(calls, ElementsAre("applyScreenSize"));
     // x = 3 * 1.5 + 10, y = 4 * 1.5, width and height scaled, each truncated.

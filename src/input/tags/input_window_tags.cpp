@@ -22,7 +22,7 @@ CInputWindowTags::CInputWindowTags(ITagContext& context, CStage* stage) : contex
     window->addMessageHandler(reinterpret_cast<uintptr_t>(this),
                               [this](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                                      platform::LPARAM lParam, platform::LRESULT* result) {
-                                  CInputWindows& windows = context_.getInputWindows();
+                                  CInputWindows& windows = windows_;
                                   auto* dialog = dynamic_cast<CEngineDialog*>(windows.dialog.get());
                                   if (dialog && dialog->dialog.isOpen())
                                       return dialog->dialog.onMessage(hwnd, message, wParam, lParam, result);
@@ -46,14 +46,14 @@ void CInputWindowTags::registerTags(CTagTable& table) {
 void CInputWindowTags::onFrame() {
     if (!stage_) return;
     if (!painter_) painter_ = std::make_unique<CInputWindowPainter>(*stage_);
-    CInputWindows& windows = context_.getInputWindows();
+    CInputWindows& windows = windows_;
     auto* dialog = dynamic_cast<CEngineDialog*>(windows.dialog.get());
     auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get());
     painter_->paint(dialog ? &dialog->dialog : nullptr, field ? &field->field : nullptr);
 }
 
 CEngineDialog& CInputWindowTags::getDialog() {
-    std::shared_ptr<IDialog>& dialog = context_.getInputWindows().dialog;
+    std::shared_ptr<IDialog>& dialog = windows_.dialog;
     auto* ours = dynamic_cast<CEngineDialog*>(dialog.get());
     if (!ours) {
         auto made = std::make_shared<CEngineDialog>();
@@ -65,7 +65,7 @@ CEngineDialog& CInputWindowTags::getDialog() {
 
 void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
     if (context_.getDebugSkipTarget() != 0) return;
-    CInputWindows& windows = context_.getInputWindows();
+    CInputWindows& windows = windows_;
     const bool withCancel = tag.hasAttribute("varname");
     const bool withTextField = tag.hasAttribute("textfield");
     windows.dialogResultVariable = withCancel ? tag.getAttribute("varname") : "";
@@ -86,7 +86,7 @@ void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
 }
 
 void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
-    CInputWindows& windows = context_.getInputWindows();
+    CInputWindows& windows = windows_;
     const std::string type = tag.getAttribute("type");
     if (type != "field") {
         // Anything but "field" means the line; a value that is there but unknown is most likely a typo.
@@ -128,7 +128,7 @@ void CInputWindowTags::openImeLine(const CScriptBlock& tag) {
     CIme& ime = line->ime;
     // The previous line goes first, so that its end of the system's text input comes before the
     // new line's start.
-    context_.getInputWindows().imeLine = std::move(line);
+    windows_.imeLine = std::move(line);
     const std::string variable = tag.getAttribute("varname");
     (void)ime.open(std::move(layer), tag.getAttribute("default"));
     ime.setOnChange([this, variable](const std::string& text) {

@@ -5,6 +5,7 @@
 // drawn over the stage.
 #include <memory>
 
+#include "input/text_entry_port.h"
 #include "script/tag_context.h"
 
 namespace velorin {
@@ -13,7 +14,7 @@ class CEngineDialog;
 class CInputWindowPainter;
 class CStage;
 
-class CInputWindowTags : public ITagModule {
+class CInputWindowTags : public ITagModule, public IInputWindowsOwner {
 public:
     // `stage` may be null (a stand-in screen): nothing is drawn then.
     CInputWindowTags(ITagContext& context, CStage* stage);
@@ -28,6 +29,8 @@ public:
 
     // The dialog the core closes on a window button (made here when the core has none of ours).
     CEngineDialog& getDialog();
+    // The open windows and where their results go.
+    CInputWindows& getInputWindows() override { return windows_; }
 
 private:
     // "ime" without type "field": the line typed into the current message layer.
@@ -36,6 +39,7 @@ private:
     ITagContext& context_;
     CStage* stage_;
     std::unique_ptr<CInputWindowPainter> painter_;
+    CInputWindows windows_;
 };
 
 }  // namespace velorin

@@ -49,7 +49,22 @@ std::string tokenPath() {
 CDebugTags::CDebugTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 
 CDebugTags::~CDebugTags() {
+    // The terminating zero is part of the message. A debugger that is gone cannot be told, and the
+    // engine ends either way.
+    if (channel_) (void)channel_->send("EXIT", 5);
     if (!tokenPath_.empty()) (void)platform::removeFile(tokenPath_);
+}
+
+void CDebugTags::pollChannel(const std::string& text) {
+    if (!channel_) return;
+    // Text the debugger could not take is dropped like the text of a frame without a channel.
+    if (!text.empty()) (void)channel_->send(text.c_str(), text.size() + 1);
+    channel_->update();
+}
+
+void CDebugTags::pollServer() {
+    // Lua posted to the server may start a new server: the running one lives to the end of its poll.
+    if (std::shared_ptr<IDebugServer> server = server_) server->update();
 }
 
 void CDebugTags::registerTags(CTagTable& table) {
@@ -63,7 +78,7 @@ void CDebugTags::tagDebug(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("mode")) log.debugMode = std::atoi(tag.getAttribute("mode").c_str());
     if (tag.hasAttribute("level")) log.debugLevel = std::atoi(tag.getAttribute("level").c_str());
     // The channel lives as long as the engine, whatever the mode becomes later.
-    if (log.debugMode == 2 && !context_.hasDebugChannel()) context_.setDebugChannel(std::make_shared<CDebuggerChannel>(channelName));
+    if (log.debugMode == 2 && !channel_) channel_ = std::make_shared<CDebuggerChannel>(channelName);
     if (tag.hasAttribute("server")) {
         const auto port = static_cast<uint16_t>(std::strtol(tag.getAttribute("server").c_str(), nullptr, 10));
         if (port >= 1024 && port <= 49151 && log.debugMode != 0) startServer(port);
@@ -84,8 +99,8 @@ void CDebugTags::startServer(uint16_t port) {
         tokenPath_ = path;
     }
     // The previous server goes first, with its connections, so that the new one can take its port.
-    context_.setDebugServer(nullptr);
-    context_.setDebugServer(std::make_shared<CDebugServer>(context_, stage_, port, token_));
+    server_.reset();
+    server_ = std::make_shared<CDebugServer>(context_, stage_, port, token_);
     context_.log(LOG_LEVEL_ERROR, "debug server: 127.0.0.1:%u, token in %s", static_cast<unsigned>(port),
                  tokenPath().c_str());
 }

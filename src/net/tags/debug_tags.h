@@ -2,19 +2,22 @@
 // The developer's tags: "debug" changes the log's mode and level and starts the debugger channel and
 // the debug HTTP server, "debugprint" writes a line to the log, "debugreload" loads the running
 // scripts again. None of them is recorded for saves.
+#include <memory>
 #include <string>
 
+#include "net/net_port.h"
 #include "script/tag_context.h"
 
 namespace velorin {
 
 class CStage;
 
-class CDebugTags : public ITagModule {
+class CDebugTags : public ITagModule, public IDebugLinks {
 public:
     // `stage` may be null (the debug server then reports no surfaces).
     CDebugTags(ITagContext& context, CStage* stage);
-    // Removes the token file: a token that outlives its run only invites reuse.
+    // Tells the debugger that the engine ends, and removes the token file: a token that outlives its
+    // run only invites reuse.
     ~CDebugTags() override;
 
     void registerTags(CTagTable& table) override;
@@ -34,6 +37,13 @@ public:
     // The run's debug server token; empty until the first server starts.
     const std::string& getToken() const { return token_; }
 
+    void pollChannel(const std::string& text) override;
+    void pollServer() override;
+    // The channel to the debugger process, made by the first mode 2 and kept for the engine's life.
+    const std::shared_ptr<IDebugChannel>& getChannel() const { return channel_; }
+    void setChannel(std::shared_ptr<IDebugChannel> channel) { channel_ = std::move(channel); }
+    const std::shared_ptr<IDebugServer>& getServer() const { return server_; }
+
 private:
     void startServer(uint16_t port);
 
@@ -42,6 +52,8 @@ private:
     std::string token_;
     // The token file written for this run; empty until then.
     std::string tokenPath_;
+    std::shared_ptr<IDebugChannel> channel_;
+    std::shared_ptr<IDebugServer> server_;
 };
 
 }  // namespace velorin

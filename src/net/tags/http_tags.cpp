@@ -135,16 +135,15 @@ void CHttpTags::setResult(int code, const std::string& text) {
     if (runsHandler_) context_.runHandler(tag_);
 }
 
-bool CHttpTagsRequest::update() {
-    CHttpTags* tags = context_.findModule<CHttpTags>();
-    const bool requestOver = tags ? tags->update() : true;
+bool CHttpTags::update() {
+    const bool requestOver = http_.update();
     // A save synchronisation waits in the same status; its module polls it every frame.
     const CUnisonTag* unison = context_.findModule<CUnisonTag>();
     return requestOver && !(unison && unison->isRunning());
 }
 
-void CHttpTagsRequest::cancel() {
-    if (CHttpTags* tags = context_.findModule<CHttpTags>()) tags->cancel();
+void CHttpTags::cancel() {
+    http_.cancel();
     if (CUnisonTag* unison = context_.findModule<CUnisonTag>()) unison->cancel();
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // The HTTP tags "httpget" and "httppost": the script waits in status 8 while its one request runs,
 // then the variables named by "varname_code" and "varname_data" receive the result and the tag's
-// handler runs. The engine core polls the request through CHttpTagsRequest.
+// handler runs. The engine core polls the request through the module, which is its HTTP port.
 #include "net/velorin_http.h"
 #include "net/net_port.h"
 #include "script/tag_context.h"
 
 namespace velorin {
 
-class CHttpTags : public ITagModule {
+class CHttpTags : public ITagModule, public IHttpRequest {
 public:
     explicit CHttpTags(ITagContext& context);
     // With the NAT64 choice made by the caller (tests), instead of the machine's (empty).
@@ -20,8 +20,10 @@ public:
 
     void tagHttp(CScriptBlock& tag, bool replay);
     // The core's poll in status 8, and its cancel.
-    bool update() { return http_.update(); }
-    void cancel() { http_.cancel(); }
+    // What status 8 waits for: the request and a save synchronisation ("unison"). True once both
+    // are over.
+    bool update() override;
+    void cancel() override;
     CVelorinHttp& getHttp() { return http_; }
 
 private:
@@ -37,18 +39,6 @@ private:
     CScriptBlock tag_;
     // False for a request that is itself the handler run of an HTTP tag's block.
     bool runsHandler_ = true;
-};
-
-// The core's view of what status 8 waits for: the HTTP tags' request and a save synchronisation
-// ("unison"), their modules looked up when the core polls.
-class CHttpTagsRequest : public IHttpRequest {
-public:
-    explicit CHttpTagsRequest(ITagContext& context) : context_(context) {}
-    bool update() override;
-    void cancel() override;
-
-private:
-    ITagContext& context_;
 };
 
 }  // namespace velorin

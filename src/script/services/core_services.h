@@ -33,7 +33,6 @@ struct CCoreServices {
     std::function<std::shared_ptr<ISaveData>(CVelorin& core)> makeSaveData;
     std::function<std::shared_ptr<ILuaBridge>(CVelorin& core)> makeLua;
     std::function<std::shared_ptr<IDialog>()> makeDialog;
-    std::function<std::shared_ptr<IHttpRequest>(CVelorin& core)> makeHttp;
     // A new sound set; the core makes two at construction and two new ones at every boot.
     std::function<std::shared_ptr<ISoundSet>()> makeSoundSet;
     std::function<std::shared_ptr<ITweenRegistry>()> makeTweenRegistry;
