@@ -32,7 +32,6 @@ class ISaveData;
 class ILuaBridge;
 class ITagModule;
 class IModes;
-class CMessageState;
 
 class ITagContext : public CScriptStatus {
 public:
@@ -148,8 +147,6 @@ public:
     virtual ILuaBridge& getLua() = 0;
     // The modes as the mode tags keep them; without those, modes that are never on.
     virtual IModes& getModes() = 0;
-    // The message layers' state until the text tags own it.
-    virtual CMessageState& getMessages() = 0;
 
     // ---- the windows that take text from the player ----
     // The dialog's answer (1 OK, 0 Cancel) and text into the variables the dialog tag named, and

@@ -26,7 +26,10 @@ private:
 };
 
 struct CVelorin::CStandIns {
+    explicit CStandIns(IStage& stage) : messages(stage) {}
+
     CMinimalModes modes;
+    CMessageState messages;
     CMinimalSounds sounds;
     CMinimalHttp http;
     CInputWindows inputWindows;
@@ -46,19 +49,20 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
 
     keyConfig = services.makeKeyConfig(input);
     variables = std::make_shared<CVelorinVariables>();
-    messages = std::make_unique<CMessageState>(*stage);
-    messages->backlog = services.makeBacklog(*this);
     saveData = services.makeSaveData(*this);
     lua = services.makeLua(*this);
     randomEngine.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
 
     if (services.makeModules) modules = services.makeModules(*this);
-    standIns = std::make_unique<CStandIns>();
+    standIns = std::make_unique<CStandIns>(*stage);
     modes = findModule<IModes>();
     if (!modes) modes = &standIns->modes;
     IInputWindowsOwner* windowsOwner = findModule<IInputWindowsOwner>();
     inputWindows = windowsOwner ? &windowsOwner->getInputWindows() : &standIns->inputWindows;
     inputWindows->dialog = services.makeDialog();
+    messages = findMessageState(*this);
+    if (!messages) messages = &standIns->messages;
+    messages->backlog = services.makeBacklog(*this);
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');

@@ -169,7 +169,6 @@ public:
     ISaveData& getSaveData() override { return *saveData; }
     ILuaBridge& getLua() override { return *lua; }
     IModes& getModes() override { return *modes; }
-    CMessageState& getMessages() override { return *messages; }
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
     // ---- state ----
@@ -189,8 +188,8 @@ public:
     IModes* modes;
     std::shared_ptr<IKeyConfig> keyConfig;
     std::shared_ptr<CVelorinVariables> variables;
-    // The text subsystem's message-layer state and backlog.
-    std::unique_ptr<CMessageState> messages;
+    // The message-layer tags' state with the backlog, or a stand-in's.
+    CMessageState* messages = nullptr;
     std::shared_ptr<ISaveData> saveData;
     std::shared_ptr<ILuaBridge> lua;
     // The input-window tags' windows, or a stand-in's.

@@ -1,7 +1,7 @@
 #pragma once
 // The message layers' shared state: which message layer is current, the tween lists its text and
-// window run, the click-wait glyphs, the backlog's layer and indicators. The core's waits and the
-// mode tags read it.
+// window run, the click-wait glyphs, the backlog's layer and indicators. The message-layer tags keep
+// it; the core's waits and the mode tags read it.
 #include <map>
 #include <memory>
 #include <string>
@@ -80,5 +80,20 @@ private:
 
     IStage& stage_;
 };
+
+// The module that keeps the message layers' state (the message-layer tags).
+class IMessageStateOwner {
+public:
+    virtual ~IMessageStateOwner() = default;
+    virtual CMessageState& getMessageState() = 0;
+};
+
+// The message layers' state of a tag context's modules, or null (a core built without the text
+// tags).
+template <class Context>
+CMessageState* findMessageState(const Context& context) {
+    IMessageStateOwner* owner = context.template findModule<IMessageStateOwner>();
+    return owner ? &owner->getMessageState() : nullptr;
+}
 
 }  // namespace velorin

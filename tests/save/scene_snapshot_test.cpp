@@ -172,13 +172,13 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     ASSERT_NE(layers, nullptr);
     layers->nameStack = {"", "name"};
     layers->outTweenLists["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
-    core->getMessages().currentMessageLayer = "msg";
+    core->messages->currentMessageLayer = "msg";
     records().pageProhibitRecords["name"] = block("exit", {});
     records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
     layers->nameStack.clear();
     layers->outTweenLists.clear();
-    core->getMessages().currentMessageLayer = "other";
+    core->messages->currentMessageLayer = "other";
     takeLog();
 
     ASSERT_FALSE(saveData().load("text.dat", false));
@@ -189,7 +189,7 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     EXPECT_EQ(value("t.injected"), "<none>");
     EXPECT_EQ(layers->nameStack, (std::vector<std::string>{"", "name"}));
     EXPECT_EQ(layers->outTweens("msg").size(), 1u);
-    EXPECT_EQ(core->getMessages().currentMessageLayer, "msg");
+    EXPECT_EQ(core->messages->currentMessageLayer, "msg");
     EXPECT_EQ(value("s.current_message_layer"), "msg");
     // The window-state tags are read, never run: the page's records stay as saved.
     EXPECT_EQ(records().textRecords["msg"].size(), 2u);

@@ -304,7 +304,7 @@ TEST_F(SoundTagsTest, VolumeVariablesFollowEachFrame) {
 }
 
 TEST_F(SoundTagsTest, VoicesPlayAsEffectsAndJoinTheMessageLayersTextRecords) {
-    core->getMessages().currentMessageLayer = "msg";
+    core->messages->currentMessageLayer = "msg";
     exec("voice", {{"id", "v"}, {"file", "line"}});
     const int first = effectId("v");
     EXPECT_EQ(effects().isPlaying(first), 1);

@@ -37,13 +37,13 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     exec("backlog", {{"layer", "face"}});
     exec("backlog");
     EXPECT_TRUE(modes().backlogAllowed);
-    EXPECT_FALSE(core->getMessages().backlogIndicators[""].shown);
+    EXPECT_FALSE(core->messages->backlogIndicators[""].shown);
 
     exec("backlog", {{"allow", "0"}, {"includefont", "0"}, {"layer", "face"}, {"hide", "a,b"}});
     EXPECT_FALSE(modes().backlogAllowed);
     EXPECT_FALSE(settings().includeFonts);
-    EXPECT_TRUE(core->getMessages().backlogIndicators[""].shown);
-    EXPECT_EQ(core->getMessages().backlogIndicators[""].layer, "face");
+    EXPECT_TRUE(core->messages->backlogIndicators[""].shown);
+    EXPECT_EQ(core->messages->backlogIndicators[""].layer, "face");
     EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"a", "b"}));
     exec("backlog", {{"hide", "c"}});
     EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"c"}));
@@ -51,7 +51,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     // A new backlog layer is made beside the current one, which stays current.
     IMessageLayer* current = stage().getCurrentMessageLayer();
     exec("backlog", {{"messagelayer", "log"}});
-    EXPECT_EQ(core->getMessages().backlogLayer, "log");
+    EXPECT_EQ(core->messages->backlogLayer, "log");
     EXPECT_NE(stage().getMessageLayer("log"), nullptr);
     EXPECT_EQ(stage().getCurrentMessageLayer(), current);
 
@@ -70,7 +70,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     }
     exec("backloglayer", {{"includefont", "1"}, {"id", "scroll"}});
     EXPECT_TRUE(settings().includeFonts);
-    EXPECT_EQ(core->getMessages().backlogLayer, "scroll");
+    EXPECT_EQ(core->messages->backlogLayer, "scroll");
 
     // A reset brings the boot values back.
     exec("writebacklog");
@@ -78,7 +78,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     ASSERT_FALSE(core->boot(true));
     EXPECT_TRUE(settings().recording);
     EXPECT_TRUE(settings().includeFonts);
-    EXPECT_EQ(core->getMessages().backlogLayer, "backlog");
+    EXPECT_EQ(core->messages->backlogLayer, "backlog");
 }
 
 TEST_F(BacklogTagsTest, PageBreaksHandFinishedPagesToTheBacklog) {

@@ -14,7 +14,7 @@ namespace {
 
 class GlyphTagsTest : public testing::TextTagsTest {
 protected:
-    CGlyphInfo& glyph(const std::string& layer = "") { return core->getMessages().clickWaitGlyphs[layer]; }
+    CGlyphInfo& glyph(const std::string& layer = "") { return core->messages->clickWaitGlyphs[layer]; }
     CStage& screen() { return static_cast<CRealStage&>(stage()).getStage(); }
     // The layer at the path in the edited tree, and whether the shown tree holds it.
     std::shared_ptr<CLayerSet> edited(const std::string& path) { return screen().rootLayer->findLayer(path); }
@@ -113,7 +113,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphLeavesTheTreeForTheWaitAndComesBackAfterIt) {
         ASSERT_TRUE(edited("marks.g"));
         EXPECT_TRUE(shown("marks", "g"));
         EXPECT_FALSE(edited("marks.g")->isVisible());
-        EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
+        EXPECT_TRUE(core->messages->shownGlyphName.empty());
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphNamingNoLayerShowsNothing) {
     run("[glyph layer=nothing homing=1]\nあ@");
     ASSERT_EQ(core->getStatus(), CScriptStatus::STATUS_CLICK_WAIT);
     EXPECT_FALSE(hungGlyph());
-    EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
+    EXPECT_TRUE(core->messages->shownGlyphName.empty());
 }
 
 TEST_F(GlyphTagsTest, AGlyphHoldingTheTextItWouldFollowIsNotHung) {
@@ -164,7 +164,7 @@ TEST_F(GlyphTagsTest, ASceneSavedDuringAWaitLoadsWithItsGlyphAndNoneLeftUp) {
     EXPECT_EQ(glyph().glyphPosition.getX(), 4);
     EXPECT_TRUE(glyph().homing);
     // The rebuilt screen has the glyph layers, hidden, and nothing hung after the text yet.
-    EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
+    EXPECT_TRUE(core->messages->shownGlyphName.empty());
     EXPECT_FALSE(hungGlyph());
     ASSERT_TRUE(edited("marks.g"));
     EXPECT_FALSE(edited("marks.g")->isVisible());

@@ -52,7 +52,8 @@ int32_t CFlowTags::currentBlockCount() const {
 }
 
 void CFlowTags::startTextInTweens(bool skippedListWhileSkipping) {
-    context_.getMessages().startTextInTweens(skippedListWhileSkipping && context_.isSkipping());
+    if (CMessageState* messages = findMessageState(context_))
+        messages->startTextInTweens(skippedListWhileSkipping && context_.isSkipping());
 }
 
 void CFlowTags::tagGoto(CScriptBlock& tag, bool) {

@@ -7,6 +7,7 @@
 #include "display/stage_port.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -51,7 +52,8 @@ void CModeTags::setAutomode(bool on, bool force) {
     if (on == automode) return;
     automode = on;
     IStage& stage = context_.getStage();
-    const CIconInfo& indicator = automodeIndicators[context_.getMessages().currentMessageLayer];
+    const CMessageState* messages = findMessageState(context_);
+    const CIconInfo& indicator = automodeIndicators[messages ? messages->currentMessageLayer : std::string()];
     if (on) {
         if (indicator.shown && !indicator.layer.empty()) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(true);
@@ -249,9 +251,9 @@ void CModeTags::runModalStatus(STATUS status) {
     if (status == STATUS_HIDE) {
         if (keys.isDecide(KEY_ROLE_LEAVE_HIDE)) leaveHideMode();
     } else if (status == STATUS_BACKLOG) {
-        if (keys.isDecide(KEY_ROLE_CLOSE_BACKLOG) ||
-            context_.getMessages().backlog->turnPage(keys.isDecide(KEY_ROLE_BACKLOG_PREVIOUS),
-                                                     keys.isDecide(KEY_ROLE_BACKLOG_NEXT)))
+        const CMessageState* messages = findMessageState(context_);
+        if (keys.isDecide(KEY_ROLE_CLOSE_BACKLOG) || !messages ||
+            messages->backlog->turnPage(keys.isDecide(KEY_ROLE_BACKLOG_PREVIOUS), keys.isDecide(KEY_ROLE_BACKLOG_NEXT)))
             leaveBacklog();
     }
 }
@@ -339,14 +341,15 @@ void CModeTags::setScreenCovered(const std::set<std::string>& modeLayers, bool c
             layer->enableLinks();
         }
         layer->resetTweens();
-        layer->startTweens(context_.getMessages().coverTweens(covered), false);
+        if (const CMessageState* messages = findMessageState(context_))
+            layer->startTweens(messages->coverTweens(covered), false);
     }
 }
 
 void CModeTags::enterHideMode() {
     context_.setStatus(STATUS_HIDE);
     setScreenCovered(hideModeLayers, true);
-    context_.getMessages().hideClickGlyph();
+    if (CMessageState* messages = findMessageState(context_)) messages->hideClickGlyph();
 }
 
 void CModeTags::leaveHideMode() {
@@ -355,7 +358,9 @@ void CModeTags::leaveHideMode() {
 }
 
 bool CModeTags::enterBacklog() {
-    CMessageState& messages = context_.getMessages();
+    CMessageState* state = findMessageState(context_);
+    if (!state) return false;
+    CMessageState& messages = *state;
     if (messages.backlog->openLastPage(context_.getStage().getMessageLayer(messages.backlogLayer)))
         return false;
     context_.setStatus(STATUS_BACKLOG);
@@ -368,9 +373,10 @@ bool CModeTags::enterBacklog() {
 void CModeTags::leaveBacklog() {
     context_.restoreStatus();
     setScreenCovered(backlogModeLayers, false);
-    CMessageState& messages = context_.getMessages();
-    if (const std::string* indicator = messages.backlogIndicatorLayer()) hideLayerFaded(*indicator);
-    messages.backlog->close();
+    CMessageState* messages = findMessageState(context_);
+    if (!messages) return;
+    if (const std::string* indicator = messages->backlogIndicatorLayer()) hideLayerFaded(*indicator);
+    messages->backlog->close();
 }
 
 }  // namespace velorin

@@ -11,6 +11,7 @@
 #include "script/attribute_values.h"
 #include "input/input_port.h"
 #include "display/stage_port.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -65,7 +66,8 @@ void CModeTags::onBoot(bool reset) {
 }
 
 void CModeTags::tagAutomode(CScriptBlock& tag, bool) {
-    CIconInfo& indicator = automodeIndicators[context_.getMessages().currentMessageLayer];
+    const CMessageState* messages = findMessageState(context_);
+    CIconInfo& indicator = automodeIndicators[messages ? messages->currentMessageLayer : std::string()];
     if (tag.hasAttribute("layer")) {
         indicator.shown = true;
         indicator.layer = tag.getAttribute("layer");

@@ -90,17 +90,18 @@ void messageTags(CVarTag& var, const CScriptBlock& tag) {
 }
 
 void backlogSize(CVarTag& var, const CScriptBlock& tag) {
-    var.variables().setInt(resultName(tag),
-                           static_cast<int32_t>(var.context.getMessages().backlog->getPageCount()));
+    const CMessageState* messages = findMessageState(var.context);
+    var.variables().setInt(resultName(tag), messages ? static_cast<int32_t>(messages->backlog->getPageCount()) : 0);
 }
 
 void backlogTags(CVarTag& var, const CScriptBlock& tag) {
     // Read as unsigned, a negative page lies beyond every backlog.
     const uint32_t page = static_cast<uint32_t>(attributeToInt(tag.getAttribute("page")));
-    if (page >= var.context.getMessages().backlog->getPageCount()) return;
+    const CMessageState* messages = findMessageState(var.context);
+    if (!messages || page >= messages->backlog->getPageCount()) return;
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    var.context.getMessages().backlog->getPageTexts(page, fonts, tags);
+    messages->backlog->getPageTexts(page, fonts, tags);
     writeTagListing(var, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 

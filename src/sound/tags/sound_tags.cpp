@@ -110,8 +110,9 @@ void CSoundTags::editEffectRecord(const CScriptBlock& tag, const std::string& ke
 }
 
 void CSoundTags::recordVoiceTag(const CScriptBlock& tag) {
-    if (CSaveRecords* saved = records())
-        saved->textRecords[context_.getMessages().currentMessageLayer].push_back(tag);
+    CSaveRecords* saved = records();
+    const CMessageState* messages = findMessageState(context_);
+    if (saved && messages) saved->textRecords[messages->currentMessageLayer].push_back(tag);
 }
 
 void CSoundTags::tagSplay(CScriptBlock& tag, bool replay) {

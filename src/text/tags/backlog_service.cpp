@@ -6,6 +6,7 @@
 #include "text/message_state.h"
 #include "display/stage_port.h"
 #include "text/linkable_text_layer.h"
+#include "text/tags/text_tag_support.h"
 
 namespace velorin {
 namespace {
@@ -67,7 +68,8 @@ CRect CBacklogService::getVisibleScreen() const {
 }
 
 CBacklogService* findBacklogService(ITagContext& context) {
-    return dynamic_cast<CBacklogService*>(context.getMessages().backlog.get());
+    CMessageState* state = findMessageState(context);
+    return state ? dynamic_cast<CBacklogService*>(state->backlog.get()) : nullptr;
 }
 
 }  // namespace velorin

@@ -70,7 +70,9 @@ void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) 
 }
 
 void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState* state = findMessageState(context_);
+    if (!state) return;
+    CMessageState& messages = *state;
     if (CModeTags* modes = context_.findModule<CModeTags>()) {
         // An absent "allow" reads as the empty text, which allows.
         modes->backlogAllowed = attributeToFlag(tag.getAttribute("allow"));
@@ -105,7 +107,9 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
 void CBacklogTags::bindView(bool bind) {
     CBacklogService* backlog = findBacklogService(context_);
     if (!backlog) return;
-    const std::string& name = context_.getMessages().backlogLayer;
+    const CMessageState* state = findMessageState(context_);
+    if (!state) return;
+    const std::string& name = state->backlogLayer;
     if (bind) {
         // A backlog without pages shows nothing and stays out of the tree.
         if (backlog->getBackLog().resetView() || !stage_ || !stage_->rootLayer) return;
@@ -120,7 +124,9 @@ void CBacklogTags::bindView(bool bind) {
 }
 
 void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState* state = findMessageState(context_);
+    if (!state) return;
+    CMessageState& messages = *state;
     if (tag.hasAttribute("id")) messages.backlogLayer = tag.getAttribute("id");
     if (tag.hasAttribute("write")) recording = isFilledSwitch(tag.getAttribute("write"));
     if (tag.hasAttribute("includefont")) includeFonts = isFilledSwitch(tag.getAttribute("includefont"));

@@ -2,6 +2,7 @@
 
 #include "script/attribute_values.h"
 #include "text/message_state.h"
+#include "text/tags/text_tag_support.h"
 
 namespace velorin {
 
@@ -23,7 +24,9 @@ void CGlyphTags::hideLayer(const std::string& path) {
 }
 
 void CGlyphTags::tagGlyph(CScriptBlock& tag, bool) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState* state = findMessageState(context_);
+    if (!state) return;
+    CMessageState& messages = *state;
     CGlyphInfo& glyph = messages.clickWaitGlyphs[messages.currentMessageLayer];
 
     glyph.hasGlyph = tag.hasAttribute("layer");

@@ -45,14 +45,14 @@ void CMessageLayerTags::restoreScene(const CSceneState& state, const CSaveRecord
 
 void CMessageLayerTags::selectLayer(const std::string& name) {
     if (stage_) stage_->createLayer(name, 0);
-    context_.getMessages().currentMessageLayer = name;
+    messages_.currentMessageLayer = name;
     context_.getVariables().setString("s.current_message_layer", name);
 }
 
 void CMessageLayerTags::settleWindow(bool shown) {
     CTextLayer* layer = currentTextLayer(context_);
     if (!layer) return;
-    layer->startTweens(context_.getMessages().coverTweens(!shown), false);
+    layer->startTweens(messages_.coverTweens(!shown), false);
     // A window whose page ended hidden comes back hidden, without playing its way out again.
     if (!shown) layer->stopTweens();
 }

@@ -48,7 +48,8 @@ int32_t numberOf(const CScriptBlock& tag, const char* key) {
 
 }  // namespace
 
-CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
+CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage)
+    : context_(context), stage_(stage), messages_(context.getStage()) {}
 
 void CMessageLayerTags::registerTags(CTagTable& table) {
     table.add("chgmsg", this, &CMessageLayerTags::tagChgmsg);
@@ -84,7 +85,7 @@ std::string CMessageLayerTags::freshName() {
 }
 
 void CMessageLayerTags::select(const CScriptBlock& tag, const std::string& name, int placement) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState& messages = messages_;
     // The glyph that is up belongs to the layer being left.
     messages.hideClickGlyph();
     if (stage_) stage_->createLayer(name, placement);
@@ -95,7 +96,7 @@ void CMessageLayerTags::select(const CScriptBlock& tag, const std::string& name,
 }
 
 void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState& messages = messages_;
     if (!(tag.hasAttribute("stack") && tag.getAttribute("stack") == "0")) nameStack.push_back(messages.currentMessageLayer);
     const std::string name = tag.hasAttribute("id") ? tag.getAttribute("id") : freshName();
     int placement = 0;
@@ -109,7 +110,7 @@ void CMessageLayerTags::tagEndChgmsg(CScriptBlock& tag, bool) {
         logGameText(context_, LOG_LEVEL_TRACE,
                     "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
-                    context_.getMessages().currentMessageLayer.c_str());
+                    messages_.currentMessageLayer.c_str());
         return;
     }
     const std::string name = nameStack.back();
@@ -118,7 +119,7 @@ void CMessageLayerTags::tagEndChgmsg(CScriptBlock& tag, bool) {
 }
 
 CTweenList* CMessageLayerTags::findList(const std::string& type, bool& out) {
-    CMessageState& messages = context_.getMessages();
+    CMessageState& messages = messages_;
     const std::string& layer = messages.currentMessageLayer;
     out = type == "out" || type == "hide" || type == "backlog_down_out" || type == "backlog_up_out";
     if (type == "in") return &messages.textInTweens[layer];
@@ -160,7 +161,7 @@ void CMessageLayerTags::tagScetween(CScriptBlock& tag, bool) {
 void CMessageLayerTags::runWindowTweens(CScriptBlock& tag, bool replay, bool show) {
     if (CTextLayer* layer = currentTextLayer(context_)) {
         layer->resetTweens();
-        layer->startTweens(context_.getMessages().coverTweens(!show), false);
+        layer->startTweens(messages_.coverTweens(!show), false);
     }
     if (!replay) recordTextTag(context_, tag);
 }

@@ -10,18 +10,20 @@
 #include "save/manager/message_layer_scene.h"
 #include "text/tween_info.h"
 #include "script/tag_context.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
 class CStage;
 
-class CMessageLayerTags : public ITagModule, public IMessageLayerScene {
+class CMessageLayerTags : public ITagModule, public IMessageLayerScene, public IMessageStateOwner {
 public:
     // `stage` may be null (a screen without message layers): only the names then change.
     CMessageLayerTags(ITagContext& context, CStage* stage);
 
     void registerTags(CTagTable& table) override;
     void onBoot(bool reset) override;
+    CMessageState& getMessageState() override { return messages_; }
 
     void tagChgmsg(CScriptBlock& tag, bool replay);
     void tagEndChgmsg(CScriptBlock& tag, bool replay);
@@ -52,6 +54,7 @@ private:
 
     ITagContext& context_;
     CStage* stage_;
+    CMessageState messages_;
     uint32_t nameCounter_ = 0;
 };
 

@@ -12,7 +12,9 @@
 namespace velorin {
 
 const std::string& currentMessageLayerName(ITagContext& context) {
-    return context.getMessages().currentMessageLayer;
+    static const std::string none;
+    const CMessageState* state = findMessageState(context);
+    return state ? state->currentMessageLayer : none;
 }
 
 CTextLayer* currentTextLayer(ITagContext& context) {

@@ -16,6 +16,7 @@ struct CSaveRecords;
 // The name of the current message layer.
 const std::string& currentMessageLayerName(ITagContext& context);
 
+
 // The current message layer, or null when the screen has no text layer (a stand-in stage).
 CTextLayer* currentTextLayer(ITagContext& context);
 
