@@ -1,34 +1,23 @@
 #include "engine/default_services.h"
 
 #include "app/main_window.h"
-#include "display/tags/anime_tags.h"
-#include "display/tags/event_tags.h"
-#include "display/tags/image_edit_tags.h"
-#include "display/tags/layer_tags.h"
-#include "display/tags/transition_tags.h"
-#include "display/tags/tween_tags.h"
-#include "display/tags/ui_tags.h"
+#include "display/tags/display_tag_modules.h"
 #include "engine/engine_touch.h"
 #include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
-#include "input/tags/input_window_tags.h"
+#include "input/tags/input_tag_modules.h"
 #include "input/tags/input_windows.h"
-#include "input/tags/system_tags.h"
-#include "net/tags/debug_tags.h"
 #include "net/tags/http_tags.h"
-#include "net/tags/unison_tag.h"
+#include "net/tags/net_tag_modules.h"
 #include "save/manager/save_data.h"
-#include "save/tags/save_tags.h"
+#include "save/tags/save_tag_modules.h"
 #include "script/lua/clua.h"
 #include "input/minimal_touch.h"
 #include "script/services/minimal_services.h"
-#include "script/tags/flow_tags.h"
-#include "script/tags/mode_tags.h"
-#include "script/tags/var_tag.h"
+#include "script/tags/script_tag_modules.h"
 #include "script/velorin_input.h"
 #include "sound/tags/sound_set.h"
-#include "sound/tags/sound_tags.h"
-#include "sound/tags/video_tag.h"
+#include "sound/tags/sound_tag_modules.h"
 #include "text/tags/backlog_service.h"
 #include "text/tags/text_tag_modules.h"
 
@@ -65,26 +54,16 @@ CCoreServices makeDefaultCoreServices() {
 }
 
 std::vector<std::unique_ptr<ITagModule>> makeTagModules(ITagContext& context, CStage* stage) {
+    // One folder after another, lowest first: a folder's modules boot and see each frame after
+    // those of the folders it builds on.
     std::vector<std::unique_ptr<ITagModule>> modules;
-    modules.push_back(std::make_unique<CFlowTags>(context));
-    modules.push_back(std::make_unique<CVarTag>(context, stage));
-    modules.push_back(std::make_unique<CModeTags>(context));
-    modules.push_back(std::make_unique<CLayerTags>(context, stage));
-    modules.push_back(std::make_unique<CTweenTags>(context, stage));
-    modules.push_back(std::make_unique<CEventTags>(context, stage));
-    modules.push_back(std::make_unique<CSystemTags>(context));
-    modules.push_back(std::make_unique<CInputWindowTags>(context, stage));
-    modules.push_back(std::make_unique<CHttpTags>(context));
-    modules.push_back(std::make_unique<CImageEditTags>(context, stage));
-    modules.push_back(std::make_unique<CAnimeTags>(context, stage));
-    modules.push_back(std::make_unique<CTransitionTags>(context, stage));
-    modules.push_back(std::make_unique<CUiTags>(context, stage));
-    modules.push_back(std::make_unique<CDebugTags>(context, stage));
-    modules.push_back(std::make_unique<CUnisonTag>(context));
-    modules.push_back(std::make_unique<CVideoTag>(context, stage));
-    modules.push_back(std::make_unique<CSaveTags>(context, stage));
+    addScriptTagModules(modules, context, stage);
+    addDisplayTagModules(modules, context, stage);
+    addInputTagModules(modules, context, stage);
     addTextTagModules(modules, context, stage);
-    modules.push_back(std::make_unique<CSoundTags>(context));
+    addSoundTagModules(modules, context, stage);
+    addSaveTagModules(modules, context, stage);
+    addNetTagModules(modules, context, stage);
     return modules;
 }
 

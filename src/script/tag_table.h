@@ -15,12 +15,20 @@ using TagHandler = std::function<void(CScriptBlock& tag, bool replay)>;
 
 class CTagTable {
 public:
-    // A later registration of a name replaces the earlier one.
-    void add(const std::string& name, TagHandler handler) { handlers_[name] = std::move(handler); }
+    // A name has one owner. A second registration is a fault of the engine's own module list, so it
+    // is refused loudly on stderr and the first handler stays: which module runs a tag never depends
+    // on the order the modules were made in.
+    void add(const std::string& name, TagHandler handler);
+    // Replaces the handler of a name on purpose (or registers a name nobody took yet).
+    void override(const std::string& name, TagHandler handler);
     // A member function of a tag module as the handler of a name.
     template <class Module>
     void add(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
-        add(name, [module, handler](CScriptBlock& tag, bool replay) { (module->*handler)(tag, replay); });
+        add(name, bind(module, handler));
+    }
+    template <class Module>
+    void override(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
+        override(name, bind(module, handler));
     }
     // The handler of a name, or null.
     const TagHandler* find(const std::string& name) const {
@@ -33,6 +41,11 @@ public:
     auto end() const { return handlers_.end(); }
 
 private:
+    template <class Module>
+    static TagHandler bind(Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
+        return [module, handler](CScriptBlock& tag, bool replay) { (module->*handler)(tag, replay); };
+    }
+
     std::map<std::string, TagHandler> handlers_;
 };
 

@@ -15,7 +15,7 @@ class CoreExecTest : public CoreTest {
 protected:
     // Replaces a tag's handler with one that records what it receives.
     void record(const std::string& name) {
-        core->tagTable.add(name, [this](CScriptBlock& tag, bool replay) {
+        core->tagTable.override(name, [this](CScriptBlock& tag, bool replay) {
             received.push_back(tag);
             replays.push_back(replay);
         });

@@ -313,7 +313,7 @@ TEST_F(CoreUpdateTest, WaitConditionsEndTheWaitByTheFirstFlagSet) {
 
 TEST_F(CoreUpdateTest, ReadMarksFollowTheBlocksAndAnUnreadOneStopsCommandSkip) {
     boot({{"main.iet", "*top\n[var name=a data=1]\n[alreadyread]\n[stop]\n"}});
-    core->tagTable.add("alreadyread", [](CScriptBlock&, bool) {});
+    core->tagTable.override("alreadyread", [](CScriptBlock&, bool) {});
     frame();
     EXPECT_EQ(core->readMarks["main.iet"], (std::set<int32_t>{0, 2}));
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);

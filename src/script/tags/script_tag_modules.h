@@ -1,0 +1,16 @@
+#pragma once
+// The core's own tag modules (flow, variables, modes), in the order the composition root installs them.
+#include <memory>
+#include <vector>
+
+#include "script/tag_context.h"
+
+namespace velorin {
+
+class CStage;
+
+// `stage` may be null (a screen without a layer tree).
+void addScriptTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context,
+                         CStage* stage);
+
+}  // namespace velorin
