@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include check itself: it passes on a copy of the real tree, fails on a copy with a platform
 # header planted outside src/platform/ and names the file and line, and lets src/platform/ and tests
-# include what they need.
+# include what they need. With --layers, a back include against the folder order planted in the copy
+# is named with the rule it breaks, down includes pass, and a small tree that keeps the order passes.
 #
 # Usage: check_includes_test.sh REPOSITORY
 set -uo pipefail
@@ -14,31 +15,42 @@ cp -r "$repo/src" "$repo/bench" "$repo/tests" "$scratch/"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+flags=() # the switches of the check runs below: none for the platform rule, --layers for the order
 
 # expect_pass WHAT: the check accepts the scratch tree.
 expect_pass() {
   local out
-  if ! out=$("$check" "$scratch" 2>&1); then fail "$1: rejected a clean tree:"$'\n'"$out"; fi
+  if ! out=$("$check" "${flags[@]}" "$scratch" 2>&1); then fail "$1: rejected a clean tree:"$'\n'"$out"; fi
 }
 
-# expect_flagged FILE LINE TEXT: TEXT written as line LINE of FILE (created, or a line inserted into
-# an existing file) makes the check fail and name FILE:LINE; the file is restored afterwards.
-expect_flagged() {
-  local file=$1 line=$2 text=$3 path="$scratch/$1" backup="" out
+# plant FILE LINE TEXT: TEXT becomes line LINE of FILE (created, or a line inserted into an existing
+# file); unplant puts the file back as it was.
+plant() {
+  local path="$scratch/$1"
   mkdir -p "$(dirname "$path")"
   if [ -f "$path" ]; then
-    backup="$scratch/.backup"
-    cp "$path" "$backup"
-    sed -i "${line}i\\$text" "$path"
+    cp "$path" "$scratch/.backup"
+    sed -i "${2}i\\$3" "$path"
   else
-    { for ((i = 1; i < line; i++)); do echo "// filler"; done; echo "$text"; } >"$path"
+    { for ((i = 1; i < $2; i++)); do echo "// filler"; done; echo "$3"; } >"$path"
   fi
-  if out=$("$check" "$scratch" 2>&1); then
-    fail "$file: '$text' was not flagged"
-  elif ! grep -qF "$file:$line:" <<<"$out"; then
-    fail "$file: '$text' flagged without naming $file:$line:"$'\n'"$out"
+}
+unplant() {
+  if [ -f "$scratch/.backup" ]; then mv "$scratch/.backup" "$scratch/$1"; else rm "$scratch/$1"; fi
+}
+
+# expect_flagged FILE LINE TEXT [RULE]: with TEXT planted as line LINE of FILE, the check fails (exit
+# 1) and names FILE:LINE, followed by RULE when given.
+expect_flagged() {
+  local file=$1 line=$2 text=$3 rule=${4:-} out status
+  plant "$file" "$line" "$text"
+  out=$("$check" "${flags[@]}" "$scratch" 2>&1) && status=0 || status=$?
+  if [ "$status" -ne 1 ]; then
+    fail "$file: '$text' was not flagged (exit $status):"$'\n'"$out"
+  elif ! grep -qF "$file:$line:${rule:+ $rule}" <<<"$out"; then
+    fail "$file: '$text' flagged without naming '$file:$line:${rule:+ $rule}':"$'\n'"$out"
   fi
-  if [ -n "$backup" ]; then mv "$backup" "$path"; else rm "$path"; fi
+  unplant "$file"
 }
 
 expect_pass "the real tree"
@@ -83,6 +95,88 @@ cat >"$scratch/src/foundation/planted.cpp" <<'SRC'
 #include "foundation/sdl_like.h"
 SRC
 expect_pass "platform layer, tests and look-alikes"
+rm "$scratch/src/platform/sdl/planted.cpp" "$scratch/tests/input/planted_test.cpp" \
+  "$scratch/bench/frame/planted_peer.cpp" "$scratch/src/foundation/planted.cpp"
+
+# The folder order. The real tree may still hold back includes of its own, so these cases look only
+# at the lines they plant.
+flags=(--layers)
+# The platform rule still holds beside it.
+expect_flagged src/text/planted.cpp 2 '#include <SDL.h>'
+# Up a level, across siblings, into a tags/ folder or the manager, from a subfolder of a unit.
+expect_flagged src/display/planted.cpp 2 '#include "text/text_layer.h"' 'display may not include text'
+expect_flagged src/text/planted.cpp 1 '#include "sound/mixer.h"' 'text may not include sound'
+expect_flagged src/graphics/planted.h 1 '#include "input/input.h"' 'graphics may not include input'
+expect_flagged src/foundation/file.cpp 4 '#include "graphics/surface.h"' 'foundation may not include graphics'
+expect_flagged src/platform/planted.cpp 1 '  #  include "foundation/file.h"' 'platform may not include foundation'
+expect_flagged src/app/planted.cpp 1 '#include "script/velorin.h"' 'app may not include script'
+expect_flagged src/script/planted.cpp 1 '#include "display/tags/layer_tags.h"' 'script may not include display/tags'
+expect_flagged src/script/services/planted.h 1 '#include "script/tags/mode_tags.h"' 'script may not include script/tags'
+expect_flagged src/script/lua/planted.cpp 1 '#include "engine/install_core.h"' 'script may not include engine'
+expect_flagged src/text/tags/planted.cpp 1 '#include "sound/tags/sound_tags.h"' 'text/tags may not include sound/tags'
+expect_flagged src/save/planted.cpp 1 '#include "save/manager/save_data.h"' 'save may not include save/manager'
+expect_flagged src/save/manager/planted.cpp 1 '#include "engine/install_core.h"' 'save/manager may not include engine'
+# Includes found beside the including file, as the compiler finds them first.
+expect_flagged src/display/planted.cpp 1 '#include "tags/layer_tags.h"' 'display may not include display/tags'
+expect_flagged src/graphics/software/planted.cpp 1 '#include "../../sound/mixer.h"' 'graphics may not include sound'
+# A folder with no line, and a tags/ folder whose subsystem has one: neither may pass unchecked.
+for file in src/newfolder/planted.cpp src/graphics/tags/planted.cpp; do
+  plant "$file" 1 '#include "platform/clock.h"'
+  out=$("$check" --layers "$scratch" 2>&1) && status=0 || status=$?
+  [ "$status" -eq 1 ] && grep -qF "$file: no line of scripts/layers.txt covers its folder" <<<"$out" ||
+    fail "$file: a folder with no line passed (exit $status):"$'\n'"$out"
+  unplant "$file"
+done
+
+# Down includes, includes of the unit's own subfolders, look-alikes: planted together, none is named.
+allowed=()
+allow() {
+  printf '%s\n' "${@:2}" >"$scratch/$1"
+  allowed+=("$1")
+}
+allow src/display/planted.cpp '#include "input/input.h"' '#include "graphics/surface.h"' \
+  '// a message layer would #include "text/text_layer.h"'
+allow src/graphics/planted.cpp '#include "software/blend.h"' '#include "platform/clock.h"'
+allow src/platform/planted.cpp '#include <net/if.h>'
+allow src/script/lua/planted.cpp '#include "app/win_main.h"' '#include "text/text_layer.h"' \
+  '#include "script/velorin.h"'
+allow src/text/tags/planted.cpp '#include "script/velorin.h"' '#include "text/text_layer.h"' \
+  '#include "sound/mixer.h"' '#include "app/win_main.h"'
+allow src/save/tags/planted.cpp '#include "save/manager/save_data.h"' '#include "save/save_file.h"'
+allow src/engine/planted.cpp '#include "sound/tags/sound_tags.h"' '#include "save/manager/save_data.h"'
+out=$("$check" --layers "$scratch" 2>&1) && status=0 || status=$?
+[ "$status" -le 1 ] || fail "allowed includes: the check did not run (exit $status):"$'\n'"$out"
+for file in "${allowed[@]}"; do
+  if grep -qF "$file" <<<"$out"; then fail "$file: flagged:"$'\n'"$out"; fi
+  rm "$scratch/$file"
+done
+
+# A small tree that keeps the order passes whole; a name in the table that no line defines stops the
+# check instead of quietly changing what it allows.
+rm -rf "$scratch/src" "$scratch/bench"
+write() { mkdir -p "$(dirname "$scratch/$1")" && printf '%s\n' "${@:2}" >"$scratch/$1"; }
+write src/main.cpp '#include "engine/root.h"' '#include "app/win_main.h"'
+write src/engine/root.h '#include "sound/tags/sound_tags.h"' '#include "save/tags/save_tags.h"'
+write src/sound/tags/sound_tags.h '#include "script/velorin.h"' '#include "sound/mixer.h"'
+write src/save/tags/save_tags.h '#include "save/manager/save_data.h"'
+write src/save/manager/save_data.h '#include "script/velorin.h"' '#include "save/save_file.h"'
+write src/script/velorin.h '#include "lua/lua_state.h"' '#include "app/win_main.h"' '#include "text/text_layer.h"'
+write src/script/lua/lua_state.h '#include "foundation/file.h"'
+write src/app/win_main.h '#include "display/stage.h"'
+write src/text/text_layer.h '#include "display/stage.h"'
+write src/display/stage.h '#include "graphics/surface.h"' '#include "input/input.h"'
+write src/graphics/surface.h '#include "software/blend.h"' '#include "foundation/file.h"'
+write src/graphics/software/blend.h '#include "platform/clock.h"'
+write src/input/input.h '#include "foundation/file.h"'
+write src/foundation/file.h '#include "platform/clock.h"'
+write src/platform/clock.h '#include <time.h>'
+expect_pass "a small tree in the folder order"
+mkdir "$scratch/scripts"
+cp "$check" "$repo/scripts/layers.txt" "$scratch/scripts/"
+sed -i -E 's/^(display[[:space:]]+)graphics/\1grahpics/' "$scratch/scripts/layers.txt"
+out=$("$scratch/scripts/check-includes" --layers "$scratch" 2>&1) && status=0 || status=$?
+[ "$status" -eq 2 ] && grep -qE 'scripts/layers\.txt:[0-9]+: no line says what grahpics is' <<<"$out" ||
+  fail "a table naming an unknown unit was used (exit $status):"$'\n'"$out"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures include-check case(s) failed"
