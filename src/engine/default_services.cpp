@@ -33,9 +33,9 @@ CCoreServices makeDefaultCoreServices() {
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
-    services.makeBacklog = [](CVelorin& core) {
-        auto* real = dynamic_cast<CRealStage*>(&core.getStage());
-        return std::make_shared<CBacklogService>(core, real ? &real->getStage() : nullptr);
+    services.makeBacklog = [](ITagContext& context) {
+        auto* real = dynamic_cast<CRealStage*>(&context.getStage());
+        return std::make_shared<CBacklogService>(context, real ? &real->getStage() : nullptr);
     };
     services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };

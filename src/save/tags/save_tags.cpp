@@ -13,7 +13,6 @@
 #include "save/save_file.h"
 #include "script/attribute_values.h"
 #include "script/tag_table.h"
-#include "script/velorin.h"
 
 namespace velorin {
 

@@ -29,7 +29,7 @@ struct CCoreServices {
     std::function<std::shared_ptr<ITouch>(CMainWindow* window)> makeTouch;
     std::function<std::shared_ptr<IStage>(CMainWindow* window)> makeStage;
     std::function<std::shared_ptr<IKeyConfig>(const std::shared_ptr<IInput>& input)> makeKeyConfig;
-    std::function<std::shared_ptr<IBacklog>(CVelorin& core)> makeBacklog;
+    std::function<std::shared_ptr<IBacklog>(ITagContext& context)> makeBacklog;
     std::function<std::shared_ptr<ISaveData>(CVelorin& core)> makeSaveData;
     std::function<std::shared_ptr<ILuaBridge>(CVelorin& core)> makeLua;
     std::function<std::shared_ptr<IDialog>()> makeDialog;
