@@ -8,7 +8,7 @@
 #include "display/stage.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_properties.h"
-#include "display/tags/layer_tags.h"
+#include "display/tags/layer_removal.h"
 #include "display/tween.h"
 #include "display/velorin_layer.h"
 #include "foundation/fixed_point.h"
@@ -133,8 +133,9 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     if (sync) {
         tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
     } else if (deleting) {
-        tween->setOnFinished([this, copy = tag, replay]() mutable {
-            if (CLayerTags* layers = context_.findModule<CLayerTags>()) layers->tagLydel(copy, replay);
+        tween->setOnFinished([this, copy = tag, replay] {
+            if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>())
+                layers->deleteLayers(copy, replay);
         });
     } else if (tag.hasAttribute("file") || tag.hasAttribute("label") || tag.hasAttribute("handler")) {
         // The tag's handler runs as a layer click would, but never counts as the frame's click.
