@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "script/mode_settings.h"
+#include "script/services/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
-#include "script/services/message_state.h"
 
 namespace velorin {
 
-class CModeTags : public ITagModule, public IModes {
+class CModeTags : public ITagModule, public IModes, public IModeSettings {
 public:
     explicit CModeTags(ITagContext& context) : context_(context) {}
 
@@ -54,6 +55,14 @@ public:
     }
     void setPushHandler(int key, bool repeating, const CScriptBlock& block) override;
     void erasePushHandler(int key) override;
+
+    // ---- what the tags of other subsystems set (IModeSettings) ----
+    void setMouseAutoHideDelay(int ms) override { mouseAutoHideDelay = ms; }
+    void setAvoidImage(const std::string& file) override { avoidImage = file; }
+    void setBacklogAllowed(bool allow) override { backlogAllowed = allow; }
+    void setBacklogModeLayers(std::set<std::string> layers) override {
+        backlogModeLayers = std::move(layers);
+    }
 
     // ---- switching the modes ----
     // Withdrawing a permission also switches the mode off. `force` switches on without permission.

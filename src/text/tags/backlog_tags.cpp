@@ -1,6 +1,7 @@
 #include "text/tags/backlog_tags.h"
 
 #include <deque>
+#include <set>
 #include <vector>
 
 #include "display/stage.h"
@@ -9,8 +10,8 @@
 #include "save/manager/save_records.h"
 #include "save/manager/scene_state.h"
 #include "script/attribute_values.h"
+#include "script/mode_settings.h"
 #include "script/services/message_state.h"
-#include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
 #include "text/tags/backlog_service.h"
 #include "text/tags/text_tag_support.h"
@@ -71,10 +72,9 @@ void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) 
 
 void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     CMessageState& messages = context_.getMessages();
-    if (CModeTags* modes = context_.findModule<CModeTags>()) {
-        // An absent "allow" reads as the empty text, which allows.
-        modes->backlogAllowed = attributeToFlag(tag.getAttribute("allow"));
-    }
+    IModeSettings* modes = context_.findModule<IModeSettings>();
+    // An absent "allow" reads as the empty text, which allows.
+    if (modes) modes->setBacklogAllowed(attributeToFlag(tag.getAttribute("allow")));
     if (tag.hasAttribute("includefont")) includeFonts = attributeToFlag(tag.getAttribute("includefont"));
     if (tag.hasAttribute("messagelayer")) {
         messages.backlogLayer = tag.getAttribute("messagelayer");
@@ -87,15 +87,14 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     CIconInfo& companion = messages.backlogIndicators[messages.currentMessageLayer];
     companion.shown = tag.hasAttribute("layer");
     if (companion.shown) companion.layer = tag.getAttribute("layer");
-    if (tag.hasAttribute("hide")) {
-        if (CModeTags* modes = context_.findModule<CModeTags>()) {
-            modes->backlogModeLayers.clear();
-            std::vector<std::string> names;
-            split(tag.getAttribute("hide"), names, ",");
-            for (std::string& name : names) {
-                if (!name.empty()) modes->backlogModeLayers.insert(std::move(name));
-            }
+    if (tag.hasAttribute("hide") && modes) {
+        std::vector<std::string> names;
+        split(tag.getAttribute("hide"), names, ",");
+        std::set<std::string> layers;
+        for (std::string& name : names) {
+            if (!name.empty()) layers.insert(std::move(name));
         }
+        modes->setBacklogModeLayers(std::move(layers));
     }
     if (isSwitchOn(tag, "clear")) {
         if (CBacklogService* backlog = findBacklogService(context_)) backlog->getBackLog().clearPageLists();
