@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "save/manager/mode_scene.h"
 #include "script/mode_settings.h"
 #include "script/services/message_state.h"
 #include "script/services/mode_services.h"
@@ -17,7 +18,7 @@
 
 namespace velorin {
 
-class CModeTags : public ITagModule, public IModes, public IModeSettings {
+class CModeTags : public ITagModule, public IModes, public IModeSettings, public IModeScene {
 public:
     explicit CModeTags(ITagContext& context) : context_(context) {}
 
@@ -63,6 +64,11 @@ public:
     void setBacklogModeLayers(std::set<std::string> layers) override {
         backlogModeLayers = std::move(layers);
     }
+
+    // ---- a scene save's part (IModeScene, mode_scene.cpp) ----
+    void captureModes(CSceneState& state) const override;
+    void restoreModes(const CSceneState& state) override;
+    void finishRestore() override;
 
     // ---- switching the modes ----
     // Withdrawing a permission also switches the mode off. `force` switches on without permission.
