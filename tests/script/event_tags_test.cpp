@@ -243,9 +243,9 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     EXPECT_EQ(log(), "x764318");
 
     // While the avoid screen shows nothing runs, and nothing is used up.
-    modes().avoidScreenShown = true;
+    modes().showAvoidScreen(true);
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
-    modes().avoidScreenShown = false;
+    modes().showAvoidScreen(false);
     EXPECT_FALSE(events().clickHandledThisFrame);
     EXPECT_TRUE(core->queuedHandlerBlocks.empty());
 }
@@ -293,10 +293,10 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "0"}, {"handler", "note"}, {"which", "decide2"}});
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "1"}, {"handler", "note"}, {"which", "repeat"}});
     exec("setonpush", {{"key", " 65x"}, {"keyrepeat", "yes"}, {"handler", "note"}, {"which", "a"}});
-    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 1u);
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
-    EXPECT_EQ(modes().pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
-    EXPECT_EQ(modes().pushHandlersWithRepeat[65].getAttribute("which"), "a");
+    ASSERT_EQ(modeScene()->pushHandlersWithoutRepeat.size(), 1u);
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat[65].getAttribute("which"), "a");
 
     // A decide edge runs the decide-edge handler; an auto-repeat only the repeating one.
     input->decided = {13};
@@ -310,9 +310,9 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     EXPECT_EQ(log(), "xdecide2repeat");
 
     exec("delonpush", {{"key", "13"}});
-    EXPECT_TRUE(modes().pushHandlersWithoutRepeat.empty());
-    EXPECT_EQ(modes().pushHandlersWithRepeat.count(13), 0u);
-    EXPECT_EQ(modes().pushHandlersWithRepeat.count(65), 1u);
+    EXPECT_TRUE(modeScene()->pushHandlersWithoutRepeat.empty());
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(13), 0u);
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(65), 1u);
 }
 
 TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
@@ -322,10 +322,10 @@ TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
         "[setonpush key=3 handler=note]\n[return]\n";
     exec("call", {{"file", "sub.iet"}});
     more();
-    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 3u);
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
-    EXPECT_FALSE(modes().pushHandlersWithoutRepeat[3].hasAttribute("file"));
+    ASSERT_EQ(modeScene()->pushHandlersWithoutRepeat.size(), 3u);
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
+    EXPECT_FALSE(modeScene()->pushHandlersWithoutRepeat[3].hasAttribute("file"));
 }
 
 TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
@@ -336,10 +336,10 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
     for (int slot = 0; slot < IModes::HANDLER_COUNT; ++slot) {
         SCOPED_TRACE(names[slot]);
         exec(std::string("seton") + names[slot], {{"label", "x"}});
-        EXPECT_EQ(modes().handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
-        EXPECT_EQ(modes().handlerBlocks[slot].getAttribute("file"), "main.iet");
+        EXPECT_EQ(modeScene()->handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
+        EXPECT_EQ(modeScene()->handlerBlocks[slot].getAttribute("file"), "main.iet");
         exec(std::string("delon") + names[slot], {{"label", "x"}});
-        EXPECT_TRUE(modes().handlerBlocks[slot].getName().empty());
+        EXPECT_TRUE(modeScene()->handlerBlocks[slot].getName().empty());
     }
     EXPECT_EQ(core->getTagTable().count("setonnothing"), 0u);
 }

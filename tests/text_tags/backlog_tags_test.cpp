@@ -36,17 +36,17 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     // Without attributes the backlog is allowed and the current layer has no companion.
     exec("backlog", {{"layer", "face"}});
     exec("backlog");
-    EXPECT_TRUE(modes().backlogAllowed);
+    EXPECT_TRUE(modeScene()->backlogAllowed);
     EXPECT_FALSE(core->getMessages().backlogIndicators[""].shown);
 
     exec("backlog", {{"allow", "0"}, {"includefont", "0"}, {"layer", "face"}, {"hide", "a,b"}});
-    EXPECT_FALSE(modes().backlogAllowed);
+    EXPECT_FALSE(modeScene()->backlogAllowed);
     EXPECT_FALSE(settings().includeFonts);
     EXPECT_TRUE(core->getMessages().backlogIndicators[""].shown);
     EXPECT_EQ(core->getMessages().backlogIndicators[""].layer, "face");
-    EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"a", "b"}));
     exec("backlog", {{"hide", "c"}});
-    EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"c"}));
+    EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"c"}));
 
     // A new backlog layer is made beside the current one, which stays current.
     IMessageLayer* current = stage().getCurrentMessageLayer();
