@@ -242,12 +242,15 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     more();
     EXPECT_EQ(log(), "x764318");
 
-    // While the avoid screen shows nothing runs, and nothing is used up.
+    // While the avoid screen shows nothing runs, and nothing is used up: the frame's click is still
+    // there to take.
     modes().showAvoidScreen(true);
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
     modes().showAvoidScreen(false);
-    EXPECT_FALSE(events().clickHandledThisFrame);
     EXPECT_TRUE(core->queuedHandlerBlocks.empty());
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"));
+    more();
+    EXPECT_EQ(log(), "x764318a");
 }
 
 TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
@@ -359,8 +362,8 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     ASSERT_EQ(effects.endCallbacks.count(9), 1u);
     EXPECT_EQ(effects.endCallbacks.size(), 1u);
 
-    // A sound's end penetrates: the frame's click is already used up.
-    events().clickHandledThisFrame = true;
+    // A sound's end penetrates: the frame's click is already used up (by a click without handler).
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
     music.endCallbacks[4]();
     effects.endCallbacks[9]();
     more();
@@ -386,7 +389,7 @@ TEST_F(EventTagsTest, TweenEndRunsItsHandlerUnlessItDeletes) {
     tween("a", "moved", {});
     tween("b", "deleted", {{"delete", "1"}});
     // The tween's end penetrates: a click handler that already ran in the frame does not stop it.
-    events().clickHandledThisFrame = true;
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
     more();
     EXPECT_EQ(log(), "xmoved");
     EXPECT_FALSE(layer("b"));
