@@ -3,6 +3,7 @@
 // the debug HTTP server, "debugprint" writes a line to the log, "debugreload" loads the running
 // scripts again. None of them is recorded for saves.
 #include <string>
+#include <utility>
 
 #include "script/tag_context.h"
 
@@ -29,7 +30,7 @@ public:
     static constexpr const char* TOKEN_FILE = "debugserver.token";
 
     // The name the channel opens; tests give each run a name of its own.
-    std::string channelName = CHANNEL_NAME;
+    void setChannelName(std::string name) { channelName_ = std::move(name); }
 
     // The run's debug server token; empty until the first server starts.
     const std::string& getToken() const { return token_; }
@@ -42,6 +43,7 @@ private:
     std::string token_;
     // The token file written for this run; empty until then.
     std::string tokenPath_;
+    std::string channelName_ = CHANNEL_NAME;
 };
 
 }  // namespace velorin
