@@ -1,10 +1,9 @@
 // The backlog's tags, the pages "rp" hands to the backlog, and the backlog in scene saves, on the
 // real core, stage and save data.
-#include "text_tags_fixture.h"
-
-#include "script/tags/mode_tags.h"
-#include "text/tags/backlog_service.h"
 #include "text/tags/backlog_tags.h"
+
+#include "text/tags/backlog_service.h"
+#include "text_tags_fixture.h"
 
 namespace velorin::testing {
 namespace {
@@ -12,7 +11,12 @@ namespace {
 class BacklogTagsTest : public TextTagsTest {
 protected:
     CBacklogTags& settings() { return *core->findModule<CBacklogTags>(); }
-    CModeTags& modes() { return *core->findModule<CModeTags>(); }
+    // The settings as a scene save holds them.
+    std::unique_ptr<CSceneState> savedSettings() {
+        auto state = std::make_unique<CSceneState>();
+        settings().captureBacklog(*state);
+        return state;
+    }
     CBackLog& backlog() { return findBacklogService(*core)->getBackLog(); }
     // Each recorded page's prints, joined; pages separated by "|".
     std::string pages() {
@@ -41,7 +45,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
 
     exec("backlog", {{"allow", "0"}, {"includefont", "0"}, {"layer", "face"}, {"hide", "a,b"}});
     EXPECT_FALSE(modeScene()->backlogAllowed);
-    EXPECT_FALSE(settings().includeFonts);
+    EXPECT_FALSE(savedSettings()->backlogIncludeFonts);
     EXPECT_TRUE(core->getMessages().backlogIndicators[""].shown);
     EXPECT_EQ(core->getMessages().backlogIndicators[""].layer, "face");
     EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"a", "b"}));
@@ -66,18 +70,18 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     };
     for (const auto& [tag, on] : recording) {
         exec(tag.first, tag.second);
-        EXPECT_EQ(settings().recording, on) << tag.first;
+        EXPECT_EQ(savedSettings()->backlogRecording, on) << tag.first;
     }
     exec("backloglayer", {{"includefont", "1"}, {"id", "scroll"}});
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
     EXPECT_EQ(core->getMessages().backlogLayer, "scroll");
 
     // A reset brings the boot values back.
     exec("writebacklog");
     exec("backlog", {{"includefont", "0"}});
     ASSERT_FALSE(core->boot(true));
-    EXPECT_TRUE(settings().recording);
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogRecording);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
     EXPECT_EQ(core->getMessages().backlogLayer, "backlog");
 }
 
@@ -150,8 +154,8 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
         CSerializer reader;
         ASSERT_FALSE(reader.setBuffer(serializer.finish()));
         core->getSaveData().restoreSnapshot(reader);
-        EXPECT_FALSE(settings().recording);
-        EXPECT_FALSE(settings().includeFonts);
+        EXPECT_FALSE(savedSettings()->backlogRecording);
+        EXPECT_FALSE(savedSettings()->backlogIncludeFonts);
         // A save without the backlog loads with an empty one.
         EXPECT_EQ(pages(), withBacklog ? "い|ろ|は|に|ほ" : "") << withBacklog;
     }
@@ -166,8 +170,8 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
     CSerializer reader;
     ASSERT_FALSE(reader.setBuffer(old.finish()));
     core->getSaveData().restoreSnapshot(reader);
-    EXPECT_TRUE(settings().recording);
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogRecording);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
 }
 
 }  // namespace

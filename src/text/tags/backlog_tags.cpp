@@ -42,12 +42,12 @@ void CBacklogTags::registerTags(CTagTable& table) {
 }
 
 void CBacklogTags::onBoot(bool) {
-    recording = true;
-    includeFonts = true;
+    recording_ = true;
+    includeFonts_ = true;
 }
 
 void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) {
-    const bool record = rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : recording;
+    const bool record = rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : recording_;
     CBacklogService* backlog = findBacklogService(context_);
     CTextLayer* page = currentTextLayer(context_);
     CSaveRecords* records = saveRecords(context_);
@@ -66,7 +66,7 @@ void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) 
         // began before any page break of theirs began with it.
         pageStart.emplace_back();
     }
-    backlog->getBackLog().addPage(*page, pageStart, tags, includeFonts,
+    backlog->getBackLog().addPage(*page, pageStart, tags, includeFonts_,
                                   context_.getVariables().getString("s.backlog.annotation"));
 }
 
@@ -75,7 +75,7 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     IModeSettings* modes = context_.findModule<IModeSettings>();
     // An absent "allow" reads as the empty text, which allows.
     if (modes) modes->setBacklogAllowed(attributeToFlag(tag.getAttribute("allow")));
-    if (tag.hasAttribute("includefont")) includeFonts = attributeToFlag(tag.getAttribute("includefont"));
+    if (tag.hasAttribute("includefont")) includeFonts_ = attributeToFlag(tag.getAttribute("includefont"));
     if (tag.hasAttribute("messagelayer")) {
         messages.backlogLayer = tag.getAttribute("messagelayer");
         if (stage_ && !stage_->getMessageLayer(messages.backlogLayer)) {
@@ -121,8 +121,8 @@ void CBacklogTags::bindView(bool bind) {
 void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
     CMessageState& messages = context_.getMessages();
     if (tag.hasAttribute("id")) messages.backlogLayer = tag.getAttribute("id");
-    if (tag.hasAttribute("write")) recording = isFilledSwitch(tag.getAttribute("write"));
-    if (tag.hasAttribute("includefont")) includeFonts = isFilledSwitch(tag.getAttribute("includefont"));
+    if (tag.hasAttribute("write")) recording_ = isFilledSwitch(tag.getAttribute("write"));
+    if (tag.hasAttribute("includefont")) includeFonts_ = isFilledSwitch(tag.getAttribute("includefont"));
     if (tag.hasAttribute("bind")) bindView(isFilledSwitch(tag.getAttribute("bind")));
 
     CBacklogService* service = findBacklogService(context_);
@@ -155,16 +155,16 @@ void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
         backlog.setMarginBottom(attributeToInt(tag.getAttribute("set_margin_bottom")));
 }
 
-void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) { recording = isSwitchOn(tag, "mode"); }
+void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) { recording_ = isSwitchOn(tag, "mode"); }
 
 void CBacklogTags::captureBacklog(CSceneState& state) const {
-    state.backlogRecording = recording;
-    state.backlogIncludeFonts = includeFonts;
+    state.backlogRecording = recording_;
+    state.backlogIncludeFonts = includeFonts_;
 }
 
 void CBacklogTags::restoreBacklog(const CSceneState& state) {
-    recording = state.backlogRecording;
-    includeFonts = state.backlogIncludeFonts;
+    recording_ = state.backlogRecording;
+    includeFonts_ = state.backlogIncludeFonts;
 }
 
 }  // namespace velorin
