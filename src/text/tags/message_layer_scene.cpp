@@ -16,7 +16,7 @@ void CMessageLayerTags::captureScene(CSceneState& state) const {
     state.messageLayerStack.assign(nameStack.begin(), nameStack.end());
     state.textOutTweens = outTweenLists;
     if (const CFontTags* fonts = context_.findModule<CFontTags>()) {
-        state.defaultStyle = fonts->defaultStyle;
+        state.defaultStyle = fonts->getDefaultStyle();
         state.hasDefaultStyle = true;
     }
     state.layeredMessageLayers.clear();
@@ -34,9 +34,8 @@ void CMessageLayerTags::restoreScene(const CSceneState& state, const CSaveRecord
     }
     CFontTags* fonts = context_.findModule<CFontTags>();
     if (!fonts) return;
-    if (state.hasDefaultStyle) fonts->defaultStyle = state.defaultStyle;
-    fonts->fontStacks = records.fontStackRecords;
-    for (const auto& [name, stack] : fonts->fontStacks) {
+    fonts->restore(state.hasDefaultStyle ? &state.defaultStyle : nullptr, records.fontStackRecords);
+    for (const auto& [name, stack] : records.fontStackRecords) {
         if (stack.empty() || !stage_) continue;
         stage_->createLayer(name, 0);
         fonts->applyToLayer(stack.back());

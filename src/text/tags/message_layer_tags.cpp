@@ -78,7 +78,7 @@ std::string CMessageLayerTags::freshName() {
         std::string name = std::to_string(nameCounter_++);
         const bool used = (stage_ && (stage_->messageLayers.count(name) ||
                                       (stage_->rootLayer && stage_->rootLayer->findLayer(name)))) ||
-                          (fonts && fonts->fontStacks.count(name));
+                          (fonts && fonts->findStack(name));
         if (!used) return name;
     }
 }

@@ -171,7 +171,7 @@ void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
         if (CBacklogTags* backlog = context_.findModule<CBacklogTags>()) backlog->recordPage(tag, name);
         if (CSaveRecords* records = saveRecords(context_)) {
             records->textRecords[name].clear();
-            if (CFontTags* fonts = context_.findModule<CFontTags>()) records->fontStackRecords[name] = fonts->fontStacks[name];
+            if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->recordStack(name);
             auto promote = [&name](std::map<std::string, CScriptBlock>& pending,
                                    std::map<std::string, CScriptBlock>& pageStart) {
                 auto found = pending.find(name);
