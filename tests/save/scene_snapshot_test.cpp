@@ -176,14 +176,25 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     boot({{"main.iet", "[stop]"}});
     auto* layers = core->findModule<CMessageLayerTags>();
     ASSERT_NE(layers, nullptr);
-    layers->nameStack = {"", "name"};
-    layers->outTweenLists["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    // The module's part of the scene, changed as a load puts it back.
+    auto editScene = [&](const std::function<void(CSceneState&)>& edit) {
+        CSceneState state;
+        layers->captureScene(state);
+        edit(state);
+        layers->restoreScene(state, records());
+    };
+    editScene([](CSceneState& state) {
+        state.messageLayerStack = {"", "name"};
+        state.textOutTweens["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    });
     core->getMessages().currentMessageLayer = "msg";
     records().pageProhibitRecords["name"] = block("exit", {});
     records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
-    layers->nameStack.clear();
-    layers->outTweenLists.clear();
+    editScene([](CSceneState& state) {
+        state.messageLayerStack.clear();
+        state.textOutTweens.clear();
+    });
     core->getMessages().currentMessageLayer = "other";
     takeLog();
 
@@ -193,7 +204,9 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     EXPECT_NE(skipped[0].find("[exit]"), std::string::npos);
     EXPECT_NE(skipped[1].find("[var]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
-    EXPECT_EQ(layers->nameStack, (std::vector<std::string>{"", "name"}));
+    CSceneState loaded;
+    layers->captureScene(loaded);
+    EXPECT_EQ(loaded.messageLayerStack, (std::deque<std::string>{"", "name"}));
     EXPECT_EQ(layers->outTweens("msg").size(), 1u);
     EXPECT_EQ(core->getMessages().currentMessageLayer, "msg");
     EXPECT_EQ(value("s.current_message_layer"), "msg");

@@ -50,8 +50,8 @@ TEST_F(TextTagsTest, ChgmsgStacksNamesAndGivesANewLayerTheDefaultStyle) {
 TEST_F(TextTagsTest, ChgmsgWithoutAnIdMakesANewLayerEachTime) {
     run("[chgmsg][chgmsg]あ");
     const std::string second = core->getMessages().currentMessageLayer;
-    ASSERT_EQ(layers().nameStack.size(), 2u);
-    const std::string first = layers().nameStack.back();
+    ASSERT_EQ(layerScene()->messageLayerStack.size(), 2u);
+    const std::string first = layerScene()->messageLayerStack.back();
     EXPECT_NE(first, second);
     EXPECT_NE(stage().getMessageLayer(first), stage().getMessageLayer(second));
     EXPECT_EQ(pageRecord(second), "print(あ)");

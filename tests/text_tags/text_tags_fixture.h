@@ -90,6 +90,12 @@ protected:
         return stack ? *stack : CFontTags::CFontStack();
     }
     CMessageLayerTags& layers() { return *core->findModule<CMessageLayerTags>(); }
+    // The message layers' part of a scene save as it stands.
+    std::unique_ptr<CSceneState> layerScene() {
+        auto state = std::make_unique<CSceneState>();
+        layers().captureScene(*state);
+        return state;
+    }
     CTextTags& text() { return *core->findModule<CTextTags>(); }
     int32_t overflowed() { return core->variables->getInt("s.overflowed"); }
     bool logged(const std::string& part) {

@@ -13,8 +13,8 @@
 namespace velorin {
 
 void CMessageLayerTags::captureScene(CSceneState& state) const {
-    state.messageLayerStack.assign(nameStack.begin(), nameStack.end());
-    state.textOutTweens = outTweenLists;
+    state.messageLayerStack.assign(nameStack_.begin(), nameStack_.end());
+    state.textOutTweens = outTweenLists_;
     if (const CFontTags* fonts = context_.findModule<CFontTags>()) {
         state.defaultStyle = fonts->getDefaultStyle();
         state.hasDefaultStyle = true;
@@ -27,8 +27,8 @@ void CMessageLayerTags::captureScene(CSceneState& state) const {
 }
 
 void CMessageLayerTags::restoreScene(const CSceneState& state, const CSaveRecords& records) {
-    nameStack.assign(state.messageLayerStack.begin(), state.messageLayerStack.end());
-    outTweenLists = state.textOutTweens;
+    nameStack_.assign(state.messageLayerStack.begin(), state.messageLayerStack.end());
+    outTweenLists_ = state.textOutTweens;
     if (stage_) {
         for (const std::string& name : state.layeredMessageLayers) stage_->createLayer(name, 1);
     }
