@@ -21,17 +21,17 @@ TEST_F(HandlerBlockTest, AHandlerOnlyBlockLeavesTheWaitingMacroItsLocals) {
                "[return]\n*note\n[var name=noted data=\"$key\"]\n[return]\n"}});
         CScriptBlock handler("setonpush", "handler", "note", 0);
         handler.setAttribute("key", "65");
-        modes().pushHandlersWithoutRepeat[kKeyA] = handler;
+        modes().setPushHandler(kKeyA, false, handler);
         frame();
         if (inRightClick) {
             input->decided = {2};
             frame();
             input->decided.clear();
-            ASSERT_TRUE(modes().inRightClickMode);
+            ASSERT_TRUE(modeScene()->inRightClickMode);
         }
         ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
         const size_t depth = core->callStack.size();
-        const int rightClickDepth = modes().rightClickCallDepth;
+        const int rightClickDepth = modeScene()->rightClickCallDepth;
 
         input->decided = {kKeyA};
         frame();
@@ -40,8 +40,8 @@ TEST_F(HandlerBlockTest, AHandlerOnlyBlockLeavesTheWaitingMacroItsLocals) {
         EXPECT_EQ(core->variables->getInt("noted"), 65);
         EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
         EXPECT_EQ(core->callStack.size(), depth);
-        EXPECT_EQ(modes().inRightClickMode, inRightClick);
-        EXPECT_EQ(modes().rightClickCallDepth, rightClickDepth);
+        EXPECT_EQ(modeScene()->inRightClickMode, inRightClick);
+        EXPECT_EQ(modeScene()->rightClickCallDepth, rightClickDepth);
 
         input->decided = {1};
         frame();

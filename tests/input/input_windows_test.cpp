@@ -295,7 +295,7 @@ TEST_F(InputWindowTags, AWindowButtonClosesTheDialogForTheScriptsHandler) {
     boot({{"main.iet", "[dialog title=t message=m]\n[exit]\n*closing\n[var name=closing data=1]\n[exit]\n"}});
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_DIALOG);
-    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "closing", 0);
+    modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "closing", 0));
     EXPECT_TRUE(core->onWindowButton(0));
     EXPECT_FALSE(dialog().dialog.isOpen());
     frame();

@@ -29,18 +29,18 @@ TEST_F(ModeTagsTest, AutomodeSetsItsOptionsAndThePermissionLast) {
     stage->layers["indicator"] = indicator;
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-    EXPECT_TRUE(modes().automodeIndicators[""].shown);
-    EXPECT_EQ(modes().automodeIndicators[""].layer, "indicator");
-    EXPECT_FALSE(modes().automodeStopByClick);
-    EXPECT_TRUE(modes().automodeStopByStop);
-    EXPECT_THAT(modes().automodeVoiceIds, ElementsAre("v1", "v2"));
-    EXPECT_TRUE(modes().automodeAllowed);
+    EXPECT_TRUE(modeScene()->automodeIndicators[""].shown);
+    EXPECT_EQ(modeScene()->automodeIndicators[""].layer, "indicator");
+    EXPECT_FALSE(modeScene()->automodeStopByClick);
+    EXPECT_TRUE(modeScene()->automodeStopByStop);
+    EXPECT_THAT(modeScene()->automodeVoiceIds, ElementsAre("v1", "v2"));
+    EXPECT_TRUE(modes().isAutomodeAllowed());
 
     // Allowed, the auto-mode key works and shows the indicator.
     input->decided = {kKeyA};
     frame();
     input->decided.clear();
-    EXPECT_TRUE(modes().automode);
+    EXPECT_TRUE(modes().isAutomode());
     EXPECT_TRUE(indicator->visible);
     EXPECT_EQ(var("s.status.automode"), 1);
 
@@ -49,21 +49,21 @@ TEST_F(ModeTagsTest, AutomodeSetsItsOptionsAndThePermissionLast) {
     input->decided.clear();
     frame();
     // Without "layer" the indicator is switched off but keeps its name; other options stay.
-    EXPECT_FALSE(modes().automodeIndicators[""].shown);
-    EXPECT_EQ(modes().automodeIndicators[""].layer, "indicator");
-    EXPECT_FALSE(modes().automodeStopByClick);
-    EXPECT_FALSE(modes().automodeStopByStop);
-    EXPECT_THAT(modes().automodeVoiceIds, ElementsAre("v1", "v2"));
+    EXPECT_FALSE(modeScene()->automodeIndicators[""].shown);
+    EXPECT_EQ(modeScene()->automodeIndicators[""].layer, "indicator");
+    EXPECT_FALSE(modeScene()->automodeStopByClick);
+    EXPECT_FALSE(modeScene()->automodeStopByStop);
+    EXPECT_THAT(modeScene()->automodeVoiceIds, ElementsAre("v1", "v2"));
 }
 
 TEST_F(ModeTagsTest, WithdrawingAutoModeEndsItAndRunsItsOutHandler) {
     boot({{"main.iet",
            "[automode]\n[exec command=automode]\n[automode allow=0]\n[var name=after data=1]\n[exit]\n"
            "*out\n[var name=left data=\"$s.status.automode\"]\n[exit]\n"}});
-    modes().handlerBlocks[IModes::HANDLER_AUTOMODEOUT] = CScriptBlock("seton", "label", "out", 0);
+    modes().setHandlerBlock(IModes::HANDLER_AUTOMODEOUT, CScriptBlock("seton", "label", "out", 0));
     frame();
-    EXPECT_FALSE(modes().automode);
-    EXPECT_FALSE(modes().automodeAllowed);
+    EXPECT_FALSE(modes().isAutomode());
+    EXPECT_FALSE(modes().isAutomodeAllowed());
     ASSERT_NE(core->variables->find("left"), nullptr);
     EXPECT_EQ(var("left"), 0);
     EXPECT_FALSE(core->variables->find("after") != nullptr);
@@ -82,7 +82,7 @@ TEST_F(ModeTagsTest, ExecSwitchesAutoModeAndSkipWhatEverTheyAllow) {
            "[exec command=skip mode=0]\n[var name=s4 data=\"$s.status.commandskip\"]\n"
            "[exit]\n"}});
     frame();
-    EXPECT_FALSE(modes().automodeAllowed);
+    EXPECT_FALSE(modes().isAutomodeAllowed());
     EXPECT_EQ(var("a1"), 1);
     EXPECT_EQ(var("a2"), 0);
     EXPECT_EQ(var("a3"), 1);
@@ -99,11 +99,11 @@ TEST_F(ModeTagsTest, WithdrawingSkipEndsControlSkip) {
     input->down = {17};  // Ctrl holds control skip, which passes the first click wait
     frame();
     EXPECT_EQ(var("during"), 0);
-    EXPECT_FALSE(modes().controlSkip);
+    EXPECT_FALSE(modeScene()->controlSkip);
     // Still held, but skip is no longer allowed: the second wait holds.
     frame();
     frame();
-    EXPECT_FALSE(modes().controlSkip);
+    EXPECT_FALSE(modeScene()->controlSkip);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
 }
 
@@ -113,22 +113,22 @@ TEST_F(ModeTagsTest, PermissionsAndListsOfHideRclickSkipAndAlreadyread) {
            "[alreadyread mode=0]\n[stop]\n"
            "[hide]\n[rclick allow=0]\n[skip unread=0 allow=1]\n[alreadyread]\n[stop]\n"}});
     frame();
-    EXPECT_EQ(modes().hideModeLayers, (std::set<std::string>{"c"}));
-    EXPECT_FALSE(modes().hideAllowed);
-    EXPECT_TRUE(modes().rightClickAllowed);
-    EXPECT_EQ(modes().rightClickFile, "menu.iet");
-    EXPECT_TRUE(modes().skipUnread);
-    EXPECT_TRUE(modes().skipAllowed);
-    EXPECT_FALSE(modes().readTracking);
+    EXPECT_EQ(modeScene()->hideModeLayers, (std::set<std::string>{"c"}));
+    EXPECT_FALSE(modeScene()->hideAllowed);
+    EXPECT_TRUE(modeScene()->rightClickAllowed);
+    EXPECT_EQ(modeScene()->rightClickFile, "menu.iet");
+    EXPECT_TRUE(modeScene()->skipUnread);
+    EXPECT_TRUE(modeScene()->skipAllowed);
+    EXPECT_FALSE(modes().isReadTracking());
 
     core->setStatus(CVelorin::STATUS_RUN);
     frame();
-    EXPECT_EQ(modes().hideModeLayers, (std::set<std::string>{"c"}));
-    EXPECT_TRUE(modes().hideAllowed);
-    EXPECT_FALSE(modes().rightClickAllowed);
-    EXPECT_EQ(modes().rightClickFile, "menu.iet");
-    EXPECT_FALSE(modes().skipUnread);
-    EXPECT_TRUE(modes().readTracking);
+    EXPECT_EQ(modeScene()->hideModeLayers, (std::set<std::string>{"c"}));
+    EXPECT_TRUE(modeScene()->hideAllowed);
+    EXPECT_FALSE(modeScene()->rightClickAllowed);
+    EXPECT_EQ(modeScene()->rightClickFile, "menu.iet");
+    EXPECT_FALSE(modeScene()->skipUnread);
+    EXPECT_TRUE(modes().isReadTracking());
 }
 
 TEST_F(ModeTagsTest, ExecRequestsWaitForTheNextClickWaitAndIgnoreThePermissions) {
@@ -138,30 +138,30 @@ TEST_F(ModeTagsTest, ExecRequestsWaitForTheNextClickWaitAndIgnoreThePermissions)
     // A wait that ends in the next frame, whose deadline is the moment of the tag.
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
     EXPECT_EQ(core->currentCaret.waitDeadline, core->getNow());
-    EXPECT_TRUE(modes().rightClickRequest);
+    EXPECT_TRUE(modes().isRequested(CModeTags::REQUEST_RIGHT_CLICK));
     EXPECT_FALSE(core->variables->find("a") != nullptr);
     frame();
     EXPECT_EQ(var("a"), 1);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     frame();
-    EXPECT_TRUE(modes().inRightClickMode);
-    EXPECT_FALSE(modes().rightClickRequest);
+    EXPECT_TRUE(modeScene()->inRightClickMode);
+    EXPECT_FALSE(modes().isRequested(CModeTags::REQUEST_RIGHT_CLICK));
     EXPECT_EQ(var("inside"), 1);
 
     // Inside the routine the request leaves it.
-    modes().rightClickRequest = true;
+    modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
-    EXPECT_FALSE(modes().inRightClickMode);
+    EXPECT_FALSE(modeScene()->inRightClickMode);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
 
     input->decided = {1};
     frame();
     input->decided.clear();
-    EXPECT_TRUE(modes().hideRequest);
+    EXPECT_TRUE(modes().isRequested(CModeTags::REQUEST_HIDE));
     frame();
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_HIDE);
-    EXPECT_FALSE(modes().hideRequest);
+    EXPECT_FALSE(modes().isRequested(CModeTags::REQUEST_HIDE));
 }
 
 TEST_F(ModeTagsTest, ExecBacklogAndUnknownCommands) {
@@ -170,12 +170,13 @@ TEST_F(ModeTagsTest, ExecBacklogAndUnknownCommands) {
            "[exec command=backlog]\n@\n[exit]\n"}});
     frame();
     EXPECT_EQ(var("ran"), 1);
-    EXPECT_TRUE(modes().backlogRequest);
-    EXPECT_FALSE(modes().rightClickRequest || modes().hideRequest);
+    EXPECT_TRUE(modes().isRequested(CModeTags::REQUEST_BACKLOG));
+    EXPECT_FALSE(modes().isRequested(CModeTags::REQUEST_RIGHT_CLICK) ||
+                 modes().isRequested(CModeTags::REQUEST_HIDE));
     frame();
     frame();
     // The request is taken at the click wait; a backlog without pages does not open.
-    EXPECT_FALSE(modes().backlogRequest);
+    EXPECT_FALSE(modes().isRequested(CModeTags::REQUEST_BACKLOG));
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
 }
 

@@ -213,7 +213,7 @@ TEST_F(SystemTags, MouseHideIsUndoneByOneShowAndAutohideReachesTheModes) {
     run("[mouse hide=1]\n[mouse hide=yes]\n[mouse hide=0]\n[mouse autohide=3000]");
     // Shown again at the threshold: one more show takes the counter to 1.
     EXPECT_EQ(platform::showCursor(true), 1);
-    EXPECT_EQ(modes().mouseAutoHideDelay, 3000);
+    EXPECT_EQ(modeScene()->mouseAutoHideDelay, 3000);
 }
 
 TEST_F(SystemTags, CaptionBecomesTheMainWindowsTitle) {
@@ -243,7 +243,7 @@ TEST_F(SystemTags, AvoidScreenMutesBothSoundSetsUntilItIsLeft) {
     ASSERT_EQ(soundSets.size(), made + 2);
     EXPECT_TRUE(effects().muted);
     EXPECT_TRUE(soundSets.at(soundSets.size() - 2)->muted);
-    modes().avoidImage = "avoid.png";
+    modes().setAvoidImage("avoid.png");
     input->decided = {66};
     frame();
     EXPECT_THAT(calls, Contains("clearOverlay"));

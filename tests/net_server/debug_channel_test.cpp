@@ -39,7 +39,7 @@ TEST_F(DebugChannelTest, TheEngineLogReachesAReaderProcessInOrder) {
 
     makeCore({{"main.iet", "[debug mode=2 level=1]\n[debugprint level=1 data=first]\n[wait time=50]\n"
                            "[debugprint level=1 data=second]\n[debugprint level=1 data=third]\n[stop]\n"}});
-    core->findModule<CDebugTags>()->channelName = name;
+    core->findModule<CDebugTags>()->setChannelName(name);
     ASSERT_FALSE(core->start());
     for (int i = 0; i < 30; ++i) {
         frame();

@@ -98,10 +98,10 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
     EXPECT_TRUE(layers.at("f").empty());
     EXPECT_TRUE(layers.at("g").empty());
     EXPECT_TRUE(saveData().getRecords().textRecords["msg"].empty());
-    EXPECT_TRUE(modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
-    EXPECT_EQ(modes().handlerBlocks[IModes::HANDLER_HIDEIN].getAttribute("handler"), "splay");
-    EXPECT_TRUE(modes().pushHandlersWithoutRepeat.empty());
-    EXPECT_EQ(modes().pushHandlersWithRepeat.count(66), 1u);
+    EXPECT_TRUE(modeScene()->handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
+    EXPECT_EQ(modeScene()->handlerBlocks[IModes::HANDLER_HIDEIN].getAttribute("handler"), "splay");
+    EXPECT_TRUE(modeScene()->pushHandlersWithoutRepeat.empty());
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(66), 1u);
     EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME].empty());
     EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_SAVE], "keep");
 

@@ -72,14 +72,15 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
           {"macro.iet",
            "*outer\n[inner what=pear]\n[var name=t.outer data=\"$who\"]\n[return]\n"
            "*inner\n[save file=slot.dat]\n[var name=t.inner data=\"$what\"]\n[stop]\n[return]\n"}});
-    CModeTags& mode = modes();
-    mode.automodeAllowed = true;
-    mode.hideAllowed = true;
-    mode.hideModeLayers = {"window", "name"};
-    mode.rightClickFile = "menu.iet";
-    mode.pushHandlersWithRepeat[37] = block("", {{"label", "*left"}});
-    mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT] = block("", {{"label", "*after_backlog"}});
-    mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
+    editModes([](CSceneState& mode) {
+        mode.automodeAllowed = true;
+        mode.hideAllowed = true;
+        mode.hideModeLayers = {"window", "name"};
+        mode.rightClickFile = "menu.iet";
+        mode.pushHandlersWithRepeat[37] = block("", {{"label", "*left"}});
+        mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT] = block("", {{"label", "*after_backlog"}});
+        mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
+    });
     core->messages->showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
     core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
     core->getSaveData().setAutosaveMode(2);
@@ -88,10 +89,12 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     EXPECT_EQ(value("t.inner"), "pear");
 
     // Everything changes, then the load.
-    mode.automodeAllowed = false;
-    mode.hideModeLayers.clear();
-    mode.pushHandlersWithRepeat.clear();
-    mode.handlerBlocks = {};
+    editModes([](CSceneState& mode) {
+        mode.automodeAllowed = false;
+        mode.hideModeLayers.clear();
+        mode.pushHandlersWithRepeat.clear();
+        mode.handlerBlocks = {};
+    });
     core->messages->showTweens.clear();
     core->getVariables().setString("score", "100");
     core->getVariables().setString("t.inner", "gone");
@@ -99,6 +102,8 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     records().layerRecords.clear();
     ASSERT_FALSE(saveData().load("slot.dat", true));
 
+    std::unique_ptr<CSceneState> saved = modeScene();
+    CSceneState& mode = *saved;
     EXPECT_TRUE(mode.automodeAllowed);
     EXPECT_EQ(mode.hideModeLayers, (std::set<std::string>{"name", "window"}));
     EXPECT_EQ(mode.rightClickFile, "menu.iet");
@@ -123,10 +128,11 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
 TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRuns) {
     boot({{"main.iet", "[stop]\n*out\n[return]\n"}});
     CModeTags& mode = modes();
-    mode.automodeAllowed = true;
+    mode.setAutomodeAllowed(true);
     mode.setAutomode(true, false);
-    ASSERT_TRUE(mode.automode);
-    mode.handlerBlocks[IModes::HANDLER_AUTOMODEOUT] = block("automodeout", {{"label", "out"}, {"call", "1"}});
+    ASSERT_TRUE(mode.isAutomode());
+    mode.setHandlerBlock(IModes::HANDLER_AUTOMODEOUT,
+                         block("automodeout", {{"label", "out"}, {"call", "1"}}));
     saveData().save("auto.dat", true, false);
     mode.setAutomode(false, true);
     (void)core->returnFromCall();
@@ -134,7 +140,7 @@ TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRu
     ASSERT_TRUE(core->callStack.empty());
     ASSERT_FALSE(saveData().load("auto.dat", false));
 
-    EXPECT_FALSE(mode.automode);
+    EXPECT_FALSE(mode.isAutomode());
     // The handler called its label from the restored position.
     EXPECT_EQ(core->callStack.size(), 1u);
 }
@@ -170,14 +176,25 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     boot({{"main.iet", "[stop]"}});
     auto* layers = core->findModule<CMessageLayerTags>();
     ASSERT_NE(layers, nullptr);
-    layers->nameStack = {"", "name"};
-    layers->outTweenLists["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    // The module's part of the scene, changed as a load puts it back.
+    auto editScene = [&](const std::function<void(CSceneState&)>& edit) {
+        CSceneState state;
+        layers->captureScene(state);
+        edit(state);
+        layers->restoreScene(state, records());
+    };
+    editScene([](CSceneState& state) {
+        state.messageLayerStack = {"", "name"};
+        state.textOutTweens["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    });
     core->messages->currentMessageLayer = "msg";
     records().pageProhibitRecords["name"] = block("exit", {});
     records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
-    layers->nameStack.clear();
-    layers->outTweenLists.clear();
+    editScene([](CSceneState& state) {
+        state.messageLayerStack.clear();
+        state.textOutTweens.clear();
+    });
     core->messages->currentMessageLayer = "other";
     takeLog();
 
@@ -187,7 +204,9 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     EXPECT_NE(skipped[0].find("[exit]"), std::string::npos);
     EXPECT_NE(skipped[1].find("[var]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
-    EXPECT_EQ(layers->nameStack, (std::vector<std::string>{"", "name"}));
+    CSceneState loaded;
+    layers->captureScene(loaded);
+    EXPECT_EQ(loaded.messageLayerStack, (std::deque<std::string>{"", "name"}));
     EXPECT_EQ(layers->outTweens("msg").size(), 1u);
     EXPECT_EQ(core->messages->currentMessageLayer, "msg");
     EXPECT_EQ(value("s.current_message_layer"), "msg");
@@ -227,7 +246,7 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
 
     EXPECT_TRUE(saveData().load("cut.dat", false));
     EXPECT_EQ(value("score"), "2");
-    EXPECT_FALSE(modes().hideAllowed);
+    EXPECT_FALSE(modeScene()->hideAllowed);
     EXPECT_EQ(core->currentCaret.blockIndex, caret.blockIndex);
     EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
 }

@@ -56,8 +56,10 @@ TEST_F(CoreFadeTest, HideModeFadesALayerOutAndBackToItsOwnOpacityThroughAFreshHa
     layer->alphaSetting = 128;
     layer->alpha = 128;
     stage->layers["ui"] = layer;
-    modes().hideModeLayers = {"ui", "missing"};
-    modes().hideAllowed = true;
+    editModes([](CSceneState& saved) {
+        saved.hideModeLayers = {"ui", "missing"};
+        saved.hideAllowed = true;
+    });
     frame();
 
     input->decided = {32};  // the hide key

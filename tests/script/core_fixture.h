@@ -24,6 +24,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "input/minimal_touch.h"
+#include "save/manager/scene_state.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin.h"
@@ -457,6 +458,17 @@ protected:
 
     // The tag modules of the core.
     CModeTags& modes() { return *core->findModule<CModeTags>(); }
+    // The modes' part of a scene save as it stands, and a change of it put back as a load puts it.
+    std::unique_ptr<CSceneState> modeScene() {
+        auto state = std::make_unique<CSceneState>();
+        modes().captureModes(*state);
+        return state;
+    }
+    void editModes(const std::function<void(CSceneState&)>& edit) {
+        std::unique_ptr<CSceneState> state = modeScene();
+        edit(*state);
+        modes().restoreModes(*state);
+    }
     CEventTags& events() { return *core->findModule<CEventTags>(); }
     CLayerTags& layerTags() { return *core->findModule<CLayerTags>(); }
     CTweenTags& tweenTags() { return *core->findModule<CTweenTags>(); }

@@ -75,17 +75,19 @@ TEST_F(CoreFlowTest, ReturnAtTheOutermostLevelEndsTheScript) {
 TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEndsIt) {
     boot({{"main.iet", "*a\n"}, {"rclick.iet", "*sub\n[return]\n"}});
     ASSERT_FALSE(core->call("rclick.iet", ""));
-    modes().inRightClickMode = true;
-    modes().rightClickCallDepth = 0;
+    editModes([](CSceneState& saved) {
+        saved.inRightClickMode = true;
+        saved.rightClickCallDepth = 0;
+    });
     ASSERT_FALSE(core->call("rclick.iet", "sub"));
-    EXPECT_EQ(modes().rightClickCallDepth, 1);
+    EXPECT_EQ(modeScene()->rightClickCallDepth, 1);
     calls.clear();
     EXPECT_FALSE(core->returnFromCall());
-    EXPECT_TRUE(modes().inRightClickMode);
-    EXPECT_EQ(modes().rightClickCallDepth, 0);
+    EXPECT_TRUE(modeScene()->inRightClickMode);
+    EXPECT_EQ(modeScene()->rightClickCallDepth, 0);
     EXPECT_THAT(calls, IsEmpty());
     EXPECT_FALSE(core->returnFromCall());
-    EXPECT_FALSE(modes().inRightClickMode);
+    EXPECT_FALSE(modeScene()->inRightClickMode);
     EXPECT_THAT(calls, ElementsAre("save '' dirty"));
 }
 
@@ -94,7 +96,7 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
           {"rclick.iet", "[var name=t.local data=x]\n@\n[var name=resumed data=1]\n"},
           {"macro.iet", "*h\n[var name=inHandler data=1]\n[return]\n"}});
     frame();
-    modes().inRightClickMode = true;
+    editModes([](CSceneState& saved) { saved.inRightClickMode = true; });
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     core->variables->topScope()->setString("mine", "kept");
     EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
@@ -102,8 +104,8 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
     EXPECT_EQ(core->variables->getInt("inHandler"), 1);
     // Back at the click wait, in right-click mode, with the routine's locals.
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-    EXPECT_TRUE(modes().inRightClickMode);
-    EXPECT_EQ(modes().rightClickCallDepth, 0);
+    EXPECT_TRUE(modeScene()->inRightClickMode);
+    EXPECT_EQ(modeScene()->rightClickCallDepth, 0);
     EXPECT_EQ(core->variables->getString("mine"), "kept");
 }
 
@@ -138,14 +140,14 @@ TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
     };
     for (const Case& c : cases) {
         core->currentCaret = CCaret("main.iet", 0);
-        modes().commandSkip = c.skipping;
+        editModes([&](CSceneState& saved) { saved.commandSkip = c.skipping; });
         CScriptBlock tag("wait", 1);
         tag.getAttributes() = c.attributes;
         core->execTag(tag, false);
         EXPECT_EQ(core->currentCaret.getStatus(), c.status) << tag.toString();
         EXPECT_EQ(core->currentCaret.isWaiting(), c.changes) << tag.toString();
     }
-    modes().commandSkip = false;
+    editModes([](CSceneState& saved) { saved.commandSkip = false; });
 
     core->currentCaret = CCaret("main.iet", 0);
     effects().startTimes[7] = 5000;
@@ -188,7 +190,7 @@ TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessage
     calls.clear();
     // While skipping the skipped list starts, which is empty.
     core->currentCaret = CCaret("main.iet", 0);
-    modes().commandSkip = true;
+    editModes([](CSceneState& saved) { saved.commandSkip = true; });
     core->execTag(CScriptBlock("stop", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter stop", "startTweens 0 new"));
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
@@ -203,12 +205,12 @@ TEST_F(CoreFlowTest, StopEndsAutoModeWhenStopByStopIsSet) {
     boot({{"main.iet", ""}});
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
-    modes().automodeStopByStop = false;
+    editModes([](CSceneState& saved) { saved.automodeStopByStop = false; });
     core->execTag(CScriptBlock("stop", 1), false);
-    EXPECT_TRUE(modes().automode);
-    modes().automodeStopByStop = true;
+    EXPECT_TRUE(modes().isAutomode());
+    editModes([](CSceneState& saved) { saved.automodeStopByStop = true; });
     core->execTag(CScriptBlock("stop", 1), false);
-    EXPECT_FALSE(modes().automode);
+    EXPECT_FALSE(modes().isAutomode());
 }
 
 TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {

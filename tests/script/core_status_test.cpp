@@ -55,7 +55,7 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
     for (const Case& c : cases) {
         core->currentCaret = CVelorin::CCaret("main.iet", 0);
         core->getSaveData().setAutosaveMode(c.autosaveMode);
-        modes().controlSkip = c.skipping;
+        editModes([&](CSceneState& saved) { saved.controlSkip = c.skipping; });
         calls.clear();
         core->setStatus(c.status);
         EXPECT_EQ(calls, c.expected) << c.status << " mode " << c.autosaveMode << " skipping " << c.skipping;
@@ -102,7 +102,7 @@ TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDropp
 TEST_F(CoreStatusTest, TheLongPressIsOnOnlyInAClickWaitWhileAutoModeIsAllowed) {
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     EXPECT_FALSE(touch->longPress);
-    modes().automodeAllowed = true;
+    modes().setAutomodeAllowed(true);
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     EXPECT_TRUE(touch->longPress);
     core->setStatus(CVelorin::STATUS_HIDE);
@@ -114,18 +114,18 @@ TEST_F(CoreStatusTest, TheLongPressIsOnOnlyInAClickWaitWhileAutoModeIsAllowed) {
 }
 
 TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
-    modes().handlerBlocks[IModes::HANDLER_HIDEIN] = jumpTo("in");
+    modes().setHandlerBlock(IModes::HANDLER_HIDEIN, jumpTo("in"));
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_EQ(label(), "in");
     // The jump of the handler made a fresh caret; give it the hide status again for the way out.
     core->currentCaret.setStatus(CVelorin::STATUS_HIDE);
     core->currentCaret.previousStatus = CVelorin::STATUS_HIDE;
-    modes().handlerBlocks[IModes::HANDLER_HIDEOUT] = jumpTo("out");
+    modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, jumpTo("out"));
     core->restoreStatus();
     EXPECT_EQ(label(), "out");
 
-    modes().handlerBlocks[IModes::HANDLER_BACKLOGIN] = jumpTo("in");
-    modes().handlerBlocks[IModes::HANDLER_BACKLOGOUT] = jumpTo("out");
+    modes().setHandlerBlock(IModes::HANDLER_BACKLOGIN, jumpTo("in"));
+    modes().setHandlerBlock(IModes::HANDLER_BACKLOGOUT, jumpTo("out"));
     core->currentCaret = CVelorin::CCaret("main.iet", 0);
     core->setStatus(CVelorin::STATUS_BACKLOG);
     EXPECT_EQ(label(), "in");
@@ -138,7 +138,7 @@ TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsBeforeTheHideou
     CScriptBlock hideout("seton", "handler", "var", 0);
     hideout.setAttribute("name", "hideoutRan");
     hideout.setAttribute("data", "1");
-    modes().handlerBlocks[IModes::HANDLER_HIDEOUT] = hideout;
+    modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, hideout);
     core->restoreStatus();
     EXPECT_THAT(core->queuedHandlerBlocks, IsEmpty());
     ASSERT_EQ(core->callStack.size(), 1u);

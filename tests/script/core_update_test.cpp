@@ -76,9 +76,9 @@ TEST_F(CoreUpdateTest, AMissingBootScriptFailsTheStart) {
 
 TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     boot({{"main.iet", "[var name=t.temp data=1]\n[var name=g.kept data=1]\n[reset]\n"}});
-    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "x", 0);
-    modes().handlerBlocks[IModes::HANDLER_DIRCHG] = CScriptBlock("seton", "label", "x", 0);
-    modes().rightClickFile = "menu.iet";
+    modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "x", 0));
+    modes().setHandlerBlock(IModes::HANDLER_DIRCHG, CScriptBlock("seton", "label", "x", 0));
+    editModes([](CSceneState& saved) { saved.rightClickFile = "menu.iet"; });
     core->callStack.push_back(CVelorin::CCaret("main.iet", 0));
     frame();
     EXPECT_THAT(calls, Contains("save '' forced"));
@@ -88,9 +88,9 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     EXPECT_THAT(core->callStack, IsEmpty());
     EXPECT_EQ(core->variables->find("t.temp"), nullptr);
     EXPECT_EQ(core->variables->getInt("g.kept"), 1);
-    EXPECT_EQ(modes().rightClickFile, "rclick.iet");
-    EXPECT_FALSE(modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
-    EXPECT_TRUE(modes().handlerBlocks[IModes::HANDLER_DIRCHG].getName().empty());
+    EXPECT_EQ(modeScene()->rightClickFile, "rclick.iet");
+    EXPECT_FALSE(modeScene()->handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
+    EXPECT_TRUE(modeScene()->handlerBlocks[IModes::HANDLER_DIRCHG].getName().empty());
     EXPECT_EQ(stage->transitionMode, 1);
     EXPECT_EQ(stage->transitionAlpha, 0);
     ASSERT_EQ(tweens->tweens.size(), 1u);
@@ -175,16 +175,16 @@ TEST_F(CoreUpdateTest, DebuggerTextIsSentOncePerFrameWithItsTerminatorAndNeverPi
 
 TEST_F(CoreUpdateTest, StoppingAutoModeOrCommandSkipByKeyTakesTheWholeFrame) {
     boot({{"main.iet", "[var name=a data=1]\n"}});
-    modes().automodeAllowed = true;
+    modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
     input->decided = {kEnter};  // role 10: stop by click
     frame();
-    EXPECT_FALSE(modes().automode);
+    EXPECT_FALSE(modes().isAutomode());
     EXPECT_EQ(core->variables->find("a"), nullptr);
 
     modes().setCommandSkip(true, false);
     frame();
-    EXPECT_FALSE(modes().commandSkip);
+    EXPECT_FALSE(modeScene()->commandSkip);
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided.clear();
     frame();
@@ -195,17 +195,17 @@ TEST_F(CoreUpdateTest, ControlSkipFollowsItsKey) {
     boot({{"main.iet", "[stop]\n"}});
     input->down = {17};
     frame();
-    EXPECT_TRUE(modes().controlSkip);
+    EXPECT_TRUE(modeScene()->controlSkip);
     EXPECT_TRUE(core->isSkipping());
     EXPECT_EQ(core->variables->getInt("s.status.controlskip"), 1);
     input->down.clear();
     frame();
-    EXPECT_FALSE(modes().controlSkip);
+    EXPECT_FALSE(modeScene()->controlSkip);
 }
 
 TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     boot({{"main.iet", "[var name=a data=1]\n"}});
-    modes().avoidImage = "away.png";
+    modes().setAvoidImage("away.png");
     // Roles 15 and 16 have no keys by default; bind them for the test.
     struct AvoidKeys : IKeyConfig {
         std::shared_ptr<FakeInput> input;
@@ -217,7 +217,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     core->keyConfig = keys;
     input->decided = {1015};
     frame();
-    EXPECT_TRUE(modes().avoidScreenShown);
+    EXPECT_TRUE(modes().isAvoidScreenShown());
     EXPECT_THAT(calls, Contains("overlay away.png"));
     EXPECT_TRUE(effects().muted);
     EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds->getSets().bgm)->muted);
@@ -226,7 +226,7 @@ TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided = {1016};
     frame();
-    EXPECT_FALSE(modes().avoidScreenShown);
+    EXPECT_FALSE(modes().isAvoidScreenShown());
     EXPECT_FALSE(effects().muted);
     EXPECT_EQ(core->variables->find("a"), nullptr);
     input->decided.clear();
@@ -252,7 +252,7 @@ TEST_F(CoreUpdateTest, TheFirstClickCompletesTheTextAndTheNextEndsTheWait) {
 TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
     boot({{"main.iet", "@\n@\n[var name=after data=1]\n"}});
     modes().setCommandSkip(true, false);
-    modes().skipUnread = true;
+    editModes([](CSceneState& saved) { saved.skipUnread = true; });
     // One click wait ends per frame.
     frame();
     frame();
@@ -266,7 +266,7 @@ TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePl
     core->variables->setInt("s.automodewait", 500);
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
-    modes().automodeVoiceIds = {"missing", "voice"};
+    editModes([](CSceneState& saved) { saved.automodeVoiceIds = {"missing", "voice"}; });
     core->sounds->getSets().effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
@@ -322,36 +322,36 @@ TEST_F(CoreUpdateTest, ReadMarksFollowTheBlocksAndAnUnreadOneStopsCommandSkip) {
     modes().setCommandSkip(true, false);
     frame();
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 1);
-    EXPECT_TRUE(modes().commandSkip);
+    EXPECT_TRUE(modeScene()->commandSkip);
     // An unread block switches command skip off before it runs, unless unread text may be skipped.
     core->readMarks.clear();
     ASSERT_FALSE(core->jump("", "top"));
     frame();
-    EXPECT_FALSE(modes().commandSkip);
+    EXPECT_FALSE(modeScene()->commandSkip);
     EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
 }
 
 TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel) {
     boot({{"main.iet", "[stop]\n"}, {"rclick.iet", "[stop]\n*leave\n[return]\n"}});
     frame();
-    modes().rightClickRequest = true;
+    modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
-    EXPECT_TRUE(modes().inRightClickMode);
+    EXPECT_TRUE(modeScene()->inRightClickMode);
     EXPECT_EQ(core->currentCaret.file, "rclick.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     // Asked again while the routine runs: it leaves through "leave", whose return ends the mode.
-    modes().rightClickRequest = true;
+    modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
-    EXPECT_FALSE(modes().inRightClickMode);
+    EXPECT_FALSE(modeScene()->inRightClickMode);
     EXPECT_EQ(core->currentCaret.file, "main.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 
     // Already in the right-click file: nothing happens.
     ASSERT_FALSE(core->jump("rclick.iet", ""));
     frame();
-    modes().rightClickRequest = true;
+    modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
-    EXPECT_FALSE(modes().inRightClickMode);
+    EXPECT_FALSE(modeScene()->inRightClickMode);
     EXPECT_THAT(core->callStack, IsEmpty());
 }
 
@@ -360,20 +360,22 @@ TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
     for (bool byRequest : {false, true}) {
         SCOPED_TRACE(byRequest ? "request" : "key");
         boot({{"main.iet", "[stop]\n"}});
-        modes().rightClickAllowed = true;
-        modes().rightClickFile = "nowhere.iet";
-        modes().hideAllowed = true;
+        editModes([](CSceneState& saved) {
+            saved.rightClickAllowed = true;
+            saved.rightClickFile = "nowhere.iet";
+            saved.hideAllowed = true;
+        });
         frame();
         takeLog();
         if (byRequest) {
-            modes().rightClickRequest = true;
+            modes().request(CModeTags::REQUEST_RIGHT_CLICK);
         } else {
             input->decided = {kEscape};
         }
         frame();
         input->decided.clear();
-        EXPECT_TRUE(modes().inRightClickMode);
-        EXPECT_EQ(modes().rightClickCallDepth, 0);
+        EXPECT_TRUE(modeScene()->inRightClickMode);
+        EXPECT_EQ(modeScene()->rightClickCallDepth, 0);
         EXPECT_EQ(core->currentCaret.file, "main.iet");
         // The press that failed to enter is not also taken as a leave press.
         EXPECT_THAT(
@@ -390,7 +392,7 @@ TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
         input->decided = {kEscape};
         frame();
         input->decided.clear();
-        EXPECT_TRUE(modes().inRightClickMode);
+        EXPECT_TRUE(modeScene()->inRightClickMode);
         EXPECT_THAT(takeLog(), ElementsAre("main.iet: [rclick file=\"nowhere.iet\" label=\"leave\"] "
                                            "指定された場所は見つかりません。"));
     }
@@ -401,8 +403,10 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     auto layer = std::make_shared<FakeLayer>();
     layer->alphaSetting = 128;
     stage->layers["ui"] = layer;
-    modes().hideModeLayers = {"ui"};
-    modes().hideAllowed = true;
+    editModes([](CSceneState& saved) {
+        saved.hideModeLayers = {"ui"};
+        saved.hideAllowed = true;
+    });
     frame();
     calls.clear();
     input->decided = {32};  // role 3
@@ -426,7 +430,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
 
 TEST_F(CoreUpdateTest, ABacklogWithoutPagesDoesNotOpen) {
     boot({{"main.iet", "[stop]\n"}});
-    modes().backlogAllowed = true;
+    editModes([](CSceneState& saved) { saved.backlogAllowed = true; });
     frame();
     input->decided = {38};  // role 5
     frame();
@@ -473,7 +477,7 @@ TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScen
 TEST_F(CoreUpdateTest, ADebugSkipEndsAtAStopAndIsNoSkipWhileSkipIsForbidden) {
     boot({{"main.iet", "[stop]\n[var name=a data=1]\n"}});
     core->debugSkipTarget = 100;
-    modes().skipAllowed = false;
+    editModes([](CSceneState& saved) { saved.skipAllowed = false; });
     EXPECT_FALSE(core->isSkipping());
     frame();
     EXPECT_EQ(core->debugSkipTarget, 0);
@@ -500,14 +504,14 @@ TEST_F(CoreUpdateTest, AWindowButtonRunsTheScriptsHandlerAfterLeavingAModalStatu
     boot({{"main.iet", "[stop]\n*closing\n[var name=closing data=$s.status.windowbutton]\n[stop]\n"}});
     frame();
     EXPECT_FALSE(core->onWindowButton(0));
-    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "closing", 0);
+    modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "closing", 0));
     core->setStatus(CVelorin::STATUS_DIALOG);
     EXPECT_TRUE(core->onWindowButton(2));
     EXPECT_EQ(dialog->destroyed, 1);
     frame();
     EXPECT_EQ(core->variables->getInt("closing"), 2);
 
-    modes().handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = CScriptBlock("seton", "label", "nowhere", 0);
+    modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "nowhere", 0));
     EXPECT_FALSE(core->onWindowButton(0));
 }
 
@@ -537,15 +541,22 @@ TEST_F(CoreUpdateTest, ResizingMovesTheTextFieldUnlessTheSoftwareRendererDraws) 
 
 TEST_F(CoreUpdateTest, TheCursorHiddenWhileIdleShowsAgainOnTheNextMove) {
     boot({{"main.iet", "[stop]\n"}});
-    modes().mouseAutoHideDelay = 100;
+    modes().setMouseAutoHideDelay(100);
+    // The cursor's display counter, left as it was: 0 or more while the cursor shows.
+    auto cursorCount = [] {
+        const int count = platform::showCursor(true) - 1;
+        platform::showCursor(false);
+        return count;
+    };
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
     core->showCursorOnMove();
-    EXPECT_EQ(modes().lastMouseMove, start);
+    EXPECT_GE(cursorCount(), 0);
+    // Idle from the move at `start`: shown 99 ms later, hidden at 100 ms.
     core->update(start + 99);
-    EXPECT_NE(modes().lastMouseMove, 0u);
+    EXPECT_GE(cursorCount(), 0);
     core->update(start + 100);
-    EXPECT_EQ(modes().lastMouseMove, 0u);
+    EXPECT_LT(cursorCount(), 0);
     EXPECT_LT(platform::showCursor(true), 1);
     platform::showCursor(false);
     core->showCursorOnMove();

@@ -242,12 +242,15 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     more();
     EXPECT_EQ(log(), "x764318");
 
-    // While the avoid screen shows nothing runs, and nothing is used up.
-    modes().avoidScreenShown = true;
+    // While the avoid screen shows nothing runs, and nothing is used up: the frame's click is still
+    // there to take.
+    modes().showAvoidScreen(true);
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
-    modes().avoidScreenShown = false;
-    EXPECT_FALSE(events().clickHandledThisFrame);
+    modes().showAvoidScreen(false);
     EXPECT_TRUE(core->queuedHandlerBlocks.empty());
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"));
+    more();
+    EXPECT_EQ(log(), "x764318a");
 }
 
 TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
@@ -293,10 +296,10 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "0"}, {"handler", "note"}, {"which", "decide2"}});
     exec("setonpush", {{"key", "13"}, {"keyrepeat", "1"}, {"handler", "note"}, {"which", "repeat"}});
     exec("setonpush", {{"key", " 65x"}, {"keyrepeat", "yes"}, {"handler", "note"}, {"which", "a"}});
-    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 1u);
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
-    EXPECT_EQ(modes().pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
-    EXPECT_EQ(modes().pushHandlersWithRepeat[65].getAttribute("which"), "a");
+    ASSERT_EQ(modeScene()->pushHandlersWithoutRepeat.size(), 1u);
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[13].getAttribute("which"), "decide2");
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat[13].getAttribute("which"), "repeat");
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat[65].getAttribute("which"), "a");
 
     // A decide edge runs the decide-edge handler; an auto-repeat only the repeating one.
     input->decided = {13};
@@ -310,9 +313,9 @@ TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
     EXPECT_EQ(log(), "xdecide2repeat");
 
     exec("delonpush", {{"key", "13"}});
-    EXPECT_TRUE(modes().pushHandlersWithoutRepeat.empty());
-    EXPECT_EQ(modes().pushHandlersWithRepeat.count(13), 0u);
-    EXPECT_EQ(modes().pushHandlersWithRepeat.count(65), 1u);
+    EXPECT_TRUE(modeScene()->pushHandlersWithoutRepeat.empty());
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(13), 0u);
+    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(65), 1u);
 }
 
 TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
@@ -322,10 +325,10 @@ TEST_F(EventTagsTest, LabelAloneGetsTheFileOfTheRunningScript) {
         "[setonpush key=3 handler=note]\n[return]\n";
     exec("call", {{"file", "sub.iet"}});
     more();
-    ASSERT_EQ(modes().pushHandlersWithoutRepeat.size(), 3u);
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
-    EXPECT_EQ(modes().pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
-    EXPECT_FALSE(modes().pushHandlersWithoutRepeat[3].hasAttribute("file"));
+    ASSERT_EQ(modeScene()->pushHandlersWithoutRepeat.size(), 3u);
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[1].getAttribute("file"), "sub.iet");
+    EXPECT_EQ(modeScene()->pushHandlersWithoutRepeat[2].getAttribute("file"), "other.iet");
+    EXPECT_FALSE(modeScene()->pushHandlersWithoutRepeat[3].hasAttribute("file"));
 }
 
 TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
@@ -336,10 +339,10 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
     for (int slot = 0; slot < IModes::HANDLER_COUNT; ++slot) {
         SCOPED_TRACE(names[slot]);
         exec(std::string("seton") + names[slot], {{"label", "x"}});
-        EXPECT_EQ(modes().handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
-        EXPECT_EQ(modes().handlerBlocks[slot].getAttribute("file"), "main.iet");
+        EXPECT_EQ(modeScene()->handlerBlocks[slot].getName(), std::string("seton") + names[slot]);
+        EXPECT_EQ(modeScene()->handlerBlocks[slot].getAttribute("file"), "main.iet");
         exec(std::string("delon") + names[slot], {{"label", "x"}});
-        EXPECT_TRUE(modes().handlerBlocks[slot].getName().empty());
+        EXPECT_TRUE(modeScene()->handlerBlocks[slot].getName().empty());
     }
     EXPECT_EQ(core->getTagTable().count("setonnothing"), 0u);
 }
@@ -359,8 +362,8 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     ASSERT_EQ(effects.endCallbacks.count(9), 1u);
     EXPECT_EQ(effects.endCallbacks.size(), 1u);
 
-    // A sound's end penetrates: the frame's click is already used up.
-    events().clickHandledThisFrame = true;
+    // A sound's end penetrates: the frame's click is already used up (by a click without handler).
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
     music.endCallbacks[4]();
     effects.endCallbacks[9]();
     more();
@@ -386,7 +389,7 @@ TEST_F(EventTagsTest, TweenEndRunsItsHandlerUnlessItDeletes) {
     tween("a", "moved", {});
     tween("b", "deleted", {{"delete", "1"}});
     // The tween's end penetrates: a click handler that already ran in the frame does not stop it.
-    events().clickHandledThisFrame = true;
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
     more();
     EXPECT_EQ(log(), "xmoved");
     EXPECT_FALSE(layer("b"));

@@ -59,7 +59,7 @@ TEST_F(EngineSoundTest, TheEndOfAMusicRunsItsFinishHandler) {
 TEST_F(EngineSoundTest, SetsMadeWhileTheAvoidScreenShowsStartMuted) {
     boot({{"main.iet", "[stop]\n"}});
     EXPECT_FALSE(CSoundSet::managerOf(core->sounds->getSets().bgm.get())->isMuted());
-    modes().avoidScreenShown = true;
+    modes().showAvoidScreen(true);
     ASSERT_FALSE(core->boot(true));
     EXPECT_TRUE(CSoundSet::managerOf(core->sounds->getSets().bgm.get())->isMuted());
     EXPECT_TRUE(CSoundSet::managerOf(core->sounds->getSets().se.get())->isMuted());

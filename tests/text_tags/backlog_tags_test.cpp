@@ -1,10 +1,9 @@
 // The backlog's tags, the pages "rp" hands to the backlog, and the backlog in scene saves, on the
 // real core, stage and save data.
-#include "text_tags_fixture.h"
-
-#include "script/tags/mode_tags.h"
-#include "text/tags/backlog_service.h"
 #include "text/tags/backlog_tags.h"
+
+#include "text/tags/backlog_service.h"
+#include "text_tags_fixture.h"
 
 namespace velorin::testing {
 namespace {
@@ -12,7 +11,12 @@ namespace {
 class BacklogTagsTest : public TextTagsTest {
 protected:
     CBacklogTags& settings() { return *core->findModule<CBacklogTags>(); }
-    CModeTags& modes() { return *core->findModule<CModeTags>(); }
+    // The settings as a scene save holds them.
+    std::unique_ptr<CSceneState> savedSettings() {
+        auto state = std::make_unique<CSceneState>();
+        settings().captureBacklog(*state);
+        return state;
+    }
     CBackLog& backlog() { return findBacklogService(*core)->getBackLog(); }
     // Each recorded page's prints, joined; pages separated by "|".
     std::string pages() {
@@ -36,17 +40,17 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     // Without attributes the backlog is allowed and the current layer has no companion.
     exec("backlog", {{"layer", "face"}});
     exec("backlog");
-    EXPECT_TRUE(modes().backlogAllowed);
+    EXPECT_TRUE(modeScene()->backlogAllowed);
     EXPECT_FALSE(core->messages->backlogIndicators[""].shown);
 
     exec("backlog", {{"allow", "0"}, {"includefont", "0"}, {"layer", "face"}, {"hide", "a,b"}});
-    EXPECT_FALSE(modes().backlogAllowed);
-    EXPECT_FALSE(settings().includeFonts);
+    EXPECT_FALSE(modeScene()->backlogAllowed);
+    EXPECT_FALSE(savedSettings()->backlogIncludeFonts);
     EXPECT_TRUE(core->messages->backlogIndicators[""].shown);
     EXPECT_EQ(core->messages->backlogIndicators[""].layer, "face");
-    EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"a", "b"}));
     exec("backlog", {{"hide", "c"}});
-    EXPECT_EQ(modes().backlogModeLayers, (std::set<std::string>{"c"}));
+    EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"c"}));
 
     // A new backlog layer is made beside the current one, which stays current.
     IMessageLayer* current = stage().getCurrentMessageLayer();
@@ -66,18 +70,18 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     };
     for (const auto& [tag, on] : recording) {
         exec(tag.first, tag.second);
-        EXPECT_EQ(settings().recording, on) << tag.first;
+        EXPECT_EQ(savedSettings()->backlogRecording, on) << tag.first;
     }
     exec("backloglayer", {{"includefont", "1"}, {"id", "scroll"}});
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
     EXPECT_EQ(core->messages->backlogLayer, "scroll");
 
     // A reset brings the boot values back.
     exec("writebacklog");
     exec("backlog", {{"includefont", "0"}});
     ASSERT_FALSE(core->boot(true));
-    EXPECT_TRUE(settings().recording);
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogRecording);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
     EXPECT_EQ(core->messages->backlogLayer, "backlog");
 }
 
@@ -150,8 +154,8 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
         CSerializer reader;
         ASSERT_FALSE(reader.setBuffer(serializer.finish()));
         core->getSaveData().restoreSnapshot(reader);
-        EXPECT_FALSE(settings().recording);
-        EXPECT_FALSE(settings().includeFonts);
+        EXPECT_FALSE(savedSettings()->backlogRecording);
+        EXPECT_FALSE(savedSettings()->backlogIncludeFonts);
         // A save without the backlog loads with an empty one.
         EXPECT_EQ(pages(), withBacklog ? "い|ろ|は|に|ほ" : "") << withBacklog;
     }
@@ -166,8 +170,8 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
     CSerializer reader;
     ASSERT_FALSE(reader.setBuffer(old.finish()));
     core->getSaveData().restoreSnapshot(reader);
-    EXPECT_TRUE(settings().recording);
-    EXPECT_TRUE(settings().includeFonts);
+    EXPECT_TRUE(savedSettings()->backlogRecording);
+    EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
 }
 
 }  // namespace

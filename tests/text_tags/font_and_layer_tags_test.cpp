@@ -7,15 +7,15 @@ namespace {
 TEST_F(TextTagsTest, FontPushesPopsAndKeepsTheBottomEntry) {
     run("[font size=30][/font][/font]");
     EXPECT_EQ(layer().getProperty().size, 24);
-    EXPECT_EQ(fonts().fontStacks[""].size(), 1u);
+    EXPECT_EQ(fontStack("").size(), 1u);
     EXPECT_TRUE(logged("main.iet(3): [/font] 対になるfontタグが見つかりません。"));
     EXPECT_EQ(pageRecord(), "fontinit font /font");
 
     // stack=0 replaces the top.
     run("[font size=20][font stack=0 color=0xFF0000]");
-    ASSERT_EQ(fonts().fontStacks[""].size(), 2u);
-    EXPECT_EQ(fonts().fontStacks[""].back().color, 0xFF0000u);
-    EXPECT_EQ(fonts().fontStacks[""].back().size, 20);
+    ASSERT_EQ(fontStack("").size(), 2u);
+    EXPECT_EQ(fontStack("").back().color, 0xFF0000u);
+    EXPECT_EQ(fontStack("").back().size, 20);
     EXPECT_EQ(layer().getProperty().color, 0xFF0000u);
 }
 
@@ -24,7 +24,7 @@ TEST_F(TextTagsTest, AChangedDefaultReachesTheLayerThroughFontinit) {
     EXPECT_EQ(layer().getProperty().size, 24);
     run("[fontdefault size=32][fontinit]");
     EXPECT_EQ(layer().getProperty().size, 32);
-    EXPECT_EQ(fonts().fontStacks[""].size(), 1u);
+    EXPECT_EQ(fontStack("").size(), 1u);
 }
 
 TEST_F(TextTagsTest, ChgmsgStacksNamesAndGivesANewLayerTheDefaultStyle) {
@@ -44,14 +44,14 @@ TEST_F(TextTagsTest, ChgmsgStacksNamesAndGivesANewLayerTheDefaultStyle) {
     EXPECT_EQ(core->messages->currentMessageLayer, "");
     run("[chgmsg id=a][font size=12][/chgmsg][chgmsg id=a]");
     EXPECT_EQ(layer().getProperty().size, 12);
-    EXPECT_EQ(fonts().fontStacks["a"].size(), 2u);
+    EXPECT_EQ(fontStack("a").size(), 2u);
 }
 
 TEST_F(TextTagsTest, ChgmsgWithoutAnIdMakesANewLayerEachTime) {
     run("[chgmsg][chgmsg]あ");
     const std::string second = core->messages->currentMessageLayer;
-    ASSERT_EQ(layers().nameStack.size(), 2u);
-    const std::string first = layers().nameStack.back();
+    ASSERT_EQ(layerScene()->messageLayerStack.size(), 2u);
+    const std::string first = layerScene()->messageLayerStack.back();
     EXPECT_NE(first, second);
     EXPECT_NE(stage().getMessageLayer(first), stage().getMessageLayer(second));
     EXPECT_EQ(pageRecord(second), "print(あ)");

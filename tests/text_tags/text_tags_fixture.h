@@ -84,7 +84,18 @@ protected:
     IStage& stage() { return *core->stage; }
     CTextLayer& layer() { return *dynamic_cast<CTextLayer*>(stage().getCurrentMessageLayer()); }
     CFontTags& fonts() { return *core->findModule<CFontTags>(); }
+    // A layer's stack of styles; empty for a layer never selected.
+    CFontTags::CFontStack fontStack(const std::string& layer) {
+        const CFontTags::CFontStack* stack = fonts().findStack(layer);
+        return stack ? *stack : CFontTags::CFontStack();
+    }
     CMessageLayerTags& layers() { return *core->findModule<CMessageLayerTags>(); }
+    // The message layers' part of a scene save as it stands.
+    std::unique_ptr<CSceneState> layerScene() {
+        auto state = std::make_unique<CSceneState>();
+        layers().captureScene(*state);
+        return state;
+    }
     CTextTags& text() { return *core->findModule<CTextTags>(); }
     int32_t overflowed() { return core->variables->getInt("s.overflowed"); }
     bool logged(const std::string& part) {

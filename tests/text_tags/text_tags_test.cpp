@@ -53,7 +53,7 @@ TEST_F(TextTagsTest, ARubyGroupIsOneBlockAndItsTagsAreRecorded) {
     EXPECT_EQ(page(), "21");
     ASSERT_EQ(layer().getLines()[0]->getBlocks()[0]->getRubyChars().size(), 3u);
     EXPECT_EQ(pageRecord(), "fontinit ruby(かんじ) print(漢字) /ruby print(の)");
-    EXPECT_FALSE(text().rubyOpen);
+    EXPECT_FALSE(text().isRubyOpen());
 }
 
 TEST_F(TextTagsTest, ARubyGroupOnAFullPageMovesWholeToTheNextPage) {
@@ -62,7 +62,7 @@ TEST_F(TextTagsTest, ARubyGroupOnAFullPageMovesWholeToTheNextPage) {
     // The page it left keeps no half group; the next one starts with the whole group.
     EXPECT_EQ(pageRecord(), "fontinit print(" + kTwenty + ")");
     EXPECT_EQ(queue(), "rp ruby(かんじ) print(漢字) /ruby");
-    EXPECT_FALSE(text().rubyOpen);
+    EXPECT_FALSE(text().isRubyOpen());
 
     click();
     EXPECT_EQ(page(), "2");
@@ -114,7 +114,7 @@ TEST_F(TextTagsTest, UnpairedAndTooWideRubyGroups) {
     run("[ruby text=x]abcdefghijklmnopqrstuvwxyz[/ruby]", kWidth, kTwoLines);
     EXPECT_EQ(page(), "");
     EXPECT_EQ(pageRecord(), "fontinit ruby(x) print(abcdefghijklmnopqrstuvwxyz) /ruby");
-    EXPECT_FALSE(text().rubyOpen);
+    EXPECT_FALSE(text().isRubyOpen());
 }
 
 TEST_F(TextTagsTest, ProhibitReplacesOnlyTheGivenSet) {

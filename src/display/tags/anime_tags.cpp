@@ -6,7 +6,7 @@
 #include "display/animation_layer.h"
 #include "display/stage.h"
 #include "display/tags/layer_properties.h"
-#include "display/tags/layer_tags.h"
+#include "display/tags/layer_removal.h"
 #include "display/velorin_layer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
@@ -32,7 +32,7 @@ struct CFrame {
 void CAnimeTags::registerTags(CTagTable& table) { table.add("anime", this, &CAnimeTags::tagAnime); }
 
 void CAnimeTags::deleteLayer(CScriptBlock& tag, bool replay) {
-    if (CLayerTags* layers = context_.findModule<CLayerTags>()) layers->tagLydel(tag, replay);
+    if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>()) layers->deleteLayers(tag, replay);
 }
 
 void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {

@@ -131,16 +131,16 @@ void CEventTags::registerTags(CTagTable& table) {
 }
 
 void CEventTags::onFrame() {
-    clickHandledThisFrame = false;
-    rolloverHandledThisFrame = false;
+    clickHandledThisFrame_ = false;
+    rolloverHandledThisFrame_ = false;
 }
 
 void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler) {
     if (context_.getModes().isAvoidScreenShown()) return;
     if (!penetration) {
         // Of overlapping layers only the first to report a click (or a rollover) in a frame acts.
-        bool* handled = kind == ILayer::EVENT_CLICK      ? &clickHandledThisFrame
-                        : kind == ILayer::EVENT_ROLLOVER ? &rolloverHandledThisFrame
+        bool* handled = kind == ILayer::EVENT_CLICK      ? &clickHandledThisFrame_
+                        : kind == ILayer::EVENT_ROLLOVER ? &rolloverHandledThisFrame_
                                                          : nullptr;
         if (handled) {
             if (*handled) return;

@@ -27,12 +27,11 @@ public:
     void tagDelon(CScriptBlock& tag, bool replay);
     void tagLyevent(CScriptBlock& tag, bool replay);
 
-    bool clickHandledThisFrame = false;
-    bool rolloverHandledThisFrame = false;
-
 private:
     ITagContext& context_;
     CStage* stage_;
+    bool clickHandledThisFrame_ = false;
+    bool rolloverHandledThisFrame_ = false;
 };
 
 }  // namespace velorin

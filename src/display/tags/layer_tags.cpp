@@ -49,7 +49,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
     if (context_.getDebugSkipTarget() != 0) {
         // A debug skip builds the tree without reading pictures: the layer stands where it belongs
         // so that later tags find it, and shows nothing.
-        tagLydel(tag, replay);
+        deleteLayers(tag, replay);
         image = renderer->createLayer();
     } else {
         std::shared_ptr<ISurface> surface = cache->getSurface(tag.getAttribute("file"));
@@ -97,7 +97,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
         image->setAnchorX(image->getWidth() / 2);
         image->setAnchorY(image->getHeight() / 2);
         // The old layer goes only now, so that a picture that cannot be read leaves it standing.
-        tagLydel(tag, replay);
+        deleteLayers(tag, replay);
     }
     if (image) display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, cache, image));
     if (!replay) {
@@ -105,7 +105,9 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
     }
 }
 
-void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) {
+void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) { deleteLayers(tag, replay); }
+
+void CLayerTags::deleteLayers(const CScriptBlock& tag, bool replay) {
     CStage* display = stage_;
     if (!display) return;
     std::vector<std::string> removed;

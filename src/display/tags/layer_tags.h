@@ -1,13 +1,14 @@
 #pragma once
 // The tags that build the layer tree ("lyc", "lydel", "animedel", "lydrag", "flip") and set layer
 // properties ("lyprop"), on the stage's layer tree.
+#include "display/tags/layer_removal.h"
 #include "script/tag_context.h"
 
 namespace velorin {
 
 class CStage;
 
-class CLayerTags : public ITagModule {
+class CLayerTags : public ITagModule, public ILayerRemoval {
 public:
     // `stage` may be null (a screen without a layer tree): the tags then find and make no layer.
     CLayerTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
@@ -19,6 +20,8 @@ public:
     void tagLydrag(CScriptBlock& tag, bool replay);
     void tagFlip(CScriptBlock& tag, bool replay);
     void tagLyprop(CScriptBlock& tag, bool replay);
+
+    void deleteLayers(const CScriptBlock& tag, bool replay) override;
 
 private:
     ITagContext& context_;

@@ -8,7 +8,7 @@
 #include "display/stage.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_properties.h"
-#include "display/tags/layer_tags.h"
+#include "display/tags/layer_removal.h"
 #include "display/tween.h"
 #include "display/velorin_layer.h"
 #include "foundation/fixed_point.h"
@@ -112,7 +112,7 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
         },
         from, to, duration, delay);
     tween->setTarget(weak);
-    if (!openTweenQueue) (object.get()->*setter)(from);
+    if (!openTweenQueue_) (object.get()->*setter)(from);
     if (const int ease = easeFromName(tag.getAttribute("ease")); ease != 0) tween->setEase(ease);
     int loopCount = 0;
     int yoyoCount = 0;
@@ -129,12 +129,13 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     const bool deleting = isSwitchOn(tag, "delete");
     // A waiting tween inside an open queue would only start at "/tweenset", which the waiting script
     // never reaches: there the wait is not made.
-    const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue;
+    const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue_;
     if (sync) {
         tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
     } else if (deleting) {
-        tween->setOnFinished([this, copy = tag, replay]() mutable {
-            if (CLayerTags* layers = context_.findModule<CLayerTags>()) layers->tagLydel(copy, replay);
+        tween->setOnFinished([this, copy = tag, replay] {
+            if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>())
+                layers->deleteLayers(copy, replay);
         });
     } else if (tag.hasAttribute("file") || tag.hasAttribute("label") || tag.hasAttribute("handler")) {
         // The tag's handler runs as a layer click would, but never counts as the frame's click.
@@ -144,9 +145,9 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
         });
     }
 
-    if (openTweenQueue) {
-        openTweenQueue->push(std::move(tween));
-        tweenQueueLayers.insert(id);
+    if (openTweenQueue_) {
+        openTweenQueue_->push(std::move(tween));
+        tweenQueueLayers_.insert(id);
     } else {
         rememberTween(display, target, context_.getTweens().registerTween(std::move(tween)));
     }
@@ -190,18 +191,18 @@ void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
 }
 
 void CTweenTags::tagTweenset(CScriptBlock&, bool) {
-    if (!openTweenQueue) openTweenQueue = std::make_unique<CTweenQueue>();
+    if (!openTweenQueue_) openTweenQueue_ = std::make_unique<CTweenQueue>();
 }
 
 void CTweenTags::tagEndTweenset(CScriptBlock&, bool) {
-    if (!openTweenQueue) return;
+    if (!openTweenQueue_) return;
     // The registry takes the queue over.
-    const int queueId = context_.getTweens().registerTween(std::move(openTweenQueue));
+    const int queueId = context_.getTweens().registerTween(std::move(openTweenQueue_));
     CStage* display = stage_;
-    for (const std::string& path : tweenQueueLayers) {
+    for (const std::string& path : tweenQueueLayers_) {
         rememberTween(display, findTweenTarget(display, path), queueId);
     }
-    tweenQueueLayers.clear();
+    tweenQueueLayers_.clear();
 }
 
 }  // namespace velorin

@@ -25,13 +25,12 @@ public:
     void tagTweenset(CScriptBlock& tag, bool replay);
     void tagEndTweenset(CScriptBlock& tag, bool replay);
 
-    // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
-    std::unique_ptr<CTweenQueue> openTweenQueue;
-    std::set<std::string> tweenQueueLayers;
-
 private:
     ITagContext& context_;
     CStage* stage_;
+    // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
+    std::unique_ptr<CTweenQueue> openTweenQueue_;
+    std::set<std::string> tweenQueueLayers_;
 };
 
 }  // namespace velorin

@@ -8,7 +8,7 @@
 #include "app/window.h"
 #include "script/attribute_values.h"
 #include "input/input_port.h"
-#include "script/tags/mode_tags.h"
+#include "script/mode_settings.h"
 #include "script/velorin_variables.h"
 
 namespace velorin {
@@ -73,8 +73,8 @@ void CSystemTags::tagMouse(CScriptBlock& tag, bool) {
         }
     }
     if (tag.hasAttribute("autohide")) {
-        if (auto* modes = context_.findModule<CModeTags>())
-            modes->mouseAutoHideDelay = attributeToInt(tag.getAttribute("autohide"));
+        if (IModeSettings* modes = context_.findModule<IModeSettings>())
+            modes->setMouseAutoHideDelay(attributeToInt(tag.getAttribute("autohide")));
     }
 }
 
@@ -110,7 +110,8 @@ void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
 }
 
 void CSystemTags::tagAvoid(CScriptBlock& tag, bool) {
-    if (auto* modes = context_.findModule<CModeTags>()) modes->avoidImage = tag.getAttribute("file");
+    if (IModeSettings* modes = context_.findModule<IModeSettings>())
+        modes->setAvoidImage(tag.getAttribute("file"));
 }
 
 void CSystemTags::tagAccepted(CScriptBlock&, bool) {}

@@ -9,8 +9,6 @@
 
 namespace velorin {
 
-class CModeTags;
-
 class CSystemTags : public ITagModule {
 public:
     explicit CSystemTags(ITagContext& context) : context_(context) {}

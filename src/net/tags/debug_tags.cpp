@@ -78,7 +78,7 @@ void CDebugTags::tagDebug(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("mode")) log.debugMode = std::atoi(tag.getAttribute("mode").c_str());
     if (tag.hasAttribute("level")) log.debugLevel = std::atoi(tag.getAttribute("level").c_str());
     // The channel lives as long as the engine, whatever the mode becomes later.
-    if (log.debugMode == 2 && !channel_) channel_ = std::make_shared<CDebuggerChannel>(channelName);
+    if (log.debugMode == 2 && !channel_) channel_ = std::make_shared<CDebuggerChannel>(channelName_);
     if (tag.hasAttribute("server")) {
         const auto port = static_cast<uint16_t>(std::strtol(tag.getAttribute("server").c_str(), nullptr, 10));
         if (port >= 1024 && port <= 49151 && log.debugMode != 0) startServer(port);

@@ -4,6 +4,7 @@
 // scripts again. None of them is recorded for saves.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "net/net_port.h"
 #include "script/tag_context.h"
@@ -32,7 +33,7 @@ public:
     static constexpr const char* TOKEN_FILE = "debugserver.token";
 
     // The name the channel opens; tests give each run a name of its own.
-    std::string channelName = CHANNEL_NAME;
+    void setChannelName(std::string name) { channelName_ = std::move(name); }
 
     // The run's debug server token; empty until the first server starts.
     const std::string& getToken() const { return token_; }
@@ -54,6 +55,7 @@ private:
     std::string tokenPath_;
     std::shared_ptr<IDebugChannel> channel_;
     std::shared_ptr<IDebugServer> server_;
+    std::string channelName_ = CHANNEL_NAME;
 };
 
 }  // namespace velorin

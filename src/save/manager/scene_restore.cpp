@@ -4,10 +4,10 @@
 #include "platform/charset.h"
 #include "save/manager/backlog_scene.h"
 #include "save/manager/message_layer_scene.h"
+#include "save/manager/mode_scene.h"
 #include "save/manager/restore_guard.h"
 #include "save/manager/save_data.h"
 #include "save/manager/scene_state.h"
-#include "script/tags/mode_tags.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -76,8 +76,8 @@ void CSaveData::applyScene(CSceneState& state) {
     (void)engine.loadScript(file);
     dropUnsafeHandlers(state, engine);
 
-    CModeTags* modes = engine.findModule<CModeTags>();
-    if (modes) copyModeFields(*modes, state);
+    IModeScene* modes = engine.findModule<IModeScene>();
+    if (modes) modes->restoreModes(state);
     engine.macroFiles = std::move(state.macroFiles);
     engine.currentCaret = std::move(state.caret);
     engine.callStack = std::move(state.callStack);
@@ -116,11 +116,7 @@ void CSaveData::applyScene(CSceneState& state) {
     replaySoundRecords();
     engine.restoreStatus();
 
-    if (modes) {
-        modes->setAutomode(false, false);
-        modes->setCommandSkip(false, false);
-        modes->setControlSkip(false, false);
-    }
+    if (modes) modes->finishRestore();
 }
 
 void CSaveData::logRepairFailed(const CCaret& frame) {

@@ -1,10 +1,9 @@
 #include "save/manager/scene_state.h"
 
 #include "save/manager/backlog_scene.h"
-#include "save/manager/message_layer_scene.h"
-
 #include "save/manager/field_transfer.h"
-#include "script/tags/mode_tags.h"
+#include "save/manager/message_layer_scene.h"
+#include "save/manager/mode_scene.h"
 
 namespace velorin {
 namespace {
@@ -164,7 +163,7 @@ void transferFields(CSerializer& s, State& state) {
 }  // namespace
 
 void CSceneState::capture(CVelorin& engine, const CSaveRecords& engineRecords) {
-    if (const CModeTags* modes = engine.findModule<CModeTags>()) copyModeFields(*this, *modes);
+    if (const IModeScene* modes = engine.findModule<IModeScene>()) modes->captureModes(*this);
 
     for (CCaret& frame : engine.callStack) {
         const CScriptFile* script = frame.file.empty() ? nullptr : engine.findScript(frame.file);

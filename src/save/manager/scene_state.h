@@ -24,8 +24,6 @@
 
 namespace velorin {
 
-class CModeTags;
-
 struct CSceneState {
     using TweenLists = std::map<std::string, CTweenList>;
     using Icons = std::map<std::string, CIconInfo>;

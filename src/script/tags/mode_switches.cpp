@@ -117,11 +117,11 @@ void CModeTags::showLayerFaded(const std::string& path) {
 
 bool CModeTags::handleModeKeys() {
     const uint32_t now = context_.getNow();
-    if (mouseAutoHideDelay != 0 && lastMouseMove != 0 &&
-        now - lastMouseMove >= static_cast<uint32_t>(mouseAutoHideDelay)) {
+    if (mouseAutoHideDelay != 0 && lastMouseMove_ != 0 &&
+        now - lastMouseMove_ >= static_cast<uint32_t>(mouseAutoHideDelay)) {
         while (platform::showCursor(false) >= 0) {
         }
-        lastMouseMove = 0;
+        lastMouseMove_ = 0;
     }
 
     IKeyConfig& keys = context_.getKeyConfig();
@@ -138,20 +138,24 @@ bool CModeTags::handleModeKeys() {
     if (held != controlSkip) setControlSkip(held, false);
 
     if (avoidImage.empty()) return false;
-    if (!avoidScreenShown) {
+    if (!avoidScreenShown_) {
         if (!keys.isDecide(KEY_ROLE_AVOID_ON)) return false;
-        avoidScreenShown = true;
-        context_.getStage().setOverlayImage(avoidImage);
-        if (CSoundSets* sounds = findSoundSets(context_)) sounds->setMute(true);
+        showAvoidScreen(true);
         return true;
     }
     // Nothing of the script runs while the avoid screen shows.
-    if (keys.isDecide(KEY_ROLE_AVOID_OFF)) {
-        avoidScreenShown = false;
-        context_.getStage().clearOverlay();
-        if (CSoundSets* sounds = findSoundSets(context_)) sounds->setMute(false);
-    }
+    if (keys.isDecide(KEY_ROLE_AVOID_OFF)) showAvoidScreen(false);
     return true;
+}
+
+void CModeTags::showAvoidScreen(bool shown) {
+    avoidScreenShown_ = shown;
+    if (shown) {
+        context_.getStage().setOverlayImage(avoidImage);
+    } else {
+        context_.getStage().clearOverlay();
+    }
+    if (CSoundSets* sounds = findSoundSets(context_)) sounds->setMute(shown);
 }
 
 IModes::PASS CModeTags::handleRoleKeys(bool& done) {
@@ -171,17 +175,18 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
         }
     }
 
-    if (screenDirection != previousScreenDirection) {
+    if (screenDirection_ != previousScreenDirection_) {
         CVelorinVariables& variables = context_.getVariables();
-        variables.setInt("s.status.screendirection", screenDirection);
-        variables.setInt("s.status.screendirectionprevious", previousScreenDirection);
-        previousScreenDirection = screenDirection;
+        variables.setInt("s.status.screendirection", screenDirection_);
+        variables.setInt("s.status.screendirectionprevious", previousScreenDirection_);
+        previousScreenDirection_ = screenDirection_;
         if (!context_.runHandler(handlerBlocks[HANDLER_DIRCHG])) return PASS::NEXT_PASS;
     }
 
     if (!inRightClickMode) {
-        if ((rightClickAllowed && isRoleDecided(KEY_ROLE_ENTER_RIGHT_CLICK)) || rightClickRequest) {
-            rightClickRequest = false;
+        if ((rightClickAllowed && isRoleDecided(KEY_ROLE_ENTER_RIGHT_CLICK)) ||
+            requests_[REQUEST_RIGHT_CLICK]) {
+            requests_[REQUEST_RIGHT_CLICK] = false;
             const std::string& file = context_.getCaret().file;
             const bool alreadyThere = file == rightClickFile || file == rightClickFile + ".iet";
             if (!alreadyThere) {
@@ -191,15 +196,15 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
                     roleFailed(KEY_ROLE_ENTER_RIGHT_CLICK, "");
                     // The two roles share their keys by default: the press that failed to enter
                     // must not also count as a leave press in this frame.
-                    spentRoles.insert(KEY_ROLE_LEAVE_RIGHT_CLICK);
+                    spentRoles_.insert(KEY_ROLE_LEAVE_RIGHT_CLICK);
                 }
                 inRightClickMode = true;
                 rightClickCallDepth = 0;
                 return PASS::NEXT_PASS;
             }
         }
-    } else if (isRoleDecided(KEY_ROLE_LEAVE_RIGHT_CLICK) || rightClickRequest) {
-        rightClickRequest = false;
+    } else if (isRoleDecided(KEY_ROLE_LEAVE_RIGHT_CLICK) || requests_[REQUEST_RIGHT_CLICK]) {
+        requests_[REQUEST_RIGHT_CLICK] = false;
         while (rightClickCallDepth != 0) {
             if (context_.returnFromCall()) break;
         }
@@ -208,14 +213,14 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
     }
 
     if (!inRightClickMode) {
-        if ((hideAllowed && keys.isDecide(KEY_ROLE_ENTER_HIDE)) || hideRequest) {
-            hideRequest = false;
+        if ((hideAllowed && keys.isDecide(KEY_ROLE_ENTER_HIDE)) || requests_[REQUEST_HIDE]) {
+            requests_[REQUEST_HIDE] = false;
             enterHideMode();
             done = true;
             return PASS::NEXT_PASS;
         }
-        if ((backlogAllowed && keys.isDecide(KEY_ROLE_OPEN_BACKLOG)) || backlogRequest) {
-            backlogRequest = false;
+        if ((backlogAllowed && keys.isDecide(KEY_ROLE_OPEN_BACKLOG)) || requests_[REQUEST_BACKLOG]) {
+            requests_[REQUEST_BACKLOG] = false;
             enterBacklog();
             done = true;
             return PASS::NEXT_PASS;
@@ -236,12 +241,12 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
 }
 
 bool CModeTags::isRoleDecided(int role) {
-    return spentRoles.count(role) == 0 && context_.getKeyConfig().isDecide(role);
+    return spentRoles_.count(role) == 0 && context_.getKeyConfig().isDecide(role);
 }
 
 void CModeTags::roleFailed(int role, const char* label) {
     // The key stays decided for the rest of the frame; acting on it again would fail again at once.
-    spentRoles.insert(role);
+    spentRoles_.insert(role);
     context_.log(LOG_LEVEL_ERROR, "%s: [rclick file=\"%s\" label=\"%s\"] %s", context_.getCaret().file.c_str(),
                  rightClickFile.c_str(), label, context_.getTexts().placeNotFound.c_str());
 }
@@ -304,11 +309,11 @@ bool CModeTags::hasWindowButtonHandler() const {
 bool CModeTags::runWindowButtonHandler() { return context_.runHandler(handlerBlocks[HANDLER_WINDOWBUTTON]); }
 
 void CModeTags::onMouseMove(uint32_t now) {
-    if (lastMouseMove == 0) {
+    if (lastMouseMove_ == 0) {
         while (platform::showCursor(true) < 0) {
         }
     }
-    lastMouseMove = now;
+    lastMouseMove_ = now;
 }
 
 void CModeTags::onStopTag() {

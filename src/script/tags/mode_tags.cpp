@@ -40,7 +40,7 @@ void CModeTags::onBoot(bool reset) {
     setSkipAllowed(true);
     automodeIndicators.clear();
     readTracking = true;
-    rightClickRequest = hideRequest = backlogRequest = false;
+    requests_ = {};
     rightClickAllowed = false;
     rightClickFile = "rclick.iet";
     inRightClickMode = false;
@@ -54,7 +54,7 @@ void CModeTags::onBoot(bool reset) {
     backlogAllowed = false;
     backlogModeLayers.clear();
     mouseAutoHideDelay = 0;
-    lastMouseMove = 0;
+    lastMouseMove_ = 0;
     pushHandlersWithRepeat.clear();
     pushHandlersWithoutRepeat.clear();
     for (int i = 0; i < HANDLER_COUNT; ++i) {
@@ -62,7 +62,7 @@ void CModeTags::onBoot(bool reset) {
         if (i != HANDLER_WINDOWBUTTON) handlerBlocks[i].clear();
     }
     // The first frame reports no change of direction.
-    if (!reset) previousScreenDirection = screenDirection;
+    if (!reset) previousScreenDirection_ = screenDirection_;
 }
 
 void CModeTags::tagAutomode(CScriptBlock& tag, bool) {
@@ -107,17 +107,17 @@ void CModeTags::tagExec(CScriptBlock& tag, bool) {
     const std::string& command = tag.getAttribute("command");
     // The requests are acted on by the next key-role checks, in a click wait or a stop; the wait
     // that ends with this frame lets the script reach one.
-    auto request = [this](bool& flag) {
-        flag = true;
+    auto ask = [this](REQUEST which) {
+        request(which);
         context_.setStatus(STATUS_WAIT);
         context_.getCaret().waitDeadline = context_.getNow();
     };
     if (command == "rclick") {
-        request(rightClickRequest);
+        ask(REQUEST_RIGHT_CLICK);
     } else if (command == "hide") {
-        request(hideRequest);
+        ask(REQUEST_HIDE);
     } else if (command == "backlog") {
-        request(backlogRequest);
+        ask(REQUEST_BACKLOG);
     } else if (command == "automode") {
         setAutomode(attributeToFlag(tag.getAttribute("mode")), true);
     } else if (command == "skip") {

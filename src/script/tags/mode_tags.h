@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "save/manager/mode_scene.h"
+#include "script/mode_settings.h"
+#include "text/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
-#include "text/message_state.h"
 
 namespace velorin {
 
-class CModeTags : public ITagModule, public IModes {
+class CModeTags : public ITagModule, public IModes, public IModeSettings, public IModeScene {
 public:
     explicit CModeTags(ITagContext& context) : context_(context) {}
 
@@ -26,7 +28,7 @@ public:
     // box).
     void onBoot(bool reset) override;
     // A new frame: every key role may act again.
-    void onFrame() override { spentRoles.clear(); }
+    void onFrame() override { spentRoles_.clear(); }
 
     // ---- the engine core's questions and calls (IModes) ----
     bool isSkipping(bool debugSkip) const override;
@@ -36,7 +38,7 @@ public:
     bool isReadTracking() const override { return readTracking; }
     bool stopsSkipAtUnread() const override { return !skipUnread && commandSkip; }
     void stopCommandSkip() override { setCommandSkip(false, false); }
-    bool isAvoidScreenShown() const override { return avoidScreenShown; }
+    bool isAvoidScreenShown() const override { return avoidScreenShown_; }
     bool handleModeKeys() override;
     PASS handleRoleKeys(bool& done) override;
     void runModalStatus(STATUS status) override;
@@ -55,6 +57,19 @@ public:
     void setPushHandler(int key, bool repeating, const CScriptBlock& block) override;
     void erasePushHandler(int key) override;
 
+    // ---- what the tags of other subsystems set (IModeSettings) ----
+    void setMouseAutoHideDelay(int ms) override { mouseAutoHideDelay = ms; }
+    void setAvoidImage(const std::string& file) override { avoidImage = file; }
+    void setBacklogAllowed(bool allow) override { backlogAllowed = allow; }
+    void setBacklogModeLayers(std::set<std::string> layers) override {
+        backlogModeLayers = std::move(layers);
+    }
+
+    // ---- a scene save's part (IModeScene, mode_scene.cpp) ----
+    void captureModes(CSceneState& state) const override;
+    void restoreModes(const CSceneState& state) override;
+    void finishRestore() override;
+
     // ---- switching the modes ----
     // Withdrawing a permission also switches the mode off. `force` switches on without permission.
     void setAutomodeAllowed(bool allow);
@@ -62,9 +77,16 @@ public:
     void setSkipAllowed(bool allow);
     void setCommandSkip(bool on, bool force);
     void setControlSkip(bool on, bool force);
-    // Fades a layer out (it stays visible at opacity 0) or in to its own opacity, over a second.
-    void hideLayerFaded(const std::string& path);
-    void showLayerFaded(const std::string& path);
+    // Shows the avoid screen (its image over the stage, the sound muted) or takes it away, as its
+    // keys do.
+    void showAvoidScreen(bool shown);
+
+    // ---- requests from "exec" ----
+    // The right-click routine, hide mode or the backlog view asked for by the script: the next
+    // key-role checks act on it whatever the permissions.
+    enum REQUEST { REQUEST_RIGHT_CLICK, REQUEST_HIDE, REQUEST_BACKLOG, REQUEST_COUNT };
+    void request(REQUEST which) { requests_[which] = true; }
+    bool isRequested(REQUEST which) const { return requests_[which]; }
 
     // ---- the tags ----
     void tagAutomode(CScriptBlock& tag, bool replay);
@@ -75,48 +97,15 @@ public:
     void tagExec(CScriptBlock& tag, bool replay);
     void tagKeyconfig(CScriptBlock& tag, bool replay);
 
-    // ---- state ----
-    bool automodeAllowed = false;
-    bool automode = false;
-    // The auto-mode indicator layer of each message layer.
-    std::map<std::string, CIconInfo> automodeIndicators;
-    bool automodeStopByClick = true;
-    bool automodeStopByStop = true;
-    // The effects (voices) auto mode waits for before it goes on.
-    std::vector<std::string> automodeVoiceIds;
-    bool skipAllowed = true;
-    bool commandSkip = false;
-    bool controlSkip = false;
-    bool skipUnread = false;
-    bool readTracking = true;
-    // Requests from "exec", acted on by the next key-role checks.
-    bool rightClickRequest = false;
-    bool hideRequest = false;
-    bool backlogRequest = false;
-    bool rightClickAllowed = false;
-    std::string rightClickFile = "rclick.iet";
-    bool inRightClickMode = false;
-    // Calls made inside the right-click routine, which its leave key returns from first.
-    int rightClickCallDepth = 0;
-    std::string avoidImage;
-    bool avoidScreenShown = false;
-    bool hideAllowed = false;
-    std::set<std::string> hideModeLayers;
-    bool backlogAllowed = false;
-    std::set<std::string> backlogModeLayers;
-    int screenDirection = 0;
-    int previousScreenDirection = 0;
-    // Idle time after which the mouse cursor hides (0: never), and the last time it moved (0:
-    // hidden).
-    int mouseAutoHideDelay = 0;
-    uint32_t lastMouseMove = 0;
-    std::map<int, CScriptBlock> pushHandlersWithRepeat;
-    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
-    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
-    // The key roles that failed to act in this frame.
-    std::set<int> spentRoles;
-
 private:
+    // A scene save copies the saved fields below, pairing them by name with its own, in one list
+    // for both directions (save/manager/scene_state.h).
+    template <class To, class From>
+    friend void copyModeFields(To& to, const From& from);
+
+    // Fades a layer out (it stays visible at opacity 0) or in to its own opacity, over a second.
+    void hideLayerFaded(const std::string& path);
+    void showLayerFaded(const std::string& path);
     // The role's key was decided in this frame and the role has not failed to act on it yet.
     bool isRoleDecided(int role);
     // A right-click role could not reach the routine (or its label): logged, and the role is spent
@@ -130,6 +119,46 @@ private:
     // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
     // back.
     void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
+
+    // ---- what a scene save holds ----
+    bool automodeAllowed = false;
+    bool automode = false;
+    // The auto-mode indicator layer of each message layer.
+    std::map<std::string, CIconInfo> automodeIndicators;
+    bool automodeStopByClick = true;
+    bool automodeStopByStop = true;
+    // The effects (voices) auto mode waits for before it goes on.
+    std::vector<std::string> automodeVoiceIds;
+    bool skipAllowed = true;
+    bool commandSkip = false;
+    bool controlSkip = false;
+    bool skipUnread = false;
+    bool readTracking = true;
+    bool rightClickAllowed = false;
+    std::string rightClickFile = "rclick.iet";
+    bool inRightClickMode = false;
+    // Calls made inside the right-click routine, which its leave key returns from first.
+    int rightClickCallDepth = 0;
+    std::string avoidImage;
+    bool hideAllowed = false;
+    std::set<std::string> hideModeLayers;
+    bool backlogAllowed = false;
+    std::set<std::string> backlogModeLayers;
+    // Idle time after which the mouse cursor hides (0: never).
+    int mouseAutoHideDelay = 0;
+    std::map<int, CScriptBlock> pushHandlersWithRepeat;
+    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
+    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
+
+    // ---- what no save holds ----
+    std::array<bool, REQUEST_COUNT> requests_{};
+    bool avoidScreenShown_ = false;
+    int screenDirection_ = 0;
+    int previousScreenDirection_ = 0;
+    // The last time the mouse moved (0: the cursor is hidden).
+    uint32_t lastMouseMove_ = 0;
+    // The key roles that failed to act in this frame.
+    std::set<int> spentRoles_;
 
     ITagContext& context_;
 };

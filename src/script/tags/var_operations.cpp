@@ -65,8 +65,8 @@ const CVarTexts& varTexts() {
 }
 
 void logError(CVarTag& var, const CScriptBlock& tag, const std::string& message) {
-    var.context.log(LOG_LEVEL_ERROR, "%s(%d): %s", var.context.getCaret().file.c_str(), tag.getLine(),
-                    message.c_str());
+    var.context().log(LOG_LEVEL_ERROR, "%s(%d): %s", var.context().getCaret().file.c_str(), tag.getLine(),
+                      message.c_str());
 }
 
 // An attribute that has a default when the tag does not carry it (present but empty stays empty).
@@ -97,7 +97,7 @@ void makeArray(CVarTag& var, const CScriptBlock& tag) {
 // reading 0 like every missing number.
 void drawRandom(CVarTag& var, const CScriptBlock& tag) {
     if (!tag.hasAttribute("min") && !tag.hasAttribute("max")) {
-        var.variables().setInt(resultName(tag), var.context.random());
+        var.variables().setInt(resultName(tag), var.context().random());
         return;
     }
     const int64_t min = attributeToInt(tag.getAttribute("min"));
@@ -107,7 +107,7 @@ void drawRandom(CVarTag& var, const CScriptBlock& tag) {
         return;
     }
     std::uniform_int_distribution<int64_t> range(min, max);
-    var.variables().setInt(resultName(tag), static_cast<int32_t>(range(var.context.getRandomEngine())));
+    var.variables().setInt(resultName(tag), static_cast<int32_t>(range(var.context().getRandomEngine())));
 }
 
 void length(CVarTag& var, const CScriptBlock& tag) {

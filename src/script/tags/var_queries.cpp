@@ -38,35 +38,36 @@ constexpr size_t kCrcBlockSize = 1048576;
 
 // The stage size; a stand-in screen without a stage has the size the settings give the stage.
 void screenWidth(CVarTag& var, const CScriptBlock& tag) {
-    const CStage* display = var.stage;
-    var.variables().setInt(resultName(tag), display ? display->getScreenWidth()
-                                                    : var.context.getSettings().width);
+    const CStage* display = var.stage();
+    var.variables().setInt(resultName(tag),
+                           display ? display->getScreenWidth() : var.context().getSettings().width);
 }
 
 void screenHeight(CVarTag& var, const CScriptBlock& tag) {
-    const CStage* display = var.stage;
-    var.variables().setInt(resultName(tag), display ? display->getScreenHeight()
-                                                    : var.context.getSettings().height);
+    const CStage* display = var.stage();
+    var.variables().setInt(resultName(tag),
+                           display ? display->getScreenHeight() : var.context().getSettings().height);
 }
 
 void fullscreen(CVarTag& var, const CScriptBlock& tag) {
     var.variables().setInt(resultName(tag),
-                           var.context.getWindow() && var.context.getWindow()->isFullscreen() ? 1 : 0);
+                           var.context().getWindow() && var.context().getWindow()->isFullscreen() ? 1 : 0);
 }
 
 void minimize(CVarTag& var, const CScriptBlock& tag) {
-    const bool iconic = var.context.getWindow() && platform::isIconic(var.context.getWindow()->getHandle());
+    const bool iconic =
+        var.context().getWindow() && platform::isIconic(var.context().getWindow()->getHandle());
     var.variables().setInt(resultName(tag), iconic ? 1 : 0);
 }
 
 void messageLayerWidth(CVarTag& var, const CScriptBlock& tag) {
-    if (IMessageLayer* layer = var.context.getStage().getCurrentMessageLayer()) {
+    if (IMessageLayer* layer = var.context().getStage().getCurrentMessageLayer()) {
         var.variables().setInt(resultName(tag), layer->getMaxLineWidth());
     }
 }
 
 void messageLayerHeight(CVarTag& var, const CScriptBlock& tag) {
-    if (IMessageLayer* layer = var.context.getStage().getCurrentMessageLayer()) {
+    if (IMessageLayer* layer = var.context().getStage().getCurrentMessageLayer()) {
         var.variables().setInt(resultName(tag), layer->getTextHeight());
     }
 }
@@ -85,19 +86,19 @@ void writeTagListing(CVarTag& var, const std::string& name, bool withFonts,
 void messageTags(CVarTag& var, const CScriptBlock& tag) {
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    if (var.context.getSaveData().getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
+    if (var.context().getSaveData().getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
     writeTagListing(var, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 
 void backlogSize(CVarTag& var, const CScriptBlock& tag) {
-    const CMessageState* messages = findMessageState(var.context);
+    const CMessageState* messages = findMessageState(var.context());
     var.variables().setInt(resultName(tag), messages ? static_cast<int32_t>(messages->backlog->getPageCount()) : 0);
 }
 
 void backlogTags(CVarTag& var, const CScriptBlock& tag) {
     // Read as unsigned, a negative page lies beyond every backlog.
     const uint32_t page = static_cast<uint32_t>(attributeToInt(tag.getAttribute("page")));
-    const CMessageState* messages = findMessageState(var.context);
+    const CMessageState* messages = findMessageState(var.context());
     if (!messages || page >= messages->backlog->getPageCount()) return;
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
@@ -123,7 +124,7 @@ void writeLayerRecord(CVarTag& var, const std::string& prefix, const IDisplayObj
 // A layer's properties are those of its current page, the one the layer tags edit.
 void layerInfo(CVarTag& var, const CScriptBlock& tag) {
     const std::string prefix = resultName(tag) + ".";
-    CStage* display = var.stage;
+    CStage* display = var.stage();
     std::shared_ptr<CVelorinLayer> root = display ? display->rootLayer : nullptr;
     if (tag.hasAttribute("id")) {
         std::shared_ptr<CLayerSet> layer = root ? root->findLayer(tag.getAttribute("id")) : nullptr;
@@ -154,7 +155,7 @@ void writeSoundState(CVarTag& var, const std::string& prefix, ISoundSet* set, in
 
 void soundInfo(CVarTag& var, const CScriptBlock& tag) {
     const std::string& name = resultName(tag);
-    const CSoundSets* sounds = findSoundSets(var.context);
+    const CSoundSets* sounds = findSoundSets(var.context());
     if (!sounds) return;
     if (tag.hasAttribute("id")) {
         auto effect = sounds->effectIds.find(tag.getAttribute("id"));

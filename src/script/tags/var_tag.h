@@ -11,15 +11,19 @@ class CVarTag : public ITagModule {
 public:
     // `stage` may be null (a screen without a layer tree): the screen and layer queries then answer
     // from the settings or not at all.
-    CVarTag(ITagContext& context, CStage* stage) : context(context), stage(stage) {}
+    CVarTag(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 
     void registerTags(CTagTable& table) override;
     void tagVar(CScriptBlock& tag, bool replay);
 
-    CVelorinVariables& variables() { return context.getVariables(); }
+    // What the operations work on.
+    ITagContext& context() { return context_; }
+    CStage* stage() { return stage_; }
+    CVelorinVariables& variables() { return context_.getVariables(); }
 
-    ITagContext& context;
-    CStage* const stage;
+private:
+    ITagContext& context_;
+    CStage* const stage_;
 };
 
 }  // namespace velorin

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "display/stage.h"
-#include "display/tags/layer_tags.h"
+#include "display/tags/layer_removal.h"
 #include "display/velorin_layer.h"
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
@@ -72,8 +72,8 @@ void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
     image->setAnchorX(surface->getWidth() / 2);
     image->setAnchorY(surface->getHeight() / 2);
     // The old layer goes only now, so that a movie that cannot play leaves it standing.
-    if (CLayerTags* layerTags = context_.findModule<CLayerTags>()) {
-        layerTags->tagLydel(tag, replay);
+    if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>()) {
+        layers->deleteLayers(tag, replay);
     } else {
         stage_->deleteLayers(id);
     }

@@ -1,6 +1,7 @@
 #include "text/tags/backlog_tags.h"
 
 #include <deque>
+#include <set>
 #include <vector>
 
 #include "display/stage.h"
@@ -9,8 +10,8 @@
 #include "save/manager/save_records.h"
 #include "save/manager/scene_state.h"
 #include "script/attribute_values.h"
+#include "script/mode_settings.h"
 #include "text/message_state.h"
-#include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
 #include "text/tags/backlog_service.h"
 #include "text/tags/text_tag_support.h"
@@ -41,12 +42,12 @@ void CBacklogTags::registerTags(CTagTable& table) {
 }
 
 void CBacklogTags::onBoot(bool) {
-    recording = true;
-    includeFonts = true;
+    recording_ = true;
+    includeFonts_ = true;
 }
 
 void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) {
-    const bool record = rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : recording;
+    const bool record = rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : recording_;
     CBacklogService* backlog = findBacklogService(context_);
     CTextLayer* page = currentTextLayer(context_);
     CSaveRecords* records = saveRecords(context_);
@@ -65,7 +66,7 @@ void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) 
         // began before any page break of theirs began with it.
         pageStart.emplace_back();
     }
-    backlog->getBackLog().addPage(*page, pageStart, tags, includeFonts,
+    backlog->getBackLog().addPage(*page, pageStart, tags, includeFonts_,
                                   context_.getVariables().getString("s.backlog.annotation"));
 }
 
@@ -73,11 +74,10 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     CMessageState* state = findMessageState(context_);
     if (!state) return;
     CMessageState& messages = *state;
-    if (CModeTags* modes = context_.findModule<CModeTags>()) {
-        // An absent "allow" reads as the empty text, which allows.
-        modes->backlogAllowed = attributeToFlag(tag.getAttribute("allow"));
-    }
-    if (tag.hasAttribute("includefont")) includeFonts = attributeToFlag(tag.getAttribute("includefont"));
+    IModeSettings* modes = context_.findModule<IModeSettings>();
+    // An absent "allow" reads as the empty text, which allows.
+    if (modes) modes->setBacklogAllowed(attributeToFlag(tag.getAttribute("allow")));
+    if (tag.hasAttribute("includefont")) includeFonts_ = attributeToFlag(tag.getAttribute("includefont"));
     if (tag.hasAttribute("messagelayer")) {
         messages.backlogLayer = tag.getAttribute("messagelayer");
         if (stage_ && !stage_->getMessageLayer(messages.backlogLayer)) {
@@ -89,15 +89,14 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     CIconInfo& companion = messages.backlogIndicators[messages.currentMessageLayer];
     companion.shown = tag.hasAttribute("layer");
     if (companion.shown) companion.layer = tag.getAttribute("layer");
-    if (tag.hasAttribute("hide")) {
-        if (CModeTags* modes = context_.findModule<CModeTags>()) {
-            modes->backlogModeLayers.clear();
-            std::vector<std::string> names;
-            split(tag.getAttribute("hide"), names, ",");
-            for (std::string& name : names) {
-                if (!name.empty()) modes->backlogModeLayers.insert(std::move(name));
-            }
+    if (tag.hasAttribute("hide") && modes) {
+        std::vector<std::string> names;
+        split(tag.getAttribute("hide"), names, ",");
+        std::set<std::string> layers;
+        for (std::string& name : names) {
+            if (!name.empty()) layers.insert(std::move(name));
         }
+        modes->setBacklogModeLayers(std::move(layers));
     }
     if (isSwitchOn(tag, "clear")) {
         if (CBacklogService* backlog = findBacklogService(context_)) backlog->getBackLog().clearPageLists();
@@ -128,8 +127,8 @@ void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
     if (!state) return;
     CMessageState& messages = *state;
     if (tag.hasAttribute("id")) messages.backlogLayer = tag.getAttribute("id");
-    if (tag.hasAttribute("write")) recording = isFilledSwitch(tag.getAttribute("write"));
-    if (tag.hasAttribute("includefont")) includeFonts = isFilledSwitch(tag.getAttribute("includefont"));
+    if (tag.hasAttribute("write")) recording_ = isFilledSwitch(tag.getAttribute("write"));
+    if (tag.hasAttribute("includefont")) includeFonts_ = isFilledSwitch(tag.getAttribute("includefont"));
     if (tag.hasAttribute("bind")) bindView(isFilledSwitch(tag.getAttribute("bind")));
 
     CBacklogService* service = findBacklogService(context_);
@@ -162,16 +161,16 @@ void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
         backlog.setMarginBottom(attributeToInt(tag.getAttribute("set_margin_bottom")));
 }
 
-void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) { recording = isSwitchOn(tag, "mode"); }
+void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) { recording_ = isSwitchOn(tag, "mode"); }
 
 void CBacklogTags::captureBacklog(CSceneState& state) const {
-    state.backlogRecording = recording;
-    state.backlogIncludeFonts = includeFonts;
+    state.backlogRecording = recording_;
+    state.backlogIncludeFonts = includeFonts_;
 }
 
 void CBacklogTags::restoreBacklog(const CSceneState& state) {
-    recording = state.backlogRecording;
-    includeFonts = state.backlogIncludeFonts;
+    recording_ = state.backlogRecording;
+    includeFonts_ = state.backlogIncludeFonts;
 }
 
 }  // namespace velorin

@@ -34,15 +34,15 @@ public:
     void captureBacklog(CSceneState& state) const override;
     void restoreBacklog(const CSceneState& state) override;
 
-    bool recording = true;
-    bool includeFonts = true;
-
 private:
     // Puts the scrolling view into the layer tree under the backlog layer name, or takes it out.
     void bindView(bool bind);
 
     ITagContext& context_;
     CStage* stage_;
+    // Whether finished pages go to the backlog, and with their fonts.
+    bool recording_ = true;
+    bool includeFonts_ = true;
 };
 
 }  // namespace velorin

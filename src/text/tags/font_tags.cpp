@@ -17,18 +17,32 @@ void CFontTags::registerTags(CTagTable& table) {
 }
 
 void CFontTags::onBoot(bool) {
-    defaultStyle = CFontProperty();
-    fontStacks.clear();
-    fontStacks[""].push_back(defaultStyle);
-    fontStacks["backlog"].push_back(defaultStyle);
+    defaultStyle_ = CFontProperty();
+    fontStacks_.clear();
+    fontStacks_[""].push_back(defaultStyle_);
+    fontStacks_["backlog"].push_back(defaultStyle_);
 }
 
 bool CFontTags::startLayer(const std::string& name) {
-    if (fontStacks.count(name)) return false;
-    applyToLayer(defaultStyle);
-    fontStacks[name].push_back(defaultStyle);
-    if (CSaveRecords* records = saveRecords(context_)) records->fontStackRecords[name] = fontStacks[name];
+    if (fontStacks_.count(name)) return false;
+    applyToLayer(defaultStyle_);
+    fontStacks_[name].push_back(defaultStyle_);
+    recordStack(name);
     return true;
+}
+
+const CFontTags::CFontStack* CFontTags::findStack(const std::string& layer) const {
+    auto found = fontStacks_.find(layer);
+    return found == fontStacks_.end() ? nullptr : &found->second;
+}
+
+void CFontTags::recordStack(const std::string& layer) {
+    if (CSaveRecords* records = saveRecords(context_)) records->fontStackRecords[layer] = fontStacks_[layer];
+}
+
+void CFontTags::restore(const CFontProperty* defaultStyle, const std::map<std::string, CFontStack>& stacks) {
+    if (defaultStyle) defaultStyle_ = *defaultStyle;
+    fontStacks_ = stacks;
 }
 
 void CFontTags::applyToLayer(const CFontProperty& style) {
@@ -36,10 +50,12 @@ void CFontTags::applyToLayer(const CFontProperty& style) {
         layer->getProperty() = static_cast<const CTextLayer::CProperty&>(style);
 }
 
-void CFontTags::tagFontdefault(CScriptBlock& tag, bool) { defaultStyle.setFromAttributes(tag.getAttributes()); }
+void CFontTags::tagFontdefault(CScriptBlock& tag, bool) {
+    defaultStyle_.setFromAttributes(tag.getAttributes());
+}
 
 void CFontTags::tagFont(CScriptBlock& tag, bool replay) {
-    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    CFontStack& stack = fontStacks_[currentMessageLayerName(context_)];
     CFontProperty style;
     if (CTextLayer* layer = currentTextLayer(context_)) {
         static_cast<CTextLayer::CProperty&>(style) = layer->getProperty();
@@ -57,7 +73,7 @@ void CFontTags::tagFont(CScriptBlock& tag, bool replay) {
 }
 
 void CFontTags::tagEndFont(CScriptBlock& tag, bool replay) {
-    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    CFontStack& stack = fontStacks_[currentMessageLayerName(context_)];
     if (stack.size() <= 1) {
         logGameText(context_, LOG_LEVEL_TRACE, "%s(%d): [%s] 対になるfontタグが見つかりません。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str());
@@ -69,10 +85,10 @@ void CFontTags::tagEndFont(CScriptBlock& tag, bool replay) {
 }
 
 void CFontTags::tagFontinit(CScriptBlock& tag, bool replay) {
-    applyToLayer(defaultStyle);
-    CFontStack& stack = fontStacks[currentMessageLayerName(context_)];
+    applyToLayer(defaultStyle_);
+    CFontStack& stack = fontStacks_[currentMessageLayerName(context_)];
     stack.clear();
-    stack.push_back(defaultStyle);
+    stack.push_back(defaultStyle_);
     if (!replay) recordTextTag(context_, tag);
 }
 

@@ -32,12 +32,21 @@ public:
     // Makes style the current message layer's style.
     void applyToLayer(const CFontProperty& style);
 
-    CFontProperty defaultStyle;
-    std::map<std::string, CFontStack> fontStacks;
+    // The layer's stack of styles, or null for a layer never selected.
+    const CFontStack* findStack(const std::string& layer) const;
+    // The layer's stack as it is now becomes its page's start in the save records.
+    void recordStack(const std::string& layer);
+
+    // ---- a scene save's part (saved and loaded with the message layers) ----
+    const CFontProperty& getDefaultStyle() const { return defaultStyle_; }
+    // A load: the saved default style (null keeps the boot's) and every layer's stack as its page
+    // started.
+    void restore(const CFontProperty* defaultStyle, const std::map<std::string, CFontStack>& stacks);
 
 private:
-
     ITagContext& context_;
+    CFontProperty defaultStyle_;
+    std::map<std::string, CFontStack> fontStacks_;
 };
 
 }  // namespace velorin

@@ -13,10 +13,10 @@
 namespace velorin {
 
 void CMessageLayerTags::captureScene(CSceneState& state) const {
-    state.messageLayerStack.assign(nameStack.begin(), nameStack.end());
-    state.textOutTweens = outTweenLists;
+    state.messageLayerStack.assign(nameStack_.begin(), nameStack_.end());
+    state.textOutTweens = outTweenLists_;
     if (const CFontTags* fonts = context_.findModule<CFontTags>()) {
-        state.defaultStyle = fonts->defaultStyle;
+        state.defaultStyle = fonts->getDefaultStyle();
         state.hasDefaultStyle = true;
     }
     state.layeredMessageLayers.clear();
@@ -27,16 +27,15 @@ void CMessageLayerTags::captureScene(CSceneState& state) const {
 }
 
 void CMessageLayerTags::restoreScene(const CSceneState& state, const CSaveRecords& records) {
-    nameStack.assign(state.messageLayerStack.begin(), state.messageLayerStack.end());
-    outTweenLists = state.textOutTweens;
+    nameStack_.assign(state.messageLayerStack.begin(), state.messageLayerStack.end());
+    outTweenLists_ = state.textOutTweens;
     if (stage_) {
         for (const std::string& name : state.layeredMessageLayers) stage_->createLayer(name, 1);
     }
     CFontTags* fonts = context_.findModule<CFontTags>();
     if (!fonts) return;
-    if (state.hasDefaultStyle) fonts->defaultStyle = state.defaultStyle;
-    fonts->fontStacks = records.fontStackRecords;
-    for (const auto& [name, stack] : fonts->fontStacks) {
+    fonts->restore(state.hasDefaultStyle ? &state.defaultStyle : nullptr, records.fontStackRecords);
+    for (const auto& [name, stack] : records.fontStackRecords) {
         if (stack.empty() || !stage_) continue;
         stage_->createLayer(name, 0);
         fonts->applyToLayer(stack.back());

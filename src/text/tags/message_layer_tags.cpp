@@ -60,15 +60,15 @@ void CMessageLayerTags::registerTags(CTagTable& table) {
 }
 
 void CMessageLayerTags::onBoot(bool) {
-    nameStack.clear();
-    outTweenLists.clear();
+    nameStack_.clear();
+    outTweenLists_.clear();
     nameCounter_ = 0;
 }
 
 const CTweenList& CMessageLayerTags::outTweens(const std::string& layer) const {
     static const CTweenList kNone;
-    auto found = outTweenLists.find(layer);
-    return found == outTweenLists.end() ? kNone : found->second;
+    auto found = outTweenLists_.find(layer);
+    return found == outTweenLists_.end() ? kNone : found->second;
 }
 
 std::string CMessageLayerTags::freshName() {
@@ -79,7 +79,7 @@ std::string CMessageLayerTags::freshName() {
         std::string name = std::to_string(nameCounter_++);
         const bool used = (stage_ && (stage_->messageLayers.count(name) ||
                                       (stage_->rootLayer && stage_->rootLayer->findLayer(name)))) ||
-                          (fonts && fonts->fontStacks.count(name));
+                          (fonts && fonts->findStack(name));
         if (!used) return name;
     }
 }
@@ -97,7 +97,8 @@ void CMessageLayerTags::select(const CScriptBlock& tag, const std::string& name,
 
 void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
     CMessageState& messages = messages_;
-    if (!(tag.hasAttribute("stack") && tag.getAttribute("stack") == "0")) nameStack.push_back(messages.currentMessageLayer);
+    if (!(tag.hasAttribute("stack") && tag.getAttribute("stack") == "0"))
+        nameStack_.push_back(messages.currentMessageLayer);
     const std::string name = tag.hasAttribute("id") ? tag.getAttribute("id") : freshName();
     int placement = 0;
     if (tag.hasAttribute("layered")) placement = tag.getAttribute("layered") == "0" ? -1 : 1;
@@ -106,15 +107,15 @@ void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
 }
 
 void CMessageLayerTags::tagEndChgmsg(CScriptBlock& tag, bool) {
-    if (nameStack.empty()) {
+    if (nameStack_.empty()) {
         logGameText(context_, LOG_LEVEL_TRACE,
                     "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
                     messages_.currentMessageLayer.c_str());
         return;
     }
-    const std::string name = nameStack.back();
-    nameStack.pop_back();
+    const std::string name = nameStack_.back();
+    nameStack_.pop_back();
     select(tag, name, 0);
 }
 
@@ -123,7 +124,7 @@ CTweenList* CMessageLayerTags::findList(const std::string& type, bool& out) {
     const std::string& layer = messages.currentMessageLayer;
     out = type == "out" || type == "hide" || type == "backlog_down_out" || type == "backlog_up_out";
     if (type == "in") return &messages.textInTweens[layer];
-    if (type == "out") return &outTweenLists[layer];
+    if (type == "out") return &outTweenLists_[layer];
     if (type == "show") return &messages.showTweens[layer];
     if (type == "hide") return &messages.hideTweens[layer];
     // The backlog keeps its four lists itself, so that they are saved and loaded with its pages.

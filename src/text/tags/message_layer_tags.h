@@ -40,9 +40,6 @@ public:
     // The list a page clear of the layer plays on the old page.
     const CTweenList& outTweens(const std::string& layer) const;
 
-    std::vector<std::string> nameStack;
-    std::map<std::string, CTweenList> outTweenLists;
-
 private:
     // The list "type" names for the current message layer, or null for an unknown type.
     CTweenList* findList(const std::string& type, bool& out);
@@ -56,6 +53,9 @@ private:
     CStage* stage_;
     CMessageState messages_;
     uint32_t nameCounter_ = 0;
+    // The layers "/chgmsg" goes back to, the last on top; and each layer's out-tween list.
+    std::vector<std::string> nameStack_;
+    std::map<std::string, CTweenList> outTweenLists_;
 };
 
 }  // namespace velorin

@@ -104,9 +104,9 @@ void CTextTags::registerTags(CTagTable& table) {
 }
 
 void CTextTags::onBoot(bool) {
-    rubyOpen = false;
-    rubyBase.clear();
-    rubyText.clear();
+    rubyOpen_ = false;
+    rubyBase_.clear();
+    rubyText_.clear();
     rubyRecordAt_ = std::string::npos;
 }
 
@@ -128,8 +128,8 @@ void CTextTags::queueNextPage(const std::vector<CScriptBlock>& tags) {
 void CTextTags::tagPrint(CScriptBlock& tag, bool replay) {
     const std::string& data = tag.getAttribute("data");
     CTextLayer* layer = currentTextLayer(context_);
-    if (rubyOpen) {
-        rubyBase += data;
+    if (rubyOpen_) {
+        rubyBase_ += data;
     } else if (context_.getDebugSkipTarget() == 0 && layer) {
         const char* rest = nullptr;
         const int32_t result = layer->printText(data.c_str(), &rest);
@@ -171,7 +171,7 @@ void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
         if (CBacklogTags* backlog = context_.findModule<CBacklogTags>()) backlog->recordPage(tag, name);
         if (CSaveRecords* records = saveRecords(context_)) {
             records->textRecords[name].clear();
-            if (CFontTags* fonts = context_.findModule<CFontTags>()) records->fontStackRecords[name] = fonts->fontStacks[name];
+            if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->recordStack(name);
             auto promote = [&name](std::map<std::string, CScriptBlock>& pending,
                                    std::map<std::string, CScriptBlock>& pageStart) {
                 auto found = pending.find(name);
@@ -195,13 +195,13 @@ void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
 }
 
 void CTextTags::tagRuby(CScriptBlock& tag, bool replay) {
-    if (rubyOpen) {
+    if (rubyOpen_) {
         logGameText(context_, LOG_LEVEL_ERROR, "%s(%d): [%s] rubyタグは二重にできません。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str());
     } else {
-        rubyOpen = true;
-        rubyBase.clear();
-        rubyText = tag.getAttribute("text");
+        rubyOpen_ = true;
+        rubyBase_.clear();
+        rubyText_ = tag.getAttribute("text");
         rubyRecordAt_ = std::string::npos;
         if (!replay) {
             if (CSaveRecords* records = saveRecords(context_)) {
@@ -214,15 +214,15 @@ void CTextTags::tagRuby(CScriptBlock& tag, bool replay) {
 }
 
 void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
-    if (!rubyOpen) {
+    if (!rubyOpen_) {
         logGameText(context_, LOG_LEVEL_ERROR, "%s(%d): [%s] 対になるrubyタグが見つかりません。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str());
         return;
     }
     CTextLayer* layer = currentTextLayer(context_);
-    const int32_t result = layer ? layer->putText(rubyBase, rubyText) : 0;
+    const int32_t result = layer ? layer->putText(rubyBase_, rubyText_) : 0;
     if (result == CTextLayer::PUT_PAGE_FULL) {
-        logRefusal(tag, result, rubyBase);
+        logRefusal(tag, result, rubyBase_);
         // The whole group moves to the next page: its record there starts with the group's own
         // tags, and the page it left keeps no half group.
         if (!replay) {
@@ -240,19 +240,19 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
         }
         std::string none;
         std::vector<CScriptBlock> next = replay ? std::vector<CScriptBlock>() : takeCarried(*layer, none);
-        next.push_back(CScriptBlock("ruby", "text", rubyText, kEngineLine));
-        next.push_back(enginePrint(rubyBase));
+        next.push_back(CScriptBlock("ruby", "text", rubyText_, kEngineLine));
+        next.push_back(enginePrint(rubyBase_));
         next.push_back(tag);
         queueNextPage(next);
-        rubyOpen = false;
-        rubyBase.clear();
-        rubyText.clear();
+        rubyOpen_ = false;
+        rubyBase_.clear();
+        rubyText_.clear();
         rubyRecordAt_ = std::string::npos;
         return;
     }
-    if (result == CTextLayer::PUT_TOO_WIDE) logRefusal(tag, result, rubyBase);
+    if (result == CTextLayer::PUT_TOO_WIDE) logRefusal(tag, result, rubyBase_);
     // A group too wide for any line is dropped, but its record is closed all the same.
-    rubyOpen = false;
+    rubyOpen_ = false;
     rubyRecordAt_ = std::string::npos;
     if (!replay) recordTextTag(context_, tag);
 }

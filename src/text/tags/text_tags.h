@@ -27,10 +27,8 @@ public:
     void tagIndent(CScriptBlock& tag, bool replay);
     void tagProhibit(CScriptBlock& tag, bool replay);
 
-    // The open ruby group (engine-wide, not per message layer).
-    bool rubyOpen = false;
-    std::string rubyBase;
-    std::string rubyText;
+    // A ruby group is open: printed text goes into its base until "/ruby".
+    bool isRubyOpen() const { return rubyOpen_; }
 
 private:
     // Logs a refusal of the layer (-1 too wide, -2 page full) with the text from the refused token on.
@@ -43,6 +41,10 @@ private:
     std::vector<CScriptBlock> takeCarried(CTextLayer& layer, std::string& shown);
 
     ITagContext& context_;
+    // The open ruby group (engine-wide, not per message layer).
+    bool rubyOpen_ = false;
+    std::string rubyBase_;
+    std::string rubyText_;
     // Where the open group's "ruby" tag stands in its page's record, so that a group moved to the
     // next page leaves no half group behind; npos when it is not in the record.
     size_t rubyRecordAt_ = std::string::npos;
