@@ -106,7 +106,7 @@ public:
 
     // The message layer text goes to, and a message layer by name; null when there is none.
     virtual IMessageLayer* getCurrentMessageLayer() = 0;
-    virtual IMessageLayer* getMessageLayer(const std::string& name) = 0;
+    virtual IMessageLayer* findMessageLayer(const std::string& name) = 0;
 
     // The picture drawn over everything (the avoid screen), from an image file; and its removal.
     virtual void setOverlayImage(const std::string& file) = 0;

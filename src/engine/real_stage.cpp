@@ -160,7 +160,7 @@ IMessageLayer* CRealStage::getCurrentMessageLayer() {
     return dynamic_cast<IMessageLayer*>(stage_->currentMessageLayer.get());
 }
 
-IMessageLayer* CRealStage::getMessageLayer(const std::string& name) {
+IMessageLayer* CRealStage::findMessageLayer(const std::string& name) {
     return dynamic_cast<IMessageLayer*>(stage_->getMessageLayer(name).get());
 }
 

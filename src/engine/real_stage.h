@@ -41,7 +41,7 @@ public:
     bool attachWaitGlyph(const std::string& path) override;
     bool detachWaitGlyph(const std::string& path) override;
     IMessageLayer* getCurrentMessageLayer() override;
-    IMessageLayer* getMessageLayer(const std::string& name) override;
+    IMessageLayer* findMessageLayer(const std::string& name) override;
     void setOverlayImage(const std::string& file) override;
     void clearOverlay() override { stage_->overlayLayer.reset(); }
 

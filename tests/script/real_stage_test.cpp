@@ -102,9 +102,9 @@ TEST_F(RealStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
     // Message layers are made at once; their text shows completely until the text module draws it.
     IMessageLayer* current = stage->getCurrentMessageLayer();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(stage->getMessageLayer(""), current);
+    EXPECT_EQ(stage->findMessageLayer(""), current);
     EXPECT_TRUE(current->areTweensDone());
-    EXPECT_EQ(stage->getMessageLayer("backlog"), nullptr);
+    EXPECT_EQ(stage->findMessageLayer("backlog"), nullptr);
 
     auto surface = std::make_shared<CSurface>();
     ASSERT_FALSE(surface->create(4, 4, ISurface::PIXEL_BITS_24, 0));
@@ -127,8 +127,8 @@ TEST_F(RealStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
     // A boot starts from an empty tree with the message layers "backlog" and "", "" current.
     stage->resetLayers();
     EXPECT_EQ(stage->findLayer("a.b"), nullptr);
-    EXPECT_NE(stage->getMessageLayer("backlog"), nullptr);
-    EXPECT_EQ(stage->getCurrentMessageLayer(), stage->getMessageLayer(""));
+    EXPECT_NE(stage->findMessageLayer("backlog"), nullptr);
+    EXPECT_EQ(stage->getCurrentMessageLayer(), stage->findMessageLayer(""));
     EXPECT_NE(stage->getCurrentMessageLayer(), current);
 }
 

@@ -53,7 +53,7 @@ TEST_F(TextTagsTest, ChgmsgWithoutAnIdMakesANewLayerEachTime) {
     ASSERT_EQ(layers().nameStack.size(), 2u);
     const std::string first = layers().nameStack.back();
     EXPECT_NE(first, second);
-    EXPECT_NE(stage().getMessageLayer(first), stage().getMessageLayer(second));
+    EXPECT_NE(stage().findMessageLayer(first), stage().findMessageLayer(second));
     EXPECT_EQ(pageRecord(second), "print(あ)");
 }
 
