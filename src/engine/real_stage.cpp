@@ -6,7 +6,6 @@
 #include "input/input_base.h"
 #include "sound/video.h"
 #include "text/tags/message_text_layer.h"
-#include "text/text_layer.h"
 
 namespace velorin {
 
@@ -133,7 +132,7 @@ void CRealStage::resetLayers() {
 
 bool CRealStage::attachWaitGlyph(const std::string& path) {
     if (heldGlyph_.layer) detachWaitGlyph(heldGlyph_.path);
-    auto* text = dynamic_cast<CTextLayer*>(stage_->currentMessageLayer.get());
+    auto* text = dynamic_cast<IMessageLayer*>(stage_->currentMessageLayer.get());
     std::shared_ptr<CLayerSet> layer = path.empty() ? nullptr : stage_->rootLayer->findLayer(path);
     if (!text || !layer || holdsObject(*layer, stage_->currentMessageLayer)) return false;
     // Taken out of the shown tree too: the glyph must not also stand where it stood until a flip.
@@ -148,7 +147,7 @@ bool CRealStage::detachWaitGlyph(const std::string&) {
     CHeldGlyph held = std::move(heldGlyph_);
     heldGlyph_ = {};
     if (std::shared_ptr<IDisplayObject> owner = held.messageLayer.lock()) {
-        if (auto* text = dynamic_cast<CTextLayer*>(owner.get())) text->placeWaitGlyph(nullptr);
+        if (auto* text = dynamic_cast<IMessageLayer*>(owner.get())) text->placeWaitGlyph(nullptr);
     }
     // Back where it was, in the shown tree as well, so that it does not wait for a flip.
     stage_->rootLayer->setLayer(held.path, held.layer);
