@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/stage_layer.h"
 #include "display/tween_registry.h"
 #include "graphics/jpeg_loader.h"
 #include "graphics/pixel_routines.h"
@@ -91,6 +92,7 @@ void CStage::stopMessageLayerTweens() {
 }
 
 void CStage::resetLayers() {
+    waitGlyph.forget();
     rootLayer = std::make_shared<CVelorinLayer>(renderer, surfaceManager);
     stopMessageLayerTweens();
     messageLayers.clear();
@@ -104,6 +106,35 @@ void CStage::resetLayers() {
 std::shared_ptr<IDisplayObject> CStage::getMessageLayer(const std::string& name) const {
     auto it = messageLayers.find(name);
     return it == messageLayers.end() ? nullptr : it->second.layer;
+}
+
+std::shared_ptr<IStageLayer> CStage::findLayer(const std::string& path) {
+    CLayerTarget target = findLayerTarget(rootLayer, path);
+    if (!target.layer) return nullptr;
+    return std::make_shared<CStageLayer>(target.layer);
+}
+
+bool CStage::attachWaitGlyph(const std::string& path) {
+    return waitGlyph.attach(*rootLayer, currentMessageLayer, path);
+}
+
+bool CStage::detachWaitGlyph(const std::string&) { return waitGlyph.detach(*rootLayer); }
+
+IMessageLayer* CStage::getCurrentMessageLayer() {
+    return dynamic_cast<IMessageLayer*>(currentMessageLayer.get());
+}
+
+IMessageLayer* CStage::findMessageLayer(const std::string& name) {
+    return dynamic_cast<IMessageLayer*>(getMessageLayer(name).get());
+}
+
+void CStage::setOverlayImage(const std::string& file) {
+    std::shared_ptr<ISurface> surface = surfaceManager->getSurface(file);
+    std::shared_ptr<CLayer> layer = renderer->createLayer();
+    if (!layer) return;
+    if (surface) layer->setSurface(surface);
+    // The tree node gives the image back to the surface cache when the overlay goes.
+    overlayLayer = std::make_shared<CVelorinLayer>(renderer, surfaceManager, layer);
 }
 
 void CStage::mapInput(float scale, float offsetX, float offsetY) const {

@@ -6,7 +6,8 @@
 // window's client area with one uniform scale, centred between bars or cut at the sides, and runs
 // the two per-frame passes: update from the engine's frame update, draw from the window's draw.
 //
-// The layer tags, the transition tags and the text tags work on the public fields directly.
+// The engine core sees it through IStage; the layer tags, the transition tags and the text tags
+// work on the public fields directly.
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +17,9 @@
 
 #include "display/display_object.h"
 #include "display/layer.h"
+#include "display/stage_port.h"
 #include "display/velorin_layer.h"
+#include "display/wait_glyph.h"
 #include "foundation/engine_settings.h"
 #include "foundation/file_factory.h"
 #include "foundation/matrix2d.h"
@@ -61,7 +64,7 @@ struct CStageParts {
     std::function<void(float scale, float offsetX, float offsetY)> mapInput;
 };
 
-class CStage {
+class CStage : public IStage {
 public:
     enum TRANSITION_MODE : int {
         TRANSITION_NONE = 0,
@@ -82,22 +85,22 @@ public:
     CStage(platform::HWND window, const CEngineSettings& settings, CTweenRegistry& tweens,
            CStageParts parts = {});
     // Stops the tweens started on message layers.
-    virtual ~CStage();
+    ~CStage() override;
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
     // The layer update pass; does nothing while a transition runs. A playing full-window movie
     // moves on here too.
-    virtual void update();
+    void update() override;
     // The draw pass; while a full-window movie plays, it draws itself and the stage nothing.
-    virtual void draw();
+    void draw() override;
     // Ends a transition and makes the edited pages of the layer tree the shown ones.
-    virtual void flip();
+    void flip() override;
     // Recomputes the scale, the offsets, the bars and the input's mapping from the renderer's size
     // and the stage size.
     virtual void layout();
     // The window's client size changed.
-    virtual void applyScreenSize();
+    void applyScreenSize() override;
     // Selects the message layer of that name, making it when missing. mode > 0 puts it into the
     // layer tree under its name, mode < 0 takes it out (the stage then draws it above the tree),
     // 0 leaves its place.
@@ -107,8 +110,8 @@ public:
     virtual void deleteLayers(const std::string& path, std::vector<std::string>* names = nullptr);
     // A boot's fresh screen: a new empty layer tree; the message layers' tweens stopped and the
     // message layers and UI objects forgotten; the message layers "backlog" and "" made anew, ""
-    // current.
-    virtual void resetLayers();
+    // current. A wait glyph held out of the old tree is forgotten with it.
+    void resetLayers() override;
     // The rule picture (8 bits per pixel) of a rule transition: one of the screen's size becomes the
     // rule surface itself; any other is repeated over a rule surface of the screen's size. False
     // when there is no rule surface to show (no screen size, or no memory).
@@ -125,9 +128,33 @@ public:
     platform::HWND getWindow() const { return window; }
     // The settings asked for the software renderer; isSoftwareRenderer tells which one draws.
     bool isSoftwareRequested() const { return softwareRequested; }
-    bool isSoftwareRenderer() const { return softwareRenderer; }
+    bool isSoftwareRenderer() const override { return softwareRenderer; }
     // The registered message layer of that name, or empty.
     std::shared_ptr<IDisplayObject> getMessageLayer(const std::string& name) const;
+
+    // The rest of what the core asks of the screen, over the fields below.
+    void setCharset(int code) override { charset = code; }
+    float getScreenScale() const override { return screenScale; }
+    float getScreenOffsetX() const override { return screenOffsetX; }
+    float getScreenOffsetY() const override { return screenOffsetY; }
+    int getTransitionMode() const override { return transitionMode; }
+    void setTransitionMode(int mode) override { transitionMode = mode; }
+    void setTransitionLayerAlpha(int alpha) override { transitionLayer->setAlpha(alpha); }
+    bool isMoviePlaying() override { return movie->isPlaying(); }
+    void stopMovie() override { movie->stop(); }
+    void suspendDrag(bool suspend) override { rootLayer->suspendDrag(suspend); }
+    std::shared_ptr<IStageLayer> findLayer(const std::string& path) override;
+    // The layer leaves the screen's tree at once and is drawn after the last character of the current
+    // message layer, at its own position relative to that point; detaching puts it back into the tree
+    // under the path it was taken from.
+    bool attachWaitGlyph(const std::string& path) override;
+    bool detachWaitGlyph(const std::string& path) override;
+    // The message layers that answer the core's message-layer interface; a stand-in does not.
+    IMessageLayer* getCurrentMessageLayer() override;
+    IMessageLayer* findMessageLayer(const std::string& name) override;
+    // An image that cannot be read leaves the overlay empty: the screen still stands still.
+    void setOverlayImage(const std::string& file) override;
+    void clearOverlay() override { overlayLayer.reset(); }
 
     std::shared_ptr<CVelorinPackFileFactory> fileFactory;
     std::shared_ptr<CImageLoaders> imageLoaders;
@@ -185,6 +212,8 @@ protected:
     std::shared_ptr<IGraphicsRenderer> renderer;
     bool softwareRequested = false;
     bool softwareRenderer = false;
+    // Last, so that the held glyph goes before the tree it came from.
+    CWaitGlyph waitGlyph;
 };
 
 }  // namespace velorin

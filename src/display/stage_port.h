@@ -12,6 +12,8 @@
 
 namespace velorin {
 
+class IDisplayObject;
+
 // The entries of a message layer's tween lists belong to the text subsystem (text/tween_info.h);
 // the screen only passes them on.
 struct CTweenInfo;
@@ -38,6 +40,9 @@ public:
     // current one); the var tag reports them. 0 while no text is laid out.
     virtual int getMaxLineWidth() { return 0; }
     virtual int getTextHeight() { return 0; }
+    // Shows the glyph right after the last character; null only takes the one shown away. A layer
+    // without text has nowhere to show it.
+    virtual void placeWaitGlyph(const std::shared_ptr<IDisplayObject>&) {}
 };
 
 // One layer of the layer tree, found by its dotted path.
@@ -106,7 +111,7 @@ public:
 
     // The message layer text goes to, and a message layer by name; null when there is none.
     virtual IMessageLayer* getCurrentMessageLayer() = 0;
-    virtual IMessageLayer* getMessageLayer(const std::string& name) = 0;
+    virtual IMessageLayer* findMessageLayer(const std::string& name) = 0;
 
     // The picture drawn over everything (the avoid screen), from an image file; and its removal.
     virtual void setOverlayImage(const std::string& file) = 0;

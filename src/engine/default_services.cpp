@@ -2,9 +2,10 @@
 
 #include "app/main_window.h"
 #include "display/tags/display_tag_modules.h"
+#include "engine/engine_stage.h"
 #include "engine/engine_touch.h"
-#include "engine/real_stage.h"
 #include "engine/registry_tweens.h"
+#include "input/minimal_touch.h"
 #include "input/tags/input_tag_modules.h"
 #include "input/tags/input_windows.h"
 #include "net/tags/http_tags.h"
@@ -12,7 +13,6 @@
 #include "save/manager/save_data.h"
 #include "save/tags/save_tag_modules.h"
 #include "script/lua/clua.h"
-#include "input/minimal_touch.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/script_tag_modules.h"
 #include "script/velorin_input.h"
@@ -23,19 +23,50 @@
 
 namespace velorin {
 
+namespace {
+
+// The display stage the stage factory made last, for the tag modules and the backlog of the core built
+// over it: they ask right after, by the screen that core holds. A screen from elsewhere finds none.
+class CMadeStage {
+public:
+    std::shared_ptr<CStage> remember(std::shared_ptr<CStage> stage) {
+        made_ = stage;
+        return stage;
+    }
+    CStage* find(IStage& screen) const {
+        const std::shared_ptr<CStage> stage = made_.lock();
+        const IStage* made = stage.get();
+        return made == &screen ? stage.get() : nullptr;
+    }
+
+private:
+    std::weak_ptr<CStage> made_;
+};
+
+}  // namespace
+
+void useDisplayStage(CCoreServices& services, std::function<std::shared_ptr<CStage>(CMainWindow*)> make) {
+    auto made = std::make_shared<CMadeStage>();
+    services.makeStage = [made, make = std::move(make)](CMainWindow* window) {
+        return made->remember(make(window));
+    };
+    services.makeBacklog = [made](ITagContext& context) {
+        return std::make_shared<CBacklogService>(context, made->find(context.getStage()));
+    };
+    services.makeModules = [made](ITagContext& context) {
+        return makeTagModules(context, made->find(context.getStage()));
+    };
+}
+
 CCoreServices makeDefaultCoreServices() {
     CCoreServices services;
     services.makeInput = [](CMainWindow* window) {
         return std::make_shared<CVelorin::CVelorinInput>(window ? window->getHandle() : nullptr);
     };
     services.makeTouch = [](CMainWindow* window) { return std::make_shared<CEngineTouch>(window); };
-    services.makeStage = [](CMainWindow* window) { return std::make_shared<CRealStage>(window); };
+    useDisplayStage(services, [](CMainWindow* window) { return makeEngineStage(window); });
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
-    };
-    services.makeBacklog = [](ITagContext& context) {
-        auto* real = dynamic_cast<CRealStage*>(&context.getStage());
-        return std::make_shared<CBacklogService>(context, real ? &real->getStage() : nullptr);
     };
     services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
@@ -45,11 +76,6 @@ CCoreServices makeDefaultCoreServices() {
         return CSoundSet::makeEngineSet(loader);
     };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
-    services.makeModules = [](ITagContext& context) {
-        // The layer tags edit the display module's stage directly; a stand-in screen has none.
-        auto* real = dynamic_cast<CRealStage*>(&context.getStage());
-        return makeTagModules(context, real ? &real->getStage() : nullptr);
-    };
     return services;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/layer.h"
-#include "engine/real_stage.h"
+#include "engine/engine_stage.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/text.h"
 #include "graphics/surface.h"
@@ -225,8 +225,8 @@ TEST_F(InputWindows, PicturesAppearOverTheStageAndGoWithTheirWindows) {
     CDynamicVariables::getInstance().set("ini.Width", kClientWidth);
     CDynamicVariables::getInstance().set("ini.Height", kClientHeight);
     CInput input(window);
-    CRealStage stage(window);
-    CStage& display = stage.getStage();
+    std::shared_ptr<CStage> stage = makeEngineStage(window);
+    CStage& display = *stage;
     {
         CInputWindowPainter painter(display);
         CDialog dialog;

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "engine/real_stage.h"
+#include "engine/engine_stage.h"
 #include "foundation/text.h"
 #include "graphics/surface_manager.h"
 #include "net/tags/debug_tags.h"
@@ -45,7 +45,7 @@ protected:
     }
 
     void adjustServices(CCoreServices& services) override {
-        services.makeStage = [](CMainWindow*) { return std::make_shared<CRealStage>(platform::HWND{}); };
+        useDisplayStage(services, [](CMainWindow*) { return makeEngineStage(platform::HWND{}); });
         services.makeLua = [](CVelorin& engine) { return std::make_shared<CLua>(&engine); };
     }
 
@@ -112,7 +112,7 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
     auto surfaces = std::make_shared<ReportedSurfaces>();
     surfaces->active["a.png"] = surfaceOf(32, 32);
     surfaces->active["b.png"] = surfaceOf(16, 16);
-    static_cast<CRealStage&>(*core->stage).getStage().surfaceManager = surfaces;
+    static_cast<CStage&>(*core->stage).surfaceManager = surfaces;
     EXPECT_EQ(responseBody(get("/memory_layer")),
               "a.png,4096,b.png,1024,5120\n0\n" + std::to_string(getAtlasMemorySize()) + "\n");
 

@@ -268,7 +268,7 @@ public:
         return true;
     }
     IMessageLayer* getCurrentMessageLayer() override { return &messageLayer; }
-    IMessageLayer* getMessageLayer(const std::string& name) override {
+    IMessageLayer* findMessageLayer(const std::string& name) override {
         return name == "" || name == "backlog" ? &messageLayer : nullptr;
     }
     void setOverlayImage(const std::string& file) override { calls_.push_back("overlay " + file); }

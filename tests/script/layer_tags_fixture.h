@@ -10,7 +10,7 @@
 
 #include "core_fixture.h"
 #include "display/stage.h"
-#include "engine/real_stage.h"
+#include "engine/engine_stage.h"
 #include "engine/registry_tweens.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
@@ -35,7 +35,7 @@ protected:
             if (realTweens) return std::make_shared<CRegistryTweens>();
             return tweens;
         });
-        services.makeStage = [this](CMainWindow*) { return std::make_shared<CRealStage>(window); };
+        useDisplayStage(services, [this](CMainWindow*) { return makeEngineStage(window); });
         services.makeSaveData = [this](CVelorin&) {
             saveData = std::make_shared<RecordingSaveData>(calls);
             return saveData;
@@ -71,7 +71,7 @@ protected:
         return path;
     }
 
-    CStage& display() { return static_cast<CRealStage&>(*core->stage).getStage(); }
+    CStage& display() { return static_cast<CStage&>(*core->stage); }
     std::shared_ptr<CVelorinLayer> layer(const std::string& path) {
         return std::dynamic_pointer_cast<CVelorinLayer>(display().rootLayer->findLayer(path));
     }

@@ -56,7 +56,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     IMessageLayer* current = stage().getCurrentMessageLayer();
     exec("backlog", {{"messagelayer", "log"}});
     EXPECT_EQ(core->messages->backlogLayer, "log");
-    EXPECT_NE(stage().getMessageLayer("log"), nullptr);
+    EXPECT_NE(stage().findMessageLayer("log"), nullptr);
     EXPECT_EQ(stage().getCurrentMessageLayer(), current);
 
     // Recording: writebacklog without mode stops it, "1" resumes; backloglayer's switches want a

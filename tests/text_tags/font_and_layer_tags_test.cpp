@@ -53,7 +53,7 @@ TEST_F(TextTagsTest, ChgmsgWithoutAnIdMakesANewLayerEachTime) {
     ASSERT_EQ(layerScene()->messageLayerStack.size(), 2u);
     const std::string first = layerScene()->messageLayerStack.back();
     EXPECT_NE(first, second);
-    EXPECT_NE(stage().getMessageLayer(first), stage().getMessageLayer(second));
+    EXPECT_NE(stage().findMessageLayer(first), stage().findMessageLayer(second));
     EXPECT_EQ(pageRecord(second), "print(あ)");
 }
 

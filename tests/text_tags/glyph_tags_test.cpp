@@ -15,7 +15,7 @@ namespace {
 class GlyphTagsTest : public testing::TextTagsTest {
 protected:
     CGlyphInfo& glyph(const std::string& layer = "") { return core->messages->clickWaitGlyphs[layer]; }
-    CStage& screen() { return static_cast<CRealStage&>(stage()).getStage(); }
+    CStage& screen() { return static_cast<CStage&>(stage()); }
     // The layer at the path in the edited tree, and whether the shown tree holds it.
     std::shared_ptr<CLayerSet> edited(const std::string& path) { return screen().rootLayer->findLayer(path); }
     bool shown(const std::string& container, const std::string& name) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../script/core_fixture.h"
-#include "engine/real_stage.h"
+#include "display/stage.h"
 #include "engine/registry_tweens.h"
 #include "save/manager/save_data.h"
 #include "script/velorin_variables.h"

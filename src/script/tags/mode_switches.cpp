@@ -366,7 +366,7 @@ bool CModeTags::enterBacklog() {
     CMessageState* state = findMessageState(context_);
     if (!state) return false;
     CMessageState& messages = *state;
-    if (messages.backlog->openLastPage(context_.getStage().getMessageLayer(messages.backlogLayer)))
+    if (messages.backlog->openLastPage(context_.getStage().findMessageLayer(messages.backlogLayer)))
         return false;
     context_.setStatus(STATUS_BACKLOG);
     setScreenCovered(backlogModeLayers, true);

@@ -34,6 +34,9 @@ public:
     void disableLinks() override { CLinkableTextLayer::disableLinks(); }
     int getMaxLineWidth() override { return CTextLayer::getMaxLineWidth(); }
     int getTextHeight() override { return CTextLayer::getTextHeight(); }
+    void placeWaitGlyph(const std::shared_ptr<IDisplayObject>& glyph) override {
+        CTextLayer::placeWaitGlyph(glyph);
+    }
 };
 
 // A new message layer of the stage: fonts from the game data, pre-rendered files and the system,

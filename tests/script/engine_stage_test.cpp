@@ -1,4 +1,4 @@
-#include "engine/real_stage.h"
+#include "engine/engine_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ namespace {
 
 namespace pf = velorin::platform;
 
-class RealStageTest : public ::testing::Test {
+class EngineStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("VELORIN_INPUT");
-        ASSERT_FALSE(test::startHeadlessWithClass("RealStageTest"));
+        ASSERT_FALSE(test::startHeadlessWithClass("EngineStageTest"));
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -35,11 +35,11 @@ protected:
         settings.set("ini.Width", stageWidth);
         settings.set("ini.Height", stageHeight);
         settings.set("ini.SideCut", sideCut);
-        window = test::makeClientWindow("RealStageTest", clientWidth, clientHeight, 0, 0);
+        window = test::makeClientWindow("EngineStageTest", clientWidth, clientHeight, 0, 0);
         ASSERT_NE(window, nullptr);
         input = std::make_unique<CInput>(window);
         ASSERT_EQ(CInputBase::getInstance(), input.get());
-        stage = std::make_unique<CRealStage>(window);
+        stage = makeEngineStage(window);
     }
 
     // Where the engine reads the mouse when the cursor is at a client point.
@@ -51,10 +51,10 @@ protected:
 
     pf::HWND window = nullptr;
     std::unique_ptr<CInput> input;
-    std::unique_ptr<CRealStage> stage;
+    std::shared_ptr<CStage> stage;
 };
 
-TEST_F(RealStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
+TEST_F(EngineStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
     struct Case {
         bool sideCut;
         int clientX, clientY, stageX, stageY;
@@ -80,7 +80,7 @@ TEST_F(RealStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
     }
 }
 
-TEST_F(RealStageTest, PresentsFramesOfTheWindowSize) {
+TEST_F(EngineStageTest, PresentsFramesOfTheWindowSize) {
     makeStage(320, 240, 320, 240);
     EXPECT_TRUE(stage->isSoftwareRenderer());
     const uint64_t before = pf::headless::presentedFrameCount();
@@ -95,16 +95,16 @@ TEST_F(RealStageTest, PresentsFramesOfTheWindowSize) {
     EXPECT_EQ(frame.pixels[0] & 0xffffffu, 0u);
 }
 
-TEST_F(RealStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
+TEST_F(EngineStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
     makeStage(64, 48, 64, 48);
-    CStage& display = stage->getStage();
+    CStage& display = *stage;
 
     // Message layers are made at once; their text shows completely until the text module draws it.
     IMessageLayer* current = stage->getCurrentMessageLayer();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(stage->getMessageLayer(""), current);
+    EXPECT_EQ(stage->findMessageLayer(""), current);
     EXPECT_TRUE(current->areTweensDone());
-    EXPECT_EQ(stage->getMessageLayer("backlog"), nullptr);
+    EXPECT_EQ(stage->findMessageLayer("backlog"), nullptr);
 
     auto surface = std::make_shared<CSurface>();
     ASSERT_FALSE(surface->create(4, 4, ISurface::PIXEL_BITS_24, 0));
@@ -127,14 +127,14 @@ TEST_F(RealStageTest, LayersOfTheTreeAndMessageLayersReachTheCore) {
     // A boot starts from an empty tree with the message layers "backlog" and "", "" current.
     stage->resetLayers();
     EXPECT_EQ(stage->findLayer("a.b"), nullptr);
-    EXPECT_NE(stage->getMessageLayer("backlog"), nullptr);
-    EXPECT_EQ(stage->getCurrentMessageLayer(), stage->getMessageLayer(""));
+    EXPECT_NE(stage->findMessageLayer("backlog"), nullptr);
+    EXPECT_EQ(stage->getCurrentMessageLayer(), stage->findMessageLayer(""));
     EXPECT_NE(stage->getCurrentMessageLayer(), current);
 }
 
-TEST_F(RealStageTest, TheOverlayAndTheTransitionShowOverTheScene) {
+TEST_F(EngineStageTest, TheOverlayAndTheTransitionShowOverTheScene) {
     makeStage(16, 16, 16, 16);
-    CStage& display = stage->getStage();
+    CStage& display = *stage;
     stage->setOverlayImage("no such picture");
     ASSERT_NE(display.overlayLayer, nullptr);
     stage->draw();
