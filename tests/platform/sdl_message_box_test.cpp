@@ -5,19 +5,17 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
 #include "platform/charset.h"
 #include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
-#include "support/sdl_env.h"
+#include "sdl_fixture.h"
 
 using namespace velorin::platform;
-using velorin::platform::testing::currentRecorder;
-using velorin::platform::testing::Recorder;
 
 namespace {
 
@@ -92,37 +90,22 @@ std::unique_ptr<MessageBoxPicture> pictureOf(const std::vector<std::string>& lab
 
 POINT centreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-class SdlMessageBox : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::testing::internal::CaptureStderr();
-        bool failed = velorin::testing::startSdl();
-        std::string err = ::testing::internal::GetCapturedStderr();
-        if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
-        setGameCharset(2);
-    }
-    void TearDown() override {
-        SDL_DelEventWatch(playScript, &script);
-        setGameCharset(0);
-        shutdown();
-        currentRecorder() = nullptr;
-    }
+// Shows the box, in the game's charset as the engine calls it, with the script played on it.
+int show(Script& script, HWND owner, UINT flags) {
+    SDL_AddEventWatch(playScript, &script);
+    const int answer = messageBox(owner, utf8ToGame(kText), utf8ToGame(kCaption), flags);
+    SDL_DelEventWatch(playScript, &script);
+    return answer;
+}
 
-    int show(HWND owner, UINT flags) {
-        SDL_AddEventWatch(playScript, &script);
-        const int answer = messageBox(owner, kText, kCaption, flags);
-        SDL_DelEventWatch(playScript, &script);
-        return answer;
-    }
-
-    Script script;
-};
+using velorin::platform::testing::SdlWindow;
 
 // The box is a window titled with the caption that shows the picture of the text, so the Japanese
 // text reads as it was given.
-TEST_F(SdlMessageBox, ShowsThePictureOfItsTextUnderTheCaption) {
+TEST_F(SdlWindow, MessageBoxShowsThePictureOfItsTextUnderTheCaption) {
+    Script script;
     script.events = {key(SDLK_RETURN)};
-    EXPECT_EQ(show(nullptr, MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(show(script, nullptr, MB_OK | MB_ICONERROR), IDOK);
     ASSERT_NE(script.box, 0u);
     EXPECT_EQ(script.title, kCaption);
     auto picture = pictureOf({"OK"});
@@ -138,7 +121,7 @@ TEST_F(SdlMessageBox, ShowsThePictureOfItsTextUnderTheCaption) {
     EXPECT_EQ(SDL_GetWindowFromID(script.box), nullptr);
 }
 
-TEST_F(SdlMessageBox, KeysClicksAndTheCloseButtonAnswer) {
+TEST_F(SdlWindow, MessageBoxKeysClicksAndCloseButtonAnswer) {
     auto okCancel = pictureOf({"OK", "Cancel"});
     ASSERT_TRUE(okCancel);
     const POINT ok = centreOf(okCancel->buttonRect(0));
@@ -165,23 +148,17 @@ TEST_F(SdlMessageBox, KeysClicksAndTheCloseButtonAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script = Script();
+        Script script;
         script.events = c.events;
-        EXPECT_EQ(show(nullptr, c.flags), c.answer);
+        EXPECT_EQ(show(script, nullptr, c.flags), c.answer);
         EXPECT_NE(script.box, 0u);
     }
 }
 
 // While the box waits, its owner is still uncovered and closed as the system says, but takes no
 // input.
-TEST_F(SdlMessageBox, TheOwnerKeepsItsEventsButNotItsInput) {
-    Recorder recorder;
-    ASSERT_FALSE(velorin::platform::testing::registerRecordingClass("SdlBoxOwner", recorder));
-    RECT r{0, 0, 320, 200};
-    adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
-    HWND owner = createWindow("SdlBoxOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr);
-    ASSERT_NE(owner, nullptr);
+TEST_F(SdlWindow, MessageBoxOwnerKeepsItsEventsButNotItsInput) {
+    HWND owner = makeWindow(320, 200);
     std::vector<uint32_t> frame(320 * 200, 0xFF336699);
     presentFrame(owner, frame.data(), 320, 200, 320 * 4);
     const Uint32 ownerId = detail::sdlWindowId(owner);
@@ -193,16 +170,11 @@ TEST_F(SdlMessageBox, TheOwnerKeepsItsEventsButNotItsInput) {
     ownerKey.key.keysym.scancode = SDL_SCANCODE_F5;
     ownerKey.key.windowID = ownerId;
     SDL_PushEvent(&ownerKey);
+    Script script;
     script.events = {windowEvent(SDL_WINDOWEVENT_CLOSE, ownerId), key(SDLK_ESCAPE)};
     recorder.messages.clear();
-    EXPECT_EQ(show(owner, MB_OK), IDOK);
-    MSG msg;
-    for (int i = 0; i < 3; ++i) {
-        while (peekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-            translateMessage(msg);
-            dispatchMessage(msg);
-        }
-    }
+    EXPECT_EQ(show(script, owner, MB_OK), IDOK);
+    pumpFor(3);
     EXPECT_EQ(recorder.last(WM_KEYDOWN), nullptr);
     ASSERT_NE(recorder.last(WM_SYSCOMMAND), nullptr);
     EXPECT_EQ(recorder.last(WM_SYSCOMMAND)->wParam, SC_CLOSE);
@@ -216,12 +188,12 @@ int SDLCALL stopWhenShown(void*, SDL_Event* e) {
 // A stop signal closes the box as its close button does, so that the message loop takes the
 // signal: the program ends as the user asked, not by the watchdog. In a process of its own, since
 // the stop then goes on.
-TEST_F(SdlMessageBox, AStopSignalClosesTheBox) {
+TEST_F(SdlWindow, MessageBoxClosesOnAStopSignal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             SDL_AddEventWatch(stopWhenShown, nullptr);
-            std::_Exit(messageBox(nullptr, kText, kCaption, MB_OKCANCEL));
+            std::_Exit(messageBox(nullptr, utf8ToGame(kText), utf8ToGame(kCaption), MB_OKCANCEL));
         },
         ::testing::ExitedWithCode(IDCANCEL), "");
 }

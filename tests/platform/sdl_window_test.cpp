@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "headless_fixture.h"
 #include "platform/audio.h"
 #include "platform/charset.h"
 #include "platform/gl_context.h"
@@ -18,51 +17,12 @@
 #include "platform/input_method.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
-#include "support/sdl_env.h"
+#include "sdl_fixture.h"
 
 using namespace velorin::platform;
-using velorin::platform::testing::currentRecorder;
-using velorin::platform::testing::Recorder;
+using velorin::platform::testing::SdlWindow;
 
 namespace {
-
-class SdlWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::testing::internal::CaptureStderr();
-        bool failed = velorin::testing::startSdl();
-        std::string err = ::testing::internal::GetCapturedStderr();
-        if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
-        ASSERT_FALSE(velorin::platform::testing::registerRecordingClass("SdlTestWindow", recorder));
-    }
-    void TearDown() override {
-        shutdown();
-        currentRecorder() = nullptr;
-    }
-
-    HWND makeWindow(int width, int height) {
-        RECT r{0, 0, width, height};
-        adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
-        HWND hwnd = createWindow("SdlTestWindow", "Velorin \x83\x65\x83\x58\x83\x67", WS_OVERLAPPEDWINDOW, 20,
-                                 20, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
-        EXPECT_NE(hwnd, nullptr);
-        showWindow(hwnd, SW_SHOW);
-        return hwnd;
-    }
-
-    void pumpFor(int rounds) {
-        MSG msg;
-        for (int i = 0; i < rounds; ++i) {
-            while (peekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-                translateMessage(msg);
-                dispatchMessage(msg);
-            }
-            SDL_Delay(5);
-        }
-    }
-
-    Recorder recorder;
-};
 
 // The sound card through SDL's dummy audio driver, and the fall-back to the silent device when
 // no sound card opens.

@@ -50,33 +50,10 @@ const ButtonSet& buttonsFor(UINT flags) {
     }
 }
 
-bool isInput(const SDL_Event& e) {
+// The window an event is for (0: none), and whether it is input.
+Uint32 windowOf(const SDL_Event& e, bool& input) {
+    input = true;
     switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        case SDL_TEXTINPUT:
-        case SDL_TEXTEDITING:
-#if SDL_VERSION_ATLEAST(2, 0, 22)
-        case SDL_TEXTEDITING_EXT:
-#endif
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL:
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The window an event is for; 0 for none.
-Uint32 windowOf(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_WINDOWEVENT:
-            return e.window.windowID;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             return e.key.windowID;
@@ -99,12 +76,16 @@ Uint32 windowOf(const SDL_Event& e) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION:
             return e.tfinger.windowID;
+        case SDL_WINDOWEVENT:
+            input = false;
+            return e.window.windowID;
         default:
+            input = false;
             return 0;
     }
 }
 
-// An event that is not passed on owns nothing else, except this one's text.
+// Frees what an event that goes nowhere owns: of the events here, only this one has memory of its own.
 void drop(const SDL_Event& e) {
 #if SDL_VERSION_ATLEAST(2, 0, 22)
     if (e.type == SDL_TEXTEDITING_EXT) SDL_free(e.editExt.text);
@@ -151,12 +132,13 @@ public:
         const Uint32 id = SDL_GetWindowID(window_);
         for (;;) {
             // A stop signal closes the box as its close button does, so the program can end.
-            if (stopEndsWaiting()) return set_.buttons[static_cast<size_t>(set_.escapeIndex)].id;
+            if (stopEndsWaiting()) return idOf(set_.escapeIndex);
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, 50)) continue;
-            if (windowOf(e) == id) {
+            bool input = false;
+            if (windowOf(e, input) == id) {
                 if (const int answer = handle(e)) return answer;
-            } else if (isInput(e)) {
+            } else if (input) {
                 drop(e);
             } else {
                 passOn(e);
