@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
 #include "sdl_fixture.h"
+#include "x11_connection.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::SdlWindow;
@@ -320,4 +322,21 @@ TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
     presentFrame(plain, frame.data(), 64, 48, 64 * 4);
     EXPECT_EQ(SDL_GetWindowFromID(detail::sdlWindowId(plain)), plainNative);
     EXPECT_TRUE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_SHOWN);
+}
+
+// The X display going away under a running program (here: its connection shut) ends the program at
+// once with one line. Xlib's own exit() ran the exit handlers, whose SDL shutdown then spun for ever
+// over the dead connection.
+TEST_F(SdlWindow, ALostDisplayEndsTheProgramAtOnce) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HWND hwnd = makeWindow(64, 48);
+            const int connection =
+                velorin::platform::testing::x11ConnectionOf(SDL_GetWindowFromID(detail::sdlWindowId(hwnd)));
+            if (connection < 0 || ::shutdown(connection, SHUT_RDWR) != 0) std::_Exit(2);
+            for (;;) pumpFor(1);
+        },
+        ::testing::ExitedWithCode(1), "velorin: the connection to the display was lost");
 }

@@ -16,6 +16,7 @@
 #include "platform/charset.h"
 #include "platform/gl_context.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_message_box.h"
@@ -541,6 +542,7 @@ velorinMakeSdlBackend() {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }
+    endOnDisplayLoss();
     return new SdlBackend();
 }
 
