@@ -147,6 +147,10 @@ void installStopSignals();
 // watchdog it was answered; a second one, or kForceStopMs since the first, closes the top-level
 // windows without asking. Called wherever the program reads its messages.
 void pollStopSignals();
+// For a wait on the user outside the message loop (a modal message box): true when a stop signal
+// waits to be taken, or a stop has gone on long enough to close without asking. The wait ends
+// then, so that the message loop takes it (pollStopSignals) before the watchdog's grace runs out.
+bool stopEndsWaiting();
 
 // Diagnostics that are not the engine log: "velorin: " + text + "\n" on stderr.
 void diagnostic(const std::string& text);

@@ -5,12 +5,17 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/message_box_picture.h"
 #include "platform/own_library.h"
 
 namespace velorin::platform::detail {
 namespace {
 
 using Make = BackendImpl* (*)();
+
+// The library draws its message boxes with MessageBoxPicture, which the program itself never calls:
+// naming it here links it into every program that can load the library.
+[[gnu::used]] const auto kMessageBoxPicture = &MessageBoxPicture::create;
 
 Make loadMake() {
 #ifdef VELORIN_SDL_LIBRARY

@@ -23,10 +23,15 @@
 // after kReportMs): the line then names no position and the exit status is the same. glibc keeps
 // malloc usable in the child of a threaded process; the child touches no stdio, SDL or display and
 // leaves with _exit.
+//
+// Any other forked copy (a helper that a library forks, such as the window system's message box)
+// has no watchdog, so our handler would only swallow the signal there: a Ctrl+C would end the
+// program and leave the helper's window behind. Such a child gets the default actions back.
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -67,7 +72,10 @@ constexpr size_t kPositionBytes = 256;
 // How often the watchdog looks whether the request was answered.
 constexpr uint32_t kWatchStepMs = 10;
 
-// The main thread's side of a stop (only pollStopSignals touches these).
+// Set by the watchdog thread while it forks the reporter, whose copy keeps the handler.
+thread_local bool forkingReporter = false;
+
+// The main thread's side of a stop (only pollStopSignals and stopEndsWaiting touch these).
 bool stopping = false;
 bool forced = false;
 uint32_t stopStartedMs = 0;
@@ -106,7 +114,9 @@ void writeAll(int fd, const char* data, size_t size) {
 size_t readPosition(char* out, size_t capacity) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+    forkingReporter = true;
     const pid_t child = fork();
+    forkingReporter = false;
     if (child < 0) {
         close(fds[0]);
         close(fds[1]);
@@ -170,6 +180,19 @@ enum class StopReason { StuckFrame, NoEnd };
     _exit(128 + signal);
 }
 
+// Runs in every forked child (see the top of the file); a signal the program ignores stays ignored.
+void restoreSignalsInChild() {
+    if (forkingReporter) return;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != onStopSignal) continue;
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        sigaction(signal, &defaults, nullptr);
+    }
+}
+
 bool reached(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
 
 void watch() {
@@ -229,6 +252,7 @@ void installStopSignals() {
         }
         wakeRead = fds[0];
         wakeWrite = fds[1];
+        pthread_atfork(nullptr, nullptr, restoreSignalsInChild);
         std::thread(watch).detach();
         struct sigaction action {};
         action.sa_handler = onStopSignal;
@@ -265,6 +289,11 @@ void pollStopSignals() {
     forced = true;
     endBy(monotonicMs() + kStopGraceMs);
     closeWithoutAsking();
+}
+
+bool stopEndsWaiting() {
+    return pendingSignal.load() != 0 ||
+           (stopping && !forced && monotonicMs() - stopStartedMs >= kForceStopMs);
 }
 
 }  // namespace detail

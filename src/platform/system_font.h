@@ -49,6 +49,10 @@ public:
     // cannot draw.
     [[nodiscard]] bool getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels);
 
+    // The face itself, for drawing of the platform's own that wants FreeType's 256 levels and the
+    // advances of blank characters.
+    FontFace& getFace() { return *face_; }
+
 private:
     SystemFont(std::unique_ptr<FontFace> face, std::string family, bool substitute)
         : face_(std::move(face)), family_(std::move(family)), substitute_(substitute) {}

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "headless_fixture.h"
 #include "platform/audio.h"
 #include "platform/charset.h"
 #include "platform/gl_context.h"
@@ -18,51 +18,13 @@
 #include "platform/input_method.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
-#include "support/sdl_env.h"
+#include "sdl_fixture.h"
+#include "x11_connection.h"
 
 using namespace velorin::platform;
-using velorin::platform::testing::currentRecorder;
-using velorin::platform::testing::Recorder;
+using velorin::platform::testing::SdlWindow;
 
 namespace {
-
-class SdlWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::testing::internal::CaptureStderr();
-        bool failed = velorin::testing::startSdl();
-        std::string err = ::testing::internal::GetCapturedStderr();
-        if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
-        ASSERT_FALSE(velorin::platform::testing::registerRecordingClass("SdlTestWindow", recorder));
-    }
-    void TearDown() override {
-        shutdown();
-        currentRecorder() = nullptr;
-    }
-
-    HWND makeWindow(int width, int height) {
-        RECT r{0, 0, width, height};
-        adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
-        HWND hwnd = createWindow("SdlTestWindow", "Velorin \x83\x65\x83\x58\x83\x67", WS_OVERLAPPEDWINDOW, 20,
-                                 20, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
-        EXPECT_NE(hwnd, nullptr);
-        showWindow(hwnd, SW_SHOW);
-        return hwnd;
-    }
-
-    void pumpFor(int rounds) {
-        MSG msg;
-        for (int i = 0; i < rounds; ++i) {
-            while (peekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-                translateMessage(msg);
-                dispatchMessage(msg);
-            }
-            SDL_Delay(5);
-        }
-    }
-
-    Recorder recorder;
-};
 
 // The sound card through SDL's dummy audio driver, and the fall-back to the silent device when
 // no sound card opens.
@@ -360,4 +322,21 @@ TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
     presentFrame(plain, frame.data(), 64, 48, 64 * 4);
     EXPECT_EQ(SDL_GetWindowFromID(detail::sdlWindowId(plain)), plainNative);
     EXPECT_TRUE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_SHOWN);
+}
+
+// The X display going away under a running program (here: its connection shut) ends the program at
+// once with one line. Xlib's own exit() ran the exit handlers, whose SDL shutdown then spun for ever
+// over the dead connection.
+TEST_F(SdlWindow, ALostDisplayEndsTheProgramAtOnce) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HWND hwnd = makeWindow(64, 48);
+            const int connection =
+                velorin::platform::testing::x11ConnectionOf(SDL_GetWindowFromID(detail::sdlWindowId(hwnd)));
+            if (connection < 0 || ::shutdown(connection, SHUT_RDWR) != 0) std::_Exit(2);
+            for (;;) pumpFor(1);
+        },
+        ::testing::ExitedWithCode(1), "velorin: the connection to the display was lost");
 }

@@ -9,7 +9,6 @@
 // behind a start-up message box.
 #include <SDL.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -17,8 +16,10 @@
 #include "platform/charset.h"
 #include "platform/gl_context.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/sdl/sdl_start.h"
 #include "platform/window_system.h"
@@ -241,79 +242,11 @@ public:
     void* glProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
 
     int messageBox(Window* owner, const std::string& text, const std::string& caption, UINT flags) override {
-        struct Buttons {
-            int count;
-            SDL_MessageBoxButtonData data[3];
-        };
-        static const Buttons kOk{
-            1,
-            {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-              "OK"}}};
-        static const Buttons kOkCancel{2,
-                                       {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-                                        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
-        static const Buttons kYesNo{2,
-                                    {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-                                     {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}}};
-        static const Buttons kYesNoCancel{3,
-                                          {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-                                           {0, IDNO, "No"},
-                                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
-        static const Buttons kRetryCancel{2,
-                                          {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
-                                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}}};
-        static const Buttons kAbortRetryIgnore{
-            3,
-            {{0, IDABORT, "Abort"},
-             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
-             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDIGNORE, "Ignore"}}};
-        const Buttons* buttons = &kOk;
-        switch (flags & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-                buttons = &kOkCancel;
-                break;
-            case MB_YESNO:
-                buttons = &kYesNo;
-                break;
-            case MB_YESNOCANCEL:
-                buttons = &kYesNoCancel;
-                break;
-            case MB_RETRYCANCEL:
-                buttons = &kRetryCancel;
-                break;
-            case MB_ABORTRETRYIGNORE:
-                buttons = &kAbortRetryIgnore;
-                break;
-            default:
-                break;
-        }
-        SDL_MessageBoxData box{};
-        switch (flags & MB_ICONMASK) {
-            case MB_ICONERROR:
-                box.flags = SDL_MESSAGEBOX_ERROR;
-                break;
-            case MB_ICONWARNING:
-                box.flags = SDL_MESSAGEBOX_WARNING;
-                break;
-            default:
-                box.flags = SDL_MESSAGEBOX_INFORMATION;
-                break;
-        }
         // A window that has shown nothing yet stays unmapped; the box stands on its own then.
         Window* top = owner ? topLevel(*owner) : nullptr;
         NativeWindow* parent = top ? nativeOf(*top) : nullptr;
-        box.window = parent && parent->frameShown ? parent->window : nullptr;
-        box.title = caption.c_str();
-        box.message = text.c_str();
-        box.numbuttons = buttons->count;
-        box.buttons = buttons->data;
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-            // No dialog could be shown (or it was dismissed): the text must still reach a person.
-            std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-            return buttons->data[0].buttonid;
-        }
-        return pressed;
+        return showSdlMessageBox(parent && parent->frameShown ? parent->window : nullptr, text, caption,
+                                 flags, [this](const SDL_Event& e) { handle(e); });
     }
 
     void cursorVisible(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
@@ -609,6 +542,7 @@ velorinMakeSdlBackend() {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }
+    endOnDisplayLoss();
     return new SdlBackend();
 }
 
