@@ -7,6 +7,7 @@ namespace velorin {
 
 class CSerializer;
 class CLayerTagRecords;
+struct CSaveRecords;
 
 class ISaveData {
 public:
@@ -34,6 +35,9 @@ public:
     // The per-layer-path tags that rebuild the layer tree after a load, which the layer tags keep up
     // to date; null when this save data keeps none.
     virtual CLayerTagRecords* getLayerTagRecords() { return nullptr; }
+    // The records that rebuild the message layers' pages and the sounds after a load, which the text
+    // and sound tags keep up to date; null when this save data keeps none.
+    virtual CSaveRecords* getSaveRecords() { return nullptr; }
 
 private:
     int autosaveMode_ = 0;

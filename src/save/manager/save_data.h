@@ -52,6 +52,7 @@ public:
     bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                              std::vector<std::string>& tags) override;
     CLayerTagRecords* getLayerTagRecords() override { return &records.layerRecords; }
+    CSaveRecords* getSaveRecords() override { return &records; }
 
     // Finishes the serializer and writes it as the file of that kind; a size hint that the stream
     // outgrew doubles until it holds it. True on failure, which is logged at level 1 (the old file

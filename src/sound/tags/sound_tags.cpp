@@ -1,6 +1,6 @@
 #include "sound/tags/sound_tags.h"
 
-#include "save/manager/save_data.h"
+#include "save/manager/save_records.h"
 #include "script/attribute_values.h"
 #include "text/message_state.h"
 #include "save/save_port.h"
@@ -75,10 +75,7 @@ CSoundManager* CSoundTags::music() { return CSoundSet::managerOf(sets_.bgm.get()
 
 CSoundManager* CSoundTags::effects() { return CSoundSet::managerOf(sets_.se.get()); }
 
-CSaveRecords* CSoundTags::records() {
-    auto* saveData = dynamic_cast<CSaveData*>(&context_.getSaveData());
-    return saveData ? &saveData->getRecords() : nullptr;
-}
+CSaveRecords* CSoundTags::records() { return context_.getSaveData().getSaveRecords(); }
 
 int CSoundTags::load(CSoundManager* set, const CScriptBlock& tag, bool isStatic) {
     const int id = set ? set->load(tag.getAttribute("file"), isStatic) : 0;

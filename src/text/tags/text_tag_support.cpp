@@ -4,7 +4,8 @@
 
 #include "foundation/text.h"
 #include "platform/charset.h"
-#include "save/manager/save_data.h"
+#include "save/manager/save_records.h"
+#include "save/save_port.h"
 #include "text/message_state.h"
 #include "display/stage_port.h"
 #include "text/tags/message_text_layer.h"
@@ -21,10 +22,7 @@ CTextLayer* currentTextLayer(ITagContext& context) {
     return asTextLayer(context.getStage().getCurrentMessageLayer());
 }
 
-CSaveRecords* saveRecords(ITagContext& context) {
-    auto* data = dynamic_cast<CSaveData*>(&context.getSaveData());
-    return data ? &data->getRecords() : nullptr;
-}
+CSaveRecords* saveRecords(ITagContext& context) { return context.getSaveData().getSaveRecords(); }
 
 void recordTextTag(ITagContext& context, const CScriptBlock& tag) {
     if (CSaveRecords* records = saveRecords(context))
