@@ -2,8 +2,9 @@
 // CVelorin: the engine core, one per main window. It keeps the script state (loaded scripts, the
 // current execution position and the call stack, the status machine), runs tags through the tag
 // table, and owns the tag modules that fill that table and hold the state of their tags. Modules
-// reach the core through the tag context it implements; the core reaches the modes and the
-// subsystems that have not landed through the interfaces in script/services/.
+// reach the core through the tag context it implements; the core reaches each subsystem through the
+// port that subsystem defines in its own folder (the screen, input, sound, save, network, message
+// layers), found among the modules or made by the factories it is built with (script/services/).
 //
 // The members are split by concern over several sources: construction (velorin.cpp), boot
 // (velorin_boot.cpp), the executor (velorin_exec.cpp), the status machine (velorin_status.cpp), the
