@@ -9,8 +9,7 @@ namespace velorin {
 
 class CStage;
 
-// The parts the engine is built from today, with the minimal implementations of the subsystems that
-// have not landed yet.
+// The real parts the engine is built from.
 CCoreServices makeDefaultCoreServices();
 
 // The core's stage made by `make`; the tag modules and the backlog of that core get the same display

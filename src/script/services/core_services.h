@@ -1,7 +1,7 @@
 #pragma once
 // The parts the engine core is built from. The core's constructor makes each through these factories,
-// in its order of construction. The composition root (engine/) fills them with the real parts and the
-// minimal implementations of subsystems that have not landed; tests replace single entries with fakes.
+// in its order of construction. The composition root (engine/) fills them with the real parts; tests
+// replace single entries with fakes.
 #include <functional>
 #include <memory>
 #include <string>
