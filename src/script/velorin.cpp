@@ -69,6 +69,7 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     http = findModule<IHttpRequest>();
     if (!http) http = &standIns->http;
     debugLinks = findModule<IDebugLinks>();
+    video = findModule<IVideoSkip>();
     sounds = findModule<ISoundPort>();
     if (!sounds) sounds = &standIns->sounds;
     sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());

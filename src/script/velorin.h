@@ -33,6 +33,7 @@
 #include "text/message_state.h"
 #include "net/net_port.h"
 #include "sound/sound_port.h"
+#include "sound/video_port.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
@@ -217,6 +218,8 @@ public:
     // open; stand-ins when the core runs without them.
     IHttpRequest* http = nullptr;
     IDebugLinks* debugLinks = nullptr;
+    // How the player may end the full-window movie (the video tag's skip mode); null without it.
+    const IVideoSkip* video = nullptr;
 
 private:
     class CLuaRunner;

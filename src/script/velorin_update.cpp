@@ -5,7 +5,6 @@
 #include "input/key_config.h"
 #include "platform/window.h"
 #include "script/velorin.h"
-#include "sound/video_port.h"
 
 namespace velorin {
 
@@ -84,7 +83,6 @@ void CVelorin::runStatusLoop() {
                 done = true;
                 break;
             case STATUS_VIDEO: {
-                const IVideoSkip* video = findModule<IVideoSkip>();
                 const int videoSkipMode = video ? video->getSkipMode() : 0;
                 if (!stage->isMoviePlaying()) restoreStatus();
                 if ((videoSkipMode == 1 && (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping())) ||
