@@ -476,4 +476,55 @@ uint32_t CSerializer::minimumEncodedSize() const {
     }
 }
 
+// One field of a saved record, written (Save) under its tag or read back from it, so that a
+// record's save and load share one list of fields and cannot drift apart. A field the stream lacks
+// keeps its value.
+template <bool Save, class T>
+void transferField(CSerializer& serializer, T& value, int32_t tag) {
+    if constexpr (Save) {
+        serializer.save(value, tag);
+    } else {
+        (void)serializer.load(value, tag);
+    }
+}
+
+// One pass over a record's fields in either direction: a record lists its fields once, with
+// field(), and the same list writes them (a save) or reads them back (a load).
+class CFieldTransfer {
+public:
+    CFieldTransfer(CSerializer& serializer, bool saving) : serializer_(serializer), saving_(saving) {}
+
+    // Writes the value under the tag, or reads it back (a field the stream lacks keeps its value).
+    template <class T>
+    void field(T& value, int32_t tag = 0) {
+        if (saving_) {
+            serializer_.save(value, tag);
+        } else {
+            (void)serializer_.load(value, tag);
+        }
+    }
+    bool isSaving() const { return saving_; }
+    CSerializer& getSerializer() { return serializer_; }
+
+private:
+    CSerializer& serializer_;
+    bool saving_;
+};
+
+// A persistent class whose save and load are one list of fields (transfer).
+class ITransferable : public ISerializable {
+public:
+    void save(CSerializer& serializer) override {
+        CFieldTransfer fields(serializer, true);
+        transfer(fields);
+    }
+    void load(CSerializer& serializer) override {
+        CFieldTransfer fields(serializer, false);
+        transfer(fields);
+    }
+
+protected:
+    virtual void transfer(CFieldTransfer& fields) = 0;
+};
+
 }  // namespace velorin

@@ -32,6 +32,7 @@ class ISaveData;
 class ILuaBridge;
 class ITagModule;
 class IModes;
+class IBacklog;
 
 class ITagContext : public CScriptStatus {
 public:
@@ -147,6 +148,9 @@ public:
     virtual ILuaBridge& getLua() = 0;
     // The modes as the mode tags keep them; without those, modes that are never on.
     virtual IModes& getModes() = 0;
+    // A new, empty backlog as the engine makes them (a load reads saved pages into one); null
+    // when the engine is built without one.
+    virtual std::shared_ptr<IBacklog> makeBacklog() = 0;
 
     // ---- the windows that take text from the player ----
     // The dialog's answer (1 OK, 0 Cancel) and text into the variables the dialog tag named, and

@@ -62,7 +62,7 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     inputWindows->dialog = services.makeDialog();
     messages = findMessageState(*this);
     if (!messages) messages = &standIns->messages;
-    messages->backlog = services.makeBacklog(*this);
+    messages->backlog = makeBacklog();
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
@@ -102,6 +102,10 @@ void CVelorin::convertTexts() {
 }
 
 bool CVelorin::start() { return boot(false); }
+
+std::shared_ptr<IBacklog> CVelorin::makeBacklog() {
+    return services.makeBacklog ? services.makeBacklog(*this) : nullptr;
+}
 
 void CVelorin::draw() { stage->draw(); }
 

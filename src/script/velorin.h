@@ -171,6 +171,7 @@ public:
     ISaveData& getSaveData() override { return *saveData; }
     ILuaBridge& getLua() override { return *lua; }
     IModes& getModes() override { return *modes; }
+    std::shared_ptr<IBacklog> makeBacklog() override;
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
     // ---- state ----

@@ -7,6 +7,7 @@
 
 #include "foundation/file_name.h"
 #include "save/manager/scene_state.h"
+#include "script/saved_tags.h"
 #include "script/velorin.h"
 
 namespace velorin {
@@ -120,23 +121,6 @@ void eraseEntriesUnless(Map& map, Keep keep) {
 }
 
 }  // namespace
-
-bool isLayerRecordTag(const std::string& name) {
-    return isNamed(name, {"lyc", "anime", "lyedit", "video", "lyprop", "lytween", "lyevent", "setonclick",
-                          "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
-                          "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag",
-                          "delondragout"});
-}
-
-bool isTextRecordTag(const std::string& name) {
-    return isNamed(name, {"print", "rt", "ruby", "/ruby", "font", "/font", "fontinit", "link", "/link", "scein",
-                          "sceout", "voice", "/voice", "prohibit", "indent"});
-}
-
-bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
-
-// A looping voice is recorded as its "voice" tag, which a replay runs as nothing.
-bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay", "sefadein", "voice"}); }
 
 bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string& what) {
     const auto foreign = [&what](const std::string& path, const char* kind) {

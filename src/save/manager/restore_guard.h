@@ -13,16 +13,12 @@
 //   are checked the same way.
 #include <string>
 
+#include "script/saved_tags.h"
+
 namespace velorin {
 
 class CVelorin;
 struct CSceneState;
-
-// The tags each kind of record may hold: a recorded tag outside these lists is never replayed.
-bool isLayerRecordTag(const std::string& name);
-bool isTextRecordTag(const std::string& name);
-bool isMusicRecordTag(const std::string& name);
-bool isEffectRecordTag(const std::string& name);
 
 // True when the state names a script that is not the game's: the load must fail. `what` tells which.
 [[nodiscard]] bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string& what);

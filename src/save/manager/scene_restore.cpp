@@ -27,14 +27,7 @@ void copyThrough(ISerializable& from, ISerializable& to) {
 }  // namespace
 
 void CSaveData::replayRecord(const CScriptBlock& tag, bool allowed, const char* kind) {
-    // An empty record (an effect that played once) stands for "nothing plays".
-    if (tag.getName().empty()) return;
-    if (!allowed) {
-        engine.log(LOG_LEVEL_ERROR, "save data: the %s records hold the tag [%s], which is never recorded there; skipped",
-                   kind, tag.getName().c_str());
-        return;
-    }
-    engine.execTag(tag, true);
+    replaySavedTag(engine, tag, allowed, kind);
 }
 
 void CSaveData::takeSnapshot(CSerializer& serializer, bool withBacklog) {

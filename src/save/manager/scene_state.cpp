@@ -1,7 +1,7 @@
 #include "save/manager/scene_state.h"
 
 #include "save/manager/backlog_scene.h"
-#include "save/manager/field_transfer.h"
+#include "foundation/serializer.h"
 #include "save/manager/message_layer_scene.h"
 #include "save/manager/mode_scene.h"
 

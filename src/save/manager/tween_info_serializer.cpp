@@ -1,4 +1,4 @@
-#include "save/manager/field_transfer.h"
+#include "foundation/serializer.h"
 #include "save/manager/save_data.h"
 #include "text/tween_info.h"
 
