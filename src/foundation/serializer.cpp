@@ -371,4 +371,13 @@ bool CSerializer::readCount(uint32_t& count, uint32_t minimumElementSize) {
     return false;
 }
 
+void copyThrough(ISerializable& from, ISerializable& to) {
+    CSerializer serializer;
+    serializer.setRaw(true);
+    serializer.save(from, 1);
+    std::shared_ptr<CMemory> bytes = serializer.finish();
+    serializer.reset();
+    if (!serializer.setBuffer(bytes)) (void)serializer.load(to, 1);
+}
+
 }  // namespace velorin

@@ -527,4 +527,8 @@ protected:
     virtual void transfer(CFieldTransfer& fields) = 0;
 };
 
+// Copies a persistent object into another through an untagged stream of its own, so that the
+// target takes the saved form with its own load rules (its character set, its own display).
+void copyThrough(ISerializable& from, ISerializable& to);
+
 }  // namespace velorin

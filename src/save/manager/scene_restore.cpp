@@ -11,20 +11,6 @@
 #include "script/velorin.h"
 
 namespace velorin {
-namespace {
-
-// Copies a serialisable object into another through a stream of its own, so that the target takes
-// the saved form with its own load rules.
-void copyThrough(ISerializable& from, ISerializable& to) {
-    CSerializer serializer;
-    serializer.setRaw(true);
-    serializer.save(from, 1);
-    std::shared_ptr<CMemory> bytes = serializer.finish();
-    serializer.reset();
-    if (!serializer.setBuffer(bytes)) (void)serializer.load(to, 1);
-}
-
-}  // namespace
 
 void CSaveData::replayRecord(const CScriptBlock& tag, bool allowed, const char* kind) {
     replaySavedTag(engine, tag, allowed, kind);
