@@ -17,7 +17,7 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE)
+file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE PATTERN saved EXCLUDE)
 
 if(EXISTS ${WORK}/rft_chars.txt)
   execute_process(COMMAND ${MAKE_RFT} ${WORK} ${WORK}/rft_chars.txt RESULT_VARIABLE rft_result)
@@ -98,6 +98,22 @@ run_and_check(expected.txt)
 if(EXISTS ${GAME}/expected_run2.txt)
   run_and_check(expected_run2.txt)
 endif()
+
+# Save files: each saved/NAME, written by an earlier build for the same game, against the file the
+# runs left: a save's bytes must not change while its format does not. Only the plain run: the
+# engine information variables in the system data name the renderer and the threads.
+set(saved_files)
+if(NOT HARDWARE AND NOT THREADS)
+  file(GLOB saved_files RELATIVE ${GAME}/saved ${GAME}/saved/*)
+endif()
+foreach(name IN LISTS saved_files)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${GAME}/saved/${name}" "${WORK}/${name}"
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(SEND_ERROR "save file ${name} differs from saved/${name} (or was not written)")
+    set(failed TRUE)
+  endif()
+endforeach()
 
 # Pictures: each golden/NAME.png against the run's NAME.png.
 set(golden_dir ${GAME}/golden)
