@@ -10,7 +10,7 @@
 #include "input/tags/input_windows.h"
 #include "net/tags/http_tags.h"
 #include "net/tags/net_tag_modules.h"
-#include "save/manager/save_data.h"
+#include "save/save_data.h"
 #include "save/tags/save_tag_modules.h"
 #include "script/lua/clua.h"
 #include "script/services/minimal_services.h"
@@ -68,7 +68,7 @@ CCoreServices makeDefaultCoreServices() {
     services.makeKeyConfig = [](const std::shared_ptr<IInput>& input) {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
-    services.makeSaveData = [](CVelorin& core) { return std::make_shared<CSaveData>(core); };
+    services.makeSaveData = [](ISaveHost& host) { return std::make_shared<CSaveData>(host); };
     services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     // Both sets of every boot read through one loader registry.

@@ -1,13 +1,27 @@
 #pragma once
-// What the engine core asks of the save-data manager.
+// What the engine core asks of the save-data manager (ISaveData), and what the save-data manager
+// asks of the engine it saves (ISaveHost).
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "save/scene_fields.h"
+#include "save/scene_port.h"
 
 namespace velorin {
 
 class CSerializer;
-class CLayerTagRecords;
-struct CSaveRecords;
+
+// The save data's own part of a scene.
+struct CSaveDataScene {
+    // Which automatic saves the script allows: 0 none, 1 at the end of the game, 2 also at every
+    // click wait and stop ("autosave.dat"); every boot sets 0.
+    int32_t autosaveMode = 0;
+
+    void transfer(CSceneFields& fields) { fields.field("autosaveMode", autosaveMode); }
+};
 
 class ISaveData {
 public:
@@ -20,27 +34,11 @@ public:
     // The engine state into a serializer, and back (the end of a debug skip).
     virtual void takeSnapshot(CSerializer& serializer, bool withBacklog) = 0;
     virtual void restoreSnapshot(CSerializer& serializer) = 0;
-    // Forgets the records of tags that rebuild layers, message layers and sounds (every boot).
-    virtual void clearRecords() = 0;
-    // Which automatic saves the script allows: 0 none, 1 at the end of the game, 2 also at every
-    // click wait and stop ("autosave.dat"); every boot sets 0.
-    int getAutosaveMode() const { return autosaveMode_; }
-    void setAutosaveMode(int mode) { autosaveMode_ = mode; }
-    // What is recorded to rebuild a message layer's page: its font-style stack (each style's text
-    // form, stack order) and its text tags (each tag's text form, in order). True when the layer has
-    // no tag record; the lists are then left alone.
-    [[nodiscard]] virtual bool getMessageTagRecord(const std::string&, std::vector<std::string>&, std::vector<std::string>&) {
-        return true;
-    }
-    // The per-layer-path tags that rebuild the layer tree after a load, which the layer tags keep up
-    // to date; null when this save data keeps none.
-    virtual CLayerTagRecords* getLayerTagRecords() { return nullptr; }
-    // The records that rebuild the message layers' pages and the sounds after a load, which the text
-    // and sound tags keep up to date; null when this save data keeps none.
-    virtual CSaveRecords* getSaveRecords() { return nullptr; }
+    int getAutosaveMode() const { return scene_.autosaveMode; }
+    void setAutosaveMode(int mode) { scene_.autosaveMode = mode; }
 
-private:
-    int autosaveMode_ = 0;
+protected:
+    CSaveDataScene scene_;
 };
 
 // Save data that keeps no files.
@@ -50,7 +48,45 @@ public:
     void save(const std::string&, bool, bool) override {}
     void takeSnapshot(CSerializer&, bool) override {}
     void restoreSnapshot(CSerializer&) override {}
-    void clearRecords() override {}
+};
+
+// The steps of a scene load that the save data takes for every owner, in the layout table's owner
+// order, when the engine calls for them.
+class ISceneSteps {
+public:
+    virtual ~ISceneSteps() = default;
+    // Every owner takes what was read.
+    virtual void commit() = 0;
+    // Every owner rebuilds what its state describes (ISceneOwner::rebuildScene).
+    virtual void rebuild() = 0;
+    // The load is over (ISceneOwner::finishScene).
+    virtual void finish() = 0;
+};
+
+// What the save data needs of the engine it saves.
+class ISaveHost {
+public:
+    virtual ~ISaveHost() = default;
+    // A line in the engine's log at the error level.
+    virtual void logSaveError(const std::string& line) = 0;
+    // The already-read marks: per script, the indices of the blocks the player has seen.
+    virtual std::map<std::string, std::set<int32_t>>& getReadMarks() = 0;
+    // The variables whose names start with prefix, written as a map of name and text under tag.
+    virtual void saveVariables(CSerializer& serializer, const std::string& prefix, int32_t tag) = 0;
+    // Stores read variables, each as its text.
+    virtual void storeVariables(std::map<std::string, std::string>& texts) = 0;
+    virtual bool isGlobalDirty() const = 0;
+    virtual void setGlobalDirty(bool dirty) = 0;
+    // The script's handler of a saved or loaded file (its "onSave" or "onLoad" Lua event).
+    virtual void onSaveFile(bool loaded, const std::string& file) = 0;
+    // The owners of scene state among the engine's parts (the save data itself is not among them).
+    virtual std::vector<ISceneOwner*> getSceneOwners() = 0;
+    // A read scene, checked as outside data before the load uses it: true, logged, when it names
+    // a script that is not the game's.
+    [[nodiscard]] virtual bool refuseScene(const CSceneFields& staged) = 0;
+    // Boots and restores the scene: drops what may not run from the staged fields, then takes the
+    // steps.
+    virtual void restoreScene(CSceneFields& staged, ISceneSteps& steps) = 0;
 };
 
 }  // namespace velorin

@@ -42,7 +42,7 @@ namespace velorin {
 
 class CMainWindow;
 
-class CVelorin : public IEngineCore, public ITagContext {
+class CVelorin : public IEngineCore, public ITagContext, public ISaveHost, public ISceneOwner {
 public:
     using CCaret = velorin::CCaret;
     using TagHandler = velorin::TagHandler;
@@ -174,6 +174,25 @@ public:
     std::shared_ptr<IBacklog> makeBacklog() override;
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
+    // ---- what the save data asks of the engine (ISaveHost, velorin_scene.cpp) ----
+    void logSaveError(const std::string& line) override;
+    std::map<std::string, std::set<int32_t>>& getReadMarks() override { return readMarks; }
+    void saveVariables(CSerializer& serializer, const std::string& prefix, int32_t tag) override;
+    void storeVariables(std::map<std::string, std::string>& texts) override;
+    bool isGlobalDirty() const override;
+    void setGlobalDirty(bool dirty) override;
+    void onSaveFile(bool loaded, const std::string& file) override;
+    std::vector<ISceneOwner*> getSceneOwners() override;
+    bool refuseScene(const CSceneFields& staged) override;
+    // Boots, loads the saved scripts, drops what may not run, lets every owner take its part,
+    // repairs the call stack, then rebuilds the screen and the sound with replayed tags.
+    void restoreScene(CSceneFields& staged, ISceneSteps& steps) override;
+
+    // ---- the core's own part of a scene (ISceneOwner, script/core_scene.h) ----
+    std::string_view getSceneOwner() const override { return "core"; }
+    void transferScene(CSceneFields& fields) override;
+    std::unique_ptr<ISceneStage> stageScene() override;
+
     // ---- state ----
     // Read and written by the tag handlers of every subsystem and by the save data's snapshot, in
     // the order of construction.
@@ -244,6 +263,13 @@ private:
     void callLuaEvent(LUA_EVENT event, const char* label);
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
+    // After a load, call-stack positions whose script changed since the save move to the
+    // identical block.
+    void repairCallStack();
+    void logRepairFailed(const CCaret& frame);
+
+    // A load's staged core state puts itself in place.
+    friend class CCoreSceneStage;
 
     std::unique_ptr<CStandIns> standIns;
     std::unique_ptr<CLuaRunner> luaRunner;

@@ -104,8 +104,6 @@ bool CVelorin::boot(bool reset) {
         setEngineInfoVariables();
     }
 
-    saveData->clearRecords();
-
     std::string file = bootScript;
     if (loadScript(file)) return true;
     // The caret runs the script under the name it was filed by ("main" may have opened as "main.iet").

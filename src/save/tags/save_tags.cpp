@@ -9,7 +9,7 @@
 #include "graphics/surface_manager.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
-#include "save/manager/save_data.h"
+#include "save/save_data.h"
 #include "save/save_file.h"
 #include "script/attribute_values.h"
 #include "script/tag_table.h"

@@ -1,19 +1,22 @@
-#include "save/manager/restore_guard.h"
+#include "script/scene_guard.h"
 
 #include <algorithm>
+#include <deque>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "foundation/file_name.h"
-#include "save/manager/scene_state.h"
+#include "save/scene_layout.h"
+#include "script/layer_tag_records.h"
 #include "script/saved_tags.h"
 #include "script/velorin.h"
 
 namespace velorin {
 namespace {
 
-bool isNamed(const std::string& name, std::initializer_list<std::string_view> names) {
+bool isNamedTag(const std::string& name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -24,7 +27,7 @@ bool startsWith(const std::string& text, std::string_view prefix) { return text.
 // reaches outside the game (native calls, files, the browser, the network, the debugger, Lua source)
 // or writes a file.
 bool isFlowSoundOrLayerTag(const std::string& name) {
-    return isNamed(name, {"jump", "call", "return", "var", "calllua", "@", "wait", "rp", "debugprint",
+    return isNamedTag(name, {"jump", "call", "return", "var", "calllua", "@", "wait", "rp", "debugprint",
                           // sound
                           "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
                           "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice",
@@ -49,13 +52,13 @@ bool isGameScriptPath(const std::string& path) {
 // Tags whose "file" names a script to go to (rather than an image or a sound).
 bool namesScriptFile(const CScriptBlock& tag) {
     const std::string& name = tag.getName();
-    return isNamed(name, {"jump", "call", "link", "lytween"}) || startsWith(name, "seton");
+    return isNamedTag(name, {"jump", "call", "link", "lytween"}) || startsWith(name, "seton");
 }
 
 // Tags whose "handler" is run as a tag of its own when their event comes.
 bool carriesHandler(const CScriptBlock& tag) {
     const std::string& name = tag.getName();
-    return isNamed(name, {"link", "lytween"}) || startsWith(name, "seton");
+    return isNamedTag(name, {"link", "lytween"}) || startsWith(name, "seton");
 }
 
 // A label of the saved macro files (checked already): a macro is the game's own script.
@@ -120,9 +123,31 @@ void eraseEntriesUnless(Map& map, Keep keep) {
     for (auto it = map.begin(); it != map.end();) it = keep(it->second) ? std::next(it) : map.erase(it);
 }
 
+
+// Every staged field that the table gives this check, as a T.
+template <class T, class Visit>
+bool anyChecked(const CSceneFields& fields, SCENE_CHECK check, Visit visit) {
+    for (const CSceneRow& row : getSceneLayout()) {
+        if (row.check != check) continue;
+        if (T* value = fields.find<T>(row.name); value && visit(*value)) return true;
+    }
+    return false;
+}
+
+template <class T, class Visit>
+void eachChecked(const CSceneFields& fields, SCENE_CHECK check, Visit visit) {
+    (void)anyChecked<T>(fields, check, [&visit](T& value) {
+        visit(value);
+        return false;
+    });
+}
+
+using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
+using KeyHandlers = std::map<int, CScriptBlock>;
+
 }  // namespace
 
-bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string& what) {
+bool namesForeignScript(const CSceneFields& staged, CVelorin& engine, std::string& what) {
     const auto foreign = [&what](const std::string& path, const char* kind) {
         what = std::string(kind) + " \"" + path + "\"";
         return true;
@@ -148,64 +173,77 @@ bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string&
         return std::any_of(caret.queuedTags.begin(), caret.queuedTags.end(),
                            [&](const CScriptBlock& tag) { return recordFile(tag, "queued tag file"); });
     };
+    const auto recorded = [&](const char* kind) {
+        return [&recordFile, kind](const TagLists& lists) {
+            for (const auto& [key, tags] : lists) {
+                for (const CScriptBlock& tag : tags) {
+                    if (recordFile(tag, kind)) return true;
+                }
+            }
+            return false;
+        };
+    };
 
-    if (position(state.caret, "script position") || queued(state.caret)) return true;
-    for (const CCaret& frame : state.callStack) {
-        if (position(frame, "call stack script") || queued(frame)) return true;
-    }
-    for (const std::string& file : state.macroFiles) {
-        if (named(file, "macro file")) return true;
-    }
-    if (named(state.rightClickFile, "right-click file")) return true;
-    for (const CScriptBlock& block : state.handlerBlocks) {
-        if (handlerFile(block, "handler file")) return true;
-    }
-    for (const auto* handlers : {&state.pushHandlersWithoutRepeat, &state.pushHandlersWithRepeat}) {
-        for (const auto& [key, block] : *handlers) {
-            if (handlerFile(block, "key handler file")) return true;
-        }
-    }
-    for (const auto& [path, tags] : state.records.layerRecords.getRecords()) {
-        for (const CScriptBlock& tag : tags) {
-            if (recordFile(tag, "layer handler file")) return true;
-        }
-    }
-    for (const auto& [layer, tags] : state.records.textRecords) {
-        for (const CScriptBlock& tag : tags) {
-            if (recordFile(tag, "link file")) return true;
-        }
-    }
-    return false;
+    return anyChecked<CCaret>(staged, CHECK_POSITION,
+                              [&](const CCaret& caret) { return position(caret, "script position") || queued(caret); }) ||
+           anyChecked<std::deque<CCaret>>(staged, CHECK_POSITIONS,
+                                          [&](const std::deque<CCaret>& stack) {
+                                              return std::any_of(stack.begin(), stack.end(), [&](const CCaret& frame) {
+                                                  return position(frame, "call stack script") || queued(frame);
+                                              });
+                                          }) ||
+           anyChecked<std::vector<std::string>>(staged, CHECK_SCRIPT_FILES,
+                                                [&](const std::vector<std::string>& files) {
+                                                    return std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+                                                        return named(file, "macro file");
+                                                    });
+                                                }) ||
+           anyChecked<std::string>(staged, CHECK_SCRIPT_FILE,
+                                   [&](const std::string& file) { return named(file, "right-click file"); }) ||
+           anyChecked<CScriptBlock>(staged, CHECK_HANDLER,
+                                    [&](const CScriptBlock& block) { return handlerFile(block, "handler file"); }) ||
+           anyChecked<KeyHandlers>(staged, CHECK_KEY_HANDLERS,
+                                   [&](const KeyHandlers& handlers) {
+                                       return std::any_of(handlers.begin(), handlers.end(), [&](const auto& entry) {
+                                           return handlerFile(entry.second, "key handler file");
+                                       });
+                                   }) ||
+           anyChecked<TagLists>(staged, CHECK_LAYER_RECORDS, recorded("layer handler file")) ||
+           anyChecked<TagLists>(staged, CHECK_TEXT_RECORDS, recorded("link file"));
 }
 
-void dropUnsafeHandlers(CSceneState& state, CVelorin& engine) {
-    CHandlerFilter filter(engine, state.macroFiles);
+void dropUnsafeHandlers(CSceneFields& staged, CVelorin& engine) {
+    static const std::vector<std::string> kNoMacroFiles;
+    const std::vector<std::string>* macroFiles = staged.find<std::vector<std::string>>("macroFiles");
+    CHandlerFilter filter(engine, macroFiles ? *macroFiles : kNoMacroFiles);
     const auto keepQueued = [&filter](const CScriptBlock& tag) { return filter.keepQueued(tag); };
-    eraseUnless(state.caret.queuedTags, keepQueued);
-    for (CCaret& frame : state.callStack) eraseUnless(frame.queuedTags, keepQueued);
+    eachChecked<CCaret>(staged, CHECK_POSITION, [&](CCaret& caret) { eraseUnless(caret.queuedTags, keepQueued); });
+    eachChecked<std::deque<CCaret>>(staged, CHECK_POSITIONS, [&](std::deque<CCaret>& stack) {
+        for (CCaret& frame : stack) eraseUnless(frame.queuedTags, keepQueued);
+    });
 
-    for (CScriptBlock& block : state.handlerBlocks) {
+    eachChecked<CScriptBlock>(staged, CHECK_HANDLER, [&](CScriptBlock& block) {
         if (!filter.keepHandlerBlock(block, "mode handlers")) block = CScriptBlock();
-    }
-    for (auto* handlers : {&state.pushHandlersWithoutRepeat, &state.pushHandlersWithRepeat}) {
-        eraseEntriesUnless(*handlers, [&](const CScriptBlock& block) { return filter.keepHandlerBlock(block, "key handlers"); });
-    }
+    });
+    eachChecked<KeyHandlers>(staged, CHECK_KEY_HANDLERS, [&](KeyHandlers& handlers) {
+        eraseEntriesUnless(handlers, [&](const CScriptBlock& block) { return filter.keepHandlerBlock(block, "key handlers"); });
+    });
+    const auto keepRecords = [&filter](const char* where) {
+        return [&filter, where](TagLists& lists) {
+            for (auto& [key, tags] : lists) {
+                eraseUnless(tags, [&](const CScriptBlock& tag) { return filter.keepRecord(tag, where); });
+            }
+        };
+    };
+    eachChecked<TagLists>(staged, CHECK_LAYER_RECORDS, keepRecords("layer records"));
+    eachChecked<TagLists>(staged, CHECK_TEXT_RECORDS, keepRecords("text records"));
 
-    CLayerTagRecords::RecordMap layers = state.records.layerRecords.getRecords();
-    for (auto& [path, tags] : layers) {
-        eraseUnless(tags, [&](const CScriptBlock& tag) { return filter.keepRecord(tag, "layer records"); });
-    }
-    state.records.layerRecords.assign(std::move(layers));
-    for (auto& [layer, tags] : state.records.textRecords) {
-        eraseUnless(tags, [&](const CScriptBlock& tag) { return filter.keepRecord(tag, "text records"); });
-    }
-
-    for (std::string& function : state.luaHandlerNames) {
-        if (function.empty() || engine.getLua().isGameFunction(function)) continue;
+    eachChecked<std::string>(staged, CHECK_LUA_FUNCTION, [&](std::string& function) {
+        if (function.empty() || engine.getLua().isGameFunction(function)) return;
         engine.log(LOG_LEVEL_ERROR, "save data: the Lua event handler %s is no function of the game; dropped",
                    function.c_str());
         function.clear();
-    }
+    });
 }
 
 }  // namespace velorin

@@ -1,7 +1,7 @@
 #pragma once
 // A scene save is outside bytes: a player may be handed one made by anybody. What it names is checked
 // before a load uses it, so that after a load the only code that can run is code that the game's own
-// scripts contain.
+// scripts contain. The layout table (save/scene_layout.h) says which staged fields hold what.
 //
 // - Script positions (the caret, the call stack, the macro files, the right-click file, the files of
 //   handlers and links, the files of queued jumps and calls) name scripts of the game: a relative
@@ -13,18 +13,17 @@
 //   are checked the same way.
 #include <string>
 
-#include "script/saved_tags.h"
-
 namespace velorin {
 
+class CSceneFields;
 class CVelorin;
-struct CSceneState;
 
-// True when the state names a script that is not the game's: the load must fail. `what` tells which.
-[[nodiscard]] bool namesForeignScript(const CSceneState& state, CVelorin& engine, std::string& what);
+// True when the staged scene names a script that is not the game's: the load must fail. `what`
+// tells which.
+[[nodiscard]] bool namesForeignScript(const CSceneFields& staged, CVelorin& engine, std::string& what);
 
 // Drops what may not run from a save, logging each. Runs once the saved scripts are loaded, so that
 // the game's Lua functions they define are known.
-void dropUnsafeHandlers(CSceneState& state, CVelorin& engine);
+void dropUnsafeHandlers(CSceneFields& staged, CVelorin& engine);
 
 }  // namespace velorin
