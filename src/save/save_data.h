@@ -53,6 +53,9 @@ public:
 
     // The path of a save file (or a screenshot) in the save directory.
     static std::string pathOf(const std::string& file);
+    // Every owner of scene state in the layout table's owner order: the engine's parts and the
+    // save data.
+    std::vector<ISceneOwner*> sceneOwners();
 
 private:
     void saveGlobals();
@@ -63,8 +66,6 @@ private:
     // A scene file: read whole into the owners' stages, checked, then restored. True when the
     // stream is damaged or refused (nothing changed).
     bool loadScene(CSerializer& serializer);
-    // Every owner of scene state: the engine's, then the save data.
-    std::vector<ISceneOwner*> sceneOwners();
     void logError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     ISaveHost& host_;

@@ -8,16 +8,18 @@
 #include <fstream>
 #include <functional>
 
-#include "save/manager/save_data.h"
-#include "save/manager/scene_state.h"
+#include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"
-#include "script/tags/mode_tags.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
+
+using testing::CCraftedScene;
+using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
+using KeyHandlers = std::map<int, CScriptBlock>;
 
 CScriptBlock block(const std::string& name, const CScriptBlock::Attributes& attributes) {
     CScriptBlock tag;
@@ -35,12 +37,11 @@ protected:
         return count;
     }
     // Writes the running scene as "crafted.dat", changed by `tamper` first, as a hand-made file would be.
-    void craft(const std::function<void(CSceneState&)>& tamper) {
-        CSceneState state;
-        state.capture(*core, saveData().getRecords());
-        tamper(state);
+    void craft(const std::function<void(CCraftedScene&)>& tamper) {
+        CCraftedScene scene(saveData());
+        tamper(scene);
         CSerializer serializer;
-        state.write(serializer, *core, false);
+        scene.write(serializer);
         uint32_t hint = 1024;
         ASSERT_FALSE(saveData().writeFile("crafted.dat", serializer, SAVE_KIND_SCENE, hint));
     }
@@ -62,24 +63,25 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
     const std::vector<std::string> refused = {"callnative", "file",  "openbrowser", "httpget", "httppost",
                                               "unison",     "debug", "lua",         "exit",    "save",
                                               "lysave",     "load",  "reset",       "tag",     "nomacro"};
-    craft([&](CSceneState& state) {
+    craft([&](CCraftedScene& scene) {
+        TagLists& layerRecords = scene.at<TagLists>("layerRecords");
         for (const std::string& name : refused) {
-            state.records.layerRecords.appendTag(
-                "b", block("setonclick", {{"id", "b"}, {"handler", name}, {"module", "plug"}, {"method", "system"}}));
-            state.records.textRecords["msg"].push_back(block("link", {{"handler", name}}));
+            layerRecords["b"].push_back(
+                block("setonclick", {{"id", "b"}, {"handler", name}, {"module", "plug"}, {"method", "system"}}));
+            scene.at<TagLists>("textRecords")["msg"].push_back(block("link", {{"handler", name}}));
         }
-        state.records.layerRecords.appendTag("b", block("setonclick", {{"id", "b"}, {"handler", "var"}, {"name", "x"}}));
-        state.records.layerRecords.appendTag("c", block("setonrollover", {{"id", "c"}, {"handler", "mymacro"}}));
-        state.records.layerRecords.appendTag("d", block("lytween", {{"id", "d"}, {"loop", "-1"}, {"handler", "lua"}}));
-        state.records.layerRecords.appendTag("e", block("setonclick", {{"id", "e"}, {"handler", "calllua"}, {"function", "keep"}}));
-        state.records.layerRecords.appendTag("f", block("setonclick", {{"id", "f"}, {"handler", "calllua"}, {"function", "os.execute"}}));
-        state.records.layerRecords.appendTag("g", block("setonclick", {{"id", "g"}, {"handler", "calllua"}, {"function", "$who"}}));
-        state.handlerBlocks[IModes::HANDLER_WINDOWBUTTON] = block("setonwindowbutton", {{"handler", "exit"}});
-        state.handlerBlocks[IModes::HANDLER_HIDEIN] = block("setonhidein", {{"handler", "splay"}, {"file", ""}});
-        state.pushHandlersWithoutRepeat[65] = block("setonpush", {{"key", "65"}, {"handler", "httppost"}});
-        state.pushHandlersWithRepeat[66] = block("setonpush", {{"key", "66"}, {"handler", "lyprop"}});
-        state.luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "os.execute";
-        state.luaHandlerNames[CVelorin::LUA_ON_SAVE] = "keep";
+        layerRecords["b"].push_back(block("setonclick", {{"id", "b"}, {"handler", "var"}, {"name", "x"}}));
+        layerRecords["c"].push_back(block("setonrollover", {{"id", "c"}, {"handler", "mymacro"}}));
+        layerRecords["d"].push_back(block("lytween", {{"id", "d"}, {"loop", "-1"}, {"handler", "lua"}}));
+        layerRecords["e"].push_back(block("setonclick", {{"id", "e"}, {"handler", "calllua"}, {"function", "keep"}}));
+        layerRecords["f"].push_back(block("setonclick", {{"id", "f"}, {"handler", "calllua"}, {"function", "os.execute"}}));
+        layerRecords["g"].push_back(block("setonclick", {{"id", "g"}, {"handler", "calllua"}, {"function", "$who"}}));
+        scene.at<CScriptBlock>("windowbuttonHandler") = block("setonwindowbutton", {{"handler", "exit"}});
+        scene.at<CScriptBlock>("hideinHandler") = block("setonhidein", {{"handler", "splay"}, {"file", ""}});
+        scene.at<KeyHandlers>("pushHandlers")[65] = block("setonpush", {{"key", "65"}, {"handler", "httppost"}});
+        scene.at<KeyHandlers>("repeatingPushHandlers")[66] = block("setonpush", {{"key", "66"}, {"handler", "lyprop"}});
+        scene.at<std::string>("luaOnEnterFrame") = "os.execute";
+        scene.at<std::string>("luaOnSave") = "keep";
     });
     core->getVariables().setString("mark", "after");
 
@@ -90,20 +92,20 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
     EXPECT_EQ(countIn(log, "the Lua event handler os.execute is no function of the game; dropped"), 1u);
     EXPECT_EQ(value("mark"), "before");
 
-    const CLayerTagRecords::RecordMap& layers = saveData().getRecords().layerRecords.getRecords();
+    const TagLists layers = running<TagLists>("layerRecords");
     ASSERT_EQ(layers.at("b").size(), 1u);
     EXPECT_EQ(layers.at("b")[0].getAttribute("handler"), "var");
     EXPECT_EQ(layers.count("c") + layers.count("e"), 2u);
     EXPECT_TRUE(layers.at("d").empty());
     EXPECT_TRUE(layers.at("f").empty());
     EXPECT_TRUE(layers.at("g").empty());
-    EXPECT_TRUE(saveData().getRecords().textRecords["msg"].empty());
-    EXPECT_TRUE(modeScene()->handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
-    EXPECT_EQ(modeScene()->handlerBlocks[IModes::HANDLER_HIDEIN].getAttribute("handler"), "splay");
-    EXPECT_TRUE(modeScene()->pushHandlersWithoutRepeat.empty());
-    EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(66), 1u);
-    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME].empty());
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_SAVE], "keep");
+    EXPECT_TRUE(running<TagLists>("textRecords")["msg"].empty());
+    EXPECT_TRUE(running<CScriptBlock>("windowbuttonHandler").getName().empty());
+    EXPECT_EQ(running<CScriptBlock>("hideinHandler").getAttribute("handler"), "splay");
+    EXPECT_TRUE(running<KeyHandlers>("pushHandlers").empty());
+    EXPECT_EQ(running<KeyHandlers>("repeatingPushHandlers").count(66), 1u);
+    EXPECT_TRUE(running<std::string>("luaOnEnterFrame").empty());
+    EXPECT_EQ(running<std::string>("luaOnSave"), "keep");
 
     // The window button runs nothing now, and the game goes on where it was saved.
     EXPECT_TRUE(modes().runWindowButtonHandler());
@@ -114,15 +116,16 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
 // Queued tags run as soon as the game goes on: only safe ones survive the load.
 TEST_F(HostileSaveTest, QueuedTagsThatAreNotSafeAreDroppedBeforeTheyRun) {
     bootGame();
-    craft([&](CSceneState& state) {
-        state.caret.status = CVelorin::STATUS_RUN;
-        state.caret.queuedTags = {block("var", {{"name", "t.first"}, {"data", "1"}}), block("exit", {}),
+    craft([&](CCraftedScene& scene) {
+        CCaret& caret = scene.at<CCaret>("caret");
+        caret.status = CVelorin::STATUS_RUN;
+        caret.queuedTags = {block("var", {{"name", "t.first"}, {"data", "1"}}), block("exit", {}),
                                   block("callnative", {{"module", "plug"}, {"method", "system"}}),
                                   block("calllua", {{"function", "print"}}), block("var", {{"name", "t.last"}, {"data", "1"}})};
     });
     ASSERT_FALSE(saveData().load("crafted.dat", false));
     EXPECT_EQ(logCount("never runs from a save; dropped"), 3u);
-    ASSERT_EQ(core->currentCaret.queuedTags.size(), 2u);
+    ASSERT_EQ(core->getCaret().queuedTags.size(), 2u);
     frame();
     EXPECT_EQ(value("t.first"), "1");
     EXPECT_EQ(value("t.last"), "1");
@@ -131,7 +134,7 @@ TEST_F(HostileSaveTest, QueuedTagsThatAreNotSafeAreDroppedBeforeTheyRun) {
 
 struct PositionCase {
     const char* name;
-    std::function<void(CSceneState&)> tamper;
+    std::function<void(CCraftedScene&)> tamper;
 };
 
 class HostileScriptPositionTest : public HostileSaveTest, public ::testing::WithParamInterface<PositionCase> {};
@@ -141,50 +144,51 @@ TEST_P(HostileScriptPositionTest, AForeignScriptFailsTheLoadAndChangesNothing) {
     bootGame();
     craft(GetParam().tamper);
     core->getVariables().setString("mark", "after");
-    const int32_t index = core->currentCaret.blockIndex;
+    const int32_t index = core->getCaret().blockIndex;
 
     EXPECT_TRUE(saveData().load("crafted.dat", false));
     EXPECT_EQ(logCount("which is no script of the game; not loaded"), 1u);
     EXPECT_EQ(value("mark"), "after");
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
-    EXPECT_EQ(core->currentCaret.blockIndex, index);
+    EXPECT_EQ(core->getCaret().file, "main.iet");
+    EXPECT_EQ(core->getCaret().blockIndex, index);
 }
 
 const auto handlerFile = [](const char* file) {
-    return [file](CSceneState& state) {
-        state.handlerBlocks[IModes::HANDLER_DIRCHG] = CScriptBlock();
-        state.handlerBlocks[IModes::HANDLER_DIRCHG].setName("setondirchg");
-        state.handlerBlocks[IModes::HANDLER_DIRCHG].setAttribute("file", file);
+    return [file](CCraftedScene& scene) {
+        CScriptBlock& handler = scene.at<CScriptBlock>("dirchgHandler");
+        handler = CScriptBlock();
+        handler.setName("setondirchg");
+        handler.setAttribute("file", file);
     };
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileScriptPositionTest,
     ::testing::Values(
-        PositionCase{"CaretOutsideTheGame", [](CSceneState& s) { s.caret.file = "../m.iet"; }},
-        PositionCase{"CaretAbsolute", [](CSceneState& s) { s.caret.file = "/tmp/m.iet"; }},
-        PositionCase{"CaretOnADrive", [](CSceneState& s) { s.caret.file = "C:\\m.iet"; }},
-        PositionCase{"CaretMissing", [](CSceneState& s) { s.caret.file = "nowhere.iet"; }},
-        PositionCase{"CallStackOutside", [](CSceneState& s) { s.callStack.push_back(CCaret("..\\..\\m.iet", 0)); }},
-        PositionCase{"MacroFile", [](CSceneState& s) { s.macroFiles.push_back("../evil.iet"); }},
-        PositionCase{"RightClickFile", [](CSceneState& s) { s.rightClickFile = "/etc/rclick.iet"; }},
+        PositionCase{"CaretOutsideTheGame", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "../m.iet"; }},
+        PositionCase{"CaretAbsolute", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "/tmp/m.iet"; }},
+        PositionCase{"CaretOnADrive", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "C:\\m.iet"; }},
+        PositionCase{"CaretMissing", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "nowhere.iet"; }},
+        PositionCase{"CallStackOutside", [](CCraftedScene& s) { s.at<std::deque<CCaret>>("callStack").push_back(CCaret("..\\..\\m.iet", 0)); }},
+        PositionCase{"MacroFile", [](CCraftedScene& s) { s.at<std::vector<std::string>>("macroFiles").push_back("../evil.iet"); }},
+        PositionCase{"RightClickFile", [](CCraftedScene& s) { s.at<std::string>("rightClickFile") = "/etc/rclick.iet"; }},
         PositionCase{"ModeHandlerFile", handlerFile("sub/../../h.iet")},
         PositionCase{"HandlerFileExpression", handlerFile("$where")},
         PositionCase{"KeyHandlerFile",
-                     [](CSceneState& s) {
-                         s.pushHandlersWithRepeat[13] = block("setonpush", {{"file", "/x.iet"}});
+                     [](CCraftedScene& s) {
+                         s.at<KeyHandlers>("repeatingPushHandlers")[13] = block("setonpush", {{"file", "/x.iet"}});
                      }},
         PositionCase{"LayerHandlerFile",
-                     [](CSceneState& s) {
-                         s.records.layerRecords.appendTag("b", block("setonclick", {{"id", "b"}, {"file", "../h"}, {"label", "x"}}));
+                     [](CCraftedScene& s) {
+                         s.at<TagLists>("layerRecords")["b"].push_back(block("setonclick", {{"id", "b"}, {"file", "../h"}, {"label", "x"}}));
                      }},
         PositionCase{"LinkFile",
-                     [](CSceneState& s) {
-                         s.records.textRecords["msg"].push_back(block("link", {{"file", "..\\h.iet"}}));
+                     [](CCraftedScene& s) {
+                         s.at<TagLists>("textRecords")["msg"].push_back(block("link", {{"file", "..\\h.iet"}}));
                      }},
         PositionCase{"QueuedJump",
-                     [](CSceneState& s) {
-                         s.caret.queuedTags.push_back(block("jump", {{"file", "/tmp/j.iet"}}));
+                     [](CCraftedScene& s) {
+                         s.at<CCaret>("caret").queuedTags.push_back(block("jump", {{"file", "/tmp/j.iet"}}));
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
 // right-click file saves their default names too.
 TEST_F(HostileSaveTest, DefaultScriptNamesThatDoNotExistStillLoad) {
     bootGame();
-    craft([](CSceneState& s) {
-        s.rightClickFile = "rclick.iet";
-        s.macroFiles = {"macro.iet", "later\\more.iet"};
-        s.records.layerRecords.appendTag("b", block("lyc", {{"id", "b"}, {"file", "pictures/b.png"}}));
+    craft([](CCraftedScene& s) {
+        s.at<std::string>("rightClickFile") = "rclick.iet";
+        s.at<std::vector<std::string>>("macroFiles") = {"macro.iet", "later\\more.iet"};
+        s.at<TagLists>("layerRecords")["b"].push_back(block("lyc", {{"id", "b"}, {"file", "pictures/b.png"}}));
     });
     EXPECT_FALSE(saveData().load("crafted.dat", false));
 }
@@ -215,18 +219,17 @@ TEST_F(HostileSaveTest, AStreamWithoutTheRecordsEverySaveHasIsRefused) {
     write("empty.dat", 1000, std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
     write("empty1001.dat", 1001, std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
     // Everything but the variables.
-    CSceneState state;
-    state.capture(*core, saveData().getRecords());
+    CCraftedScene scene(saveData());
     CSerializer partial;
-    partial.save(state.caret, 3);
-    partial.save(state.callStack, 4);
+    partial.save(scene.at<CCaret>("caret"), 3);
+    partial.save(scene.at<std::deque<CCaret>>("callStack"), 4);
     const std::shared_ptr<CMemory> some = partial.finish();
     write("partial.dat", 1001, std::string(reinterpret_cast<const char*>(some->getData()), some->getSize()));
 
     for (const char* name : {"empty.dat", "empty1001.dat", "partial.dat"}) {
         EXPECT_TRUE(saveData().load(name, false)) << name;
         EXPECT_EQ(value("mark"), "after") << name;
-        EXPECT_EQ(core->currentCaret.file, "main.iet") << name;
+        EXPECT_EQ(core->getCaret().file, "main.iet") << name;
     }
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     EXPECT_NE(status(), CVelorin::STATUS_END);

@@ -6,34 +6,23 @@
 #include <fstream>
 
 #include "platform/fs.h"
-#include "save/manager/save_data.h"
+#include "save/save_data.h"
 #include "save/save_file.h"
+#include "save_core_test.h"
 #include "script/core_fixture.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
 
-class SaveDataTest : public testing::CoreTest {
+class SaveDataTest : public testing::SaveCoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        CDynamicVariables::getInstance().set("SaveDataPath", dir.path().string());
-    }
     void TearDown() override {
         platform::failReplaceStep(0);
-        CoreTest::TearDown();
-    }
-    void adjustServices(CCoreServices& services) override {
-        services.makeSaveData = [](CVelorin& engine) { return std::make_shared<CSaveData>(engine); };
+        SaveCoreTest::TearDown();
     }
 
-    CSaveData& saveData() { return static_cast<CSaveData&>(core->getSaveData()); }
     CVelorinVariables& variables() { return core->getVariables(); }
-    std::string value(const std::string& name) {
-        CVariant* found = variables().find(name);
-        return found ? found->getString() : "<none>";
-    }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir.path() / name); }
     std::string bytesOf(const std::string& name) const {
         std::ifstream in(dir.path() / name, std::ios::binary);
@@ -48,8 +37,6 @@ protected:
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
-
-    testing::TempDir dir;
 };
 
 TEST_F(SaveDataTest, ClickWaitWritesNothingWhenOnlySystemVariablesChanged) {
@@ -73,16 +60,16 @@ TEST_F(SaveDataTest, StopAfterAGlobalChangeWritesBothFilesAndClearsTheFlag) {
 
     // What each file carries comes back over later changes; what it lacks stays as it is.
     saveData().save("", false, true);
-    const auto marks = core->readMarks;
+    const auto marks = core->getReadMarks();
     variables().setString("g.seen", "2");
     variables().setString("g.later", "kept");
     variables().setString("s.option", "off");
     variables().erase("plain");
-    core->readMarks["other.iet"] = {1};
+    core->getReadMarks()["other.iet"] = {1};
     EXPECT_FALSE(saveData().load("saveg.dat", false));
     EXPECT_EQ(value("g.seen"), "1");
     EXPECT_EQ(value("g.later"), "kept");
-    EXPECT_EQ(core->readMarks, marks) << "the file's table replaces the engine's";
+    EXPECT_EQ(core->getReadMarks(), marks) << "the file's table replaces the engine's";
     EXPECT_EQ(value("s.option"), "off") << "system variables travel in system.dat";
     EXPECT_FALSE(saveData().load("system.dat", false));
     EXPECT_EQ(value("s.option"), "on");
@@ -93,14 +80,14 @@ TEST_F(SaveDataTest, StopAfterAGlobalChangeWritesBothFilesAndClearsTheFlag) {
 TEST_F(SaveDataTest, ReadMarksAndVariablesSurviveARestartOfTheCore) {
     boot({{"main.iet", "[var name=g.count data=7][var name=s.volume data=3][var name=t.temp data=1][exit]"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_END));
-    const auto marks = core->readMarks;
+    const auto marks = core->getReadMarks();
     ASSERT_FALSE(marks.empty());
     core.reset();
     boot({{"main.iet", "[exit]"}});
     EXPECT_EQ(value("g.count"), "7");
     EXPECT_EQ(value("s.volume"), "3");
     EXPECT_EQ(value("t.temp"), "<none>");
-    EXPECT_EQ(core->readMarks, marks);
+    EXPECT_EQ(core->getReadMarks(), marks);
 }
 
 TEST_F(SaveDataTest, TheKindByteDecidesNotTheName) {
@@ -109,10 +96,10 @@ TEST_F(SaveDataTest, TheKindByteDecidesNotTheName) {
     serializer.save(std::map<std::string, std::string>{{"s.fromx", "x"}}, 1);
     uint32_t hint = 16;
     ASSERT_FALSE(saveData().writeFile("saveg.dat", serializer, SAVE_KIND_SYSTEM, hint));
-    core->readMarks["main.iet"] = {0, 1};
+    core->getReadMarks()["main.iet"] = {0, 1};
     EXPECT_FALSE(saveData().load("saveg.dat", false));
     EXPECT_EQ(value("s.fromx"), "x");
-    EXPECT_EQ(core->readMarks.size(), 1u);
+    EXPECT_EQ(core->getReadMarks().size(), 1u);
 }
 
 TEST_F(SaveDataTest, ADamagedFileFailsTheLoadAndChangesNothing) {
@@ -141,11 +128,11 @@ TEST_F(SaveDataTest, ADamagedFileFailsTheLoadAndChangesNothing) {
     for (const auto& [what, bytes] : files) {
         dir.write("saveg.dat", bytes);
         variables().setString("g.kept", "now");
-        core->readMarks = {{"main.iet", {0}}};
+        core->getReadMarks() = {{"main.iet", {0}}};
         EXPECT_TRUE(saveData().load("saveg.dat", false)) << what;
         EXPECT_EQ(value("g.kept"), "now") << what;
-        EXPECT_EQ(core->readMarks.size(), 1u) << what;
-        EXPECT_EQ(core->readMarks.count("x.iet"), 0u) << what;
+        EXPECT_EQ(core->getReadMarks().size(), 1u) << what;
+        EXPECT_EQ(core->getReadMarks().count("x.iet"), 0u) << what;
     }
     // The game goes on, and the next save replaces the damaged file.
     saveData().save("", false, true);
@@ -226,27 +213,21 @@ TEST_F(SaveDataTest, SizeHintsDoubleUntilTheyHoldTheStreamAndNeverShrink) {
     EXPECT_EQ(hint, 81920u);
 }
 
-TEST_F(SaveDataTest, RecordsAreEmptiedByEveryBootAndListAMessageLayer) {
+// The records of every owner start empty at each boot: a new game never replays the old one's tags.
+TEST_F(SaveDataTest, RecordsAreEmptiedByEveryBoot) {
+    using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
     boot({{"main.iet", "[stop]"}});
-    CSaveRecords& records = saveData().getRecords();
-    std::vector<std::string> fonts{"untouched"};
-    std::vector<std::string> tags;
-    EXPECT_TRUE(saveData().getMessageTagRecord("message", fonts, tags));
-    EXPECT_EQ(fonts, std::vector<std::string>{"untouched"});
-
-    records.textRecords["message"].push_back(CScriptBlock("print", "data", "a,b"));
-    records.fontStackRecords["message"].emplace_back();
-    ASSERT_FALSE(saveData().getMessageTagRecord("message", fonts, tags));
-    EXPECT_EQ(fonts, std::vector<std::string>{CFontProperty().toString()});
-    EXPECT_EQ(tags, std::vector<std::string>{"print,data,a\\,b"});
-
-    records.layerRecords.setTag("bg", CScriptBlock("lyc", "id", "bg"));
-    records.bgmRecorded = true;
-    ASSERT_EQ(saveData().getLayerTagRecords(), &records.layerRecords);
+    live<TagLists>("textRecords")["message"].push_back(CScriptBlock("print", "data", "a,b"));
+    live<TagLists>("layerRecords")["bg"] = {CScriptBlock("lyc", "id", "bg")};
+    live<bool>("bgmRecorded") = true;
+    live<std::map<std::string, CScriptBlock>>("soundEffectRecords")["rain"] = CScriptBlock("seplay", "id", "rain");
+    live<std::map<std::string, CScriptBlock>>("prohibitRecords")["message"] = CScriptBlock("prohibit", "id", "x");
     ASSERT_FALSE(core->boot(true));
-    EXPECT_TRUE(records.textRecords.empty());
-    EXPECT_TRUE(records.layerRecords.getRecords().empty());
-    EXPECT_FALSE(records.bgmRecorded);
+    EXPECT_TRUE(live<TagLists>("textRecords").empty());
+    EXPECT_TRUE(live<TagLists>("layerRecords").empty());
+    EXPECT_FALSE(live<bool>("bgmRecorded"));
+    EXPECT_TRUE((live<std::map<std::string, CScriptBlock>>("soundEffectRecords").empty()));
+    EXPECT_TRUE((live<std::map<std::string, CScriptBlock>>("prohibitRecords").empty()));
 }
 
 }  // namespace

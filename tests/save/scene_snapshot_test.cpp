@@ -8,20 +8,21 @@
 
 #include "display/tween_registry.h"
 #include "foundation/pack_file.h"
-#include "save/manager/save_data.h"
+#include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"
 #include "script/tags/mode_tags.h"
 #include "support/temp_dir.h"
-#include "text/tags/message_layer_tags.h"
 
 namespace velorin {
 namespace {
 
 class SceneSnapshotTest : public testing::SaveCoreTest {
 protected:
-    CSaveRecords& records() { return saveData().getRecords(); }
+    using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
+    using TagMap = std::map<std::string, CScriptBlock>;
+    using TweenLists = std::map<std::string, CTweenList>;
     // The log lines that contain the text.
     std::vector<std::string> logWith(const std::string& text) {
         std::vector<std::string> lines;
@@ -37,33 +38,6 @@ protected:
     }
 };
 
-TEST(TweenInfoSerializer, AListKeepsEveryFieldOfEveryEntryInOrder) {
-    CSaveData::CTweenInfoSerializer extension;
-    CSerializer::registerExtension(std::make_shared<CSaveData::CTweenInfoSerializer>());
-    CTweenList saved(2);
-    saved[0] = {0, true, 3, -40, 500, 20, true, 2, true};
-    saved[1] = {5, false, 31, 90, 1000, 0, false, -1, false};
-    CSerializer writer;
-    writer.save(saved, 7);
-    std::shared_ptr<CMemory> bytes = writer.finish();
-    CSerializer reader;
-    ASSERT_FALSE(reader.setBuffer(bytes));
-    CTweenList loaded;
-    ASSERT_FALSE(reader.load(loaded, 7));
-    ASSERT_EQ(loaded.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        const CTweenInfo& a = saved[i];
-        const CTweenInfo& b = loaded[i];
-        EXPECT_EQ(std::tie(a.param, a.entire, a.ease, a.diff, a.time, a.delay, a.randomdelay, a.yoyo, a.out),
-                  std::tie(b.param, b.entire, b.ease, b.diff, b.time, b.delay, b.randomdelay, b.yoyo, b.out))
-            << "entry " << i;
-    }
-    // Anything but a tween entry is left to other extensions.
-    int other = 0;
-    EXPECT_FALSE(extension.save(writer, std::any(&other)));
-    EXPECT_FALSE(extension.load(reader, std::any(&other)));
-}
-
 // A save two macro calls deep: after changes and a load, the script goes on after the save tag with
 // both frames, their locals, the game variables, the modes, the handlers and the message-layer
 // settings of the save; temporary variables are not part of a scene.
@@ -72,50 +46,44 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
           {"macro.iet",
            "*outer\n[inner what=pear]\n[var name=t.outer data=\"$who\"]\n[return]\n"
            "*inner\n[save file=slot.dat]\n[var name=t.inner data=\"$what\"]\n[stop]\n[return]\n"}});
-    editModes([](CSceneState& mode) {
-        mode.automodeAllowed = true;
-        mode.hideAllowed = true;
-        mode.hideModeLayers = {"window", "name"};
-        mode.rightClickFile = "menu.iet";
-        mode.pushHandlersWithRepeat[37] = block("", {{"label", "*left"}});
-        mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT] = block("", {{"label", "*after_backlog"}});
-        mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
-    });
-    core->messages->showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
-    core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
+    live<bool>("automodeAllowed") = true;
+    live<bool>("hideAllowed") = true;
+    live<std::set<std::string>>("hideModeLayers") = {"window", "name"};
+    live<std::string>("rightClickFile") = "menu.iet";
+    live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37] = block("", {{"label", "*left"}});
+    live<CScriptBlock>("backlogoutHandler") = block("", {{"label", "*after_backlog"}});
+    live<CScriptBlock>("dirchgHandler") = block("", {{"label", "*turned"}});
+    live<TweenLists>("showTweens")["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
+    live<std::string>("luaOnEnterFrame") = "tick";
     core->getSaveData().setAutosaveMode(2);
-    records().layerRecords.setTag("bg", block("lyc", {{"id", "bg"}, {"file", "bg.png"}}));
+    live<TagLists>("layerRecords")["bg"] = {block("lyc", {{"id", "bg"}, {"file", "bg.png"}})};
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     EXPECT_EQ(value("t.inner"), "pear");
 
     // Everything changes, then the load.
-    editModes([](CSceneState& mode) {
-        mode.automodeAllowed = false;
-        mode.hideModeLayers.clear();
-        mode.pushHandlersWithRepeat.clear();
-        mode.handlerBlocks = {};
-    });
-    core->messages->showTweens.clear();
+    live<bool>("automodeAllowed") = false;
+    live<std::set<std::string>>("hideModeLayers").clear();
+    live<std::map<int, CScriptBlock>>("repeatingPushHandlers").clear();
+    for (const char* handler : {"backlogoutHandler", "dirchgHandler"}) live<CScriptBlock>(handler) = CScriptBlock();
+    live<TweenLists>("showTweens").clear();
     core->getVariables().setString("score", "100");
     core->getVariables().setString("t.inner", "gone");
     core->getVariables().setString("t.temp", "2");
-    records().layerRecords.clear();
+    live<TagLists>("layerRecords").clear();
     ASSERT_FALSE(saveData().load("slot.dat", true));
 
-    std::unique_ptr<CSceneState> saved = modeScene();
-    CSceneState& mode = *saved;
-    EXPECT_TRUE(mode.automodeAllowed);
-    EXPECT_EQ(mode.hideModeLayers, (std::set<std::string>{"name", "window"}));
-    EXPECT_EQ(mode.rightClickFile, "menu.iet");
-    EXPECT_EQ(mode.pushHandlersWithRepeat[37].getAttribute("label"), "*left");
-    EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT].getAttribute("label"), "*after_backlog");
-    EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_DIRCHG].getAttribute("label"), "*turned");
-    ASSERT_EQ(core->messages->showTweens["msg"].size(), 1u);
-    EXPECT_EQ(core->messages->showTweens["msg"][0].time, 300);
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "tick");
+    EXPECT_TRUE(live<bool>("automodeAllowed"));
+    EXPECT_EQ(live<std::set<std::string>>("hideModeLayers"), (std::set<std::string>{"name", "window"}));
+    EXPECT_EQ(live<std::string>("rightClickFile"), "menu.iet");
+    EXPECT_EQ(live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37].getAttribute("label"), "*left");
+    EXPECT_EQ(live<CScriptBlock>("backlogoutHandler").getAttribute("label"), "*after_backlog");
+    EXPECT_EQ(live<CScriptBlock>("dirchgHandler").getAttribute("label"), "*turned");
+    ASSERT_EQ(live<TweenLists>("showTweens")["msg"].size(), 1u);
+    EXPECT_EQ(live<TweenLists>("showTweens")["msg"][0].time, 300);
+    EXPECT_EQ(live<std::string>("luaOnEnterFrame"), "tick");
     EXPECT_EQ(core->getSaveData().getAutosaveMode(), 2);
-    ASSERT_NE(records().layerRecords.find("bg"), nullptr);
-    EXPECT_EQ(core->callStack.size(), 2u);
+    EXPECT_EQ(live<TagLists>("layerRecords").count("bg"), 1u);
+    EXPECT_EQ(core->getCallStack().size(), 2u);
     EXPECT_EQ(value("score"), "7");
 
     // The script goes on after the save tag, with the inner frame's local.
@@ -137,24 +105,24 @@ TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRu
     mode.setAutomode(false, true);
     (void)core->returnFromCall();
 
-    ASSERT_TRUE(core->callStack.empty());
+    ASSERT_TRUE(core->getCallStack().empty());
     ASSERT_FALSE(saveData().load("auto.dat", false));
 
     EXPECT_FALSE(mode.isAutomode());
     // The handler called its label from the restored position.
-    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->getCallStack().size(), 1u);
 }
 
 // Records are data: only tags that a kind of record can hold replay; any other is logged and never
 // runs. An empty effect record (an effect that played once) runs nothing and says nothing.
 TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogLine) {
     boot({{"main.iet", "[stop]"}});
-    records().layerRecords.appendTag("bg", block("var", {{"id", "bg"}, {"name", "t.injected"}, {"data", "1"}}));
-    records().layerRecords.appendTag("bg", block("exit", {{"id", "bg"}}));
-    records().bgmRecorded = true;
-    records().bgmRecord = block("jump", {{"file", "main.iet"}, {"label", "*nowhere"}});
-    records().soundEffectRecords["voice"] = block("call", {{"label", "*x"}});
-    records().soundEffectRecords["once"] = CScriptBlock();
+    live<TagLists>("layerRecords")["bg"].push_back(block("var", {{"id", "bg"}, {"name", "t.injected"}, {"data", "1"}}));
+    live<TagLists>("layerRecords")["bg"].push_back(block("exit", {{"id", "bg"}}));
+    live<bool>("bgmRecorded") = true;
+    live<CScriptBlock>("bgmRecord") = block("jump", {{"file", "main.iet"}, {"label", "*nowhere"}});
+    live<TagMap>("soundEffectRecords")["voice"] = block("call", {{"label", "*x"}});
+    live<TagMap>("soundEffectRecords")["once"] = CScriptBlock();
     saveData().save("odd.dat", false, false);
     takeLog();
 
@@ -166,7 +134,7 @@ TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogL
     EXPECT_NE(skipped[2].find("[jump]"), std::string::npos);
     EXPECT_NE(skipped[3].find("[call]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
-    EXPECT_TRUE(core->callStack.empty());
+    EXPECT_TRUE(core->getCallStack().empty());
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
 }
 
@@ -174,28 +142,15 @@ TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogL
 // only text tags: the kinsoku record is replayed before the page, each on its own layer.
 TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags) {
     boot({{"main.iet", "[stop]"}});
-    auto* layers = core->findModule<CMessageLayerTags>();
-    ASSERT_NE(layers, nullptr);
-    // The module's part of the scene, changed as a load puts it back.
-    auto editScene = [&](const std::function<void(CSceneState&)>& edit) {
-        CSceneState state;
-        layers->captureScene(state);
-        edit(state);
-        layers->restoreScene(state, records());
-    };
-    editScene([](CSceneState& state) {
-        state.messageLayerStack = {"", "name"};
-        state.textOutTweens["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
-    });
-    core->messages->currentMessageLayer = "msg";
-    records().pageProhibitRecords["name"] = block("exit", {});
-    records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
+    live<std::deque<std::string>>("messageLayerStack") = {"", "name"};
+    live<TweenLists>("textOutTweens")["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
+    live<std::string>("currentMessageLayer") = "msg";
+    live<TagMap>("pageProhibitRecords")["name"] = block("exit", {});
+    live<TagLists>("textRecords")["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
-    editScene([](CSceneState& state) {
-        state.messageLayerStack.clear();
-        state.textOutTweens.clear();
-    });
-    core->messages->currentMessageLayer = "other";
+    live<std::deque<std::string>>("messageLayerStack").clear();
+    live<TweenLists>("textOutTweens").clear();
+    live<std::string>("currentMessageLayer") = "other";
     takeLog();
 
     ASSERT_FALSE(saveData().load("text.dat", false));
@@ -204,21 +159,19 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     EXPECT_NE(skipped[0].find("[exit]"), std::string::npos);
     EXPECT_NE(skipped[1].find("[var]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
-    CSceneState loaded;
-    layers->captureScene(loaded);
-    EXPECT_EQ(loaded.messageLayerStack, (std::deque<std::string>{"", "name"}));
-    EXPECT_EQ(layers->outTweens("msg").size(), 1u);
-    EXPECT_EQ(core->messages->currentMessageLayer, "msg");
+    EXPECT_EQ(live<std::deque<std::string>>("messageLayerStack"), (std::deque<std::string>{"", "name"}));
+    EXPECT_EQ(live<TweenLists>("textOutTweens")["msg"].size(), 1u);
+    EXPECT_EQ(live<std::string>("currentMessageLayer"), "msg");
     EXPECT_EQ(value("s.current_message_layer"), "msg");
     // The window-state tags are read, never run: the page's records stay as saved.
-    EXPECT_EQ(records().textRecords["msg"].size(), 2u);
+    EXPECT_EQ(live<TagLists>("textRecords")["msg"].size(), 2u);
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
 }
 
 // Without recorded music the music tag is not in the stream; a load then keeps the empty record.
 TEST_F(SceneSnapshotTest, TheMusicTagIsSavedOnlyWhileMusicIsRecorded) {
     boot({{"main.iet", "[stop]"}});
-    records().bgmRecord = block("splay", {{"file", "old.ogg"}});
+    live<CScriptBlock>("bgmRecord") = block("splay", {{"file", "old.ogg"}});
     CSerializer serializer;
     saveData().takeSnapshot(serializer, false);
     std::shared_ptr<CMemory> bytes = serializer.finish();
@@ -242,12 +195,12 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
     uint32_t hint = 64;
     ASSERT_FALSE(saveData().writeFile("cut.dat", writer, SAVE_KIND_SCENE, hint));
     core->getVariables().setString("score", "2");
-    const CCaret caret = core->currentCaret;
+    const CCaret caret = core->getCaret();
 
     EXPECT_TRUE(saveData().load("cut.dat", false));
     EXPECT_EQ(value("score"), "2");
-    EXPECT_FALSE(modeScene()->hideAllowed);
-    EXPECT_EQ(core->currentCaret.blockIndex, caret.blockIndex);
+    EXPECT_FALSE(live<bool>("hideAllowed"));
+    EXPECT_EQ(core->getCaret().blockIndex, caret.blockIndex);
     EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
 }
 
@@ -255,16 +208,16 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
 // failing handler is logged, dropped, and the save goes on.
 TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropped) {
     boot({{"main.iet", "[stop]"}});
-    core->luaHandlerNames[CVelorin::LUA_ON_SAVE] = "keep";
-    core->luaHandlerNames[CVelorin::LUA_ON_LOAD] = "restore";
+    live<std::string>("luaOnSave") = "keep";
+    live<std::string>("luaOnLoad") = "restore";
     lua->failing = {"keep"};
     takeLog();
     saveData().save("lua.dat", false, false);
     EXPECT_EQ(logWith("[Lua] onSave keep: no keep").size(), 1u);
-    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_SAVE].empty());
+    EXPECT_TRUE(live<std::string>("luaOnSave").empty());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "lua.dat"));
 
-    core->luaHandlerNames[CVelorin::LUA_ON_LOAD].clear();
+    live<std::string>("luaOnLoad").clear();
     calls.clear();
     ASSERT_FALSE(saveData().load("lua.dat", false));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "call restore"), 1);
@@ -323,12 +276,13 @@ protected:
 // this load does not bring back a sound the player heard stop. A looping voice, recorded as its
 // voice tag, replays as nothing without a complaint about the record.
 TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords) {
-    records().bgmRecorded = true;
-    records().bgmRecord = block("splay", {{"file", "tune"}, {"gain", "400"}, {"pan", "-200"}});
-    records().soundEffectRecords["rain"] = block("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}, {"gain", "700"}});
-    records().soundEffectRecords["gone"] = block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
-    records().soundEffectRecords["v"] = block("voice", {{"id", "v"}, {"file", "tune"}, {"loop", "1"}});
-    records().soundEffectRecords["once"] = CScriptBlock();
+    live<bool>("bgmRecorded") = true;
+    live<CScriptBlock>("bgmRecord") = block("splay", {{"file", "tune"}, {"gain", "400"}, {"pan", "-200"}});
+    TagMap& effectRecords = live<TagMap>("soundEffectRecords");
+    effectRecords["rain"] = block("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}, {"gain", "700"}});
+    effectRecords["gone"] = block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
+    effectRecords["v"] = block("voice", {{"id", "v"}, {"file", "tune"}, {"loop", "1"}});
+    effectRecords["once"] = CScriptBlock();
     saveData().save("sounds.dat", false, false);
     core->getVariables().setInt("s.bgmvol", 300);
     core->getVariables().setInt("s.sevol", 0);
@@ -353,17 +307,17 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     };
     EXPECT_EQ(linesWith("[seplay file=\"missing\"]"), 1);
     EXPECT_EQ(linesWith("never recorded there"), 0);
-    EXPECT_TRUE(records().bgmRecorded);
+    EXPECT_TRUE(live<bool>("bgmRecorded"));
     std::vector<std::string> kept;
-    for (const auto& [id, tag] : records().soundEffectRecords) kept.push_back(id);
+    for (const auto& [id, tag] : live<TagMap>("soundEffectRecords")) kept.push_back(id);
     EXPECT_EQ(kept, (std::vector<std::string>{"once", "rain"}));
 
     // The music's file is gone too: the next load plays no music and keeps no music record.
-    records().bgmRecord.setAttribute("file", "missing");
+    live<CScriptBlock>("bgmRecord").setAttribute("file", "missing");
     saveData().save("sounds.dat", false, false);
     ASSERT_FALSE(saveData().load("sounds.dat", false));
     EXPECT_EQ(core->sounds->getSets().musicId, 0);
-    EXPECT_FALSE(records().bgmRecorded);
+    EXPECT_FALSE(live<bool>("bgmRecorded"));
     EXPECT_NE(effectId("rain"), 0);
 }
 
@@ -385,15 +339,15 @@ TEST_P(CallStackRepairTest, ACallStackPositionInAChangedScriptMovesToTheIdentica
           {"macro.iet",
            "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
-    ASSERT_EQ(core->callStack.size(), 2u);
-    const int32_t savedIndex = core->callStack.back().blockIndex;
+    ASSERT_EQ(core->getCallStack().size(), 2u);
+    const int32_t savedIndex = core->getCallStack().back().blockIndex;
 
     (*files)["macro.iet"] = param.changedMacro;
     core->getLoader().clear();
     takeLog();
     ASSERT_FALSE(saveData().load("deep.dat", false));
     EXPECT_EQ(logWith(param.message).size(), 1u);
-    EXPECT_EQ(core->callStack.back().blockIndex, savedIndex + param.moveBy);
+    EXPECT_EQ(core->getCallStack().back().blockIndex, savedIndex + param.moveBy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -415,8 +369,8 @@ TEST_F(SceneSnapshotTest, TheDebugSkipsUntaggedSnapshotReadsBack) {
     boot({{"main.iet", "[var name=score data=3][splay file=none.ogg][stop]"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     for (bool music : {false, true}) {
-        records().bgmRecorded = music;
-        records().bgmRecord = block(music ? "splay" : "", {});
+        live<bool>("bgmRecorded") = music;
+        live<CScriptBlock>("bgmRecord") = block(music ? "splay" : "", {});
         CSerializer serializer;
         serializer.setRaw(true);
         saveData().takeSnapshot(serializer, true);

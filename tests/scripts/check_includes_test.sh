@@ -103,7 +103,7 @@ rm "$scratch/src/platform/sdl/planted.cpp" "$scratch/tests/input/planted_test.cp
 flags=(--layers)
 # The platform rule still holds beside it.
 expect_flagged src/text/planted.cpp 2 '#include <SDL.h>'
-# Up a level, across siblings, into a tags/ folder or the manager, from a subfolder of a unit.
+# Up a level, across siblings, into a tags/ folder, from a subfolder of a unit.
 expect_flagged src/display/planted.cpp 2 '#include "text/text_layer.h"' 'display may not include text'
 expect_flagged src/text/planted.cpp 1 '#include "sound/mixer.h"' 'text may not include sound'
 expect_flagged src/graphics/planted.h 1 '#include "input/input.h"' 'graphics may not include input'
@@ -114,8 +114,9 @@ expect_flagged src/script/planted.cpp 1 '#include "display/tags/layer_tags.h"' '
 expect_flagged src/script/services/planted.h 1 '#include "script/tags/mode_tags.h"' 'script may not include script/tags'
 expect_flagged src/script/lua/planted.cpp 1 '#include "engine/install_core.h"' 'script may not include engine'
 expect_flagged src/text/tags/planted.cpp 1 '#include "sound/tags/sound_tags.h"' 'text/tags may not include sound/tags'
-expect_flagged src/save/planted.cpp 1 '#include "save/manager/save_data.h"' 'save may not include save/manager'
-expect_flagged src/save/manager/planted.cpp 1 '#include "engine/install_core.h"' 'save/manager may not include engine'
+expect_flagged src/save/planted.cpp 1 '#include "script/velorin.h"' 'save may not include script'
+expect_flagged src/save/planted.cpp 1 '#include "save/tags/save_tags.h"' 'save may not include save/tags'
+expect_flagged src/save/tags/planted.cpp 1 '#include "engine/install_core.h"' 'save/tags may not include engine'
 # Includes found beside the including file, as the compiler finds them first.
 expect_flagged src/display/planted.cpp 1 '#include "tags/layer_tags.h"' 'display may not include display/tags'
 expect_flagged src/graphics/software/planted.cpp 1 '#include "../../sound/mixer.h"' 'graphics may not include sound'
@@ -142,8 +143,8 @@ allow src/script/lua/planted.cpp '#include "app/win_main.h"' '#include "text/tex
   '#include "script/velorin.h"'
 allow src/text/tags/planted.cpp '#include "script/velorin.h"' '#include "text/text_layer.h"' \
   '#include "sound/mixer.h"' '#include "app/win_main.h"'
-allow src/save/tags/planted.cpp '#include "save/manager/save_data.h"' '#include "save/save_file.h"'
-allow src/engine/planted.cpp '#include "sound/tags/sound_tags.h"' '#include "save/manager/save_data.h"'
+allow src/save/tags/planted.cpp '#include "save/save_data.h"' '#include "save/save_file.h"'
+allow src/engine/planted.cpp '#include "sound/tags/sound_tags.h"' '#include "save/save_data.h"'
 out=$("$check" --layers "$scratch" 2>&1) && status=0 || status=$?
 [ "$status" -le 1 ] || fail "allowed includes: the check did not run (exit $status):"$'\n'"$out"
 for file in "${allowed[@]}"; do
@@ -158,8 +159,8 @@ write() { mkdir -p "$(dirname "$scratch/$1")" && printf '%s\n' "${@:2}" >"$scrat
 write src/main.cpp '#include "engine/root.h"' '#include "app/win_main.h"'
 write src/engine/root.h '#include "sound/tags/sound_tags.h"' '#include "save/tags/save_tags.h"'
 write src/sound/tags/sound_tags.h '#include "script/velorin.h"' '#include "sound/mixer.h"'
-write src/save/tags/save_tags.h '#include "save/manager/save_data.h"'
-write src/save/manager/save_data.h '#include "script/velorin.h"' '#include "save/save_file.h"'
+write src/save/tags/save_tags.h '#include "save/save_data.h"' '#include "script/velorin.h"'
+write src/save/save_data.h '#include "save/save_file.h"' '#include "display/stage.h"'
 write src/script/velorin.h '#include "lua/lua_state.h"' '#include "app/win_main.h"' '#include "text/text_layer.h"'
 write src/script/lua/lua_state.h '#include "foundation/file.h"'
 write src/app/win_main.h '#include "display/stage.h"'
