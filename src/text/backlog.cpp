@@ -1,14 +1,13 @@
 #include "text/backlog.h"
 
 #include <algorithm>
-#include <cmath>
-
 #include <boost/geometry/algorithms/correct.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
 #include <boost/geometry/geometries/box.hpp>
+#include <cmath>
 
-#include "foundation/polygon.h"
 #include "display/bounds_box.h"
+#include "foundation/polygon.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -64,21 +63,14 @@ void setStyle(CTextLayer& layer, const CFontProperty& style) {
 
 // ---- pages ----
 
-void CBackLog::CPage::save(CSerializer& serializer) {
-    serializer.save(box.minX, 0);
-    serializer.save(box.minY, 1);
-    serializer.save(box.maxX, 2);
-    serializer.save(box.maxY, 3);
-    serializer.save(annotation, 4);
-}
-
-void CBackLog::CPage::load(CSerializer& serializer) {
-    box = {};
-    serializer.load(box.minX, 0);
-    serializer.load(box.minY, 1);
-    serializer.load(box.maxX, 2);
-    serializer.load(box.maxY, 3);
-    serializer.load(annotation, 4);
+void CBackLog::CPage::transfer(CFieldTransfer& fields) {
+    if (!fields.isSaving()) box = {};
+    fields.field(box.minX, 0);
+    fields.field(box.minY, 1);
+    fields.field(box.maxX, 2);
+    fields.field(box.maxY, 3);
+    fields.field(annotation, 4);
+    if (fields.isSaving()) return;
     // A page is never larger than this; a stream that says otherwise (or says NaN) is not ours, and
     // its sizes must not overflow the page positions.
     for (float* value : {&box.minX, &box.minY, &box.maxX, &box.maxY}) {
@@ -94,9 +86,10 @@ CBackLog::CBackLog(IBackLogHost& host, const std::shared_ptr<CLinkableTextLayer>
 
 CBackLog::~CBackLog() = default;
 
-void CBackLog::addPage(CTextLayer& layer, const CFontStack& pageStart, const CBacklogTagList& tags, bool includeFonts,
-                       const std::string& annotation) {
-    if (std::none_of(tags.begin(), tags.end(), [](const CBacklogTag& tag) { return tag.name == "print"; })) return;
+void CBackLog::addPage(CTextLayer& layer, const CFontStack& pageStart, const CBacklogTagList& tags,
+                       bool includeFonts, const std::string& annotation) {
+    if (std::none_of(tags.begin(), tags.end(), [](const CBacklogTag& tag) { return tag.name == "print"; }))
+        return;
     if (pages_.size() >= MAX_PAGES) {
         pages_.pop_front();
         pageFontStacks_.pop_front();
@@ -371,24 +364,15 @@ CTextLayer::CTweenList& CBackLog::getTweenList(bool up, bool out) {
     return out ? downOut_ : downIn_;
 }
 
-void CBackLog::save(CSerializer& serializer) {
-    serializer.save(pages_, 7);
-    serializer.save(pageFontStacks_, 1);
-    serializer.save(pageTagLists_, 2);
-    serializer.save(downIn_, 3);
-    serializer.save(downOut_, 4);
-    serializer.save(upIn_, 5);
-    serializer.save(upOut_, 6);
-}
-
-void CBackLog::load(CSerializer& serializer) {
-    serializer.load(pages_, 7);
-    serializer.load(pageFontStacks_, 1);
-    serializer.load(pageTagLists_, 2);
-    serializer.load(downIn_, 3);
-    serializer.load(downOut_, 4);
-    serializer.load(upIn_, 5);
-    serializer.load(upOut_, 6);
+void CBackLog::transfer(CFieldTransfer& fields) {
+    fields.field(pages_, 7);
+    fields.field(pageFontStacks_, 1);
+    fields.field(pageTagLists_, 2);
+    fields.field(downIn_, 3);
+    fields.field(downOut_, 4);
+    fields.field(upIn_, 5);
+    fields.field(upOut_, 6);
+    if (fields.isSaving()) return;
     // Every page is looked up in all three queues by index: a stream whose counts disagree gets
     // empty styles and tags for its extra pages and loses the lists no page owns. Of more pages
     // than a backlog holds, the newest stay.

@@ -34,14 +34,14 @@ public:
     virtual CRect getVisibleScreen() const = 0;
 };
 
-class CBackLog : public CDisplayObject, public ISerializable, public std::enable_shared_from_this<CBackLog> {
+class CBackLog : public CDisplayObject, public ITransferable, public std::enable_shared_from_this<CBackLog> {
 public:
     using CFontStack = std::vector<CFontProperty>;
 
     // Pages held after an add at most; the oldest goes first.
     static constexpr size_t MAX_PAGES = 101;
 
-    class CPage : public ISerializable {
+    class CPage : public ITransferable {
     public:
         // Largest coordinate a loaded box keeps.
         static constexpr float MAX_PAGE_EXTENT = 1 << 20;
@@ -49,8 +49,7 @@ public:
         // Height of the content box, its corners inclusive.
         int32_t getHeight() const { return truncateSaturated(double(box.maxY) - box.minY + 1); }
 
-        void save(CSerializer& serializer) override;
-        void load(CSerializer& serializer) override;
+        void transfer(CFieldTransfer& fields) override;
 
         // The content box, moved so that its minimum is (0, 0).
         CFloatBox box;
@@ -72,13 +71,12 @@ public:
     void onDraw(const CMatrix2D& world, float alpha, int frameFlags) override;
     // Keeps the view between the scroll max and 0.
     void setY(int value) override;
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
     // Records the page the layer shows, printed by tags, which began with the style stack
     // pageStart. A page without any "print" is not recorded.
-    void addPage(CTextLayer& layer, const CFontStack& pageStart, const CBacklogTagList& tags, bool includeFonts,
-                 const std::string& annotation);
+    void addPage(CTextLayer& layer, const CFontStack& pageStart, const CBacklogTagList& tags,
+                 bool includeFonts, const std::string& annotation);
     // Rebuilds a page in layer from its style stack and tags; scroll puts every style at top 0.
     void replayPage(const std::shared_ptr<CLinkableTextLayer>& layer, const CFontStack& styles,
                     const CBacklogTagList& tags, bool scroll);

@@ -1,11 +1,13 @@
 #pragma once
 // What the engine core asks of the backlog.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace velorin {
 
+class CBackLog;
 class IMessageLayer;
 
 class IBacklog {
@@ -22,6 +24,9 @@ public:
     // One page's font-style stack at the start of the page (each style's text form, stack order) and
     // its recorded tags (each tag's text form, in order); nothing for a page that does not exist.
     virtual void getPageTexts(size_t, std::vector<std::string>&, std::vector<std::string>&) {}
+    // The recorded pages with their scrolling view, which the backlog's tags and a scene save work
+    // on; null for a backlog that keeps none.
+    virtual std::shared_ptr<CBackLog> getPages() const { return nullptr; }
 };
 
 // A backlog that records nothing.

@@ -8,16 +8,10 @@ const std::string& CBacklogTag::getAttribute(const std::string& key) const {
     return found == attributes.end() ? empty : found->second;
 }
 
-void CBacklogTag::save(CSerializer& serializer) {
-    serializer.save(line, 2);
-    serializer.save(name, 3);
-    serializer.save(attributes, 4);
-}
-
-void CBacklogTag::load(CSerializer& serializer) {
-    serializer.load(line, 2);
-    serializer.load(name, 3);
-    serializer.load(attributes, 4);
+void CBacklogTag::transfer(CFieldTransfer& fields) {
+    fields.field(line, 2);
+    fields.field(name, 3);
+    fields.field(attributes, 4);
 }
 
 }  // namespace velorin

@@ -12,7 +12,7 @@
 
 namespace velorin {
 
-class CBacklogTag : public ISerializable {
+class CBacklogTag : public ITransferable {
 public:
     using Attributes = std::map<std::string, std::string>;
 
@@ -24,8 +24,7 @@ public:
     // The value, or the empty text.
     const std::string& getAttribute(const std::string& key) const;
 
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
     std::string name;
     Attributes attributes;

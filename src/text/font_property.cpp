@@ -61,78 +61,43 @@ void append(std::string& out, const char* key, const std::string& value) {
 
 }  // namespace
 
-void CFontProperty::save(CSerializer& s) {
-    s.save(left, 3);
-    s.save(top, 4);
-    s.save(width, 5);
-    s.save(height, 6);
-    s.save(entirealpha, 10);
-    s.save(entireanchorx, 7);
-    s.save(entireanchory, 8);
-    s.save(anchorcenter, 9);
-    s.save(entirexscale, 11);
-    s.save(entireyscale, 12);
-    s.save(entirerotate, 13);
-    s.save(layermode, 14);
-    s.save(visible, 15);
-    s.save(alpha, 16);
-    s.save(xscale, 17);
-    s.save(yscale, 18);
-    s.save(rotate, 19);
-    s.save(face, 1);
-    s.save(rubyface, 2);
-    s.save(size, 20);
-    s.save(rubysize, 21);
-    s.save(spacetop, 22);
-    s.save(spacemiddle, 23);
-    s.save(spacebottom, 24);
-    s.save(kerning, 33);
-    s.save(rubykerning, 34);
-    s.save(color, 25);
-    s.save(shadowcolor, 26);
-    s.save(outlinecolor, 27);
-    s.save(align, 28);
-    s.save(style, 29);
-    s.save(vertical, 30);
-    s.save(hung, 31);
+void CFontProperty::transfer(CFieldTransfer& s) {
+    s.field(left, 3);
+    s.field(top, 4);
+    s.field(width, 5);
+    s.field(height, 6);
+    s.field(entirealpha, 10);
+    s.field(entireanchorx, 7);
+    s.field(entireanchory, 8);
+    s.field(anchorcenter, 9);
+    s.field(entirexscale, 11);
+    s.field(entireyscale, 12);
+    s.field(entirerotate, 13);
+    s.field(layermode, 14);
+    s.field(visible, 15);
+    s.field(alpha, 16);
+    s.field(xscale, 17);
+    s.field(yscale, 18);
+    s.field(rotate, 19);
+    s.field(face, 1);
+    s.field(rubyface, 2);
+    s.field(size, 20);
+    s.field(rubysize, 21);
+    s.field(spacetop, 22);
+    s.field(spacemiddle, 23);
+    s.field(spacebottom, 24);
+    s.field(kerning, 33);
+    s.field(rubykerning, 34);
+    s.field(color, 25);
+    s.field(shadowcolor, 26);
+    s.field(outlinecolor, 27);
+    s.field(align, 28);
+    s.field(style, 29);
+    s.field(vertical, 30);
+    s.field(hung, 31);
 }
 
 // A missing tag leaves its field, so each result is ignored on purpose.
-void CFontProperty::load(CSerializer& s) {
-    (void)s.load(left, 3);
-    (void)s.load(top, 4);
-    (void)s.load(width, 5);
-    (void)s.load(height, 6);
-    (void)s.load(entirealpha, 10);
-    (void)s.load(entireanchorx, 7);
-    (void)s.load(entireanchory, 8);
-    (void)s.load(anchorcenter, 9);
-    (void)s.load(entirexscale, 11);
-    (void)s.load(entireyscale, 12);
-    (void)s.load(entirerotate, 13);
-    (void)s.load(layermode, 14);
-    (void)s.load(visible, 15);
-    (void)s.load(alpha, 16);
-    (void)s.load(xscale, 17);
-    (void)s.load(yscale, 18);
-    (void)s.load(rotate, 19);
-    (void)s.load(face, 1);
-    (void)s.load(rubyface, 2);
-    (void)s.load(size, 20);
-    (void)s.load(rubysize, 21);
-    (void)s.load(spacetop, 22);
-    (void)s.load(spacemiddle, 23);
-    (void)s.load(spacebottom, 24);
-    (void)s.load(kerning, 33);
-    (void)s.load(rubykerning, 34);
-    (void)s.load(color, 25);
-    (void)s.load(shadowcolor, 26);
-    (void)s.load(outlinecolor, 27);
-    (void)s.load(align, 28);
-    (void)s.load(style, 29);
-    (void)s.load(vertical, 30);
-    (void)s.load(hung, 31);
-}
 
 std::string CFontProperty::toString() const {
     std::string out = "font";

@@ -9,7 +9,7 @@
 
 namespace velorin {
 
-class CFontProperty : public CTextLayer::CProperty, public ISerializable {
+class CFontProperty : public CTextLayer::CProperty, public ITransferable {
 public:
     using Attributes = std::map<std::string, std::string>;
 
@@ -19,8 +19,7 @@ public:
     ~CFontProperty() override = default;
 
     // Each field under its own tag; a tag missing from a stream leaves its field.
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
     // "font" and ",key,value" for every field, as the variable queries report a style.
     std::string toString() const;

@@ -2,55 +2,28 @@
 
 namespace velorin {
 
-void CIconInfo::save(CSerializer& serializer) {
-    serializer.save(shown, 1);
-    serializer.save(layer, 2);
+void CIconInfo::transfer(CFieldTransfer& fields) {
+    fields.field(shown, 1);
+    fields.field(layer, 2);
 }
 
-void CIconInfo::load(CSerializer& serializer) {
-    serializer.load(shown, 1);
-    serializer.load(layer, 2);
+void CGlyphInfo::transfer(CFieldTransfer& fields) {
+    fields.field(homing, 1);
+    fields.field(hasGlyph, 2);
+    fields.field(hasPageGlyph, 3);
+    fields.field(glyphLayer, 4);
+    fields.field(pageGlyphLayer, 5);
+    // The positions stand in the stream as their coordinates.
+    for (auto [point, tag] : {std::pair{&glyphPosition, 6}, std::pair{&pageGlyphPosition, 8}}) {
+        auto x = static_cast<int32_t>(point->getX());
+        auto y = static_cast<int32_t>(point->getY());
+        fields.field(x, tag);
+        fields.field(y, tag + 1);
+        if (!fields.isSaving()) *point = CPoint(x, y);
+    }
 }
 
-void CGlyphInfo::save(CSerializer& serializer) {
-    serializer.save(homing, 1);
-    serializer.save(hasGlyph, 2);
-    serializer.save(hasPageGlyph, 3);
-    serializer.save(glyphLayer, 4);
-    serializer.save(pageGlyphLayer, 5);
-    serializer.save(static_cast<int32_t>(glyphPosition.getX()), 6);
-    serializer.save(static_cast<int32_t>(glyphPosition.getY()), 7);
-    serializer.save(static_cast<int32_t>(pageGlyphPosition.getX()), 8);
-    serializer.save(static_cast<int32_t>(pageGlyphPosition.getY()), 9);
-}
-
-void CGlyphInfo::load(CSerializer& serializer) {
-    serializer.load(homing, 1);
-    serializer.load(hasGlyph, 2);
-    serializer.load(hasPageGlyph, 3);
-    serializer.load(glyphLayer, 4);
-    serializer.load(pageGlyphLayer, 5);
-    int32_t x = glyphPosition.getX();
-    int32_t y = glyphPosition.getY();
-    serializer.load(x, 6);
-    serializer.load(y, 7);
-    glyphPosition = CPoint(x, y);
-    x = pageGlyphPosition.getX();
-    y = pageGlyphPosition.getY();
-    serializer.load(x, 8);
-    serializer.load(y, 9);
-    pageGlyphPosition = CPoint(x, y);
-}
-
-void CMessageState::reset() {
-    currentMessageLayer.clear();
-    textInTweens.clear();
-    showTweens.clear();
-    hideTweens.clear();
-    backlogLayer = "backlog";
-    backlogIndicators.clear();
-    clickWaitGlyphs.clear();
-}
+void CMessageState::reset() { static_cast<CMessageSavedFields&>(*this) = CMessageSavedFields(); }
 
 const CTweenList& CMessageState::tweenListOf(const std::map<std::string, CTweenList>& lists,
                                              const std::string& layer) {

@@ -6,20 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "display/stage_port.h"
 #include "display/tween.h"
 #include "foundation/point.h"
 #include "foundation/serializer.h"
-#include "display/stage_port.h"
-#include "text/tween_info.h"
 #include "text/backlog_port.h"
+#include "text/tween_info.h"
 
 namespace velorin {
 
 // A layer shown with a mode (auto mode, the backlog) per message layer.
-class CIconInfo : public ISerializable {
+class CIconInfo : public ITransferable {
 public:
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
     bool shown = false;
     std::string layer;
@@ -27,10 +26,9 @@ public:
 
 // The click-wait glyph settings of one message layer; the page glyph is used when a page clear
 // ("rp") follows.
-class CGlyphInfo : public ISerializable {
+class CGlyphInfo : public ITransferable {
 public:
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
     bool homing = false;
     bool hasGlyph = false;
@@ -41,7 +39,31 @@ public:
     CPoint pageGlyphPosition;
 };
 
-class CMessageState {
+// The part of the message state that a scene save keeps, with its one transfer list: Fields binds
+// each value under its name in a save's layout (a save binds the running values, a load a fresh
+// copy). The defaults are a boot's.
+struct CMessageSavedFields {
+    std::string currentMessageLayer;
+    std::map<std::string, CTweenList> textInTweens;
+    std::map<std::string, CTweenList> showTweens;
+    std::map<std::string, CTweenList> hideTweens;
+    std::string backlogLayer = "backlog";
+    std::map<std::string, CIconInfo> backlogIndicators;
+    std::map<std::string, CGlyphInfo> clickWaitGlyphs;
+
+    template <class Fields>
+    void transfer(Fields& fields) {
+        fields.field("currentMessageLayer", currentMessageLayer);
+        fields.field("textInTweens", textInTweens);
+        fields.field("showTweens", showTweens);
+        fields.field("hideTweens", hideTweens);
+        fields.field("backlogLayer", backlogLayer);
+        fields.field("backlogIndicators", backlogIndicators);
+        fields.field("clickWaitGlyphs", clickWaitGlyphs);
+    }
+};
+
+class CMessageState : public CMessageSavedFields {
 public:
     explicit CMessageState(IStage& stage) : stage_(stage) {}
 
@@ -61,16 +83,9 @@ public:
     // The layer of the current message layer's backlog indicator when it is to be shown, or null.
     const std::string* backlogIndicatorLayer() const;
 
-    std::string currentMessageLayer;
     std::shared_ptr<IBacklog> backlog;
-    std::string backlogLayer = "backlog";
-    std::map<std::string, CIconInfo> backlogIndicators;
     // Text-in tweens started while skipping: always empty, so that skipped text starts nothing.
     CTweenList skippedTextInTweens;
-    std::map<std::string, CTweenList> textInTweens;
-    std::map<std::string, CTweenList> showTweens;
-    std::map<std::string, CTweenList> hideTweens;
-    std::map<std::string, CGlyphInfo> clickWaitGlyphs;
     std::string shownGlyphName;
 
 private:

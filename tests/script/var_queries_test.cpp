@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "text/message_tag_records.h"
 #include "display/display_object.h"
 #include "display/stage.h"
 #include "display/tween_registry.h"
@@ -44,11 +45,12 @@ public:
     std::map<int, int> pans;
 };
 
-class RecordingSaveData : public FakeSaveData {
+// Answers for the message layer "msg" ahead of the text tags.
+class RecordedMessageTags : public ITagModule, public IMessageTagRecords {
 public:
-    using FakeSaveData::FakeSaveData;
+    void registerTags(CTagTable&) override {}
     bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
-                             std::vector<std::string>& tags) override {
+                             std::vector<std::string>& tags) const override {
         if (layer != "msg") return true;
         fonts = {"font,size,20", "font,size,24"};
         tags = {"print,data,a", "rt"};
@@ -79,7 +81,9 @@ protected:
     void adjustServices(CCoreServices& services) override {
         services.makeStage = [this](CMainWindow*) { return screen; };
         services.makeModules = [this](ITagContext& context) {
-            return makeTagModules(context, &screen->display);
+            auto modules = makeTagModules(context, &screen->display);
+            modules.insert(modules.begin(), std::make_unique<RecordedMessageTags>());
+            return modules;
         };
     }
 
@@ -196,7 +200,6 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
 }
 
 TEST_F(VarQueryTest, TagListingsPutTheFontStackFirstWhenAskedFor) {
-    core->saveData = std::make_shared<RecordingSaveData>(calls);
     core->messages->backlog = std::make_shared<PagedBacklog>();
 
     var({{"system", "get_message_tags"}, {"id", "msg"}, {"allfont", "1"}, {"name", "m"}});

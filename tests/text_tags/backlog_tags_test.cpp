@@ -12,12 +12,11 @@ class BacklogTagsTest : public TextTagsTest {
 protected:
     CBacklogTags& settings() { return *core->findModule<CBacklogTags>(); }
     // The settings as a scene save holds them.
-    std::unique_ptr<CSceneState> savedSettings() {
-        auto state = std::make_unique<CSceneState>();
-        settings().captureBacklog(*state);
-        return state;
+    std::unique_ptr<CBacklogSettings> savedSettings() {
+        return std::make_unique<CBacklogSettings>(settings().getSettings());
     }
-    CBackLog& backlog() { return findBacklogService(*core)->getBackLog(); }
+    IBacklog* findBacklogService(CVelorin& engine) { return findMessageState(engine)->backlog.get(); }
+    CBackLog& backlog() { return *findBacklogService(*core)->getPages(); }
     // Each recorded page's prints, joined; pages separated by "|".
     std::string pages() {
         std::string text;

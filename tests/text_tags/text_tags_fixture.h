@@ -1,18 +1,19 @@
 #pragma once
 // A CVelorin over the real stage (no window, text layers in the test face "tfix" of a temporary
-// folder) and the real save data, whose page records the text tags write.
+// folder); the text and font tags keep the page records.
 #include <string>
 #include <vector>
 
 #include "../script/core_fixture.h"
 #include "display/stage.h"
 #include "engine/registry_tweens.h"
-#include "save/manager/save_data.h"
+#include "save/scene_fields.h"
 #include "script/velorin_variables.h"
 #include "support/temp_dir.h"
 #include "support/test_face.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"
+#include "text/tags/text_records.h"
 #include "text/tags/text_tags.h"
 #include "text/text_layer.h"
 #include "text/text_property.h"
@@ -48,7 +49,16 @@ protected:
         more();
     }
 
-    CSaveRecords& records() { return static_cast<CSaveData&>(*core->saveData).getRecords(); }
+    // The text records with the font tags' recorded stacks beside them.
+    struct Records : CTextRecords {
+        CFontTags::CStackRecords fontStackRecords;
+    };
+    Records records() {
+        Records all;
+        static_cast<CTextRecords&>(all) = text().getRecords();
+        all.fontStackRecords = fonts().getStackRecords();
+        return all;
+    }
     // A page's record as text: each tag's name and its "data" or "text", separated by " ".
     std::string pageRecord(const std::string& layer = "") {
         std::string text;
@@ -91,9 +101,14 @@ protected:
     }
     CMessageLayerTags& layers() { return *core->findModule<CMessageLayerTags>(); }
     // The message layers' part of a scene save as it stands.
-    std::unique_ptr<CSceneState> layerScene() {
-        auto state = std::make_unique<CSceneState>();
-        layers().captureScene(*state);
+    struct LayerScene {
+        std::deque<std::string> messageLayerStack;
+    };
+    std::unique_ptr<LayerScene> layerScene() {
+        CSceneFields fields;
+        layers().transferScene(fields);
+        auto state = std::make_unique<LayerScene>();
+        state->messageLayerStack = *fields.find<std::deque<std::string>>("messageLayerStack");
         return state;
     }
     CTextTags& text() { return *core->findModule<CTextTags>(); }

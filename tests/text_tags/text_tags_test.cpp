@@ -138,7 +138,7 @@ TEST_F(TextTagsTest, AnIndentOpensAtItsCharacterAndALeftoverOpenerIsIgnored) {
 
 TEST_F(TextTagsTest, APageBreakStartsTheNextPagesRecords) {
     run("[prohibit foot=「][indent pair=「」][font size=12]あ[rp]");
-    CSaveRecords& saved = records();
+    auto saved = records();
     EXPECT_EQ(pageRecord(), "");
     EXPECT_TRUE(saved.prohibitRecords.empty());
     EXPECT_TRUE(saved.indentRecords.empty());

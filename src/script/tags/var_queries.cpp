@@ -10,6 +10,7 @@
 #include "display/display_object.h"
 #include "display/layer_set.h"
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
@@ -20,14 +21,13 @@
 #include "platform/window.h"
 #include "script/attribute_values.h"
 #include "script/file_time_format.h"
-#include "save/save_port.h"
-#include "sound/sound_port.h"
-#include "display/stage_port.h"
-#include "text/backlog_port.h"
 #include "script/tags/var_operations.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
+#include "sound/sound_port.h"
+#include "text/backlog_port.h"
 #include "text/message_state.h"
+#include "text/message_tag_records.h"
 
 namespace velorin {
 
@@ -86,13 +86,15 @@ void writeTagListing(CVarTag& var, const std::string& name, bool withFonts,
 void messageTags(CVarTag& var, const CScriptBlock& tag) {
     std::vector<std::string> fonts;
     std::vector<std::string> tags;
-    if (var.context().getSaveData().getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
+    const IMessageTagRecords* records = var.context().findModule<IMessageTagRecords>();
+    if (!records || records->getMessageTagRecord(tag.getAttribute("id"), fonts, tags)) return;
     writeTagListing(var, resultName(tag), isSwitchOn(tag, "allfont"), fonts, tags);
 }
 
 void backlogSize(CVarTag& var, const CScriptBlock& tag) {
     const CMessageState* messages = findMessageState(var.context());
-    var.variables().setInt(resultName(tag), messages ? static_cast<int32_t>(messages->backlog->getPageCount()) : 0);
+    var.variables().setInt(resultName(tag),
+                           messages ? static_cast<int32_t>(messages->backlog->getPageCount()) : 0);
 }
 
 void backlogTags(CVarTag& var, const CScriptBlock& tag) {

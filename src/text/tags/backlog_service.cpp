@@ -1,11 +1,11 @@
 #include "text/tags/backlog_service.h"
 
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "graphics/graphics_renderer.h"
 #include "script/script_block.h"
-#include "text/message_state.h"
-#include "display/stage_port.h"
 #include "text/linkable_text_layer.h"
+#include "text/message_state.h"
 #include "text/tags/text_tag_support.h"
 
 namespace velorin {
@@ -43,12 +43,14 @@ void CBacklogService::close() { backlog_->close(); }
 
 size_t CBacklogService::getPageCount() { return backlog_->getPages().size(); }
 
-void CBacklogService::getPageTexts(size_t page, std::vector<std::string>& fonts, std::vector<std::string>& tags) {
+void CBacklogService::getPageTexts(size_t page, std::vector<std::string>& fonts,
+                                   std::vector<std::string>& tags) {
     if (page >= backlog_->getPages().size()) return;
     fonts.clear();
     tags.clear();
     for (const CFontProperty& style : backlog_->getPageFontStacks()[page]) fonts.push_back(style.toString());
-    for (const CBacklogTag& tag : backlog_->getPageTagLists()[page]) tags.push_back(toScriptBlock(tag).toString());
+    for (const CBacklogTag& tag : backlog_->getPageTagLists()[page])
+        tags.push_back(toScriptBlock(tag).toString());
 }
 
 void CBacklogService::playVoice(const CBacklogTag& tag) {
@@ -67,9 +69,9 @@ CRect CBacklogService::getVisibleScreen() const {
     return CRect(offsetX, offsetY, renderer->getWidth() - 2 * offsetX, renderer->getHeight() - 2 * offsetY);
 }
 
-CBacklogService* findBacklogService(ITagContext& context) {
-    CMessageState* state = findMessageState(context);
-    return state ? dynamic_cast<CBacklogService*>(state->backlog.get()) : nullptr;
+std::shared_ptr<CBackLog> findBackLog(ITagContext& context) {
+    const CMessageState* state = findMessageState(context);
+    return state && state->backlog ? state->backlog->getPages() : nullptr;
 }
 
 }  // namespace velorin

@@ -7,13 +7,13 @@
 #include "display/stage.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
-#include "save/manager/save_records.h"
-#include "save/manager/scene_state.h"
 #include "script/attribute_values.h"
 #include "script/mode_settings.h"
-#include "text/message_state.h"
 #include "script/velorin_variables.h"
+#include "text/message_state.h"
 #include "text/tags/backlog_service.h"
+#include "text/tags/font_tags.h"
+#include "text/tags/text_records.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
 
@@ -41,16 +41,14 @@ void CBacklogTags::registerTags(CTagTable& table) {
     table.add("writebacklog", this, &CBacklogTags::tagWritebacklog);
 }
 
-void CBacklogTags::onBoot(bool) {
-    recording_ = true;
-    includeFonts_ = true;
-}
+void CBacklogTags::onBoot(bool) { settings_ = CBacklogSettings(); }
 
 void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) {
-    const bool record = rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : recording_;
-    CBacklogService* backlog = findBacklogService(context_);
+    const bool record =
+        rp.hasAttribute("backlog") ? attributeToFlag(rp.getAttribute("backlog")) : settings_.backlogRecording;
+    const std::shared_ptr<CBackLog> backlog = findBackLog(context_);
     CTextLayer* page = currentTextLayer(context_);
-    CSaveRecords* records = saveRecords(context_);
+    const CTextRecords* records = textRecords(context_);
     if (!record || !backlog || !page || !records) return;
 
     CBacklogTagList tags;
@@ -59,15 +57,16 @@ void CBacklogTags::recordPage(const CScriptBlock& rp, const std::string& layer) 
         for (const CScriptBlock& tag : found->second) tags.push_back(toBacklogTag(tag));
     }
     CBackLog::CFontStack pageStart;
-    if (auto found = records->fontStackRecords.find(layer); found != records->fontStackRecords.end()) {
-        pageStart.assign(found->second.begin(), found->second.end());
+    const CFontTags* fonts = context_.findModule<CFontTags>();
+    if (const CFontTags::CFontStack* start = fonts ? fonts->findStackRecord(layer) : nullptr) {
+        pageStart.assign(start->begin(), start->end());
     } else if (layer.empty() || layer == "backlog") {
         // Both layers start every boot and every load with the one default style; a page that
         // began before any page break of theirs began with it.
         pageStart.emplace_back();
     }
-    backlog->getBackLog().addPage(*page, pageStart, tags, includeFonts_,
-                                  context_.getVariables().getString("s.backlog.annotation"));
+    backlog->addPage(*page, pageStart, tags, settings_.backlogIncludeFonts,
+                     context_.getVariables().getString("s.backlog.annotation"));
 }
 
 void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
@@ -77,7 +76,8 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
     IModeSettings* modes = context_.findModule<IModeSettings>();
     // An absent "allow" reads as the empty text, which allows.
     if (modes) modes->setBacklogAllowed(attributeToFlag(tag.getAttribute("allow")));
-    if (tag.hasAttribute("includefont")) includeFonts_ = attributeToFlag(tag.getAttribute("includefont"));
+    if (tag.hasAttribute("includefont"))
+        settings_.backlogIncludeFonts = attributeToFlag(tag.getAttribute("includefont"));
     if (tag.hasAttribute("messagelayer")) {
         messages.backlogLayer = tag.getAttribute("messagelayer");
         if (stage_ && !stage_->getMessageLayer(messages.backlogLayer)) {
@@ -99,27 +99,27 @@ void CBacklogTags::tagBacklog(CScriptBlock& tag, bool) {
         modes->setBacklogModeLayers(std::move(layers));
     }
     if (isSwitchOn(tag, "clear")) {
-        if (CBacklogService* backlog = findBacklogService(context_)) backlog->getBackLog().clearPageLists();
+        if (const std::shared_ptr<CBackLog> backlog = findBackLog(context_)) backlog->clearPageLists();
     }
 }
 
 void CBacklogTags::bindView(bool bind) {
-    CBacklogService* backlog = findBacklogService(context_);
+    const std::shared_ptr<CBackLog> backlog = findBackLog(context_);
     if (!backlog) return;
     const CMessageState* state = findMessageState(context_);
     if (!state) return;
     const std::string& name = state->backlogLayer;
     if (bind) {
         // A backlog without pages shows nothing and stays out of the tree.
-        if (backlog->getBackLog().resetView() || !stage_ || !stage_->rootLayer) return;
+        if (backlog->resetView() || !stage_ || !stage_->rootLayer) return;
         // The template was copied when the engine started, before the game's character set was read.
-        if (const auto& pageTemplate = backlog->getBackLog().getTemplate()) pageTemplate->setEncoding(stage_->charset);
-        stage_->rootLayer->setLayer(name, std::make_shared<CVelorinLayer>(stage_->getRenderer(), stage_->surfaceManager,
-                                                                         backlog->getSharedBackLog(), true));
+        if (const auto& pageTemplate = backlog->getTemplate()) pageTemplate->setEncoding(stage_->charset);
+        stage_->rootLayer->setLayer(name, std::make_shared<CVelorinLayer>(
+                                              stage_->getRenderer(), stage_->surfaceManager, backlog, true));
         return;
     }
     if (stage_ && stage_->rootLayer) stage_->rootLayer->setLayer(name, nullptr);
-    backlog->getBackLog().close();
+    backlog->close();
 }
 
 void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
@@ -127,13 +127,14 @@ void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
     if (!state) return;
     CMessageState& messages = *state;
     if (tag.hasAttribute("id")) messages.backlogLayer = tag.getAttribute("id");
-    if (tag.hasAttribute("write")) recording_ = isFilledSwitch(tag.getAttribute("write"));
-    if (tag.hasAttribute("includefont")) includeFonts_ = isFilledSwitch(tag.getAttribute("includefont"));
+    if (tag.hasAttribute("write")) settings_.backlogRecording = isFilledSwitch(tag.getAttribute("write"));
+    if (tag.hasAttribute("includefont"))
+        settings_.backlogIncludeFonts = isFilledSwitch(tag.getAttribute("includefont"));
     if (tag.hasAttribute("bind")) bindView(isFilledSwitch(tag.getAttribute("bind")));
 
-    CBacklogService* service = findBacklogService(context_);
-    if (!service) return;
-    CBackLog& backlog = service->getBackLog();
+    const std::shared_ptr<CBackLog> pages = findBackLog(context_);
+    if (!pages) return;
+    CBackLog& backlog = *pages;
     if (tag.hasAttribute("clear") && backlog.getFirstShownPage() == -1) backlog.clearPageLists();
 
     CVelorinVariables& variables = context_.getVariables();
@@ -154,23 +155,16 @@ void CBacklogTags::tagBackloglayer(CScriptBlock& tag, bool) {
             query("get_page_offset", page.top);
         }
     }
-    if (tag.hasAttribute("set_margin_top")) backlog.setMarginTop(attributeToInt(tag.getAttribute("set_margin_top")));
+    if (tag.hasAttribute("set_margin_top"))
+        backlog.setMarginTop(attributeToInt(tag.getAttribute("set_margin_top")));
     if (tag.hasAttribute("set_margin_middle"))
         backlog.setMarginMiddle(attributeToInt(tag.getAttribute("set_margin_middle")));
     if (tag.hasAttribute("set_margin_bottom"))
         backlog.setMarginBottom(attributeToInt(tag.getAttribute("set_margin_bottom")));
 }
 
-void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) { recording_ = isSwitchOn(tag, "mode"); }
-
-void CBacklogTags::captureBacklog(CSceneState& state) const {
-    state.backlogRecording = recording_;
-    state.backlogIncludeFonts = includeFonts_;
-}
-
-void CBacklogTags::restoreBacklog(const CSceneState& state) {
-    recording_ = state.backlogRecording;
-    includeFonts_ = state.backlogIncludeFonts;
+void CBacklogTags::tagWritebacklog(CScriptBlock& tag, bool) {
+    settings_.backlogRecording = isSwitchOn(tag, "mode");
 }
 
 }  // namespace velorin

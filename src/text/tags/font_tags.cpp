@@ -1,6 +1,5 @@
 #include "text/tags/font_tags.h"
 
-#include "save/manager/save_records.h"
 #include "script/attribute_values.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
@@ -18,6 +17,7 @@ void CFontTags::registerTags(CTagTable& table) {
 
 void CFontTags::onBoot(bool) {
     defaultStyle_ = CFontProperty();
+    stackRecords_.clear();
     fontStacks_.clear();
     fontStacks_[""].push_back(defaultStyle_);
     fontStacks_["backlog"].push_back(defaultStyle_);
@@ -36,13 +36,11 @@ const CFontTags::CFontStack* CFontTags::findStack(const std::string& layer) cons
     return found == fontStacks_.end() ? nullptr : &found->second;
 }
 
-void CFontTags::recordStack(const std::string& layer) {
-    if (CSaveRecords* records = saveRecords(context_)) records->fontStackRecords[layer] = fontStacks_[layer];
-}
+void CFontTags::recordStack(const std::string& layer) { stackRecords_[layer] = fontStacks_[layer]; }
 
-void CFontTags::restore(const CFontProperty* defaultStyle, const std::map<std::string, CFontStack>& stacks) {
-    if (defaultStyle) defaultStyle_ = *defaultStyle;
-    fontStacks_ = stacks;
+const CFontTags::CFontStack* CFontTags::findStackRecord(const std::string& layer) const {
+    auto found = stackRecords_.find(layer);
+    return found == stackRecords_.end() ? nullptr : &found->second;
 }
 
 void CFontTags::applyToLayer(const CFontProperty& style) {

@@ -1,23 +1,28 @@
 #pragma once
 // The text-style tags: "font" (apply and push on the current message layer's font stack), "/font"
 // (pop), "fontinit" (back to the default style) and "fontdefault" (change the default). The module
-// owns the default style and the font stack of every message layer.
+// owns the default style and the font stack of every message layer, and records each layer's stack
+// as its page started, from which a load rebuilds the pages.
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "save/scene_port.h"
 #include "script/tag_context.h"
 #include "text/font_property.h"
 
 namespace velorin {
 
-class CFontTags : public ITagModule {
+class CFontTags : public ITagModule, public ISceneOwner {
 public:
     using CFontStack = std::deque<CFontProperty>;
+    using CStackRecords = std::map<std::string, CFontStack>;
 
     explicit CFontTags(ITagContext& context);
 
     void registerTags(CTagTable& table) override;
+    // Also empties the records.
     void onBoot(bool reset) override;
 
     void tagFontdefault(CScriptBlock& tag, bool replay);
@@ -34,19 +39,30 @@ public:
 
     // The layer's stack of styles, or null for a layer never selected.
     const CFontStack* findStack(const std::string& layer) const;
-    // The layer's stack as it is now becomes its page's start in the save records.
+    // The layer's stack as it is now becomes its page's start in the records.
     void recordStack(const std::string& layer);
+    // The layer's stack as its page started, or null when none is recorded.
+    const CFontStack* findStackRecord(const std::string& layer) const;
+    const CStackRecords& getStackRecords() const { return stackRecords_; }
 
-    // ---- a scene save's part (saved and loaded with the message layers) ----
+    // ---- a scene save's part: the default style and the recorded stacks ----
     const CFontProperty& getDefaultStyle() const { return defaultStyle_; }
-    // A load: the saved default style (null keeps the boot's) and every layer's stack as its page
-    // started.
-    void restore(const CFontProperty* defaultStyle, const std::map<std::string, CFontStack>& stacks);
+    std::string_view getSceneOwner() const override { return "fonts"; }
+    void transferScene(CSceneFields& fields) override;
+    // A stream without the default style keeps the boot's.
+    std::unique_ptr<ISceneStage> stageScene() override;
+    // A load's rebuild: every layer's stack becomes the one its page started with.
+    void restoreStacks() { fontStacks_ = stackRecords_; }
 
 private:
+    class CStaged;
+
     ITagContext& context_;
     CFontProperty defaultStyle_;
-    std::map<std::string, CFontStack> fontStacks_;
+    CStackRecords fontStacks_;
+    CStackRecords stackRecords_;
+    // The style is always there to save while the module exists.
+    bool hasDefaultStyle_ = true;
 };
 
 }  // namespace velorin

@@ -1,44 +1,104 @@
 // CMessageLayerTags: its part of a scene save and of the load that rebuilds the message layers.
+#include <map>
+
 #include "display/stage.h"
-#include "save/manager/save_records.h"
-#include "save/manager/scene_state.h"
-#include "text/message_state.h"
+#include "script/saved_tags.h"
 #include "script/velorin_variables.h"
+#include "text/message_state.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"
 #include "text/tags/message_text_layer.h"
+#include "text/tags/text_records.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
 
 namespace velorin {
 
-void CMessageLayerTags::captureScene(CSceneState& state) const {
-    state.messageLayerStack.assign(nameStack_.begin(), nameStack_.end());
-    state.textOutTweens = outTweenLists_;
-    if (const CFontTags* fonts = context_.findModule<CFontTags>()) {
-        state.defaultStyle = fonts->getDefaultStyle();
-        state.hasDefaultStyle = true;
+// What a load read: the message state's saved fields and the module's own.
+class CMessageLayerTags::CStaged : public ISceneStage {
+public:
+    explicit CStaged(CMessageLayerTags& owner) : owner_(owner) {}
+    void transfer(CSceneFields& fields) override {
+        messages_.transfer(fields);
+        saved_.transfer(fields);
     }
-    state.layeredMessageLayers.clear();
+    void commit() override {
+        static_cast<CMessageSavedFields&>(owner_.messages_) = std::move(messages_);
+        owner_.saved_ = std::move(saved_);
+    }
+
+private:
+    CMessageLayerTags& owner_;
+    CMessageSavedFields messages_;
+    CMessageLayerSaved saved_;
+};
+
+void CMessageLayerTags::transferScene(CSceneFields& fields) {
+    saved_.layeredMessageLayers.clear();
     if (stage_) {
         for (const auto& [name, entry] : stage_->messageLayers)
-            if (entry.inTree) state.layeredMessageLayers.push_back(name);
+            if (entry.inTree) saved_.layeredMessageLayers.push_back(name);
     }
+    messages_.transfer(fields);
+    saved_.transfer(fields);
 }
 
-void CMessageLayerTags::restoreScene(const CSceneState& state, const CSaveRecords& records) {
-    nameStack_.assign(state.messageLayerStack.begin(), state.messageLayerStack.end());
-    outTweenLists_ = state.textOutTweens;
+std::unique_ptr<ISceneStage> CMessageLayerTags::stageScene() { return std::make_unique<CStaged>(*this); }
+
+void CMessageLayerTags::rebuildScene() {
+    // The saved current layer; selecting layers to replay them changes it.
+    const std::string current = messages_.currentMessageLayer;
     if (stage_) {
-        for (const std::string& name : state.layeredMessageLayers) stage_->createLayer(name, 1);
+        for (const std::string& name : saved_.layeredMessageLayers) stage_->createLayer(name, 1);
     }
-    CFontTags* fonts = context_.findModule<CFontTags>();
-    if (!fonts) return;
-    fonts->restore(state.hasDefaultStyle ? &state.defaultStyle : nullptr, records.fontStackRecords);
-    for (const auto& [name, stack] : records.fontStackRecords) {
-        if (stack.empty() || !stage_) continue;
-        stage_->createLayer(name, 0);
-        fonts->applyToLayer(stack.back());
+    if (CFontTags* fonts = context_.findModule<CFontTags>()) {
+        fonts->restoreStacks();
+        for (const auto& [name, stack] : fonts->getStackRecords()) {
+            if (stack.empty() || !stage_) continue;
+            stage_->createLayer(name, 0);
+            fonts->applyToLayer(stack.back());
+        }
+    }
+
+    const CTextRecords* records = textRecords(context_);
+    if (records) {
+        // The page-start rules first, so that the page's text breaks as it did. The records are
+        // copied: a replayed tag may change them.
+        const auto replayRules = [&](const std::map<std::string, CScriptBlock>& rules, const char* name) {
+            for (const auto& [layer, tag] : rules) {
+                selectLayer(layer);
+                replaySavedTag(context_, tag, tag.getName() == name, "text");
+            }
+        };
+        replayRules(std::map<std::string, CScriptBlock>(records->pageProhibitRecords), "prohibit");
+        replayRules(std::map<std::string, CScriptBlock>(records->pageIndentRecords), "indent");
+
+        const std::map<std::string, CTextRecords::TagList> pages = records->textRecords;
+        for (const auto& [layer, tags] : pages) {
+            selectLayer(layer);
+            // The window is not shown or hidden again: the last of these tags tells how the page
+            // left it.
+            bool shown = true;
+            for (const CScriptBlock& tag : tags) {
+                if (tag.getName() == "scein" || tag.getName() == "sceout") {
+                    shown = tag.getName() == "scein";
+                    continue;
+                }
+                replaySavedTag(context_, tag, isTextRecordTag(tag.getName()), "text");
+            }
+            settleWindow(shown);
+        }
+    }
+    selectLayer(current);
+}
+
+void CMessageLayerTags::finishScene() {
+    for (const auto& [layer, glyph] : messages_.clickWaitGlyphs) {
+        for (const std::string* path : {&glyph.glyphLayer, &glyph.pageGlyphLayer}) {
+            if (path->empty()) continue;
+            if (std::shared_ptr<IStageLayer> found = context_.getStage().findLayer(*path))
+                found->setVisible(false);
+        }
     }
 }
 

@@ -3,13 +3,15 @@
 #include "display/stage.h"
 #include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
-#include "text/message_state.h"
 #include "script/velorin_variables.h"
+#include "text/backlog.h"
+#include "text/message_state.h"
 #include "text/tags/backlog_service.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_text_layer.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
+#include "text/tween_info_serializer.h"
 
 namespace velorin {
 
@@ -28,14 +30,37 @@ int32_t tweenParam(const std::string& name, bool& entire) {
 }
 
 int32_t tweenEase(const std::string& name) {
-    static const char* const kEases[] = {
-        "none",           "easein_quad",    "easeout_quad",    "easeinout_quad",    "easein_cubic",
-        "easeout_cubic",  "easeinout_cubic", "easein_quart",   "easeout_quart",     "easeinout_quart",
-        "easein_quint",   "easeout_quint",  "easeinout_quint", "easein_expo",       "easeout_expo",
-        "easeinout_expo", "easein_circ",    "easeout_circ",    "easeinout_circ",    "easein_sine",
-        "easeout_sine",   "easeinout_sine", "easein_back",     "easeout_back",      "easeinout_back",
-        "easein_elastic", "easeout_elastic", "easeinout_elastic", "easein_bounce",  "easeout_bounce",
-        "easeinout_bounce"};
+    static const char* const kEases[] = {"none",
+                                         "easein_quad",
+                                         "easeout_quad",
+                                         "easeinout_quad",
+                                         "easein_cubic",
+                                         "easeout_cubic",
+                                         "easeinout_cubic",
+                                         "easein_quart",
+                                         "easeout_quart",
+                                         "easeinout_quart",
+                                         "easein_quint",
+                                         "easeout_quint",
+                                         "easeinout_quint",
+                                         "easein_expo",
+                                         "easeout_expo",
+                                         "easeinout_expo",
+                                         "easein_circ",
+                                         "easeout_circ",
+                                         "easeinout_circ",
+                                         "easein_sine",
+                                         "easeout_sine",
+                                         "easeinout_sine",
+                                         "easein_back",
+                                         "easeout_back",
+                                         "easeinout_back",
+                                         "easein_elastic",
+                                         "easeout_elastic",
+                                         "easeinout_elastic",
+                                         "easein_bounce",
+                                         "easeout_bounce",
+                                         "easeinout_bounce"};
     for (int32_t i = 0; i <= 30; ++i) {
         if (name == kEases[i]) return i;
     }
@@ -49,7 +74,10 @@ int32_t numberOf(const CScriptBlock& tag, const char* key) {
 }  // namespace
 
 CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage)
-    : context_(context), stage_(stage), messages_(context.getStage()) {}
+    : context_(context), stage_(stage), messages_(context.getStage()) {
+    // The tween lists are written by the serializer's extension: it is there before any save.
+    CTweenInfoSerializer::registerOnce();
+}
 
 void CMessageLayerTags::registerTags(CTagTable& table) {
     table.add("chgmsg", this, &CMessageLayerTags::tagChgmsg);
@@ -60,15 +88,14 @@ void CMessageLayerTags::registerTags(CTagTable& table) {
 }
 
 void CMessageLayerTags::onBoot(bool) {
-    nameStack_.clear();
-    outTweenLists_.clear();
+    saved_ = CMessageLayerSaved();
     nameCounter_ = 0;
 }
 
 const CTweenList& CMessageLayerTags::outTweens(const std::string& layer) const {
     static const CTweenList kNone;
-    auto found = outTweenLists_.find(layer);
-    return found == outTweenLists_.end() ? kNone : found->second;
+    auto found = saved_.textOutTweens.find(layer);
+    return found == saved_.textOutTweens.end() ? kNone : found->second;
 }
 
 std::string CMessageLayerTags::freshName() {
@@ -98,7 +125,7 @@ void CMessageLayerTags::select(const CScriptBlock& tag, const std::string& name,
 void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
     CMessageState& messages = messages_;
     if (!(tag.hasAttribute("stack") && tag.getAttribute("stack") == "0"))
-        nameStack_.push_back(messages.currentMessageLayer);
+        saved_.messageLayerStack.push_back(messages.currentMessageLayer);
     const std::string name = tag.hasAttribute("id") ? tag.getAttribute("id") : freshName();
     int placement = 0;
     if (tag.hasAttribute("layered")) placement = tag.getAttribute("layered") == "0" ? -1 : 1;
@@ -107,15 +134,15 @@ void CMessageLayerTags::tagChgmsg(CScriptBlock& tag, bool) {
 }
 
 void CMessageLayerTags::tagEndChgmsg(CScriptBlock& tag, bool) {
-    if (nameStack_.empty()) {
+    if (saved_.messageLayerStack.empty()) {
         logGameText(context_, LOG_LEVEL_TRACE,
                     "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。",
                     context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
                     messages_.currentMessageLayer.c_str());
         return;
     }
-    const std::string name = nameStack_.back();
-    nameStack_.pop_back();
+    const std::string name = saved_.messageLayerStack.back();
+    saved_.messageLayerStack.pop_back();
     select(tag, name, 0);
 }
 
@@ -124,16 +151,17 @@ CTweenList* CMessageLayerTags::findList(const std::string& type, bool& out) {
     const std::string& layer = messages.currentMessageLayer;
     out = type == "out" || type == "hide" || type == "backlog_down_out" || type == "backlog_up_out";
     if (type == "in") return &messages.textInTweens[layer];
-    if (type == "out") return &outTweenLists_[layer];
+    if (type == "out") return &saved_.textOutTweens[layer];
     if (type == "show") return &messages.showTweens[layer];
     if (type == "hide") return &messages.hideTweens[layer];
     // The backlog keeps its four lists itself, so that they are saved and loaded with its pages.
-    CBacklogService* backlog = findBacklogService(context_);
+    // The message state holds the backlog, so its lists outlive the pointer.
+    const std::shared_ptr<CBackLog> backlog = findBackLog(context_);
     if (!backlog || type.rfind("backlog_", 0) != 0) return nullptr;
-    if (type == "backlog_down_in") return &backlog->getBackLog().getTweenList(false, false);
-    if (type == "backlog_down_out") return &backlog->getBackLog().getTweenList(false, true);
-    if (type == "backlog_up_in") return &backlog->getBackLog().getTweenList(true, false);
-    if (type == "backlog_up_out") return &backlog->getBackLog().getTweenList(true, true);
+    if (type == "backlog_down_in") return &backlog->getTweenList(false, false);
+    if (type == "backlog_down_out") return &backlog->getTweenList(false, true);
+    if (type == "backlog_up_in") return &backlog->getTweenList(true, false);
+    if (type == "backlog_up_out") return &backlog->getTweenList(true, true);
     return nullptr;
 }
 

@@ -2,21 +2,39 @@
 // Message layer selection ("chgmsg", "/chgmsg") and the per-layer tween lists ("scetween") that the
 // page clear, the window's show and hide ("scein", "sceout") and the backlog run. The in, show and
 // hide lists live in the core's message state, which its waits and modes read; the module keeps
-// the rest.
+// the rest. It owns the message layers' part of a scene save and rebuilds their pages on a load.
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "save/manager/message_layer_scene.h"
-#include "text/tween_info.h"
+#include "save/scene_port.h"
 #include "script/tag_context.h"
 #include "text/message_state.h"
+#include "text/tween_info.h"
 
 namespace velorin {
 
 class CStage;
 
-class CMessageLayerTags : public ITagModule, public IMessageLayerScene, public IMessageStateOwner {
+// The module's own saved fields; the defaults are a boot's.
+struct CMessageLayerSaved {
+    // The layers "/chgmsg" goes back to, the last on top; and each layer's out-tween list.
+    std::deque<std::string> messageLayerStack;
+    std::map<std::string, CTweenList> textOutTweens;
+    // The message layers that live in the layer tree: taken from the stage when saving, made again
+    // when loading.
+    std::vector<std::string> layeredMessageLayers;
+
+    void transfer(CSceneFields& fields) {
+        fields.field("messageLayerStack", messageLayerStack);
+        fields.field("textOutTweens", textOutTweens);
+        fields.field("layeredMessageLayers", layeredMessageLayers);
+    }
+};
+
+class CMessageLayerTags : public ITagModule, public ISceneOwner, public IMessageStateOwner {
 public:
     // `stage` may be null (a screen without message layers): only the names then change.
     CMessageLayerTags(ITagContext& context, CStage* stage);
@@ -31,16 +49,29 @@ public:
     void tagScein(CScriptBlock& tag, bool replay);
     void tagSceout(CScriptBlock& tag, bool replay);
 
-    // A scene save's part (message_layer_scene.cpp).
-    void captureScene(CSceneState& state) const override;
-    void restoreScene(const CSceneState& state, const CSaveRecords& records) override;
-    void selectLayer(const std::string& name) override;
-    void settleWindow(bool shown) override;
+    // ---- a scene save's part (message_layer_scene.cpp) ----
+    std::string_view getSceneOwner() const override { return "messageLayers"; }
+    // The message state's saved fields and the module's own.
+    void transferScene(CSceneFields& fields) override;
+    std::unique_ptr<ISceneStage> stageScene() override;
+    // Makes the layered layers, gives each layer its recorded font stack, replays the page-start
+    // rules and every page, then selects the saved current layer again.
+    void rebuildScene() override;
+    // Hides the click-wait glyphs' layers, which the replayed layer records may have shown.
+    void finishScene() override;
 
     // The list a page clear of the layer plays on the old page.
     const CTweenList& outTweens(const std::string& layer) const;
 
 private:
+    class CStaged;
+
+    // Makes name the current message layer (made apart from the layer tree when it is new) and
+    // "s.current_message_layer" its name; nothing is recorded or logged.
+    void selectLayer(const std::string& name);
+    // The current layer's window after its page was replayed: shown plays its show tweens, hidden
+    // finishes its hide tweens at once.
+    void settleWindow(bool shown);
     // The list "type" names for the current message layer, or null for an unknown type.
     CTweenList* findList(const std::string& type, bool& out);
     // Makes name the current message layer with the placement request (0 keep, 1 tree, -1 apart).
@@ -53,9 +84,7 @@ private:
     CStage* stage_;
     CMessageState messages_;
     uint32_t nameCounter_ = 0;
-    // The layers "/chgmsg" goes back to, the last on top; and each layer's out-tween list.
-    std::vector<std::string> nameStack_;
-    std::map<std::string, CTweenList> outTweenLists_;
+    CMessageLayerSaved saved_;
 };
 
 }  // namespace velorin

@@ -2,13 +2,13 @@
 
 #include <cstdarg>
 
+#include "display/stage_port.h"
 #include "foundation/text.h"
 #include "platform/charset.h"
-#include "save/manager/save_records.h"
-#include "save/save_port.h"
 #include "text/message_state.h"
-#include "display/stage_port.h"
 #include "text/tags/message_text_layer.h"
+#include "text/tags/text_records.h"
+#include "text/tags/text_tags.h"
 
 namespace velorin {
 
@@ -22,10 +22,13 @@ CTextLayer* currentTextLayer(ITagContext& context) {
     return asTextLayer(context.getStage().getCurrentMessageLayer());
 }
 
-CSaveRecords* saveRecords(ITagContext& context) { return context.getSaveData().getSaveRecords(); }
+CTextRecords* textRecords(ITagContext& context) {
+    CTextTags* text = context.findModule<CTextTags>();
+    return text ? &text->getRecords() : nullptr;
+}
 
 void recordTextTag(ITagContext& context, const CScriptBlock& tag) {
-    if (CSaveRecords* records = saveRecords(context))
+    if (CTextRecords* records = textRecords(context))
         records->textRecords[currentMessageLayerName(context)].push_back(tag);
 }
 
@@ -42,7 +45,8 @@ std::vector<std::string> splitCharacters(const std::string& value, int charset) 
     size_t at = 0;
     while (at < value.size()) {
         int trail = 0;
-        const size_t length = isLeadByte(static_cast<unsigned char>(value[at]), &trail, charset) ? 1 + trail : 1;
+        const size_t length =
+            isLeadByte(static_cast<unsigned char>(value[at]), &trail, charset) ? 1 + trail : 1;
         if (at + length > value.size()) break;
         characters.push_back(value.substr(at, length));
         at += length;

@@ -1,6 +1,6 @@
 #pragma once
 // What the text, font and message-layer tags share: the current message layer as a text layer,
-// the save-data records of its page, the engine's messages in the game's character set, and the
+// the records of its page, the engine's messages in the game's character set, and the
 // cutting of attribute values into characters.
 #include <string>
 #include <vector>
@@ -11,17 +11,16 @@
 namespace velorin {
 
 class CTextLayer;
-struct CSaveRecords;
+struct CTextRecords;
 
 // The name of the current message layer.
 const std::string& currentMessageLayerName(ITagContext& context);
 
-
 // The current message layer, or null when the screen has no text layer (a stand-in stage).
 CTextLayer* currentTextLayer(ITagContext& context);
 
-// The save-data manager's records, or null when the engine runs without one.
-CSaveRecords* saveRecords(ITagContext& context);
+// The text records, or null when the engine runs without the text tags.
+CTextRecords* textRecords(ITagContext& context);
 
 // Appends the tag to the text-tag record of the current message layer's page.
 void recordTextTag(ITagContext& context, const CScriptBlock& tag);

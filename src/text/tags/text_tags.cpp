@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "save/manager/save_records.h"
 #include "script/attribute_values.h"
 #include "script/velorin_variables.h"
 #include "text/font_property.h"
@@ -10,6 +9,7 @@
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"
 #include "text/tags/message_text_layer.h"
+#include "text/tags/text_records.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
 
@@ -22,7 +22,9 @@ constexpr int32_t kEngineLine = -1;
 
 CScriptBlock engineTag(const char* name) { return CScriptBlock(name, kEngineLine); }
 
-CScriptBlock enginePrint(std::string data) { return CScriptBlock("print", "data", std::move(data), kEngineLine); }
+CScriptBlock enginePrint(std::string data) {
+    return CScriptBlock("print", "data", std::move(data), kEngineLine);
+}
 
 // Takes suffix off the end of text; false (text unchanged) when text does not end with it.
 bool takeSuffix(std::string& text, const std::string& suffix) {
@@ -33,7 +35,7 @@ bool takeSuffix(std::string& text, const std::string& suffix) {
 
 // Takes the record of the ruby group whose block is being moved off the end of page: "ruby", the
 // "print" tags of its base, "/ruby". False (page unchanged) when the page does not end so.
-bool takeRubyGroup(CSaveRecords::TagList& page, const std::string& base) {
+bool takeRubyGroup(CTextRecords::TagList& page, const std::string& base) {
     if (page.empty() || page.back().getName() != "/ruby") return false;
     std::string printed;
     for (size_t at = page.size() - 1; at-- > 0;) {
@@ -55,11 +57,11 @@ bool takeRubyGroup(CSaveRecords::TagList& page, const std::string& base) {
 // page's record, and with it a load and the backlog, holds what the page showed. When the record
 // does not end with the blocks' own text (a tag of another kind stands between), nothing changes,
 // nothing is returned and the layer puts the blocks on the next page itself.
-std::vector<CScriptBlock> takeCarriedText(const CTextLayer& layer, CSaveRecords::TagList* record,
+std::vector<CScriptBlock> takeCarriedText(const CTextLayer& layer, CTextRecords::TagList* record,
                                           std::string& shown) {
     const auto& carried = layer.getCarriedBlocks();
     if (carried.empty() || !record) return {};
-    CSaveRecords::TagList page = *record;
+    CTextRecords::TagList page = *record;
     std::string rest = shown;
     std::vector<CScriptBlock> again;
     for (auto it = carried.rbegin(); it != carried.rend(); ++it) {
@@ -104,6 +106,7 @@ void CTextTags::registerTags(CTagTable& table) {
 }
 
 void CTextTags::onBoot(bool) {
+    records_ = CTextRecords();
     rubyOpen_ = false;
     rubyBase_.clear();
     rubyText_.clear();
@@ -114,7 +117,8 @@ void CTextTags::logRefusal(const CScriptBlock& tag, int32_t result, const std::s
     const char* format = result == CTextLayer::PUT_TOO_WIDE
                              ? "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)"
                              : "%s(%d): メッセージレイヤーがあふれました。(%s)";
-    logGameText(context_, LOG_LEVEL_WARNING, format, context_.getCaret().file.c_str(), tag.getLine(), rest.c_str());
+    logGameText(context_, LOG_LEVEL_WARNING, format, context_.getCaret().file.c_str(), tag.getLine(),
+                rest.c_str());
 }
 
 void CTextTags::queueNextPage(const std::vector<CScriptBlock>& tags) {
@@ -152,7 +156,7 @@ void CTextTags::tagPrint(CScriptBlock& tag, bool replay) {
 }
 
 std::vector<CScriptBlock> CTextTags::takeCarried(CTextLayer& layer, std::string& shown) {
-    CSaveRecords* records = saveRecords(context_);
+    CTextRecords* records = textRecords(context_);
     if (!records) return {};
     std::vector<CScriptBlock> again =
         takeCarriedText(layer, &records->textRecords[currentMessageLayerName(context_)], shown);
@@ -169,9 +173,9 @@ void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
     const std::string& name = currentMessageLayerName(context_);
     if (!replay) {
         if (CBacklogTags* backlog = context_.findModule<CBacklogTags>()) backlog->recordPage(tag, name);
-        if (CSaveRecords* records = saveRecords(context_)) {
+        if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->recordStack(name);
+        if (CTextRecords* records = textRecords(context_)) {
             records->textRecords[name].clear();
-            if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->recordStack(name);
             auto promote = [&name](std::map<std::string, CScriptBlock>& pending,
                                    std::map<std::string, CScriptBlock>& pageStart) {
                 auto found = pending.find(name);
@@ -204,7 +208,7 @@ void CTextTags::tagRuby(CScriptBlock& tag, bool replay) {
         rubyText_ = tag.getAttribute("text");
         rubyRecordAt_ = std::string::npos;
         if (!replay) {
-            if (CSaveRecords* records = saveRecords(context_)) {
+            if (CTextRecords* records = textRecords(context_)) {
                 rubyRecordLayer_ = currentMessageLayerName(context_);
                 rubyRecordAt_ = records->textRecords[rubyRecordLayer_].size();
             }
@@ -226,7 +230,7 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
         // The whole group moves to the next page: its record there starts with the group's own
         // tags, and the page it left keeps no half group.
         if (!replay) {
-            CSaveRecords* records = saveRecords(context_);
+            CTextRecords* records = textRecords(context_);
             if (records && rubyRecordAt_ != std::string::npos) {
                 auto& page = records->textRecords[rubyRecordLayer_];
                 if (rubyRecordAt_ < page.size()) {
@@ -258,7 +262,8 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
 }
 
 void CTextTags::tagIndent(CScriptBlock& tag, bool replay) {
-    const std::vector<std::string> characters = splitCharacters(tag.getAttribute("pair"), context_.getCharset());
+    const std::vector<std::string> characters =
+        splitCharacters(tag.getAttribute("pair"), context_.getCharset());
     std::map<std::string, std::string> pairs;
     for (size_t i = 0; i + 1 < characters.size(); i += 2) pairs[characters[i]] = characters[i + 1];
     const bool nesting = isSwitchOn(tag, "nest");
@@ -266,7 +271,8 @@ void CTextTags::tagIndent(CScriptBlock& tag, bool replay) {
     if (CTextLayer* layer = currentTextLayer(context_)) layer->setIndent(pairs, range, nesting);
     if (replay) return;
     recordTextTag(context_, tag);
-    if (CSaveRecords* records = saveRecords(context_)) records->indentRecords[currentMessageLayerName(context_)] = tag;
+    if (CTextRecords* records = textRecords(context_))
+        records->indentRecords[currentMessageLayerName(context_)] = tag;
 }
 
 void CTextTags::tagProhibit(CScriptBlock& tag, bool replay) {
@@ -276,7 +282,29 @@ void CTextTags::tagProhibit(CScriptBlock& tag, bool replay) {
                           splitCharacters(tag.getAttribute("foot"), charset));
     if (replay) return;
     recordTextTag(context_, tag);
-    if (CSaveRecords* records = saveRecords(context_)) records->prohibitRecords[currentMessageLayerName(context_)] = tag;
+    if (CTextRecords* records = textRecords(context_))
+        records->prohibitRecords[currentMessageLayerName(context_)] = tag;
+}
+
+std::unique_ptr<ISceneStage> CTextTags::stageScene() {
+    return std::make_unique<CStagedScene<CTextRecords>>(records_);
+}
+
+bool CTextTags::getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
+                                    std::vector<std::string>& tags) const {
+    const CFontTags* styles = context_.findModule<CFontTags>();
+    const CFontTags::CFontStack* stack = styles ? styles->findStackRecord(layer) : nullptr;
+    const auto text = records_.textRecords.find(layer);
+    if (text == records_.textRecords.end() && !stack) return true;
+    fonts.clear();
+    tags.clear();
+    if (stack) {
+        for (const CFontProperty& style : *stack) fonts.push_back(style.toString());
+    }
+    if (text != records_.textRecords.end()) {
+        for (const CScriptBlock& tag : text->second) tags.push_back(tag.toString());
+    }
+    return false;
 }
 
 }  // namespace velorin

@@ -2,21 +2,27 @@
 // The tags that put text into the current message layer: "print" (plain script text), "rt" (line
 // break), "rp" (page break), "ruby" / "/ruby" (a ruby group) and the layout rules "indent" and
 // "prohibit". A page that overflows queues a click wait, a page break and the rest of its text.
+// The module keeps the text records, which a scene save carries and a load replays.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "save/scene_port.h"
 #include "script/tag_context.h"
+#include "text/message_tag_records.h"
+#include "text/tags/text_records.h"
 
 namespace velorin {
 
 class CTextLayer;
 
-class CTextTags : public ITagModule {
+class CTextTags : public ITagModule, public ISceneOwner, public IMessageTagRecords {
 public:
     explicit CTextTags(ITagContext& context);
 
     void registerTags(CTagTable& table) override;
+    // Also empties the records.
     void onBoot(bool reset) override;
 
     void tagPrint(CScriptBlock& tag, bool replay);
@@ -30,6 +36,17 @@ public:
     // A ruby group is open: printed text goes into its base until "/ruby".
     bool isRubyOpen() const { return rubyOpen_; }
 
+    CTextRecords& getRecords() { return records_; }
+
+    // ---- a scene save's part: the records (the message layers replay them) ----
+    std::string_view getSceneOwner() const override { return "text"; }
+    void transferScene(CSceneFields& fields) override { records_.transfer(fields); }
+    std::unique_ptr<ISceneStage> stageScene() override;
+
+    // The page's text tags from the records, its start's styles from the font tags' records.
+    bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
+                             std::vector<std::string>& tags) const override;
+
 private:
     // Logs a refusal of the layer (-1 too wide, -2 page full) with the text from the refused token on.
     void logRefusal(const CScriptBlock& tag, int32_t result, const std::string& rest);
@@ -41,6 +58,7 @@ private:
     std::vector<CScriptBlock> takeCarried(CTextLayer& layer, std::string& shown);
 
     ITagContext& context_;
+    CTextRecords records_;
     // The open ruby group (engine-wide, not per message layer).
     bool rubyOpen_ = false;
     std::string rubyBase_;
