@@ -71,6 +71,9 @@ public:
     // The piece a cross-fade is fading out; 0 for none.
     int getPreviousMusicId() const { return previousMusicId_; }
 
+    // The records a scene save carries.
+    CSoundSceneState& getRecords() { return scene_; }
+
     std::string_view getSceneOwner() const override { return "sounds"; }
     void transferScene(CSceneFields& fields) override { scene_.transfer(fields); }
     std::unique_ptr<ISceneStage> stageScene() override;
