@@ -1,7 +1,7 @@
 #pragma once
 // CLayerTagRecords: per layer path (as written in a tag's "id", "~" names included), the ordered
-// tags that rebuild the layer after a load. The layer tags change it as they run; the save data
-// writes it into scene saves and replays it after a load.
+// tags that rebuild the layer after a load. The layer tags keep it, change it as they run, write it
+// into scene saves and replay it after a load.
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +33,8 @@ public:
     // The path's list, or null.
     const TagList* find(const std::string& path) const;
     const RecordMap& getRecords() const { return records_; }
+    // The map itself, for a scene save to write and read in place.
+    RecordMap& getWritableRecords() { return records_; }
     void clear() { records_.clear(); }
     // Replaces every list (a loaded game's records).
     void assign(RecordMap records) { records_ = std::move(records); }

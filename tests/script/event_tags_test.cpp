@@ -65,7 +65,7 @@ protected:
     // Deletes every recorded layer and rebuilds the tree from the records, as a load does: the
     // building tags first, then the rest, each path in order.
     void replayRecords() {
-        const CLayerTagRecords::RecordMap saved = saveData->records.getRecords();
+        const CLayerTagRecords::RecordMap saved = layerRecords().getRecords();
         for (const auto& [path, list] : saved) exec("lydel", {{"id", path}}, true);
         for (bool building : {true, false}) {
             for (const auto& [path, list] : saved) {
@@ -75,11 +75,11 @@ protected:
                 }
             }
         }
-        EXPECT_TRUE(saveData->records.getRecords() == saved) << "a replay records nothing";
+        EXPECT_TRUE(layerRecords().getRecords() == saved) << "a replay records nothing";
     }
     std::string recordModes(const std::string& path) {
         std::string out;
-        for (const CScriptBlock& tag : *saveData->records.find(path)) {
+        for (const CScriptBlock& tag : *layerRecords().find(path)) {
             if (tag.getName() != "lyevent") continue;
             out += (out.empty() ? "" : ",") + tag.getAttribute("mode") + " " + tag.getAttribute("type") +
                    " " + tag.getAttribute("label");
@@ -100,7 +100,7 @@ TEST_F(EventTagsTest, SetonRecordsEveryTagAndReplaysToTheLastOne) {
     exec("delonrollover", {{"id", "a"}});
     EXPECT_EQ(recordsOf("a"), "lyc,setonclick,setonclick,setonrollover,delonrollover");
     // "label" alone was given the running file, in the stored and the recorded block.
-    EXPECT_EQ(saveData->records.find("a")->at(1).getAttribute("file"), "main.iet");
+    EXPECT_EQ(layerRecords().find("a")->at(1).getAttribute("file"), "main.iet");
 
     replayRecords();
     EXPECT_FALSE(layer("a")->getEventHandler(ILayer::EVENT_ROLLOVER));

@@ -1,6 +1,6 @@
 #pragma once
-// A CVelorin over the real stage (no window) and save data that keeps the layer-tag records; test
-// images are PNG files written into a temporary directory and named by absolute path.
+// A CVelorin over the real stage (no window) with the layer tags, which keep the layer-tag records;
+// test images are PNG files written into a temporary directory and named by absolute path.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "core_fixture.h"
 #include "display/stage.h"
+#include "display/tags/layer_records.h"
 #include "engine/engine_stage.h"
 #include "engine/registry_tweens.h"
 #include "graphics/png_writer.h"
@@ -18,13 +19,6 @@
 #include "support/temp_dir.h"
 
 namespace velorin::testing {
-
-class RecordingSaveData : public FakeSaveData {
-public:
-    explicit RecordingSaveData(Calls& calls) : FakeSaveData(calls) {}
-    CLayerTagRecords* getLayerTagRecords() override { return &records; }
-    CLayerTagRecords records;
-};
 
 class LayerTagsTest : public CoreTest {
 protected:
@@ -36,10 +30,7 @@ protected:
             return tweens;
         });
         useDisplayStage(services, [this](CMainWindow*) { return makeEngineStage(window); });
-        services.makeSaveData = [this](CVelorin&) {
-            saveData = std::make_shared<RecordingSaveData>(calls);
-            return saveData;
-        };
+        services.makeSaveData = [this](CVelorin&) { return std::make_shared<FakeSaveData>(calls); };
         core = std::make_unique<CVelorin>(nullptr, services);
         ASSERT_FALSE(core->start());
         more();
@@ -72,12 +63,14 @@ protected:
     }
 
     CStage& display() { return static_cast<CStage&>(*core->stage); }
+    // The layer tags' records.
+    CLayerTagRecords& layerRecords() { return *findLayerRecords(*core); }
     std::shared_ptr<CVelorinLayer> layer(const std::string& path) {
         return std::dynamic_pointer_cast<CVelorinLayer>(display().rootLayer->findLayer(path));
     }
     // The record names of a path, "-" when it has no list.
     std::string recordsOf(const std::string& path) {
-        const CLayerTagRecords::TagList* list = saveData->records.find(path);
+        const CLayerTagRecords::TagList* list = layerRecords().find(path);
         if (!list) return "-";
         std::string names;
         for (const CScriptBlock& tag : *list) names += (names.empty() ? "" : ",") + tag.getName();
@@ -98,7 +91,6 @@ protected:
     bool realTweens = false;
     // The stage's window; none by default.
     platform::HWND window = nullptr;
-    std::shared_ptr<RecordingSaveData> saveData;
 };
 
 }  // namespace velorin::testing

@@ -116,7 +116,7 @@ TEST_F(LayerTagsTest, LycAndLydelReplaceAndDropWholeSubtreesWithTheirRecords) {
     EXPECT_EQ(layer("a")->getKind(), 2);
     EXPECT_FALSE(layer("a.b"));
     EXPECT_EQ(recordsOf("a"), "lyc");
-    EXPECT_EQ(saveData->records.find("a")->front().getAttribute("left"), "1");
+    EXPECT_EQ(layerRecords().find("a")->front().getAttribute("left"), "1");
     EXPECT_EQ(recordsOf("a.b"), "-");
     EXPECT_EQ(recordsOf("a.b.c"), "-");
 
@@ -245,7 +245,7 @@ TEST_F(LayerTagsTest, LypropSetsPageAndLayerSettingsAndMergesOneRecord) {
     EXPECT_EQ(a->getX(), 20);
 
     EXPECT_EQ(recordsOf("a"), "lyc,lyprop");
-    const CScriptBlock& record = saveData->records.find("a")->back();
+    const CScriptBlock& record = layerRecords().find("a")->back();
     EXPECT_EQ(record.getAttribute("left"), "20");
     EXPECT_EQ(record.getAttribute("alpha"), "128");
     EXPECT_EQ(record.getAttribute("top"), "30");

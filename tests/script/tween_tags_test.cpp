@@ -39,7 +39,7 @@ TEST_F(TweenTagsTest, TweenShowsItsStartAtOnceAndEndsAtItsEnd) {
     EXPECT_LT(page("a")->getX(), 80);
     advance(600);
     EXPECT_EQ(page("a")->getX(), 100);
-    const CScriptBlock& record = saveData->records.find("a")->back();
+    const CScriptBlock& record = layerRecords().find("a")->back();
     EXPECT_EQ(record.getName(), "lyprop");
     EXPECT_EQ(record.getAttribute("left"), "100");
     EXPECT_EQ(record.getAttribute("top"), "7");
@@ -67,7 +67,7 @@ TEST_F(TweenTagsTest, RecordsKeepTheEndValueOrTheEndlessTween) {
             {"id", "a"}, {"param", "left"}, {"from", "10"}, {"to", "20"}, {"time", "100"}};
         attributes.insert(c.extra.begin(), c.extra.end());
         exec("lytween", attributes);
-        const CScriptBlock& record = saveData->records.find("a")->back();
+        const CScriptBlock& record = layerRecords().find("a")->back();
         if (std::string(c.record) == "lytween") {
             EXPECT_EQ(record.getName(), "lytween") << c.record;
         } else {

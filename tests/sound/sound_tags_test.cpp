@@ -1,20 +1,38 @@
 // The sound tags on the engine core with the engine's own sound sets, tweens and save data: what
 // plays, fades and stops on the virtual clock, what the effect names hold, and the save records.
+#include "sound/tags/sound_tags.h"
+
 #include <gtest/gtest.h>
 
 #include "display/tween_registry.h"
 #include "foundation/pack_file.h"
 #include "save/manager/save_data.h"
+#include "save/scene_layout.h"
 #include "script/core_fixture.h"
 #include "sound/sound_data.h"
 #include "sound/tags/sound_set.h"
-#include "sound/tags/sound_tags.h"
 #include "support/temp_dir.h"
+#include "text/message_state.h"
+#include "text/page_tag_recorder.h"
 
 namespace velorin::testing {
 namespace {
 
 constexpr int kFade = CSoundManager::kFadeChannel;
+
+// Takes the page's text records in place of the text tags, under the current message layer.
+class PageRecorder : public ITagModule, public IPageTagRecorder {
+public:
+    explicit PageRecorder(ITagContext& context) : context_(context) {}
+    void registerTags(CTagTable&) override {}
+    void recordPageTag(const CScriptBlock& tag) override {
+        records[findMessageState(context_)->currentMessageLayer].push_back(tag);
+    }
+    std::map<std::string, std::vector<CScriptBlock>> records;
+
+private:
+    ITagContext& context_;
+};
 
 class SoundTagsTest : public CoreTest {
 protected:
@@ -44,6 +62,13 @@ protected:
         services.makeSoundSet = real.makeSoundSet;
         services.makeTweenRegistry = real.makeTweenRegistry;
         services.makeSaveData = real.makeSaveData;
+        services.makeModules = [this, makeModules = services.makeModules](ITagContext& context) {
+            std::vector<std::unique_ptr<ITagModule>> modules = makeModules(context);
+            auto recorder = std::make_unique<PageRecorder>(context);
+            pages = recorder.get();
+            modules.insert(modules.begin(), std::move(recorder));
+            return modules;
+        };
     }
 
     void exec(const std::string& name, const CScriptBlock::Attributes& attributes, bool replay = false) {
@@ -63,7 +88,9 @@ protected:
         const int* id = core->sounds->getSets().findEffect(name);
         return id ? *id : 0;
     }
-    CSaveRecords& records() { return dynamic_cast<CSaveData&>(core->getSaveData()).getRecords(); }
+    CSoundSceneState& records() { return tags().getRecords(); }
+    // The tags the voice tags gave the text records, per message layer.
+    std::map<std::string, std::vector<CScriptBlock>>& pageRecords() { return pages->records; }
     CSoundTags& tags() { return *core->findModule<CSoundTags>(); }
     // The log lines about files that cannot be played.
     std::vector<std::string> fileMessages() {
@@ -74,6 +101,7 @@ protected:
     }
 
     CurrentTempDir dir;
+    PageRecorder* pages = nullptr;
 };
 
 TEST_F(SoundTagsTest, LoopingFollowsTheLoopAttributeAndDecidesTheRecords) {
@@ -83,7 +111,7 @@ TEST_F(SoundTagsTest, LoopingFollowsTheLoopAttributeAndDecidesTheRecords) {
         int playing;
     };
     const Case cases[] = {
-        {"splay", nullptr, 2}, {"splay", "0", 1},  {"splay", "off", 2}, {"sfadein", "1", 2},
+        {"splay", nullptr, 2},  {"splay", "0", 1},  {"splay", "off", 2},  {"sfadein", "1", 2},
         {"seplay", nullptr, 1}, {"seplay", "0", 1}, {"seplay", "off", 2}, {"sefadein", "", 2},
     };
     for (const Case& c : cases) {
@@ -183,7 +211,7 @@ TEST_F(SoundTagsTest, FadesAndPansReachTheirValuesAndEditTheRecords) {
 }
 
 TEST_F(SoundTagsTest, MusicTagsWithoutMusicStillEditTheRecord) {
-    CSaveRecords& saved = records();
+    CSoundSceneState& saved = records();
     saved.bgmRecorded = true;
     exec("sfade", {{"gain", "200"}});
     exec("span", {{"pan", "100"}});
@@ -319,7 +347,7 @@ TEST_F(SoundTagsTest, VoicesPlayAsEffectsAndJoinTheMessageLayersTextRecords) {
     exec("/voice", {}, true);
     EXPECT_EQ(core->sounds->getSets().findEffect("w"), nullptr);
 
-    const std::vector<CScriptBlock>& texts = records().textRecords.at("msg");
+    const std::vector<CScriptBlock>& texts = pageRecords().at("msg");
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].getName(), "voice");
     EXPECT_EQ(texts[0].getAttribute("file"), "line");
@@ -330,7 +358,7 @@ TEST_F(SoundTagsTest, VoicesPlayAsEffectsAndJoinTheMessageLayersTextRecords) {
 TEST_F(SoundTagsTest, ReplayedTagsPlayButRecordNothing) {
     exec("splay", {{"file", "tune"}, {"loop", "0"}});
     exec("seplay", {{"id", "a"}, {"file", "beep"}});
-    const CSaveRecords saved = records();
+    const CSoundSceneState saved = records();
     exec("splay", {{"file", "other"}}, true);
     exec("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}}, true);
     exec("sfade", {{"gain", "1"}}, true);
@@ -353,6 +381,103 @@ TEST_F(SoundTagsTest, ABootStopsEverythingAndStartsIdsAgain) {
     EXPECT_TRUE(core->sounds->getSets().effectIds.empty());
     exec("splay", {{"file", "tune"}});
     EXPECT_EQ(musicId(), 1);
+}
+
+// The sound records through a scene save and a load, in both stream forms: the music tag is in the
+// stream only while it is recorded, and the boot of the load empties what ran before.
+TEST_F(SoundTagsTest, ASceneSaveCarriesTheRecordsThroughTheLoadsBoot) {
+    for (const bool raw : {false, true}) {
+        for (const bool musicStopped : {false, true}) {
+            SCOPED_TRACE(std::string(raw ? "untagged" : "tagged") + (musicStopped ? ", music stopped" : ""));
+            exec("splay", {{"file", "tune"}, {"loop", "1"}, {"gain", "500"}});
+            exec("seplay", {{"id", "rain"}, {"file", "other"}, {"loop", "1"}});
+            exec("seplay", {{"id", "once"}, {"file", "beep"}});
+            if (musicStopped) exec("sstop", {});
+            const CSoundSceneState saved = records();
+            ASSERT_EQ(saved.bgmRecord.getName(), "splay") << "a stop keeps the tag, only the flag goes";
+
+            CSerializer out;
+            out.setRaw(raw);
+            CSceneFields running;
+            tags().transferScene(running);
+            writeScene(out, running, true);
+            const std::shared_ptr<CMemory> stream = out.finish();
+
+            ASSERT_FALSE(core->boot(true));
+            EXPECT_TRUE(records().soundEffectRecords.empty());
+            EXPECT_FALSE(records().bgmRecorded);
+            EXPECT_TRUE(records().bgmRecord.getName().empty());
+
+            CSerializer in;
+            in.setRaw(raw);
+            ASSERT_FALSE(in.beginRead(stream, 0));
+            std::unique_ptr<ISceneStage> stage = tags().stageScene();
+            CSceneFields staged;
+            stage->transfer(staged);
+            // The stream holds no core fields, which a tagged one must: only the damage flag counts.
+            (void)readScene(in, staged);
+            EXPECT_FALSE(in.failed());
+            stage->commit();
+
+            EXPECT_TRUE(records().soundEffectRecords == saved.soundEffectRecords);
+            EXPECT_EQ(records().soundEffectRecords.at("once").getName(), "");
+            EXPECT_EQ(records().bgmRecorded, !musicStopped);
+            EXPECT_TRUE(records().bgmRecord == (musicStopped ? CScriptBlock() : saved.bgmRecord));
+            ASSERT_FALSE(core->boot(true));
+        }
+    }
+}
+
+TEST_F(SoundTagsTest, ARebuildStartsTheRecordedSoundsAndForgetsThoseThatDoNotStart) {
+    exec("seplay", {{"id", "rain"}, {"file", "other"}, {"loop", "1"}});
+    exec("seplay", {{"id", "once"}, {"file", "beep"}});
+    exec("seplay", {{"id", "gone"}, {"file", "third"}, {"loop", "1"}});
+    exec("splay", {{"file", "tune"}, {"loop", "1"}, {"gain", "500"}});
+    const CSoundSceneState saved = records();
+    ASSERT_FALSE(core->boot(true));
+    // What a load commits, after the boot; "third" has gone from the game since the save.
+    records() = saved;
+    std::filesystem::remove("third.wav");
+    core->variables->setInt("s.sevol", 300);
+    takeLog();
+    tags().rebuildScene();
+
+    EXPECT_EQ(effects().getMasterVolume(), 300) << "the volumes are in place before anything plays";
+    ASSERT_NE(musicId(), 0);
+    EXPECT_EQ(music().isPlaying(musicId()), 2);
+    EXPECT_EQ(music().getVolume(musicId()), 500);
+    EXPECT_EQ(effects().isPlaying(effectId("rain")), 2);
+    EXPECT_EQ(effectId("once"), 0);
+    EXPECT_TRUE(records().bgmRecorded);
+    EXPECT_EQ(records().soundEffectRecords.count("once"), 1u) << "a blank record stays";
+    EXPECT_EQ(records().soundEffectRecords.count("rain"), 1u);
+    EXPECT_EQ(records().soundEffectRecords.count("gone"), 0u);
+    EXPECT_EQ(fileMessages().size(), 1u);
+}
+
+// A save is outside bytes: a record holding a tag its kind never holds is skipped, said so, and
+// dropped as a sound that did not start.
+TEST_F(SoundTagsTest, ARebuildSkipsTagsTheRecordsNeverHold) {
+    ASSERT_FALSE(core->boot(true));
+    records().bgmRecorded = true;
+    records().bgmRecord = CScriptBlock("seplay", 1);
+    records().bgmRecord.setAttribute("file", "tune");
+    records().soundEffectRecords["fx"] = CScriptBlock("splay", 1);
+    records().soundEffectRecords["fx"].setAttribute("file", "tune");
+    takeLog();
+    tags().rebuildScene();
+    EXPECT_EQ(musicId(), 0);
+    EXPECT_EQ(effectId("fx"), 0);
+    EXPECT_FALSE(records().bgmRecorded);
+    EXPECT_TRUE(records().soundEffectRecords.empty());
+    const std::vector<std::string> log = takeLog();
+    const auto logged = [&](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    EXPECT_TRUE(
+        logged("save data: the music records hold the tag [seplay], which is never recorded there; skipped"));
+    EXPECT_TRUE(logged(
+        "save data: the sound effect records hold the tag [splay], which is never recorded there; skipped"));
 }
 
 }  // namespace

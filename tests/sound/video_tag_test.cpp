@@ -293,7 +293,7 @@ TEST_F(VideoTagTest, ASecondVideoAtTheSameIdReplacesTheLayerAndItsRecord) {
     const std::string b = file("b.mjv", makeMjv(10, {{colourJpeg(8, 8, kBlue), {}}}));
     run("[video id=p.m file=\"" + a + "\"]\n[video id=p.m file=\"" + b + "\" loop=1]\n[flip]");
     EXPECT_EQ(recordsOf("p.m"), "video");
-    EXPECT_EQ(saveData->records.find("p.m")->front().getAttribute("file"), b);
+    EXPECT_EQ(layerRecords().find("p.m")->front().getAttribute("file"), b);
     EXPECT_TRUE(near(drawnPixel(0, 0), kBlue));
     // A replayed tag (a load) records nothing.
     exec("video", {{"id", "q"}, {"file", a}}, true);

@@ -6,12 +6,11 @@
 #include "display/animation_layer.h"
 #include "display/stage.h"
 #include "display/tags/layer_properties.h"
+#include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
 #include "display/velorin_layer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
-#include "save/save_port.h"
 
 namespace velorin {
 
@@ -120,7 +119,7 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
     }
 
     if (replay) return;
-    if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) {
+    if (CLayerTagRecords* records = findLayerRecords(context_)) {
         if (mode == "init") {
             records->setTag(id, tag);
         } else {

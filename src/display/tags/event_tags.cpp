@@ -6,11 +6,10 @@
 
 #include "display/layer.h"
 #include "display/stage.h"
+#include "display/tags/layer_records.h"
 #include "display/velorin_layer.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
 #include "script/services/mode_services.h"
-#include "save/save_port.h"
 #include "sound/sound_port.h"
 
 namespace velorin {
@@ -88,9 +87,6 @@ std::function<void()> bindEvent(CEventTags& events, int type, bool penetration, 
     return [&events, type, penetration, block] { events.onLayerEvent(type, penetration, block); };
 }
 
-// The save data's layer-tag records; null when the save data keeps none.
-CLayerTagRecords* layerRecords(ITagContext& context) { return context.getSaveData().getLayerTagRecords(); }
-
 // Sets (an empty function: removes) the handler of a layer event and records the tag, so that a load
 // replays every change in order.
 void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBlock& tag, int type,
@@ -100,7 +96,8 @@ void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBloc
     // Layers that are not image layers ignore it.
     layer->setEventHandler(type, std::move(handler));
     if (replay) return;
-    if (CLayerTagRecords* records = layerRecords(context)) records->appendTag(tag.getAttribute("id"), tag);
+    if (CLayerTagRecords* records = findLayerRecords(context))
+        records->appendTag(tag.getAttribute("id"), tag);
 }
 
 // The set and id of the sound a "soundfinish" tag names: the current music without "id" (an id that
@@ -215,7 +212,7 @@ void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
     const std::string& mode = tag.getAttribute("mode");
     const std::string& id = tag.getAttribute("id");
     const bool image = layer->getKind() == CLayerSet::KIND_IMAGE;
-    CLayerTagRecords* records = replay ? nullptr : layerRecords(context_);
+    CLayerTagRecords* records = replay ? nullptr : findLayerRecords(context_);
 
     // The records keep one "init" and one "disable" per type, so that they replay to the final state.
     if (mode == "init") {

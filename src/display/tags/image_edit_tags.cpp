@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/stage.h"
+#include "display/tags/layer_records.h"
 #include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_name.h"
@@ -15,8 +16,6 @@
 #include "graphics/surface_lock.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
-#include "save/save_port.h"
 
 namespace velorin {
 
@@ -144,7 +143,7 @@ void CImageEditTags::tagLyedit(CScriptBlock& tag, bool replay) {
     // The layer's picture changed behind its back: what the renderer made of it is stale.
     layer->addDirtyFlags(DIRTY_CONTENT);
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
+        if (CLayerTagRecords* records = findLayerRecords(context_))
             records->appendTag(tag.getAttribute("id"), tag);
     }
 }

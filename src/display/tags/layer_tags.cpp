@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "display/tags/layer_properties.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
-#include "save/save_port.h"
-#include "display/stage_port.h"
 
 namespace velorin {
 
@@ -101,7 +99,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
     }
     if (image) display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, cache, image));
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->setTag(id, tag);
+        scene_.records.setTag(id, tag);
     }
 }
 
@@ -113,9 +111,7 @@ void CLayerTags::deleteLayers(const CScriptBlock& tag, bool replay) {
     std::vector<std::string> removed;
     display->deleteLayers(tag.getAttribute("id"), &removed);
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) {
-            for (const std::string& path : removed) records->erasePath(path);
-        }
+        for (const std::string& path : removed) scene_.records.erasePath(path);
     }
     if (context_.getDebugMode() == 0) return;
     // What the surface cache still holds, to follow the memory a game's pictures take.
@@ -175,10 +171,7 @@ void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
         context_.logLayerNotFound(tag);
         return;
     }
-    if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
-            records->recordLayerTag(tag, {}, true);
-    }
+    if (!replay) scene_.records.recordLayerTag(tag, {}, true);
 }
 
 }  // namespace velorin

@@ -6,16 +6,15 @@
 #include "display/easing.h"
 #include "display/layer.h"
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "display/tags/event_tags.h"
 #include "display/tags/layer_properties.h"
+#include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
 #include "display/tween.h"
 #include "display/velorin_layer.h"
 #include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
-#include "save/save_port.h"
-#include "display/stage_port.h"
 
 namespace velorin {
 
@@ -154,7 +153,7 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     if (sync) context_.setStatus(CScriptStatus::STATUS_WAIT);
 
     if (replay) return;
-    CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords();
+    CLayerTagRecords* records = findLayerRecords(context_);
     if (!records) return;
     if (loopCount == -1 || yoyoCount == -1 || deleting) {
         // A tween without end (or one that deletes its layer) is started again after a load.
@@ -186,7 +185,7 @@ void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
         }
     }
     if (replay) return;
-    if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords())
+    if (CLayerTagRecords* records = findLayerRecords(context_))
         records->eraseLayerTag(id, "lytween", {}, true);
 }
 

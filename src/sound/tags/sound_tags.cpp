@@ -1,13 +1,11 @@
 #include "sound/tags/sound_tags.h"
 
-#include "save/manager/save_records.h"
 #include "script/attribute_values.h"
-#include "text/message_state.h"
-#include "save/save_port.h"
-#include "sound/sound_port.h"
 #include "script/velorin_variables.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_port.h"
 #include "sound/tags/sound_set.h"
+#include "text/page_tag_recorder.h"
 
 namespace velorin {
 
@@ -46,8 +44,12 @@ void CSoundTags::registerTags(CTagTable& table) {
     table.add("/voice", this, &CSoundTags::tagEndVoice);
 }
 
-// The core gives the boot's new sets through renewSets.
-void CSoundTags::onBoot(bool) { previousMusicId_ = 0; }
+// The core gives the boot's new sets through renewSets. A new game starts without records; a load
+// commits its own after the boot.
+void CSoundTags::onBoot(bool) {
+    previousMusicId_ = 0;
+    scene_ = CSoundSceneState();
+}
 
 void CSoundTags::syncVolumes() {
     CVelorinVariables& variables = context_.getVariables();
@@ -75,8 +77,6 @@ CSoundManager* CSoundTags::music() { return CSoundSet::managerOf(sets_.bgm.get()
 
 CSoundManager* CSoundTags::effects() { return CSoundSet::managerOf(sets_.se.get()); }
 
-CSaveRecords* CSoundTags::records() { return context_.getSaveData().getSaveRecords(); }
-
 int CSoundTags::load(CSoundManager* set, const CScriptBlock& tag, bool isStatic) {
     const int id = set ? set->load(tag.getAttribute("file"), isStatic) : 0;
     if (id == 0) context_.logFileNotFound(tag, "file");
@@ -84,32 +84,27 @@ int CSoundTags::load(CSoundManager* set, const CScriptBlock& tag, bool isStatic)
 }
 
 void CSoundTags::recordMusic(const CScriptBlock& tag, bool loop, bool replay) {
-    CSaveRecords* saved = replay ? nullptr : records();
-    if (!saved) return;
-    saved->bgmRecorded = loop;
-    if (loop) saved->bgmRecord = tag;
+    if (replay) return;
+    scene_.bgmRecorded = loop;
+    if (loop) scene_.bgmRecord = tag;
 }
 
 void CSoundTags::forgetMusic(bool replay) { recordMusic(CScriptBlock(), false, replay); }
 
 void CSoundTags::forgetEffect(const std::string& name, bool replay) {
-    if (CSaveRecords* saved = replay ? nullptr : records()) saved->soundEffectRecords.erase(name);
+    if (!replay) scene_.soundEffectRecords.erase(name);
 }
 
 void CSoundTags::editMusicRecord(const CScriptBlock& tag, const std::string& key, bool replay) {
-    if (CSaveRecords* saved = replay ? nullptr : records())
-        saved->bgmRecord.setAttribute(key, tag.getAttribute(key));
+    if (!replay) scene_.bgmRecord.setAttribute(key, tag.getAttribute(key));
 }
 
 void CSoundTags::editEffectRecord(const CScriptBlock& tag, const std::string& key, bool replay) {
-    if (CSaveRecords* saved = replay ? nullptr : records())
-        saved->soundEffectRecords[tag.getAttribute("id")].setAttribute(key, tag.getAttribute(key));
+    if (!replay) scene_.soundEffectRecords[tag.getAttribute("id")].setAttribute(key, tag.getAttribute(key));
 }
 
 void CSoundTags::recordVoiceTag(const CScriptBlock& tag) {
-    CSaveRecords* saved = records();
-    const CMessageState* messages = findMessageState(context_);
-    if (saved && messages) saved->textRecords[messages->currentMessageLayer].push_back(tag);
+    if (IPageTagRecorder* pages = context_.findModule<IPageTagRecorder>()) pages->recordPageTag(tag);
 }
 
 void CSoundTags::tagSplay(CScriptBlock& tag, bool replay) {
@@ -157,7 +152,7 @@ void CSoundTags::tagSxfade(CScriptBlock& tag, bool replay) {
 void CSoundTags::tagSstop(CScriptBlock& tag, bool replay) {
     // Unlike the tags that start music, this one acts during a debug skip as well.
     if (CSoundManager* set = music()) set->stop(sets_.musicId, intAttribute(tag, "time"));
-    if (CSaveRecords* saved = replay ? nullptr : records()) saved->bgmRecorded = false;
+    if (!replay) scene_.bgmRecorded = false;
 }
 
 void CSoundTags::tagSfade(CScriptBlock& tag, bool replay) {
@@ -196,10 +191,8 @@ void CSoundTags::tagSeplay(CScriptBlock& tag, bool replay) {
             set->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, gain->getInt(), 0);
         set->play(id, intAttribute(tag, "time"), loop);
     }
-    if (CSaveRecords* saved = replay ? nullptr : records()) {
-        // A blank record is skipped by a restore.
-        saved->soundEffectRecords[name] = loop ? tag : CScriptBlock();
-    }
+    // A blank record is skipped by a restore.
+    if (!replay) scene_.soundEffectRecords[name] = loop ? tag : CScriptBlock();
 }
 
 void CSoundTags::tagSestop(CScriptBlock& tag, bool replay) {

@@ -5,20 +5,39 @@
 // cross-fade, the previous one fading out; effects and voices live in the effect set under the
 // names the effect ids map keeps. The module is the engine's sound port: it owns both sets.
 //
-// Besides playing, the tags keep the save records a loaded game restarts its sound from: the
-// looping music tag, the looping effect tags by name, and the voice tags among the current message
-// layer's text tags. A replayed tag (a restore, a backlog voice) writes no record.
+// Besides playing, the tags keep the records a loaded game restarts its sound from: the looping
+// music tag and the looping effect tags by name, which a scene save carries; the voice tags join
+// the current message layer's text records. A replayed tag (a restore, a backlog voice) writes no
+// record.
+#include <map>
 #include <string>
 
+#include "save/scene_port.h"
+#include "script/script_block.h"
 #include "script/tag_context.h"
 #include "sound/sound_port.h"
 
 namespace velorin {
 
 class CSoundManager;
-struct CSaveRecords;
 
-class CSoundTags : public ITagModule, public ISoundPort {
+// The sound tags' part of a scene save; every boot empties it.
+struct CSoundSceneState {
+    // Per effect id: the tag that plays a looping sound effect; an empty tag for one that played
+    // once, which stands for "nothing plays".
+    std::map<std::string, CScriptBlock> soundEffectRecords;
+    // The tag that plays the background music, while looping music plays.
+    bool bgmRecorded = false;
+    CScriptBlock bgmRecord;
+
+    void transfer(CSceneFields& fields) {
+        fields.field("soundEffectRecords", soundEffectRecords);
+        fields.field("bgmRecorded", bgmRecorded);
+        fields.field("bgmRecord", bgmRecord);
+    }
+};
+
+class CSoundTags : public ITagModule, public ISoundPort, public ISceneOwner {
 public:
     explicit CSoundTags(ITagContext& context) : context_(context) {}
 
@@ -52,12 +71,20 @@ public:
     // The piece a cross-fade is fading out; 0 for none.
     int getPreviousMusicId() const { return previousMusicId_; }
 
+    // The records a scene save carries.
+    CSoundSceneState& getRecords() { return scene_; }
+
+    std::string_view getSceneOwner() const override { return "sounds"; }
+    void transferScene(CSceneFields& fields) override { scene_.transfer(fields); }
+    std::unique_ptr<ISceneStage> stageScene() override;
+    // Starts the recorded music and looping effects again; a sound that does not start loses its
+    // record.
+    void rebuildScene() override;
+
 private:
     // The sets of the current boot; null when the core was given sets of another kind.
     CSoundManager* music();
     CSoundManager* effects();
-    // The save data's records; null when the core runs without the save-data manager.
-    CSaveRecords* records();
     bool isDebugSkipping() const { return context_.getDebugSkipTarget() != 0; }
 
     // Loads the tag's "file" into the set; 0 (logged) when it cannot be played.
@@ -71,12 +98,13 @@ private:
     // One attribute of a recorded tag follows a fade or pan move ("sfade", "span", "sefade", "sepan").
     void editMusicRecord(const CScriptBlock& tag, const std::string& key, bool replay);
     void editEffectRecord(const CScriptBlock& tag, const std::string& key, bool replay);
-    // The message layer's text records take a voice tag.
+    // The current message layer's text records take a voice tag.
     void recordVoiceTag(const CScriptBlock& tag);
 
     ITagContext& context_;
     CSoundSets sets_;
     int previousMusicId_ = 0;
+    CSoundSceneState scene_;
 };
 
 }  // namespace velorin

@@ -3,14 +3,13 @@
 #include <vector>
 
 #include "display/stage.h"
+#include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
 #include "display/velorin_layer.h"
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
 #include "script/attribute_values.h"
-#include "script/layer_tag_records.h"
-#include "save/save_port.h"
 #include "script/velorin_variables.h"
 #include "sound/mjv.h"
 #include "sound/video.h"
@@ -28,8 +27,9 @@ void CVideoTag::tagVideo(CScriptBlock& tag, bool replay) {
 }
 
 void CVideoTag::logFile(const CScriptBlock& tag, const std::string& text) {
-    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s file=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
-                 tag.getName().c_str(), tag.getAttribute("file").c_str(), platform::utf8ToGame(text).c_str());
+    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s file=\"%s\"] %s", context_.getCaret().file.c_str(),
+                 tag.getLine(), tag.getName().c_str(), tag.getAttribute("file").c_str(),
+                 platform::utf8ToGame(text).c_str());
 }
 
 void CVideoTag::playFullWindow(CScriptBlock& tag) {
@@ -77,9 +77,10 @@ void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
     } else {
         stage_->deleteLayers(id);
     }
-    stage_->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, image, movie));
+    stage_->rootLayer->setLayer(
+        id, std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, image, movie));
     if (!replay) {
-        if (CLayerTagRecords* records = context_.getSaveData().getLayerTagRecords()) records->setTag(id, tag);
+        if (CLayerTagRecords* records = findLayerRecords(context_)) records->setTag(id, tag);
     }
 }
 
