@@ -290,6 +290,8 @@ std::unique_ptr<ISceneStage> CTextTags::stageScene() {
     return std::make_unique<CStagedScene<CTextRecords>>(records_);
 }
 
+void CTextTags::recordPageTag(const CScriptBlock& tag) { recordTextTag(context_, tag); }
+
 bool CTextTags::getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                                     std::vector<std::string>& tags) const {
     const CFontTags* styles = context_.findModule<CFontTags>();

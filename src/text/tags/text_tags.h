@@ -11,13 +11,14 @@
 #include "save/scene_port.h"
 #include "script/tag_context.h"
 #include "text/message_tag_records.h"
+#include "text/page_tag_recorder.h"
 #include "text/tags/text_records.h"
 
 namespace velorin {
 
 class CTextLayer;
 
-class CTextTags : public ITagModule, public ISceneOwner, public IMessageTagRecords {
+class CTextTags : public ITagModule, public ISceneOwner, public IMessageTagRecords, public IPageTagRecorder {
 public:
     explicit CTextTags(ITagContext& context);
 
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<ISceneStage> stageScene() override;
 
     // The page's text tags from the records, its start's styles from the font tags' records.
+    // A tag of another folder that belongs to the current page (a voice spoken with its text).
+    void recordPageTag(const CScriptBlock& tag) override;
     bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                              std::vector<std::string>& tags) const override;
 
