@@ -156,6 +156,36 @@ TEST_F(ModeSceneTest, EverySavedFieldComesBackThroughAStageTaggedAndUntagged) {
     }
 }
 
+// A round trip cannot tell two fields bound in each other's place: the file's tags can. Saves
+// written by older builds hold the handlers under these tags.
+TEST_F(ModeSceneTest, TheHandlersStandUnderTheTagsOfTheFileFormat) {
+    boot({{"main.iet", "@\n"}});
+    editModes([](CModeSceneState& saved) { saved = changedModes(); });
+    CSerializer reader;
+    ASSERT_FALSE(reader.beginRead(writeModes(false, true), CSerializer::MODE_TABLE_AT_END));
+
+    // In stream order: object fields are matched by position.
+    std::map<int32_t, CScriptBlock> pushHandlers;
+    ASSERT_FALSE(reader.load(pushHandlers, 56));
+    EXPECT_EQ(describe(pushHandlers), describe(changedModes().pushHandlersWithoutRepeat));
+    ASSERT_FALSE(reader.load(pushHandlers, 78));
+    EXPECT_EQ(describe(pushHandlers), describe(changedModes().pushHandlersWithRepeat));
+    const std::pair<int32_t, IModes::HANDLER> handlerTags[] = {
+        {40, IModes::HANDLER_AUTOMODEIN},    {41, IModes::HANDLER_AUTOMODEOUT},
+        {42, IModes::HANDLER_COMMANDSKIPIN}, {43, IModes::HANDLER_COMMANDSKIPOUT},
+        {44, IModes::HANDLER_CONTROLSKIPIN}, {45, IModes::HANDLER_CONTROLSKIPOUT},
+        {46, IModes::HANDLER_HIDEIN},        {47, IModes::HANDLER_HIDEOUT},
+        {48, IModes::HANDLER_BACKLOGIN},     {49, IModes::HANDLER_BACKLOGOUT},
+        {77, IModes::HANDLER_WINDOWBUTTON},  {33, IModes::HANDLER_DIRCHG},
+    };
+    for (const auto& [tag, which] : handlerTags) {
+        SCOPED_TRACE("tag " + std::to_string(tag));
+        CScriptBlock block;
+        ASSERT_FALSE(reader.load(block, tag));
+        EXPECT_EQ(block.getAttribute("label"), "*h" + std::to_string(which));
+    }
+}
+
 // A save of another build, or a damaged one's remains: the tags tell which fields are there.
 TEST_F(ModeSceneTest, ATaggedStreamWithoutTheModesLeavesTheValuesOfABoot) {
     boot({{"main.iet", "@\n"}});
