@@ -26,7 +26,7 @@ class CPackFile : public CFile {
 public:
     // One entry: the pack file (or patch volume) that holds its bytes, and where they lie in it.
     // Serialized as name, offset and size, untagged.
-    class CFileInfo : public ISerializable {
+    class CFileInfo : public ITransferable {
     public:
         CFileInfo() = default;
         CFileInfo(uint32_t offset, uint32_t size) : offset(offset), size(size) {}
@@ -37,12 +37,16 @@ public:
         CFileInfo(CFileInfo&&) = default;
         CFileInfo& operator=(CFileInfo&&) = default;
 
-        void save(CSerializer& serializer) override;
-        void load(CSerializer& serializer) override;
-
         std::string name;
         uint32_t offset = 0;
         uint32_t size = 0;
+
+    protected:
+        void transfer(CFieldTransfer& fields) override {
+            fields.field(name);
+            fields.field(offset);
+            fields.field(size);
+        }
     };
 
     // One loaded pack index. Entry paths use '\' and compare exactly.

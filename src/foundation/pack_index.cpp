@@ -11,18 +11,6 @@
 
 namespace velorin {
 
-void CPackFile::CFileInfo::save(CSerializer& serializer) {
-    serializer.save(name);
-    serializer.save(offset);
-    serializer.save(size);
-}
-
-void CPackFile::CFileInfo::load(CSerializer& serializer) {
-    serializer.load(name);
-    serializer.load(offset);
-    serializer.load(size);
-}
-
 namespace pack {
 namespace {
 

@@ -21,37 +21,34 @@ void CCaret::clearWaits() {
     timed = textShown = textCleared = soundEffect = media = false;
 }
 
-void CCaret::save(CSerializer& serializer) {
-    // What the caret waited for is not saved, so a waiting caret comes back running with the
-    // interrupted status below it; a modal status comes back as the status it interrupted.
-    const bool waiting = isWaiting();
-    STATUS saved = previousStatus;
-    if (waiting) {
-        saved = STATUS_RUN;
-    } else if (status >= STATUS_RUN && status <= STATUS_WAIT) {
-        saved = status;
+void CCaret::transfer(CFieldTransfer& fields) {
+    const bool saving = fields.isSaving();
+    STATUS savedStatus = status;
+    STATUS savedPrevious = previousStatus;
+    if (saving) {
+        // What the caret waited for is not saved, so a waiting caret comes back running with the
+        // interrupted status below it; a modal status comes back as the status it interrupted.
+        const bool waiting = isWaiting();
+        if (waiting) {
+            savedStatus = STATUS_RUN;
+        } else if (status < STATUS_RUN || status > STATUS_WAIT) {
+            savedStatus = previousStatus;
+        }
+        if (waiting) savedPrevious = status;
     }
-    const STATUS savedPrevious = waiting ? status : previousStatus;
-    serializer.save(saved, kTagStatus);
-    serializer.save(savedPrevious, kTagPreviousStatus);
-    serializer.save(file, kTagFile);
-    serializer.save(blockIndex, kTagBlockIndex);
-    serializer.save(queuedTags, kTagQueuedTags);
-    serializer.save(positionBlock, kTagPositionBlock);
-    serializer.save(handlerFrame, kTagHandlerFrame);
-}
-
-void CCaret::load(CSerializer& serializer) {
-    serializer.load(status, kTagStatus);
-    serializer.load(previousStatus, kTagPreviousStatus);
-    serializer.load(file, kTagFile);
-    serializer.load(blockIndex, kTagBlockIndex);
-    if (!serializer.isRaw()) serializer.load(waitDeadline, kTagOldDeadline);
-    serializer.load(queuedTags, kTagQueuedTags);
-    serializer.load(positionBlock, kTagPositionBlock);
-    serializer.load(handlerFrame, kTagHandlerFrame);
+    fields.field(savedStatus, kTagStatus);
+    fields.field(savedPrevious, kTagPreviousStatus);
+    fields.field(file, kTagFile);
+    fields.field(blockIndex, kTagBlockIndex);
+    if (!saving && !fields.getSerializer().isRaw()) fields.field(waitDeadline, kTagOldDeadline);
+    fields.field(queuedTags, kTagQueuedTags);
+    fields.field(positionBlock, kTagPositionBlock);
+    fields.field(handlerFrame, kTagHandlerFrame);
+    if (saving) return;
+    status = savedStatus;
+    previousStatus = savedPrevious;
     // No script position lies before the first block: such a stream is damaged.
-    if (blockIndex < 0) serializer.markFailed();
+    if (blockIndex < 0) fields.getSerializer().markFailed();
 }
 
 }  // namespace velorin

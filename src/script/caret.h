@@ -30,7 +30,7 @@ struct CScriptStatus {
 
 // An execution position: a script file, the index of the next block to run, what the script waits
 // for, tags queued to run before the next block, and the script status.
-class CCaret : public CScriptStatus, public ISerializable {
+class CCaret : public CScriptStatus, public ITransferable {
 public:
     CCaret() = default;
     CCaret(std::string file, int32_t blockIndex) : file(std::move(file)), blockIndex(blockIndex) {}
@@ -47,12 +47,6 @@ public:
     bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
     // No deadline and no wait flag.
     void clearWaits();
-
-    // A caret saved while it waits comes back running (the interrupted status as its previous
-    // one); a modal status comes back as the status below it. The wait flags, the deadline and
-    // the media layer are not saved.
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
 
     std::string file;  // key of the script in the loaded scripts; empty: no script
     int32_t blockIndex = 0;
@@ -73,6 +67,12 @@ public:
     // The caret a handler block with only "handler" runs in: its return leaves right-click mode
     // and its depth alone.
     bool handlerFrame = false;
+
+protected:
+    // A caret saved while it waits comes back running (the interrupted status as its previous
+    // one); a modal status comes back as the status below it. The wait flags, the deadline and
+    // the media layer are not saved.
+    void transfer(CFieldTransfer& fields) override;
 };
 
 }  // namespace velorin

@@ -56,26 +56,20 @@ void CScriptBlock::clear() {
     line_ = 0;
 }
 
-void CScriptBlock::save(CSerializer& serializer) {
-    serializer.save(line_, 2);
-    serializer.save(name_, 3);
-    // A sequence of pairs is written as a map is: the count, then each key and value, in key order.
-    serializer.save(attributeViews(*this), 4);
-}
-
-void CScriptBlock::load(CSerializer& serializer) {
-    serializer.load(line_, 2);
-    serializer.load(name_, 3);
-    Attributes& attributes = getAttributes();
-    serializer.load(attributes, 4);
-    if (!serializer.isRaw()) {
-        // Older streams marked text blocks with kind 0 and kept the text as the block's name.
-        int32_t kind = 0;
-        if (!serializer.load(kind, 1) && kind == 0) {
-            std::string text = std::move(name_);
-            name_ = "print";
-            attributes["data"] = std::move(text);
-        }
+void CScriptBlock::transfer(CFieldTransfer& fields) {
+    fields.field(line_, 2);
+    fields.field(name_, 3);
+    // Written as the count, then each key and value, in key order.
+    fields.field(attributes_, 4);
+    // Older streams marked text blocks with kind 0 and kept the text as the block's name; no stream
+    // is written with a kind any more.
+    CSerializer& serializer = fields.getSerializer();
+    if (fields.isSaving() || serializer.isRaw()) return;
+    int32_t kind = 0;
+    if (!serializer.load(kind, 1) && kind == 0) {
+        std::string text = std::move(name_);
+        name_ = "print";
+        attributes_["data"] = std::move(text);
     }
 }
 

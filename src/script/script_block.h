@@ -20,7 +20,7 @@
 
 namespace velorin {
 
-class CScriptBlock : public ISerializable {
+class CScriptBlock : public ITransferable {
 public:
     using Attributes = std::map<std::string, std::string>;
 
@@ -69,10 +69,10 @@ public:
     // Empty name, no attributes, line 0.
     void clear();
 
+protected:
     // Field tags: 2 the line, 3 the name, 4 the attributes. A stream written by an older version may
     // carry tag 1, a kind, where 0 marked a text block stored under its name; it loads as "print".
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override;
 
 private:
     std::string name_;

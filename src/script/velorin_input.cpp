@@ -104,12 +104,4 @@ bool CVelorin::CVelorinKeyConfig::isDecide(int role) {
     return !(holdsEnter && isKeyDown(kKeyAlt) && isKeyDecide(kKeyEnter));
 }
 
-void CVelorin::CVelorinKeyConfig::save(CSerializer& serializer) {
-    serializer.save(getRoleKeys(), TAG_ROLE_KEYS);
-}
-
-void CVelorin::CVelorinKeyConfig::load(CSerializer& serializer) {
-    serializer.load(getRoleKeys(), TAG_ROLE_KEYS);
-}
-
 }  // namespace velorin

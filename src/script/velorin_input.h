@@ -63,7 +63,7 @@ private:
     std::array<uint8_t, KEY_COUNT> overrides_{};
 };
 
-class CVelorin::CVelorinKeyConfig : public CKeyConfig, public IKeyConfig, public ISerializable {
+class CVelorin::CVelorinKeyConfig : public CKeyConfig, public IKeyConfig, public ITransferable {
 public:
     // Field tag of the role map in the saved form.
     static constexpr int32_t TAG_ROLE_KEYS = 1;
@@ -76,12 +76,11 @@ public:
     bool isDecide(int role) override;
     bool isDown(int role) override { return CKeyConfig::isDown(role); }
 
+protected:
     // The role map only; the wheel bindings are not saved, so a loaded configuration keeps the
     // built-in wheel bindings.
-    void save(CSerializer& serializer) override;
-    void load(CSerializer& serializer) override;
+    void transfer(CFieldTransfer& fields) override { fields.field(getRoleKeys(), TAG_ROLE_KEYS); }
 
-protected:
     bool isKeyDown(int key) override { return input_ && input_->isDown(key); }
     bool isKeyDecide(int key) override { return input_ && input_->isDecide(key); }
 

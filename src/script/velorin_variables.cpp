@@ -1,5 +1,9 @@
 #include "script/velorin_variables.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace velorin {
 
 namespace {
@@ -92,22 +96,30 @@ void CVelorinVariables::loadPrefixed(CSerializer& serializer, int32_t tag) {
     for (auto& [name, text] : saved) setStringDirect(name, std::move(text));
 }
 
-void CVelorinVariables::save(CSerializer& serializer) {
-    serializer.save(m_quoteChars, kTagQuoteChars);
-    std::map<std::string, std::string> game;
-    for (const auto& [name, value] : m_table)
-        if (isGameName(name)) game.emplace(name, value.getString());
-    serializer.save(game, kTagGameVariables);
-    serializer.save(m_scopes, kTagScopes);
-}
+void CVelorinVariables::transfer(CFieldTransfer& fields) {
+    CSerializer& serializer = fields.getSerializer();
+    const bool saving = fields.isSaving();
 
-void CVelorinVariables::load(CSerializer& serializer) {
-    std::set<char> quoteChars;
-    if (!serializer.load(quoteChars, kTagQuoteChars)) setQuoteChars(quoteChars);
-    eraseNonPersistent();
-    loadPrefixed(serializer, kTagGameVariables);
-    m_scopes.clear();
-    serializer.load(m_scopes, kTagScopes);
+    std::set<char> quoteChars = getQuoteChars();
+    fields.field(quoteChars, kTagQuoteChars);
+    if (!saving && !serializer.failed()) setQuoteChars(quoteChars);
+
+    // An ordered map: the stream's bytes then depend only on the variables, not on hashing.
+    std::map<std::string, std::string> game;
+    if (saving) {
+        for (const auto& [name, value] : m_table)
+            if (isGameName(name)) game.emplace(name, value.getString());
+    } else {
+        eraseNonPersistent();
+    }
+    fields.field(game, kTagGameVariables);
+    if (!saving && !serializer.failed()) {
+        for (auto& [name, text] : game) setStringDirect(name, std::move(text));
+    }
+
+    if (!saving) m_scopes.clear();
+    fields.field(m_scopes, kTagScopes);
+    if (saving) return;
     for (auto& scope : m_scopes) {
         // The stream may end inside the list; only whole scope objects are kept.
         if (scope) scope->setCharset(getCharset());

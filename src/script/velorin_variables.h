@@ -21,7 +21,7 @@
 
 namespace velorin {
 
-class CVelorinVariables : public CCompute, public ISerializable {
+class CVelorinVariables : public CCompute, public ITransferable {
 public:
     CVelorinVariables() = default;
     ~CVelorinVariables() override = default;
@@ -60,13 +60,13 @@ public:
     // Copies every global variable (scopes excluded) into `out` as name -> text, in name order.
     void getAll(std::map<std::string, std::string>& out) const;
 
+protected:
     // The store's part of a scene save: quote characters (tag 1), the game variables as texts
-    // (tag 2) and the scopes, outermost first, each saved the same way (tag 3).
-    void save(CSerializer& serializer) override;
-    // Replaces the quote characters when the stream has them, erases every non-persistent
-    // variable, stores the saved game variables as texts and replaces the scopes. "g." and
-    // "s." variables are left as they were.
-    void load(CSerializer& serializer) override;
+    // (tag 2) and the scopes, outermost first, each saved the same way (tag 3). A load replaces the
+    // quote characters when the stream has them, erases every non-persistent variable, stores the
+    // saved game variables as texts and replaces the scopes. "g." and "s." variables are left as
+    // they were.
+    void transfer(CFieldTransfer& fields) override;
 
 private:
     std::deque<std::unique_ptr<CVelorinVariables>> m_scopes;

@@ -56,7 +56,7 @@ TEST_F(CoreFadeTest, HideModeFadesALayerOutAndBackToItsOwnOpacityThroughAFreshHa
     layer->alphaSetting = 128;
     layer->alpha = 128;
     stage->layers["ui"] = layer;
-    editModes([](CSceneState& saved) {
+    editModes([](CModeSceneState& saved) {
         saved.hideModeLayers = {"ui", "missing"};
         saved.hideAllowed = true;
     });

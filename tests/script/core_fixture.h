@@ -459,15 +459,15 @@ protected:
     // The tag modules of the core.
     CModeTags& modes() { return *core->findModule<CModeTags>(); }
     // The modes' part of a scene save as it stands, and a change of it put back as a load puts it.
-    std::unique_ptr<CSceneState> modeScene() {
-        auto state = std::make_unique<CSceneState>();
-        modes().captureModes(*state);
-        return state;
+    std::unique_ptr<CModeSceneState> modeScene() {
+        return std::make_unique<CModeSceneState>(modes().getSceneState());
     }
-    void editModes(const std::function<void(CSceneState&)>& edit) {
-        std::unique_ptr<CSceneState> state = modeScene();
-        edit(*state);
-        modes().restoreModes(*state);
+    void editModes(const std::function<void(CModeSceneState&)>& edit) {
+        std::unique_ptr<ISceneStage> stage = modes().stageScene();
+        CModeSceneState& staged = dynamic_cast<CStagedScene<CModeSceneState>&>(*stage).getStaged();
+        staged = modes().getSceneState();
+        edit(staged);
+        stage->commit();
     }
     CEventTags& events() { return *core->findModule<CEventTags>(); }
     CLayerTags& layerTags() { return *core->findModule<CLayerTags>(); }

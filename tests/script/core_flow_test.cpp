@@ -75,7 +75,7 @@ TEST_F(CoreFlowTest, ReturnAtTheOutermostLevelEndsTheScript) {
 TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEndsIt) {
     boot({{"main.iet", "*a\n"}, {"rclick.iet", "*sub\n[return]\n"}});
     ASSERT_FALSE(core->call("rclick.iet", ""));
-    editModes([](CSceneState& saved) {
+    editModes([](CModeSceneState& saved) {
         saved.inRightClickMode = true;
         saved.rightClickCallDepth = 0;
     });
@@ -96,7 +96,7 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
           {"rclick.iet", "[var name=t.local data=x]\n@\n[var name=resumed data=1]\n"},
           {"macro.iet", "*h\n[var name=inHandler data=1]\n[return]\n"}});
     frame();
-    editModes([](CSceneState& saved) { saved.inRightClickMode = true; });
+    editModes([](CModeSceneState& saved) { saved.inRightClickMode = true; });
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     core->variables->topScope()->setString("mine", "kept");
     EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
@@ -140,14 +140,14 @@ TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
     };
     for (const Case& c : cases) {
         core->currentCaret = CCaret("main.iet", 0);
-        editModes([&](CSceneState& saved) { saved.commandSkip = c.skipping; });
+        editModes([&](CModeSceneState& saved) { saved.commandSkip = c.skipping; });
         CScriptBlock tag("wait", 1);
         tag.getAttributes() = c.attributes;
         core->execTag(tag, false);
         EXPECT_EQ(core->currentCaret.getStatus(), c.status) << tag.toString();
         EXPECT_EQ(core->currentCaret.isWaiting(), c.changes) << tag.toString();
     }
-    editModes([](CSceneState& saved) { saved.commandSkip = false; });
+    editModes([](CModeSceneState& saved) { saved.commandSkip = false; });
 
     core->currentCaret = CCaret("main.iet", 0);
     effects().startTimes[7] = 5000;
@@ -190,7 +190,7 @@ TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessage
     calls.clear();
     // While skipping the skipped list starts, which is empty.
     core->currentCaret = CCaret("main.iet", 0);
-    editModes([](CSceneState& saved) { saved.commandSkip = true; });
+    editModes([](CModeSceneState& saved) { saved.commandSkip = true; });
     core->execTag(CScriptBlock("stop", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter stop", "startTweens 0 new"));
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
@@ -205,10 +205,10 @@ TEST_F(CoreFlowTest, StopEndsAutoModeWhenStopByStopIsSet) {
     boot({{"main.iet", ""}});
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
-    editModes([](CSceneState& saved) { saved.automodeStopByStop = false; });
+    editModes([](CModeSceneState& saved) { saved.automodeStopByStop = false; });
     core->execTag(CScriptBlock("stop", 1), false);
     EXPECT_TRUE(modes().isAutomode());
-    editModes([](CSceneState& saved) { saved.automodeStopByStop = true; });
+    editModes([](CModeSceneState& saved) { saved.automodeStopByStop = true; });
     core->execTag(CScriptBlock("stop", 1), false);
     EXPECT_FALSE(modes().isAutomode());
 }

@@ -55,7 +55,7 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
     for (const Case& c : cases) {
         core->currentCaret = CVelorin::CCaret("main.iet", 0);
         core->getSaveData().setAutosaveMode(c.autosaveMode);
-        editModes([&](CSceneState& saved) { saved.controlSkip = c.skipping; });
+        editModes([&](CModeSceneState& saved) { saved.controlSkip = c.skipping; });
         calls.clear();
         core->setStatus(c.status);
         EXPECT_EQ(calls, c.expected) << c.status << " mode " << c.autosaveMode << " skipping " << c.skipping;

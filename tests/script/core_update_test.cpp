@@ -78,7 +78,7 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     boot({{"main.iet", "[var name=t.temp data=1]\n[var name=g.kept data=1]\n[reset]\n"}});
     modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "x", 0));
     modes().setHandlerBlock(IModes::HANDLER_DIRCHG, CScriptBlock("seton", "label", "x", 0));
-    editModes([](CSceneState& saved) { saved.rightClickFile = "menu.iet"; });
+    editModes([](CModeSceneState& saved) { saved.rightClickFile = "menu.iet"; });
     core->callStack.push_back(CVelorin::CCaret("main.iet", 0));
     frame();
     EXPECT_THAT(calls, Contains("save '' forced"));
@@ -252,7 +252,7 @@ TEST_F(CoreUpdateTest, TheFirstClickCompletesTheTextAndTheNextEndsTheWait) {
 TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
     boot({{"main.iet", "@\n@\n[var name=after data=1]\n"}});
     modes().setCommandSkip(true, false);
-    editModes([](CSceneState& saved) { saved.skipUnread = true; });
+    editModes([](CModeSceneState& saved) { saved.skipUnread = true; });
     // One click wait ends per frame.
     frame();
     frame();
@@ -266,7 +266,7 @@ TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePl
     core->variables->setInt("s.automodewait", 500);
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
-    editModes([](CSceneState& saved) { saved.automodeVoiceIds = {"missing", "voice"}; });
+    editModes([](CModeSceneState& saved) { saved.automodeVoiceIds = {"missing", "voice"}; });
     core->sounds->getSets().effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
@@ -360,7 +360,7 @@ TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
     for (bool byRequest : {false, true}) {
         SCOPED_TRACE(byRequest ? "request" : "key");
         boot({{"main.iet", "[stop]\n"}});
-        editModes([](CSceneState& saved) {
+        editModes([](CModeSceneState& saved) {
             saved.rightClickAllowed = true;
             saved.rightClickFile = "nowhere.iet";
             saved.hideAllowed = true;
@@ -403,7 +403,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     auto layer = std::make_shared<FakeLayer>();
     layer->alphaSetting = 128;
     stage->layers["ui"] = layer;
-    editModes([](CSceneState& saved) {
+    editModes([](CModeSceneState& saved) {
         saved.hideModeLayers = {"ui"};
         saved.hideAllowed = true;
     });
@@ -430,7 +430,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
 
 TEST_F(CoreUpdateTest, ABacklogWithoutPagesDoesNotOpen) {
     boot({{"main.iet", "[stop]\n"}});
-    editModes([](CSceneState& saved) { saved.backlogAllowed = true; });
+    editModes([](CModeSceneState& saved) { saved.backlogAllowed = true; });
     frame();
     input->decided = {38};  // role 5
     frame();
@@ -477,7 +477,7 @@ TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScen
 TEST_F(CoreUpdateTest, ADebugSkipEndsAtAStopAndIsNoSkipWhileSkipIsForbidden) {
     boot({{"main.iet", "[stop]\n[var name=a data=1]\n"}});
     core->debugSkipTarget = 100;
-    editModes([](CSceneState& saved) { saved.skipAllowed = false; });
+    editModes([](CModeSceneState& saved) { saved.skipAllowed = false; });
     EXPECT_FALSE(core->isSkipping());
     frame();
     EXPECT_EQ(core->debugSkipTarget, 0);

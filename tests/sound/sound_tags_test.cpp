@@ -263,7 +263,7 @@ TEST_F(SoundTagsTest, EffectsOfOneNameReplaceEachOtherAndSkippableOnesStaySilent
     const int second = effectId("door");
     EXPECT_EQ(effects().isPlaying(second), 2);
 
-    editModes([](CSceneState& saved) { saved.commandSkip = true; });
+    editModes([](CModeSceneState& saved) { saved.commandSkip = true; });
     exec("seplay", {{"id", "door"}, {"file", "beep"}, {"skippable", "1"}});
     EXPECT_EQ(effects().isPlaying(second), 0);
     EXPECT_EQ(effectId("door"), second) << "nothing new under the name";
@@ -271,7 +271,7 @@ TEST_F(SoundTagsTest, EffectsOfOneNameReplaceEachOtherAndSkippableOnesStaySilent
     // Not skippable: plays while skipping.
     exec("seplay", {{"id", "bell"}, {"file", "beep"}, {"skippable", "0"}});
     EXPECT_EQ(effects().isPlaying(effectId("bell")), 1);
-    editModes([](CSceneState& saved) { saved.commandSkip = false; });
+    editModes([](CModeSceneState& saved) { saved.commandSkip = false; });
 
     // A debug skip plays nothing but still records.
     core->setDebugSkipTarget(100);

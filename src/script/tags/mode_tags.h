@@ -6,19 +6,27 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "save/manager/mode_scene.h"
+#include "save/scene_port.h"
 #include "script/mode_settings.h"
+#include "script/tags/mode_scene_state.h"
 #include "text/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 
 namespace velorin {
 
-class CModeTags : public ITagModule, public IModes, public IModeSettings, public IModeScene {
+// The saved fields are the private base CModeSceneState, which the module's code reads as its own.
+class CModeTags : public ITagModule,
+                  public IModes,
+                  public IModeSettings,
+                  public ISceneOwner,
+                  private CModeSceneState {
 public:
     explicit CModeTags(ITagContext& context) : context_(context) {}
 
@@ -65,10 +73,15 @@ public:
         backlogModeLayers = std::move(layers);
     }
 
-    // ---- a scene save's part (IModeScene, mode_scene.cpp) ----
-    void captureModes(CSceneState& state) const override;
-    void restoreModes(const CSceneState& state) override;
-    void finishRestore() override;
+    // ---- a scene save's part (ISceneOwner, mode_scene.cpp) ----
+    std::string_view getSceneOwner() const override { return "modes"; }
+    void transferScene(CSceneFields& fields) override;
+    std::unique_ptr<ISceneStage> stageScene() override;
+    // The load is over: auto mode, command skip and control skip end (their out handlers run), so
+    // that a loaded game never goes on by itself.
+    void finishScene() override;
+    // The saved fields as they stand.
+    const CModeSceneState& getSceneState() const { return *this; }
 
     // ---- switching the modes ----
     // Withdrawing a permission also switches the mode off. `force` switches on without permission.
@@ -98,11 +111,6 @@ public:
     void tagKeyconfig(CScriptBlock& tag, bool replay);
 
 private:
-    // A scene save copies the saved fields below, pairing them by name with its own, in one list
-    // for both directions (save/manager/scene_state.h).
-    template <class To, class From>
-    friend void copyModeFields(To& to, const From& from);
-
     // Fades a layer out (it stays visible at opacity 0) or in to its own opacity, over a second.
     void hideLayerFaded(const std::string& path);
     void showLayerFaded(const std::string& path);
@@ -119,36 +127,6 @@ private:
     // mode's layers fade out, the current message layer's links go dead and its hide tweens run; and
     // back.
     void setScreenCovered(const std::set<std::string>& modeLayers, bool covered);
-
-    // ---- what a scene save holds ----
-    bool automodeAllowed = false;
-    bool automode = false;
-    // The auto-mode indicator layer of each message layer.
-    std::map<std::string, CIconInfo> automodeIndicators;
-    bool automodeStopByClick = true;
-    bool automodeStopByStop = true;
-    // The effects (voices) auto mode waits for before it goes on.
-    std::vector<std::string> automodeVoiceIds;
-    bool skipAllowed = true;
-    bool commandSkip = false;
-    bool controlSkip = false;
-    bool skipUnread = false;
-    bool readTracking = true;
-    bool rightClickAllowed = false;
-    std::string rightClickFile = "rclick.iet";
-    bool inRightClickMode = false;
-    // Calls made inside the right-click routine, which its leave key returns from first.
-    int rightClickCallDepth = 0;
-    std::string avoidImage;
-    bool hideAllowed = false;
-    std::set<std::string> hideModeLayers;
-    bool backlogAllowed = false;
-    std::set<std::string> backlogModeLayers;
-    // Idle time after which the mouse cursor hides (0: never).
-    int mouseAutoHideDelay = 0;
-    std::map<int, CScriptBlock> pushHandlersWithRepeat;
-    std::map<int, CScriptBlock> pushHandlersWithoutRepeat;
-    std::array<CScriptBlock, HANDLER_COUNT> handlerBlocks;
 
     // ---- what no save holds ----
     std::array<bool, REQUEST_COUNT> requests_{};
