@@ -100,8 +100,9 @@ if(EXISTS ${GAME}/expected_run2.txt)
 endif()
 
 # Save files: each saved/NAME, written by an earlier build for the same game, against the file the
-# runs left: a save's bytes must not change while its format does not. Only the plain run: the
-# engine information variables in the system data name the renderer and the threads.
+# runs left: a save's bytes must not change while its format does not. Only the plain run, whose
+# pictures and timing are the reference. The system data is not among them: its engine information
+# variables name the build's date, the folders and the system it ran on.
 set(saved_files)
 if(NOT HARDWARE AND NOT THREADS)
   file(GLOB saved_files RELATIVE ${GAME}/saved ${GAME}/saved/*)

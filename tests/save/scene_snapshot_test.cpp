@@ -75,7 +75,7 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     EXPECT_TRUE(live<bool>("automodeAllowed"));
     EXPECT_EQ(live<std::set<std::string>>("hideModeLayers"), (std::set<std::string>{"name", "window"}));
     EXPECT_EQ(live<std::string>("rightClickFile"), "menu.iet");
-    EXPECT_EQ(live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37].getAttribute("label"), "*left");
+    EXPECT_EQ((live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37].getAttribute("label")), "*left");
     EXPECT_EQ(live<CScriptBlock>("backlogoutHandler").getAttribute("label"), "*after_backlog");
     EXPECT_EQ(live<CScriptBlock>("dirchgHandler").getAttribute("label"), "*turned");
     ASSERT_EQ(live<TweenLists>("showTweens")["msg"].size(), 1u);

@@ -24,7 +24,6 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "input/minimal_touch.h"
-#include "save/manager/scene_state.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin.h"
@@ -114,7 +113,6 @@ public:
         serializer.load(value);
         calls_.push_back("restoreSnapshot " + std::to_string(value));
     }
-    void clearRecords() override { calls_.push_back("clearRecords"); }
 
 private:
     Calls& calls_;
@@ -385,7 +383,7 @@ protected:
         services.makeInput = [this](CMainWindow*) { return input; };
         services.makeTouch = [this](CMainWindow*) { return touch; };
         services.makeStage = [this](CMainWindow*) { return stage; };
-        services.makeSaveData = [this](CVelorin&) { return std::make_shared<FakeSaveData>(calls); };
+        services.makeSaveData = [this](ISaveHost&) { return std::make_shared<FakeSaveData>(calls); };
         services.makeLua = [this](CVelorin&) { return lua; };
         services.makeDialog = [this] { return dialog; };
         services.makeSoundSet = [this] {

@@ -36,7 +36,7 @@ TEST_F(CoreUpdateTest, TheFirstBootReadsTheDataFilesAndWritesTheEngineInformatio
     CDynamicVariables::getInstance().set("GameDataPath", "\\games\\demo");
     makeCore({{"main.iet", ""}});
     EXPECT_FALSE(core->start());
-    EXPECT_THAT(calls, ElementsAre("resetLayers", "load saveg.dat", "load system.dat", "clearRecords"));
+    EXPECT_THAT(calls, ElementsAre("resetLayers", "load saveg.dat", "load system.dat"));
     CVelorinVariables& v = *core->variables;
     EXPECT_EQ(v.getInt("s.engineversion"), 2075);
     EXPECT_EQ(v.getInt("s.minimumsupportversion"), 1103);

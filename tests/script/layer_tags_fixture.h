@@ -30,7 +30,7 @@ protected:
             return tweens;
         });
         useDisplayStage(services, [this](CMainWindow*) { return makeEngineStage(window); });
-        services.makeSaveData = [this](CVelorin&) { return std::make_shared<FakeSaveData>(calls); };
+        services.makeSaveData = [this](ISaveHost&) { return std::make_shared<FakeSaveData>(calls); };
         core = std::make_unique<CVelorin>(nullptr, services);
         ASSERT_FALSE(core->start());
         more();

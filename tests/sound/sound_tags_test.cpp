@@ -6,7 +6,7 @@
 
 #include "display/tween_registry.h"
 #include "foundation/pack_file.h"
-#include "save/manager/save_data.h"
+#include "save/save_data.h"
 #include "save/scene_layout.h"
 #include "script/core_fixture.h"
 #include "sound/sound_data.h"

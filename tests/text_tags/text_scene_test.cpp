@@ -13,8 +13,9 @@ namespace {
 class TextSceneTest : public TextTagsTest {
 protected:
     // Each owner's running fields into one tagged stream; then a boot, and the stream read back
-    // into every owner's stage and committed.
-    void roundTrip(const std::vector<ISceneOwner*>& owners, bool withBacklog = true) {
+    // into every owner's stage and committed. The core goes along: every save holds its position.
+    void roundTrip(std::vector<ISceneOwner*> owners, bool withBacklog = true) {
+        owners.push_back(core.get());
         CSceneFields written;
         for (ISceneOwner* owner : owners) owner->transferScene(written);
         CSerializer serializer;

@@ -62,7 +62,8 @@ protected:
     // A page's record as text: each tag's name and its "data" or "text", separated by " ".
     std::string pageRecord(const std::string& layer = "") {
         std::string text;
-        for (const CScriptBlock& tag : records().textRecords[layer]) {
+        Records all = records();
+        for (const CScriptBlock& tag : all.textRecords[layer]) {
             if (!text.empty()) text += " ";
             text += tag.getName();
             for (const char* key : {"data", "text"})
