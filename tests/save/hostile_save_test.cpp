@@ -102,8 +102,8 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
     EXPECT_EQ(modeScene()->handlerBlocks[IModes::HANDLER_HIDEIN].getAttribute("handler"), "splay");
     EXPECT_TRUE(modeScene()->pushHandlersWithoutRepeat.empty());
     EXPECT_EQ(modeScene()->pushHandlersWithRepeat.count(66), 1u);
-    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME].empty());
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_SAVE], "keep");
+    EXPECT_TRUE(core->getLuaHandler(CVelorin::LUA_ON_ENTER_FRAME).empty());
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_SAVE), "keep");
 
     // The window button runs nothing now, and the game goes on where it was saved.
     EXPECT_TRUE(modes().runWindowButtonHandler());
@@ -122,7 +122,7 @@ TEST_F(HostileSaveTest, QueuedTagsThatAreNotSafeAreDroppedBeforeTheyRun) {
     });
     ASSERT_FALSE(saveData().load("crafted.dat", false));
     EXPECT_EQ(logCount("never runs from a save; dropped"), 3u);
-    ASSERT_EQ(core->currentCaret.queuedTags.size(), 2u);
+    ASSERT_EQ(core->getCaret().queuedTags.size(), 2u);
     frame();
     EXPECT_EQ(value("t.first"), "1");
     EXPECT_EQ(value("t.last"), "1");
@@ -141,13 +141,13 @@ TEST_P(HostileScriptPositionTest, AForeignScriptFailsTheLoadAndChangesNothing) {
     bootGame();
     craft(GetParam().tamper);
     core->getVariables().setString("mark", "after");
-    const int32_t index = core->currentCaret.blockIndex;
+    const int32_t index = core->getCaret().blockIndex;
 
     EXPECT_TRUE(saveData().load("crafted.dat", false));
     EXPECT_EQ(logCount("which is no script of the game; not loaded"), 1u);
     EXPECT_EQ(value("mark"), "after");
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
-    EXPECT_EQ(core->currentCaret.blockIndex, index);
+    EXPECT_EQ(core->getCaret().file, "main.iet");
+    EXPECT_EQ(core->getCaret().blockIndex, index);
 }
 
 const auto handlerFile = [](const char* file) {
@@ -226,7 +226,7 @@ TEST_F(HostileSaveTest, AStreamWithoutTheRecordsEverySaveHasIsRefused) {
     for (const char* name : {"empty.dat", "empty1001.dat", "partial.dat"}) {
         EXPECT_TRUE(saveData().load(name, false)) << name;
         EXPECT_EQ(value("mark"), "after") << name;
-        EXPECT_EQ(core->currentCaret.file, "main.iet") << name;
+        EXPECT_EQ(core->getCaret().file, "main.iet") << name;
     }
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     EXPECT_NE(status(), CVelorin::STATUS_END);

@@ -73,16 +73,16 @@ TEST_F(SaveDataTest, StopAfterAGlobalChangeWritesBothFilesAndClearsTheFlag) {
 
     // What each file carries comes back over later changes; what it lacks stays as it is.
     saveData().save("", false, true);
-    const auto marks = core->readMarks;
+    const auto marks = core->getReadMarks();
     variables().setString("g.seen", "2");
     variables().setString("g.later", "kept");
     variables().setString("s.option", "off");
     variables().erase("plain");
-    core->readMarks["other.iet"] = {1};
+    core->getReadMarks()["other.iet"] = {1};
     EXPECT_FALSE(saveData().load("saveg.dat", false));
     EXPECT_EQ(value("g.seen"), "1");
     EXPECT_EQ(value("g.later"), "kept");
-    EXPECT_EQ(core->readMarks, marks) << "the file's table replaces the engine's";
+    EXPECT_EQ(core->getReadMarks(), marks) << "the file's table replaces the engine's";
     EXPECT_EQ(value("s.option"), "off") << "system variables travel in system.dat";
     EXPECT_FALSE(saveData().load("system.dat", false));
     EXPECT_EQ(value("s.option"), "on");
@@ -93,14 +93,14 @@ TEST_F(SaveDataTest, StopAfterAGlobalChangeWritesBothFilesAndClearsTheFlag) {
 TEST_F(SaveDataTest, ReadMarksAndVariablesSurviveARestartOfTheCore) {
     boot({{"main.iet", "[var name=g.count data=7][var name=s.volume data=3][var name=t.temp data=1][exit]"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_END));
-    const auto marks = core->readMarks;
+    const auto marks = core->getReadMarks();
     ASSERT_FALSE(marks.empty());
     core.reset();
     boot({{"main.iet", "[exit]"}});
     EXPECT_EQ(value("g.count"), "7");
     EXPECT_EQ(value("s.volume"), "3");
     EXPECT_EQ(value("t.temp"), "<none>");
-    EXPECT_EQ(core->readMarks, marks);
+    EXPECT_EQ(core->getReadMarks(), marks);
 }
 
 TEST_F(SaveDataTest, TheKindByteDecidesNotTheName) {
@@ -109,10 +109,10 @@ TEST_F(SaveDataTest, TheKindByteDecidesNotTheName) {
     serializer.save(std::map<std::string, std::string>{{"s.fromx", "x"}}, 1);
     uint32_t hint = 16;
     ASSERT_FALSE(saveData().writeFile("saveg.dat", serializer, SAVE_KIND_SYSTEM, hint));
-    core->readMarks["main.iet"] = {0, 1};
+    core->getReadMarks()["main.iet"] = {0, 1};
     EXPECT_FALSE(saveData().load("saveg.dat", false));
     EXPECT_EQ(value("s.fromx"), "x");
-    EXPECT_EQ(core->readMarks.size(), 1u);
+    EXPECT_EQ(core->getReadMarks().size(), 1u);
 }
 
 TEST_F(SaveDataTest, ADamagedFileFailsTheLoadAndChangesNothing) {
@@ -141,11 +141,11 @@ TEST_F(SaveDataTest, ADamagedFileFailsTheLoadAndChangesNothing) {
     for (const auto& [what, bytes] : files) {
         dir.write("saveg.dat", bytes);
         variables().setString("g.kept", "now");
-        core->readMarks = {{"main.iet", {0}}};
+        core->getReadMarks() = {{"main.iet", {0}}};
         EXPECT_TRUE(saveData().load("saveg.dat", false)) << what;
         EXPECT_EQ(value("g.kept"), "now") << what;
-        EXPECT_EQ(core->readMarks.size(), 1u) << what;
-        EXPECT_EQ(core->readMarks.count("x.iet"), 0u) << what;
+        EXPECT_EQ(core->getReadMarks().size(), 1u) << what;
+        EXPECT_EQ(core->getReadMarks().count("x.iet"), 0u) << what;
     }
     // The game goes on, and the next save replaces the damaged file.
     saveData().save("", false, true);

@@ -81,8 +81,8 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
         mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT] = block("", {{"label", "*after_backlog"}});
         mode.handlerBlocks[IModes::HANDLER_DIRCHG] = block("", {{"label", "*turned"}});
     });
-    core->messages->showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
-    core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
+    core->getMessages().showTweens["msg"] = {CTweenInfo{2, true, 4, 255, 300, 0, false, 0, false}};
+    core->setLuaHandler(CVelorin::LUA_ON_ENTER_FRAME, "tick");
     core->getSaveData().setAutosaveMode(2);
     records().layerRecords.setTag("bg", block("lyc", {{"id", "bg"}, {"file", "bg.png"}}));
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
@@ -95,7 +95,7 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
         mode.pushHandlersWithRepeat.clear();
         mode.handlerBlocks = {};
     });
-    core->messages->showTweens.clear();
+    core->getMessages().showTweens.clear();
     core->getVariables().setString("score", "100");
     core->getVariables().setString("t.inner", "gone");
     core->getVariables().setString("t.temp", "2");
@@ -110,12 +110,12 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     EXPECT_EQ(mode.pushHandlersWithRepeat[37].getAttribute("label"), "*left");
     EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_BACKLOGOUT].getAttribute("label"), "*after_backlog");
     EXPECT_EQ(mode.handlerBlocks[IModes::HANDLER_DIRCHG].getAttribute("label"), "*turned");
-    ASSERT_EQ(core->messages->showTweens["msg"].size(), 1u);
-    EXPECT_EQ(core->messages->showTweens["msg"][0].time, 300);
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "tick");
+    ASSERT_EQ(core->getMessages().showTweens["msg"].size(), 1u);
+    EXPECT_EQ(core->getMessages().showTweens["msg"][0].time, 300);
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_ENTER_FRAME), "tick");
     EXPECT_EQ(core->getSaveData().getAutosaveMode(), 2);
     ASSERT_NE(records().layerRecords.find("bg"), nullptr);
-    EXPECT_EQ(core->callStack.size(), 2u);
+    EXPECT_EQ(core->getCallStack().size(), 2u);
     EXPECT_EQ(value("score"), "7");
 
     // The script goes on after the save tag, with the inner frame's local.
@@ -137,12 +137,12 @@ TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRu
     mode.setAutomode(false, true);
     (void)core->returnFromCall();
 
-    ASSERT_TRUE(core->callStack.empty());
+    ASSERT_TRUE(core->getCallStack().empty());
     ASSERT_FALSE(saveData().load("auto.dat", false));
 
     EXPECT_FALSE(mode.isAutomode());
     // The handler called its label from the restored position.
-    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->getCallStack().size(), 1u);
 }
 
 // Records are data: only tags that a kind of record can hold replay; any other is logged and never
@@ -166,7 +166,7 @@ TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogL
     EXPECT_NE(skipped[2].find("[jump]"), std::string::npos);
     EXPECT_NE(skipped[3].find("[call]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
-    EXPECT_TRUE(core->callStack.empty());
+    EXPECT_TRUE(core->getCallStack().empty());
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
 }
 
@@ -187,7 +187,7 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
         state.messageLayerStack = {"", "name"};
         state.textOutTweens["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
     });
-    core->messages->currentMessageLayer = "msg";
+    core->getMessages().currentMessageLayer = "msg";
     records().pageProhibitRecords["name"] = block("exit", {});
     records().textRecords["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
@@ -195,7 +195,7 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
         state.messageLayerStack.clear();
         state.textOutTweens.clear();
     });
-    core->messages->currentMessageLayer = "other";
+    core->getMessages().currentMessageLayer = "other";
     takeLog();
 
     ASSERT_FALSE(saveData().load("text.dat", false));
@@ -208,7 +208,7 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     layers->captureScene(loaded);
     EXPECT_EQ(loaded.messageLayerStack, (std::deque<std::string>{"", "name"}));
     EXPECT_EQ(layers->outTweens("msg").size(), 1u);
-    EXPECT_EQ(core->messages->currentMessageLayer, "msg");
+    EXPECT_EQ(core->getMessages().currentMessageLayer, "msg");
     EXPECT_EQ(value("s.current_message_layer"), "msg");
     // The window-state tags are read, never run: the page's records stay as saved.
     EXPECT_EQ(records().textRecords["msg"].size(), 2u);
@@ -242,12 +242,12 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
     uint32_t hint = 64;
     ASSERT_FALSE(saveData().writeFile("cut.dat", writer, SAVE_KIND_SCENE, hint));
     core->getVariables().setString("score", "2");
-    const CCaret caret = core->currentCaret;
+    const CCaret caret = core->getCaret();
 
     EXPECT_TRUE(saveData().load("cut.dat", false));
     EXPECT_EQ(value("score"), "2");
     EXPECT_FALSE(modeScene()->hideAllowed);
-    EXPECT_EQ(core->currentCaret.blockIndex, caret.blockIndex);
+    EXPECT_EQ(core->getCaret().blockIndex, caret.blockIndex);
     EXPECT_EQ(core->getStatus(), CVelorin::STATUS_STOP);
 }
 
@@ -255,16 +255,16 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
 // failing handler is logged, dropped, and the save goes on.
 TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropped) {
     boot({{"main.iet", "[stop]"}});
-    core->luaHandlerNames[CVelorin::LUA_ON_SAVE] = "keep";
-    core->luaHandlerNames[CVelorin::LUA_ON_LOAD] = "restore";
+    core->setLuaHandler(CVelorin::LUA_ON_SAVE, "keep");
+    core->setLuaHandler(CVelorin::LUA_ON_LOAD, "restore");
     lua->failing = {"keep"};
     takeLog();
     saveData().save("lua.dat", false, false);
     EXPECT_EQ(logWith("[Lua] onSave keep: no keep").size(), 1u);
-    EXPECT_TRUE(core->luaHandlerNames[CVelorin::LUA_ON_SAVE].empty());
+    EXPECT_TRUE(core->getLuaHandler(CVelorin::LUA_ON_SAVE).empty());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "lua.dat"));
 
-    core->luaHandlerNames[CVelorin::LUA_ON_LOAD].clear();
+    core->setLuaHandler(CVelorin::LUA_ON_LOAD, "");
     calls.clear();
     ASSERT_FALSE(saveData().load("lua.dat", false));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "call restore"), 1);
@@ -308,10 +308,10 @@ protected:
         file.append(samples, static_cast<char>(128));
         return file;
     }
-    ISoundSet& music() { return *core->sounds->getSets().bgm; }
-    ISoundSet& effects() { return *core->sounds->getSets().se; }
+    ISoundSet& music() { return *core->getSounds().getSets().bgm; }
+    ISoundSet& effects() { return *core->getSounds().getSets().se; }
     int effectId(const std::string& name) {
-        const int* id = core->sounds->getSets().findEffect(name);
+        const int* id = core->getSounds().getSets().findEffect(name);
         return id ? *id : 0;
     }
 
@@ -337,10 +337,10 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     ASSERT_FALSE(saveData().load("sounds.dat", false));
     EXPECT_EQ(music().getMasterVolume(), 300);
     EXPECT_EQ(effects().getMasterVolume(), 0);
-    ASSERT_NE(core->sounds->getSets().musicId, 0);
-    EXPECT_EQ(music().isPlaying(core->sounds->getSets().musicId), 2);
-    EXPECT_EQ(music().getVolume(core->sounds->getSets().musicId), 400);
-    EXPECT_EQ(music().getPan(core->sounds->getSets().musicId), -200);
+    ASSERT_NE(core->getSounds().getSets().musicId, 0);
+    EXPECT_EQ(music().isPlaying(core->getSounds().getSets().musicId), 2);
+    EXPECT_EQ(music().getVolume(core->getSounds().getSets().musicId), 400);
+    EXPECT_EQ(music().getPan(core->getSounds().getSets().musicId), -200);
     ASSERT_NE(effectId("rain"), 0);
     EXPECT_EQ(effects().isPlaying(effectId("rain")), 2);
     EXPECT_EQ(effects().getVolume(effectId("rain")), 700);
@@ -362,7 +362,7 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     records().bgmRecord.setAttribute("file", "missing");
     saveData().save("sounds.dat", false, false);
     ASSERT_FALSE(saveData().load("sounds.dat", false));
-    EXPECT_EQ(core->sounds->getSets().musicId, 0);
+    EXPECT_EQ(core->getSounds().getSets().musicId, 0);
     EXPECT_FALSE(records().bgmRecorded);
     EXPECT_NE(effectId("rain"), 0);
 }
@@ -385,15 +385,15 @@ TEST_P(CallStackRepairTest, ACallStackPositionInAChangedScriptMovesToTheIdentica
           {"macro.iet",
            "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
-    ASSERT_EQ(core->callStack.size(), 2u);
-    const int32_t savedIndex = core->callStack.back().blockIndex;
+    ASSERT_EQ(core->getCallStack().size(), 2u);
+    const int32_t savedIndex = core->getCallStack().back().blockIndex;
 
     (*files)["macro.iet"] = param.changedMacro;
     core->getLoader().clear();
     takeLog();
     ASSERT_FALSE(saveData().load("deep.dat", false));
     EXPECT_EQ(logWith(param.message).size(), 1u);
-    EXPECT_EQ(core->callStack.back().blockIndex, savedIndex + param.moveBy);
+    EXPECT_EQ(core->getCallStack().back().blockIndex, savedIndex + param.moveBy);
 }
 
 INSTANTIATE_TEST_SUITE_P(

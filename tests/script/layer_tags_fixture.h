@@ -71,7 +71,7 @@ protected:
         return path;
     }
 
-    CStage& display() { return static_cast<CStage&>(*core->stage); }
+    CStage& display() { return static_cast<CStage&>(core->getStage()); }
     std::shared_ptr<CVelorinLayer> layer(const std::string& path) {
         return std::dynamic_pointer_cast<CVelorinLayer>(display().rootLayer->findLayer(path));
     }

@@ -77,6 +77,7 @@ protected:
     }
 
     void adjustServices(CCoreServices& services) override {
+        services.makeSaveData = [this](CVelorin&) { return std::make_shared<RecordingSaveData>(calls); };
         services.makeStage = [this](CMainWindow*) { return screen; };
         services.makeModules = [this](ITagContext& context) {
             return makeTagModules(context, &screen->display);
@@ -162,10 +163,10 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     effects->pans[7] = 1000;
     effects->playing[9] = 0;
     effects->volumes[9] = 300;
-    core->sounds->getSets().bgm = music;
-    core->sounds->getSets().se = effects;
-    core->sounds->getSets().musicId = 3;
-    core->sounds->getSets().effectIds = {{"voice", 9}, {"se1", 7}};
+    core->getSounds().getSets().bgm = music;
+    core->getSounds().getSets().se = effects;
+    core->getSounds().getSets().musicId = 3;
+    core->getSounds().getSets().effectIds = {{"voice", 9}, {"se1", 7}};
 
     var({{"system", "get_sound_info"}, {"id", "se1"}, {"name", "one"}});
     EXPECT_EQ(number("one.playing"), 1);
@@ -188,7 +189,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     EXPECT_EQ(number("all.1.gain"), 300);
 
     // No music in use: the answers for an id that is not in use.
-    core->sounds->getSets().musicId = 0;
+    core->getSounds().getSets().musicId = 0;
     var({{"system", "get_sound_info"}, {"name", "quiet"}});
     EXPECT_EQ(number("quiet.playing"), 0);
     EXPECT_EQ(number("quiet.gain"), -1);
@@ -196,8 +197,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
 }
 
 TEST_F(VarQueryTest, TagListingsPutTheFontStackFirstWhenAskedFor) {
-    core->saveData = std::make_shared<RecordingSaveData>(calls);
-    core->messages->backlog = std::make_shared<PagedBacklog>();
+    core->getMessages().backlog = std::make_shared<PagedBacklog>();
 
     var({{"system", "get_message_tags"}, {"id", "msg"}, {"allfont", "1"}, {"name", "m"}});
     EXPECT_EQ(number("m.size"), 4);
