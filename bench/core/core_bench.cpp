@@ -63,7 +63,7 @@ void BM_ExecuteVarTags(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        core.currentCaret = CVelorin::CCaret("main.iet", 0);
+        core.getCaret() = CVelorin::CCaret("main.iet", 0);
         core.update(0);
         if (core.getStatus() != CVelorin::STATUS_END)
             state.SkipWithError("the script did not run to its end");

@@ -39,9 +39,9 @@ void CCoreSceneStage::transfer(CSceneFields& fields) {
 }
 
 void CCoreSceneStage::commit() {
-    core_.macroFiles = std::move(macroFiles_);
-    core_.currentCaret = std::move(caret_);
-    core_.callStack = std::move(callStack_);
+    core_.position.macroFiles = std::move(macroFiles_);
+    core_.position.caret = std::move(caret_);
+    core_.position.callStack = std::move(callStack_);
     core_.engineLog.debugMode = debugMode_;
     core_.engineLog.debugLevel = debugLevel_;
     core_.luaHandlerNames = std::move(luaHandlerNames_);

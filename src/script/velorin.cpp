@@ -55,24 +55,24 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
 
     if (services.makeModules) modules = services.makeModules(*this);
     standIns = std::make_unique<CStandIns>(*stage);
-    modes = findModule<IModes>();
-    if (!modes) modes = &standIns->modes;
+    ports.modes = findModule<IModes>();
+    if (!ports.modes) ports.modes = &standIns->modes;
     IInputWindowsOwner* windowsOwner = findModule<IInputWindowsOwner>();
-    inputWindows = windowsOwner ? &windowsOwner->getInputWindows() : &standIns->inputWindows;
-    inputWindows->dialog = services.makeDialog();
-    messages = findMessageState(*this);
-    if (!messages) messages = &standIns->messages;
-    messages->backlog = makeBacklog();
+    ports.inputWindows = windowsOwner ? &windowsOwner->getInputWindows() : &standIns->inputWindows;
+    ports.inputWindows->dialog = services.makeDialog();
+    ports.messages = findMessageState(*this);
+    if (!ports.messages) ports.messages = &standIns->messages;
+    ports.messages->backlog = makeBacklog();
     for (const std::unique_ptr<ITagModule>& module : modules) module->registerTags(tagTable);
 
     variables->addQuoteChar('\'');
-    http = findModule<IHttpRequest>();
-    if (!http) http = &standIns->http;
-    debugLinks = findModule<IDebugLinks>();
-    video = findModule<IVideoSkip>();
-    sounds = findModule<ISoundPort>();
-    if (!sounds) sounds = &standIns->sounds;
-    sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
+    ports.http = findModule<IHttpRequest>();
+    if (!ports.http) ports.http = &standIns->http;
+    ports.debugLinks = findModule<IDebugLinks>();
+    ports.video = findModule<IVideoSkip>();
+    ports.sounds = findModule<ISoundPort>();
+    if (!ports.sounds) ports.sounds = &standIns->sounds;
+    ports.sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
 
     luaRunner = std::make_unique<CLuaRunner>(*this);
     loader.setLuaRunner(luaRunner.get());
@@ -109,9 +109,9 @@ std::shared_ptr<IBacklog> CVelorin::makeBacklog() {
 
 void CVelorin::draw() { stage->draw(); }
 
-bool CVelorin::isSkipping() const { return modes->isSkipping(debugSkipTarget != 0); }
+bool CVelorin::isSkipping() const { return ports.modes->isSkipping(debugSkipTarget != 0); }
 
-void CVelorin::showCursorOnMove() { modes->onMouseMove(now); }
+void CVelorin::showCursorOnMove() { ports.modes->onMouseMove(now); }
 
 void CVelorin::setWheel(bool up) { input->setWheel(up); }
 

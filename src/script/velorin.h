@@ -76,7 +76,7 @@ public:
     [[nodiscard]] bool start() override;
     void update(uint32_t now) override;
     void draw() override;
-    int getStatus() const override { return currentCaret.getStatus(); }
+    int getStatus() const override { return position.caret.getStatus(); }
     // True when skip is allowed and command skip, control skip or a debug skip is on.
     bool isSkipping() const override;
     // True when the script's window-button handler ran; the window then does not act itself.
@@ -147,10 +147,10 @@ public:
 
     // ---- the tag context ----
     CVelorinVariables& getVariables() override { return *variables; }
-    CCaret& getCaret() override { return currentCaret; }
-    std::deque<CCaret>& getCallStack() override { return callStack; }
+    CCaret& getCaret() override { return position.caret; }
+    std::deque<CCaret>& getCallStack() override { return position.callStack; }
     void defer(std::function<void()> call) override { deferredCalls.push_back(std::move(call)); }
-    std::vector<std::string>& getMacroFiles() override { return macroFiles; }
+    std::vector<std::string>& getMacroFiles() override { return position.macroFiles; }
     void startFadeTransition(uint32_t ms) override;
     void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) override;
     const CTexts& getTexts() const override { return texts; }
@@ -170,7 +170,7 @@ public:
     ITouch& getTouch() override { return *touch; }
     ISaveData& getSaveData() override { return *saveData; }
     ILuaBridge& getLua() override { return *lua; }
-    IModes& getModes() override { return *modes; }
+    IModes& getModes() override { return *ports.modes; }
     std::shared_ptr<IBacklog> makeBacklog() override;
     const std::vector<std::unique_ptr<ITagModule>>& getModules() const override { return modules; }
 
@@ -193,53 +193,22 @@ public:
     void transferScene(CSceneFields& fields) override;
     std::unique_ptr<ISceneStage> stageScene() override;
 
-    // ---- state ----
-    // Read and written by the tag handlers of every subsystem and by the save data's snapshot, in
-    // the order of construction.
-    CMainWindow* window;
-    CEngineSettings settings;
-    CCoreServices services;
-    std::shared_ptr<IInput> input;
-    std::shared_ptr<ITouch> touch;
-    std::shared_ptr<IStage> stage;
-    std::shared_ptr<ITweenRegistry> tweens;
-    CTagTable tagTable;
-    // The tag modules, in the order they were made and registered their tags.
-    std::vector<std::unique_ptr<ITagModule>> modules;
-    // The modes, as the mode tags keep them (a module of the list), or none.
-    IModes* modes;
-    std::shared_ptr<IKeyConfig> keyConfig;
-    std::shared_ptr<CVelorinVariables> variables;
-    // The message-layer tags' state with the backlog, or a stand-in's.
-    CMessageState* messages = nullptr;
-    std::shared_ptr<ISaveData> saveData;
-    std::shared_ptr<ILuaBridge> lua;
-    // The input-window tags' windows, or a stand-in's.
-    CInputWindows* inputWindows = nullptr;
-    uint32_t now = 0;
-    std::vector<std::function<void()>> deferredCalls;
-    std::mt19937 randomEngine;
-    int charset = 0;
-    // The loaded scripts with their labels, by the name they are filed under.
-    CScriptLoader loader;
-    std::vector<std::string> macroFiles;
-    std::map<std::string, std::set<int32_t>> readMarks;
-    bool currentBlockRead = false;
-    CCaret currentCaret;
-    std::deque<CCaret> callStack;
-    std::deque<CScriptBlock> queuedHandlerBlocks;
-    int32_t debugSkipTarget = 0;
-    CEngineLog engineLog;
-    int transitionTweenId = 0;
-    // The sound tags' sets, or a stand-in's when the core runs without them.
-    ISoundPort* sounds = nullptr;
-    std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
-    // What status 8 waits for (the HTTP tags' request), and the debugging links the debug tags
-    // open; stand-ins when the core runs without them.
-    IHttpRequest* http = nullptr;
-    IDebugLinks* debugLinks = nullptr;
-    // How the player may end the full-window movie (the video tag's skip mode); null without it.
-    const IVideoSkip* video = nullptr;
+    // ---- what the engine's parts and the Lua bridge reach besides the tag context ----
+    // The ports found among the modules, or their stand-ins.
+    ISoundPort& getSounds() { return *ports.sounds; }
+    CMessageState& getMessages() { return *ports.messages; }
+    CInputWindows& getInputWindows() { return *ports.inputWindows; }
+    // The Lua function an event calls; empty for none.
+    const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
+    void setLuaHandler(LUA_EVENT event, std::string function) {
+        luaHandlerNames[event] = std::move(function);
+    }
+    // The event handlers waiting for the status to come back.
+    const std::deque<CScriptBlock>& getQueuedHandlers() const { return position.queuedHandlers; }
+
+    // ---- for tests: state that no engine path changes once the core is made ----
+    CEngineSettings& editSettings() { return settings; }
+    CTagTable& editTagTable() { return tagTable; }
 
 private:
     class CLuaRunner;
@@ -271,6 +240,62 @@ private:
     // A load's staged core state puts itself in place.
     friend class CCoreSceneStage;
 
+    // Where the script runs and what it returns to.
+    struct CScriptPosition {
+        CCaret caret;
+        std::deque<CCaret> callStack;
+        // Event handlers that came in a status that does not run them, until the next restoreStatus.
+        std::deque<CScriptBlock> queuedHandlers;
+        // The files searched for a macro, in order.
+        std::vector<std::string> macroFiles;
+    };
+
+    // The ports of other subsystems, found among the modules once they are made; stand-ins where a
+    // module is missing, except the debugging links and the movie's skip mode, which are then null.
+    struct CModulePorts {
+        IModes* modes = nullptr;
+        // The message-layer tags' state with the backlog.
+        CMessageState* messages = nullptr;
+        // The input-window tags' windows.
+        CInputWindows* inputWindows = nullptr;
+        // The sound tags' sets.
+        ISoundPort* sounds = nullptr;
+        // What status 8 waits for (the HTTP tags' request).
+        IHttpRequest* http = nullptr;
+        IDebugLinks* debugLinks = nullptr;
+        // How the player may end the full-window movie (the video tag's skip mode).
+        const IVideoSkip* video = nullptr;
+    };
+
+    // In the order of construction.
+    CMainWindow* window;
+    CEngineSettings settings;
+    CCoreServices services;
+    std::shared_ptr<IInput> input;
+    std::shared_ptr<ITouch> touch;
+    std::shared_ptr<IStage> stage;
+    std::shared_ptr<ITweenRegistry> tweens;
+    CTagTable tagTable;
+    // The tag modules, in the order they were made and registered their tags.
+    std::vector<std::unique_ptr<ITagModule>> modules;
+    CModulePorts ports;
+    std::shared_ptr<IKeyConfig> keyConfig;
+    std::shared_ptr<CVelorinVariables> variables;
+    std::shared_ptr<ISaveData> saveData;
+    std::shared_ptr<ILuaBridge> lua;
+    uint32_t now = 0;
+    std::vector<std::function<void()>> deferredCalls;
+    std::mt19937 randomEngine;
+    int charset = 0;
+    // The loaded scripts with their labels, by the name they are filed under.
+    CScriptLoader loader;
+    std::map<std::string, std::set<int32_t>> readMarks;
+    bool currentBlockRead = false;
+    CScriptPosition position;
+    int32_t debugSkipTarget = 0;
+    CEngineLog engineLog;
+    int transitionTweenId = 0;
+    std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
     std::unique_ptr<CStandIns> standIns;
     std::unique_ptr<CLuaRunner> luaRunner;
     CTexts texts;

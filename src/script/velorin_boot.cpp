@@ -68,13 +68,13 @@ bool CVelorin::boot(bool reset) {
     for (const std::unique_ptr<ITagModule>& module : modules) module->onBoot(reset);
 
     deferredCalls.clear();
-    macroFiles = {"macro.iet"};
+    position.macroFiles = {"macro.iet"};
 
     currentBlockRead = false;
 
-    currentCaret = CCaret(bootScript, 0);
-    callStack.clear();
-    queuedHandlerBlocks.clear();
+    position.caret = CCaret(bootScript, 0);
+    position.callStack.clear();
+    position.queuedHandlers.clear();
 
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;
@@ -82,14 +82,14 @@ bool CVelorin::boot(bool reset) {
     engineLog.debugMode = settings.debugMode;
     engineLog.debugLevel = settings.debugLevel;
 
-    messages->reset();
+    ports.messages->reset();
 
     tweens->finishTween(transitionTweenId);
     transitionTweenId = 0;
 
-    sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
+    ports.sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
     // A boot while the avoid screen shows (a load from its handler) must not let the new sounds be heard.
-    if (modes->isAvoidScreenShown()) sounds->getSets().setMute(true);
+    if (ports.modes->isAvoidScreenShown()) ports.sounds->getSets().setMute(true);
 
     for (std::string& name : luaHandlerNames) name.clear();
 
@@ -107,7 +107,7 @@ bool CVelorin::boot(bool reset) {
     std::string file = bootScript;
     if (loadScript(file)) return true;
     // The caret runs the script under the name it was filed by ("main" may have opened as "main.iet").
-    currentCaret.file = file;
+    position.caret.file = file;
     return false;
 }
 

@@ -58,7 +58,7 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
             if (tag.getLine() < 1)
                 log(LOG_LEVEL_TRACE, "%s%s", name.c_str(), text.c_str());
             else
-                log(LOG_LEVEL_TRACE, "%s(%d): %s%s", currentCaret.file.c_str(), tag.getLine(), name.c_str(),
+                log(LOG_LEVEL_TRACE, "%s(%d): %s%s", position.caret.file.c_str(), tag.getLine(), name.c_str(),
                     text.c_str());
         }
     } else {
@@ -91,7 +91,7 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
         logCallTooDeep(tag.getLine());
         return;
     }
-    for (const std::string& file : std::vector<std::string>(macroFiles)) {
+    for (const std::string& file : std::vector<std::string>(position.macroFiles)) {
         if (call(file, tag.getName())) continue;
         CVelorinVariables* scope = variables->topScope();
         if (scope) {
@@ -99,22 +99,22 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
         }
         return;
     }
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", currentCaret.file.c_str(), tag.getLine(), tag.getName().c_str(),
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", position.caret.file.c_str(), tag.getLine(), tag.getName().c_str(),
         texts.unknownTag.c_str());
     noteUnknownLineTag(tag);
 }
 
 void CVelorin::noteUnknownLineTag(const CScriptBlock& tag) {
-    const CScriptFile* script = findScript(currentCaret.file);
+    const CScriptFile* script = findScript(position.caret.file);
     if (!script) return;
     auto found = script->lineTags.find(tag.getLine());
     if (found == script->lineTags.end() || found->second.name != tag.getName()) return;
-    if (!notedLineTags.emplace(currentCaret.file, tag.getLine()).second) return;
-    noteUnusedLineTag(currentCaret.file, found->second.line, tag.getName(), false);
+    if (!notedLineTags.emplace(position.caret.file, tag.getLine()).second) return;
+    noteUnusedLineTag(position.caret.file, found->second.line, tag.getName(), false);
 }
 
 void CVelorin::logV(int level, const char* format, va_list arguments) {
-    engineLog.write(level, callStack.size(), format, arguments);
+    engineLog.write(level, position.callStack.size(), format, arguments);
 }
 
 }  // namespace velorin

@@ -10,7 +10,7 @@ bool CVelorin::loadScript(std::string& file) {
 }
 
 bool CVelorin::jump(std::string file, const std::string& label) {
-    if (file.empty()) file = currentCaret.file;
+    if (file.empty()) file = position.caret.file;
     if (loadScript(file)) return true;
     int32_t index = 0;
     if (!label.empty()) {
@@ -20,7 +20,7 @@ bool CVelorin::jump(std::string file, const std::string& label) {
         if (found == script->labels.end()) return true;
         index = found->second;
     }
-    currentCaret = CCaret(file, index);
+    position.caret = CCaret(file, index);
     hideClickGlyph();
     return false;
 }
@@ -32,33 +32,33 @@ bool CVelorin::call(const std::string& file, const std::string& label) {
         logCallTooDeep(runningLine());
         return true;
     }
-    callStack.push_back(currentCaret);
+    position.callStack.push_back(position.caret);
     if (jump(file, label)) {
-        callStack.pop_back();
+        position.callStack.pop_back();
         return true;
     }
-    modes->onCall();
+    ports.modes->onCall();
     variables->pushScope();
     return false;
 }
 
 int CVelorin::runningLine() const {
-    const CScriptFile* script = currentCaret.file.empty() ? nullptr : findScript(currentCaret.file);
-    const int32_t index = currentCaret.blockIndex - 1;
+    const CScriptFile* script = position.caret.file.empty() ? nullptr : findScript(position.caret.file);
+    const int32_t index = position.caret.blockIndex - 1;
     if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size())) return 0;
     return script->blocks[index].getLine();
 }
 
 void CVelorin::logCallTooDeep(int line) {
-    log(LOG_LEVEL_ERROR, "%s(%d): %s", currentCaret.file.c_str(), line, texts.callTooDeep.c_str());
+    log(LOG_LEVEL_ERROR, "%s(%d): %s", position.caret.file.c_str(), line, texts.callTooDeep.c_str());
 }
 
 bool CVelorin::returnFromCall() {
-    if (callStack.empty()) return true;
-    const bool fromHandler = currentCaret.handlerFrame;
-    currentCaret = std::move(callStack.back());
-    callStack.pop_back();
-    modes->onReturn(fromHandler);
+    if (position.callStack.empty()) return true;
+    const bool fromHandler = position.caret.handlerFrame;
+    position.caret = std::move(position.callStack.back());
+    position.callStack.pop_back();
+    ports.modes->onReturn(fromHandler);
     variables->popScope();
     return false;
 }

@@ -17,15 +17,15 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
     } else if (hasHandlerTag) {
         // The interrupted position comes back when the handler's empty caret runs out. The handler
         // gets a scope of its own, so the interrupted routine's locals survive its return.
-        callStack.push_back(currentCaret);
-        currentCaret = CCaret();
-        currentCaret.handlerFrame = true;
+        position.callStack.push_back(position.caret);
+        position.caret = CCaret();
+        position.caret.handlerFrame = true;
         variables->pushScope();
     }
     if (hasHandlerTag) {
         CScriptBlock tag(handler.getAttribute("handler"), 0);
         tag.getAttributes() = handler.getAttributes();
-        currentCaret.queuedTags.push_back(std::move(tag));
+        position.caret.queuedTags.push_back(std::move(tag));
     }
     return false;
 }
@@ -40,29 +40,29 @@ void CVelorin::runEventHandler(const CScriptBlock& handler) {
             break;
         default:
             // A transition, a modal screen or a restore: the handler runs when the status comes back.
-            queuedHandlerBlocks.push_back(handler);
+            position.queuedHandlers.push_back(handler);
             break;
     }
 }
 
 void CVelorin::showClickGlyph() {
     // A page clear next shows the page glyph.
-    const CScriptFile* script = findScript(currentCaret.file);
-    const int32_t index = currentCaret.blockIndex;
+    const CScriptFile* script = findScript(position.caret.file);
+    const int32_t index = position.caret.blockIndex;
     const bool page = script && index >= 0 && index < static_cast<int32_t>(script->blocks.size()) &&
                       script->blocks[index].getName() == "rp";
-    messages->showClickGlyph(page);
+    ports.messages->showClickGlyph(page);
 }
 
-void CVelorin::hideClickGlyph() { messages->hideClickGlyph(); }
+void CVelorin::hideClickGlyph() { ports.messages->hideClickGlyph(); }
 
 void CVelorin::onDialogClosed(int result, const std::string& text) {
-    if (!inputWindows->dialogResultVariable.empty())
-        variables->setInt(inputWindows->dialogResultVariable, result);
-    if (!inputWindows->dialogTextVariable.empty()) {
-        variables->setString(inputWindows->dialogTextVariable,
-                             inputWindows->dialogTextFieldSize != 0
-                                 ? substringByChars(text, 0, inputWindows->dialogTextFieldSize, charset)
+    if (!ports.inputWindows->dialogResultVariable.empty())
+        variables->setInt(ports.inputWindows->dialogResultVariable, result);
+    if (!ports.inputWindows->dialogTextVariable.empty()) {
+        variables->setString(ports.inputWindows->dialogTextVariable,
+                             ports.inputWindows->dialogTextFieldSize != 0
+                                 ? substringByChars(text, 0, ports.inputWindows->dialogTextFieldSize, charset)
                                  : text);
     }
     restoreStatus();
@@ -74,8 +74,8 @@ void CVelorin::onInputText(const std::string& variable, const std::string& text)
 
 void CVelorin::onInputClosed() {
     // The windows are released by the next frame, not inside their own callback.
-    deferredCalls.push_back([this] { inputWindows->textField.reset(); });
-    deferredCalls.push_back([this] { inputWindows->imeLine.reset(); });
+    deferredCalls.push_back([this] { ports.inputWindows->textField.reset(); });
+    deferredCalls.push_back([this] { ports.inputWindows->imeLine.reset(); });
     restoreStatus();
 }
 

@@ -44,7 +44,7 @@ std::vector<ISceneOwner*> CVelorin::getSceneOwners() {
 void CVelorin::transferScene(CSceneFields& fields) {
     // Each call-stack frame takes a copy of the block at its position (an empty one when that
     // block no longer exists), by which a load finds it again in a changed script.
-    for (CCaret& frame : callStack) {
+    for (CCaret& frame : position.callStack) {
         const CScriptFile* script = frame.file.empty() ? nullptr : findScript(frame.file);
         if (script && frame.blockIndex >= 0 && frame.blockIndex < static_cast<int32_t>(script->blocks.size())) {
             frame.positionBlock = script->blocks[frame.blockIndex];
@@ -52,8 +52,8 @@ void CVelorin::transferScene(CSceneFields& fields) {
             frame.positionBlock.clear();
         }
     }
-    CCoreSceneFields{macroFiles,          currentCaret,
-                     callStack,           engineLog.debugMode,
+    CCoreSceneFields{position.macroFiles,  position.caret,
+                     position.callStack,  engineLog.debugMode,
                      engineLog.debugLevel, luaHandlerNames,
                      dynamic_cast<ISerializable*>(keyConfig.get()), *variables}
         .transfer(fields);
@@ -103,7 +103,7 @@ void CVelorin::logRepairFailed(const CCaret& frame) {
 }
 
 void CVelorin::repairCallStack() {
-    for (CCaret& frame : callStack) {
+    for (CCaret& frame : position.callStack) {
         if (frame.positionBlock.getLine() <= 0) continue;
         const CScriptFile* script = findScript(frame.file);
         const size_t count = script ? script->blocks.size() : 0;

@@ -5,13 +5,13 @@ namespace velorin {
 
 void CVelorin::setStatus(STATUS status) {
     // While a loaded game is restored, the replayed tags cannot change the status.
-    if (currentCaret.getStatus() == STATUS_RESTORE) return;
-    const STATUS previous = currentCaret.getStatus();
-    currentCaret.setStatus(status);
+    if (position.caret.getStatus() == STATUS_RESTORE) return;
+    const STATUS previous = position.caret.getStatus();
+    position.caret.setStatus(status);
 
     switch (status) {
         case STATUS_RUN:
-            currentCaret.clearWaits();
+            position.caret.clearWaits();
             hideClickGlyph();
             break;
         case STATUS_CLICK_WAIT:
@@ -25,12 +25,12 @@ void CVelorin::setStatus(STATUS status) {
             break;
     }
 
-    touch->setLongPressEnabled(modes->isAutomodeAllowed() && status == STATUS_CLICK_WAIT);
+    touch->setLongPressEnabled(ports.modes->isAutomodeAllowed() && status == STATUS_CLICK_WAIT);
 
     switch (status) {
         case STATUS_HIDE:
         case STATUS_BACKLOG:
-            modes->onStatusSet(status);
+            ports.modes->onStatusSet(status);
             break;
         case STATUS_CLICK_WAIT:
             callLuaEvent(LUA_ON_CLICK_WAIT_IN, "onClickWaitIn");
@@ -44,16 +44,17 @@ void CVelorin::setStatus(STATUS status) {
 }
 
 void CVelorin::restoreStatus() {
-    const STATUS left = currentCaret.getStatus();
-    currentCaret.restoreStatus();
-    touch->setLongPressEnabled(modes->isAutomodeAllowed() && currentCaret.getStatus() == STATUS_CLICK_WAIT);
+    const STATUS left = position.caret.getStatus();
+    position.caret.restoreStatus();
+    touch->setLongPressEnabled(ports.modes->isAutomodeAllowed() &&
+                               position.caret.getStatus() == STATUS_CLICK_WAIT);
 
     // Layer events that arrived during the modal status run now, in order of arrival.
     std::deque<CScriptBlock> queued;
-    queued.swap(queuedHandlerBlocks);
+    queued.swap(position.queuedHandlers);
     for (const CScriptBlock& handler : queued) runHandler(handler);
 
-    modes->onStatusRestored(left);
+    ports.modes->onStatusRestored(left);
 }
 
 void CVelorin::callLuaEvent(LUA_EVENT event, const char* label) {

@@ -29,23 +29,23 @@ void CVelorin::update(uint32_t time) {
     // Layer events raised in the stage's pass see the handled flags of this pass only.
     stage->update();
     for (const std::unique_ptr<ITagModule>& module : modules) module->onFrame();
-    sounds->getSets().update();
+    ports.sounds->getSets().update();
 
     std::string& pendingDebuggerText = engineLog.pendingDebuggerText;
-    if (engineLog.debugMode == 2 && debugLinks) debugLinks->pollChannel(pendingDebuggerText);
+    if (engineLog.debugMode == 2 && ports.debugLinks) ports.debugLinks->pollChannel(pendingDebuggerText);
     // Sent or not, the text of a frame goes: without a channel it would only grow.
     pendingDebuggerText.clear();
     // Requests are answered here, before the deferred calls, the Lua frame handler and the scripts.
-    if (debugLinks) debugLinks->pollServer();
+    if (ports.debugLinks) ports.debugLinks->pollServer();
 
     std::vector<std::function<void()>> calls;
     calls.swap(deferredCalls);
     for (auto& deferred : calls) deferred();
 
     callLuaEvent(LUA_ON_ENTER_FRAME, "onEnterFrame");
-    sounds->syncVolumes();
+    ports.sounds->syncVolumes();
 
-    if (modes->handleModeKeys()) return;
+    if (ports.modes->handleModeKeys()) return;
     runStatusLoop();
 }
 
@@ -53,11 +53,11 @@ void CVelorin::runStatusLoop() {
     bool done = false;
     int stalled = 0;
     while (!done || debugSkipTarget != 0) {
-        const STATUS status = currentCaret.getStatus();
-        const std::string file = currentCaret.file;
-        const int32_t index = currentCaret.blockIndex;
-        const size_t depth = callStack.size();
-        const size_t queued = currentCaret.queuedTags.size();
+        const STATUS status = position.caret.getStatus();
+        const std::string file = position.caret.file;
+        const int32_t index = position.caret.blockIndex;
+        const size_t depth = position.callStack.size();
+        const size_t queued = position.caret.queuedTags.size();
 
         bool goOn = true;
         switch (status) {
@@ -79,11 +79,11 @@ void CVelorin::runStatusLoop() {
                 break;
             case STATUS_HIDE:
             case STATUS_BACKLOG:
-                modes->runModalStatus(status);
+                ports.modes->runModalStatus(status);
                 done = true;
                 break;
             case STATUS_VIDEO: {
-                const int videoSkipMode = video ? video->getSkipMode() : 0;
+                const int videoSkipMode = ports.video ? ports.video->getSkipMode() : 0;
                 if (!stage->isMoviePlaying()) restoreStatus();
                 if ((videoSkipMode == 1 && (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping())) ||
                     (videoSkipMode == 2 && keyConfig->isDecide(KEY_ROLE_ENTER_RIGHT_CLICK))) {
@@ -96,9 +96,9 @@ void CVelorin::runStatusLoop() {
             }
             case STATUS_HTTP:
                 if (variables->getInt("s.http.cancel") == 0) {
-                    if (http->update()) restoreStatus();
+                    if (ports.http->update()) restoreStatus();
                 } else {
-                    http->cancel();
+                    ports.http->cancel();
                     restoreStatus();
                 }
                 done = true;
@@ -116,9 +116,9 @@ void CVelorin::runStatusLoop() {
         // A debug skip keeps the loop going after done; a status that cannot change within the frame
         // must not hold it forever.
         if (done && debugSkipTarget != 0) {
-            const bool moved = getStatus() != status || currentCaret.file != file ||
-                               currentCaret.blockIndex != index || callStack.size() != depth ||
-                               currentCaret.queuedTags.size() != queued;
+            const bool moved = getStatus() != status || position.caret.file != file ||
+                               position.caret.blockIndex != index || position.callStack.size() != depth ||
+                               position.caret.queuedTags.size() != queued;
             stalled = moved ? 0 : stalled + 1;
             if (stalled >= kStalledPassesAllowed) return;
         }
@@ -126,13 +126,13 @@ void CVelorin::runStatusLoop() {
 }
 
 bool CVelorin::runOnePass(bool& done) {
-    if (!currentCaret.queuedTags.empty()) {
-        CScriptBlock tag = std::move(currentCaret.queuedTags.front());
-        currentCaret.queuedTags.pop_front();
+    if (!position.caret.queuedTags.empty()) {
+        CScriptBlock tag = std::move(position.caret.queuedTags.front());
+        position.caret.queuedTags.pop_front();
         execTag(std::move(tag), false);
     } else {
-        const CScriptFile* script = currentCaret.file.empty() ? nullptr : findScript(currentCaret.file);
-        const int32_t index = currentCaret.blockIndex;
+        const CScriptFile* script = position.caret.file.empty() ? nullptr : findScript(position.caret.file);
+        const int32_t index = position.caret.blockIndex;
         // No file, a file never loaded, or a position outside it: the routine has ended.
         if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size())) {
             if (returnFromCall()) {
@@ -141,14 +141,14 @@ bool CVelorin::runOnePass(bool& done) {
             }
             return true;
         }
-        if (modes->isReadTracking() && script->blocks[index].getName() != "alreadyread") {
-            std::set<int32_t>& marks = readMarks[currentCaret.file];
+        if (ports.modes->isReadTracking() && script->blocks[index].getName() != "alreadyread") {
+            std::set<int32_t>& marks = readMarks[position.caret.file];
             if (marks.count(index) == 0) {
-                if (modes->stopsSkipAtUnread()) {
-                    const std::string file = currentCaret.file;
-                    modes->stopCommandSkip();
+                if (ports.modes->stopsSkipAtUnread()) {
+                    const std::string file = position.caret.file;
+                    ports.modes->stopCommandSkip();
                     // The commandskipout handler may have moved the script.
-                    if (currentCaret.file != file || currentCaret.blockIndex != index) return true;
+                    if (position.caret.file != file || position.caret.blockIndex != index) return true;
                 }
                 marks.insert(index);
                 if (currentBlockRead) {
@@ -161,20 +161,20 @@ bool CVelorin::runOnePass(bool& done) {
             }
         }
         CScriptBlock block = script->blocks[index];
-        ++currentCaret.blockIndex;
+        ++position.caret.blockIndex;
         execTag(std::move(block), false);
     }
-    const STATUS status = currentCaret.getStatus();
+    const STATUS status = position.caret.getStatus();
     if (status == STATUS_END) return false;
     if (status != STATUS_RUN) done = true;
     return true;
 }
 
 bool CVelorin::runWaitingPass(bool& done) {
-    const STATUS status = currentCaret.getStatus();
+    const STATUS status = position.caret.getStatus();
 
     if (debugSkipTarget != 0) {
-        if (currentCaret.blockIndex >= debugSkipTarget || status == STATUS_STOP) {
+        if (position.caret.blockIndex >= debugSkipTarget || status == STATUS_STOP) {
             endDebugSkip();
             return false;
         }
@@ -185,7 +185,7 @@ bool CVelorin::runWaitingPass(bool& done) {
     }
 
     if (status != STATUS_WAIT) {
-        switch (modes->handleRoleKeys(done)) {
+        switch (ports.modes->handleRoleKeys(done)) {
             case IModes::PASS::NEXT_PASS:
                 return true;
             case IModes::PASS::END_UPDATE:
@@ -207,30 +207,31 @@ bool CVelorin::runWaitingPass(bool& done) {
             layer->stopTweens();
             variables->setInt("s.clickskip", 1);
         }
-        if (!currentCaret.isWaiting() && (!layer || layer->areTweensDone())) {
+        if (!position.caret.isWaiting() && (!layer || layer->areTweensDone())) {
             showClickGlyph();
-            if (currentCaret.waitDeadline == 0 && modes->isAutomode())
-                currentCaret.waitDeadline = now + static_cast<uint32_t>(variables->getInt("s.automodewait"));
+            if (position.caret.waitDeadline == 0 && ports.modes->isAutomode())
+                position.caret.waitDeadline =
+                    now + static_cast<uint32_t>(variables->getInt("s.automodewait"));
         }
     }
 
     // The deadline has to be passed, not reached.
-    if (currentCaret.waitDeadline != 0 && currentCaret.waitDeadline < now) {
-        if (!modes->isVoiceHoldingAutomode()) {
+    if (position.caret.waitDeadline != 0 && position.caret.waitDeadline < now) {
+        if (!ports.modes->isVoiceHoldingAutomode()) {
             setStatus(STATUS_RUN);
             return true;
         }
     }
 
     bool over = false;
-    if (currentCaret.textShown) {
+    if (position.caret.textShown) {
         over = !layer || layer->areTweensDone();
-    } else if (currentCaret.textCleared) {
+    } else if (position.caret.textCleared) {
         over = !layer || layer->areClearTweensDone();
-    } else if (currentCaret.soundEffect) {
-        over = sounds->getSets().se->isPlaying(currentCaret.soundId) == 0;
-    } else if (currentCaret.media) {
-        auto media = stage->findLayer(currentCaret.mediaLayerId);
+    } else if (position.caret.soundEffect) {
+        over = ports.sounds->getSets().se->isPlaying(position.caret.soundId) == 0;
+    } else if (position.caret.media) {
+        auto media = stage->findLayer(position.caret.mediaLayerId);
         over = !media || !media->isMediaPlaying();
     }
     if (over) {
@@ -263,23 +264,23 @@ void CVelorin::reloadScripts() {
     loader.clear();
     // A script that can no longer be read (deleted while the game ran) leaves its carets on a file
     // never loaded, which runs off its end as any such position does.
-    for (const CCaret& caret : callStack) {
+    for (const CCaret& caret : position.callStack) {
         std::string file = caret.file;
         (void)loadScript(file);
     }
-    std::string file = currentCaret.file;
+    std::string file = position.caret.file;
     (void)loadScript(file);
     platform::messageBox(window ? window->getHandle() : nullptr, texts.debugReload, texts.debugCaption,
                          platform::MB_OK);
 }
 
 bool CVelorin::onWindowButton(int button) {
-    if (!modes->hasWindowButtonHandler()) return false;
-    const STATUS status = currentCaret.getStatus();
+    if (!ports.modes->hasWindowButtonHandler()) return false;
+    const STATUS status = position.caret.getStatus();
     switch (status) {
         case STATUS_HIDE:
         case STATUS_BACKLOG:
-            modes->leaveModalStatus(status);
+            ports.modes->leaveModalStatus(status);
             break;
         case STATUS_VIDEO:
             stage->stopMovie();
@@ -290,7 +291,7 @@ bool CVelorin::onWindowButton(int button) {
             restoreStatus();
             break;
         case STATUS_DIALOG:
-            inputWindows->dialog->destroy();
+            ports.inputWindows->dialog->destroy();
             restoreStatus();
             break;
         default:
@@ -301,21 +302,21 @@ bool CVelorin::onWindowButton(int button) {
             break;
     }
     variables->setInt("s.status.windowbutton", button);
-    return !modes->runWindowButtonHandler();
+    return !ports.modes->runWindowButtonHandler();
 }
 
 void CVelorin::onScreenResized() {
     if (stage->isSoftwareRenderer()) return;
     stage->applyScreenSize();
-    if (!inputWindows->textField) return;
+    if (!ports.inputWindows->textField) return;
     const float scale = stage->getScreenScale();
     const float offsetX = stage->getScreenOffsetX();
     const float offsetY = stage->getScreenOffsetY();
-    inputWindows->textField->show(
-        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getLeft()) * scale + offsetX),
-        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getTop()) * scale + offsetY),
-        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getWidth()) * scale),
-        static_cast<int>(static_cast<float>(inputWindows->textFieldRect.getHeight()) * scale), "");
+    ports.inputWindows->textField->show(
+        static_cast<int>(static_cast<float>(ports.inputWindows->textFieldRect.getLeft()) * scale + offsetX),
+        static_cast<int>(static_cast<float>(ports.inputWindows->textFieldRect.getTop()) * scale + offsetY),
+        static_cast<int>(static_cast<float>(ports.inputWindows->textFieldRect.getWidth()) * scale),
+        static_cast<int>(static_cast<float>(ports.inputWindows->textFieldRect.getHeight()) * scale), "");
 }
 
 void CVelorin::onDisplayModeChanged() {

@@ -30,24 +30,24 @@ TEST_F(HandlerBlockTest, AHandlerOnlyBlockLeavesTheWaitingMacroItsLocals) {
             ASSERT_TRUE(modeScene()->inRightClickMode);
         }
         ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-        const size_t depth = core->callStack.size();
+        const size_t depth = core->getCallStack().size();
         const int rightClickDepth = modeScene()->rightClickCallDepth;
 
         input->decided = {kKeyA};
         frame();
         input->decided.clear();
         frame();
-        EXPECT_EQ(core->variables->getInt("noted"), 65);
+        EXPECT_EQ(core->getVariables().getInt("noted"), 65);
         EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-        EXPECT_EQ(core->callStack.size(), depth);
+        EXPECT_EQ(core->getCallStack().size(), depth);
         EXPECT_EQ(modeScene()->inRightClickMode, inRightClick);
         EXPECT_EQ(modeScene()->rightClickCallDepth, rightClickDepth);
 
         input->decided = {1};
         frame();
         input->decided.clear();
-        EXPECT_EQ(core->variables->getString("after"), "alice");
-        EXPECT_EQ(core->variables->getString("before"), "alice");
+        EXPECT_EQ(core->getVariables().getString("after"), "alice");
+        EXPECT_EQ(core->getVariables().getString("before"), "alice");
         core.reset();
     }
 }

@@ -275,10 +275,10 @@ TEST_F(InputWindowTags, DialogWaitsInStatus9AndStoresTheAnswerAndTheShortenedTex
     for (int i = 0; i < 40; ++i) frame();
     EXPECT_EQ(status(), CVelorin::STATUS_DIALOG);
     typeKey(dialog().dialog, VK_RETURN, 13);
-    EXPECT_EQ(core->variables->getInt("ok"), 1);
-    EXPECT_EQ(core->variables->getString("name"), "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86");
+    EXPECT_EQ(core->getVariables().getInt("ok"), 1);
+    EXPECT_EQ(core->getVariables().getString("name"), "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86");
     frame();
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(InputWindowTags, ADialogThatCannotOpenEndsAsCancelled) {
@@ -287,8 +287,8 @@ TEST_F(InputWindowTags, ADialogThatCannotOpenEndsAsCancelled) {
     ASSERT_FALSE(dialog().dialog.open(nullptr, "busy", "", false, false, nullptr));
     frame();
     frame();
-    EXPECT_EQ(core->variables->getInt("ok"), 0);
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("ok"), 0);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(InputWindowTags, AWindowButtonClosesTheDialogForTheScriptsHandler) {
@@ -299,7 +299,7 @@ TEST_F(InputWindowTags, AWindowButtonClosesTheDialogForTheScriptsHandler) {
     EXPECT_TRUE(core->onWindowButton(0));
     EXPECT_FALSE(dialog().dialog.isOpen());
     frame();
-    EXPECT_EQ(core->variables->getInt("closing"), 1);
+    EXPECT_EQ(core->getVariables().getInt("closing"), 1);
 }
 
 TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
@@ -307,7 +307,7 @@ TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
                        "[var name=after data=1]\n[ime]\n[exit]\n"}});
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
-    auto* field = dynamic_cast<CEngineTextField*>(core->inputWindows->textField.get());
+    auto* field = dynamic_cast<CEngineTextField*>(core->getInputWindows().textField.get());
     ASSERT_NE(field, nullptr);
     // The fake stage's scale is 1.5 with an offset of 10 on x.
     EXPECT_EQ(field->field.getX(), 25);
@@ -316,20 +316,20 @@ TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
     EXPECT_EQ(field->field.getHeight(), 45);
     for (int i = 0; i < 70; ++i) frame();
     typeText(field->field, "yz\r");
-    EXPECT_EQ(core->variables->getString("typed"), "xyz");
+    EXPECT_EQ(core->getVariables().getString("typed"), "xyz");
     frame();
     frame();
-    EXPECT_EQ(core->inputWindows->textField, nullptr);
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getInputWindows().textField, nullptr);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
     // Then the in-engine line: without a message layer (the fake stage) it is typed unseen and
     // Enter still ends the wait.
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
-    auto* line = dynamic_cast<CEngineImeLine*>(core->inputWindows->imeLine.get());
+    auto* line = dynamic_cast<CEngineImeLine*>(core->getInputWindows().imeLine.get());
     ASSERT_NE(line, nullptr);
     typeText(line->ime, "q\r");
     EXPECT_NE(status(), CVelorin::STATUS_WAIT);
     frame();
-    EXPECT_EQ(core->inputWindows->imeLine, nullptr);
+    EXPECT_EQ(core->getInputWindows().imeLine, nullptr);
     EXPECT_EQ(status(), CVelorin::STATUS_END);
 }
 

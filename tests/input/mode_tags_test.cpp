@@ -18,7 +18,7 @@ constexpr int kKeyA = 65;
 
 class ModeTagsTest : public CoreTest {
 protected:
-    int var(const std::string& name) { return core->variables->getInt(name); }
+    int var(const std::string& name) { return core->getVariables().getInt(name); }
 };
 
 TEST_F(ModeTagsTest, AutomodeSetsItsOptionsAndThePermissionLast) {
@@ -64,9 +64,9 @@ TEST_F(ModeTagsTest, WithdrawingAutoModeEndsItAndRunsItsOutHandler) {
     frame();
     EXPECT_FALSE(modes().isAutomode());
     EXPECT_FALSE(modes().isAutomodeAllowed());
-    ASSERT_NE(core->variables->find("left"), nullptr);
+    ASSERT_NE(core->getVariables().find("left"), nullptr);
     EXPECT_EQ(var("left"), 0);
-    EXPECT_FALSE(core->variables->find("after") != nullptr);
+    EXPECT_FALSE(core->getVariables().find("after") != nullptr);
 }
 
 TEST_F(ModeTagsTest, ExecSwitchesAutoModeAndSkipWhatEverTheyAllow) {
@@ -137,9 +137,9 @@ TEST_F(ModeTagsTest, ExecRequestsWaitForTheNextClickWaitAndIgnoreThePermissions)
     frame();
     // A wait that ends in the next frame, whose deadline is the moment of the tag.
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
-    EXPECT_EQ(core->currentCaret.waitDeadline, core->getNow());
+    EXPECT_EQ(core->getCaret().waitDeadline, core->getNow());
     EXPECT_TRUE(modes().isRequested(CModeTags::REQUEST_RIGHT_CLICK));
-    EXPECT_FALSE(core->variables->find("a") != nullptr);
+    EXPECT_FALSE(core->getVariables().find("a") != nullptr);
     frame();
     EXPECT_EQ(var("a"), 1);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
@@ -207,7 +207,7 @@ TEST_F(ModeTagsTest, KeyconfigRebindsARole) {
     input->decided = {1, 137, kKeyEnter};
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-    EXPECT_FALSE(core->variables->find("never") != nullptr);
+    EXPECT_FALSE(core->getVariables().find("never") != nullptr);
 }
 
 TEST_F(ModeTagsTest, KeyconfigWithoutRoleIsReportedAndChangesNothing) {

@@ -185,7 +185,7 @@ TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
     EXPECT_THAT(log, Contains("main.iet(2): [callnative] ライブラリ名にパスは指定できません。"));
     EXPECT_THAT(log, Contains("main.iet(3): [callnative] ライブラリ名にパスは指定できません。"));
     EXPECT_THAT(log, Contains("main.iet(4): [callnative] ライブラリが読み込めません。"));
-    for (const char* name : {"r1", "r2", "r3"}) EXPECT_EQ(core->variables->getString(name), "") << name;
+    for (const char* name : {"r1", "r2", "r3"}) EXPECT_EQ(core->getVariables().getString(name), "") << name;
 }
 
 // Names that dlsym finds through the plug-in's own dependencies, and its data, are no functions of the
@@ -200,11 +200,11 @@ TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
         "[callnative module=plug.dll method=getenv param=HOME result=r3]\n"
         "[callnative module=plug.dll method=deleteCalls param=x result=r4]\n"
         "[callnative module=plug.dll method=strdup param=x result=r5]");
-    EXPECT_EQ(core->variables->getString("r1"), "hello");
+    EXPECT_EQ(core->getVariables().getString("r1"), "hello");
     EXPECT_FALSE(std::filesystem::exists(marker));
     for (int line = 2; line <= 5; ++line) {
         const std::string name = "r" + std::to_string(line);
-        EXPECT_EQ(core->variables->getString(name), "") << name;
+        EXPECT_EQ(core->getVariables().getString(name), "") << name;
         EXPECT_THAT(log, Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
     }
 }

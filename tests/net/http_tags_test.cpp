@@ -39,8 +39,8 @@ protected:
         ASSERT_EQ(status(), CVelorin::STATUS_STOP);
     }
 
-    int code() { return core->variables->getInt("c"); }
-    std::string data() { return core->variables->getString("d"); }
+    int code() { return core->getVariables().getInt("c"); }
+    std::string data() { return core->getVariables().getString("d"); }
     static std::string attributes(const std::string& url) {
         return "url=\"" + url + "\" varname_code=c varname_data=d label=done";
     }
@@ -61,7 +61,7 @@ TEST_F(HttpTagsTest, GetStoresTheCodeAndTheBodyThenRunsTheHandler) {
     runRequest();
     EXPECT_EQ(code(), 200);
     EXPECT_EQ(data(), "hello");  // up to the NUL
-    EXPECT_EQ(core->variables->getInt("handled"), 1);
+    EXPECT_EQ(core->getVariables().getInt("handled"), 1);
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /a/b?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n", 0), 0u);
@@ -129,7 +129,7 @@ TEST_F(HttpTagsTest, FailuresEndInANegativeCodeAndTheErrorPair) {
         runRequest();
         EXPECT_EQ(code(), c.code);
         EXPECT_EQ(data().substr(0, c.data.size()), c.data);
-        EXPECT_EQ(core->variables->getInt("handled"), 1);
+        EXPECT_EQ(core->getVariables().getInt("handled"), 1);
     }
 }
 
@@ -177,11 +177,11 @@ TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {
     EXPECT_FALSE(takeLog().empty());
     EXPECT_EQ(status(), CVelorin::STATUS_HTTP);
 
-    core->variables->setInt("s.http.cancel", 1);
+    core->getVariables().setInt("s.http.cancel", 1);
     frame(1);
     EXPECT_NE(status(), CVelorin::STATUS_HTTP);
-    EXPECT_EQ(core->variables->getString("c"), "");
-    EXPECT_EQ(core->variables->getInt("handled"), 0);
+    EXPECT_EQ(core->getVariables().getString("c"), "");
+    EXPECT_EQ(core->getVariables().getInt("handled"), 0);
 
     // The engine clock ends a request that gets no answer after a minute.
     core.reset();

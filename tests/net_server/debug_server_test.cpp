@@ -112,7 +112,7 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
     auto surfaces = std::make_shared<ReportedSurfaces>();
     surfaces->active["a.png"] = surfaceOf(32, 32);
     surfaces->active["b.png"] = surfaceOf(16, 16);
-    static_cast<CStage&>(*core->stage).surfaceManager = surfaces;
+    static_cast<CStage&>(core->getStage()).surfaceManager = surfaces;
     EXPECT_EQ(responseBody(get("/memory_layer")),
               "a.png,4096,b.png,1024,5120\n0\n" + std::to_string(getAtlasMemorySize()) + "\n");
 

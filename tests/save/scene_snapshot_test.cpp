@@ -261,10 +261,10 @@ protected:
         file.append(samples, static_cast<char>(128));
         return file;
     }
-    ISoundSet& music() { return *core->sounds->getSets().bgm; }
-    ISoundSet& effects() { return *core->sounds->getSets().se; }
+    ISoundSet& music() { return *core->getSounds().getSets().bgm; }
+    ISoundSet& effects() { return *core->getSounds().getSets().se; }
     int effectId(const std::string& name) {
-        const int* id = core->sounds->getSets().findEffect(name);
+        const int* id = core->getSounds().getSets().findEffect(name);
         return id ? *id : 0;
     }
 
@@ -291,10 +291,10 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     ASSERT_FALSE(saveData().load("sounds.dat", false));
     EXPECT_EQ(music().getMasterVolume(), 300);
     EXPECT_EQ(effects().getMasterVolume(), 0);
-    ASSERT_NE(core->sounds->getSets().musicId, 0);
-    EXPECT_EQ(music().isPlaying(core->sounds->getSets().musicId), 2);
-    EXPECT_EQ(music().getVolume(core->sounds->getSets().musicId), 400);
-    EXPECT_EQ(music().getPan(core->sounds->getSets().musicId), -200);
+    ASSERT_NE(core->getSounds().getSets().musicId, 0);
+    EXPECT_EQ(music().isPlaying(core->getSounds().getSets().musicId), 2);
+    EXPECT_EQ(music().getVolume(core->getSounds().getSets().musicId), 400);
+    EXPECT_EQ(music().getPan(core->getSounds().getSets().musicId), -200);
     ASSERT_NE(effectId("rain"), 0);
     EXPECT_EQ(effects().isPlaying(effectId("rain")), 2);
     EXPECT_EQ(effects().getVolume(effectId("rain")), 700);
@@ -316,7 +316,7 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     live<CScriptBlock>("bgmRecord").setAttribute("file", "missing");
     saveData().save("sounds.dat", false, false);
     ASSERT_FALSE(saveData().load("sounds.dat", false));
-    EXPECT_EQ(core->sounds->getSets().musicId, 0);
+    EXPECT_EQ(core->getSounds().getSets().musicId, 0);
     EXPECT_FALSE(live<bool>("bgmRecorded"));
     EXPECT_NE(effectId("rain"), 0);
 }

@@ -124,10 +124,10 @@ TEST_F(AnimeTagsTest, ReplacedFramesGiveTheirPicturesBack) {
 TEST_F(AnimeTagsTest, ADebugSkipMakesAnEmptyImageLayerForInitOnly) {
     const std::string a = image("a.png", 4, 4, 0xffff0000);
     run("");
-    core->debugSkipTarget = 1000;
+    core->setDebugSkipTarget(1000);
     exec("anime", {{"id", "x"}, {"mode", "init"}, {"file", a}});
     exec("anime", {{"id", "x"}, {"mode", "add"}, {"file", a}, {"time", "5"}});
-    core->debugSkipTarget = 0;
+    core->setDebugSkipTarget(0);
     ASSERT_TRUE(layer("x"));
     EXPECT_EQ(layer("x")->getKind(), CLayerSet::KIND_IMAGE);
     EXPECT_FALSE(layer("x")->getSurface());
@@ -165,13 +165,13 @@ TEST_F(TransTagsTest, TheInputAttributeChoosesTheWaitingStatus) {
         CScriptBlock::Attributes attributes{{"type", "1"}, {"time", "1000"}};
         if (c.input) attributes["input"] = c.input;
         exec("trans", attributes);
-        EXPECT_EQ(core->currentCaret.getStatus(), c.status);
+        EXPECT_EQ(core->getCaret().getStatus(), c.status);
         EXPECT_EQ(display().transitionMode, CStage::TRANSITION_CROSSFADE);
         // The tween's end flips and brings the script back.
         ASSERT_FALSE(tweens->tweens.empty());
         tweens->finishTween(tweens->tweens.rbegin()->first);
         EXPECT_EQ(display().transitionMode, CStage::TRANSITION_NONE);
-        EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_STOP);
+        EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_STOP);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(TransTagsTest, RuleTransitionsTileTheRuleAndRunTheLevelAcrossTheSoftEdge)
               "main.iet(7): "
               "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。");
     EXPECT_EQ(display().transitionMode, CStage::TRANSITION_NONE);
-    EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_STOP);
+    EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_STOP);
 
     exec("trans", {{"type", "2"}, {"rule", rule}, {"vague", "64"}, {"time", "2000"}});
     CStage& stage = display();
@@ -217,20 +217,20 @@ TEST_F(TransTagsTest, TypeZeroFlipsAtOnceAndADebugSkipDoesNothing) {
     const std::string colour = image("c.png", 4, 4, 0xff000000);
     run("");
     exec("lyc", {{"id", "a"}, {"file", colour}});
-    core->debugSkipTarget = 1000;
+    core->setDebugSkipTarget(1000);
     exec("trans", {{"type", "0"}});
     exec("trans", {{"type", "1"}, {"time", "100"}});
-    core->debugSkipTarget = 0;
+    core->setDebugSkipTarget(0);
     EXPECT_EQ(display().rootLayer->getPreviousChildren().count("a"), 0u);
     EXPECT_TRUE(tweens->tweens.empty());
 
     exec("trans", {{"type", "0"}});
     EXPECT_EQ(display().rootLayer->getPreviousChildren().count("a"), 1u);
-    EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_WAIT);
+    EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_WAIT);
     // The script goes on once the clock has passed the tag's moment: here it runs off its end.
     frame();
     frame();
-    EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_END);
+    EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_END);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class CoreExecTest : public CoreTest {
 protected:
     // Replaces a tag's handler with one that records what it receives.
     void record(const std::string& name) {
-        core->tagTable.override(name, [this](CScriptBlock& tag, bool replay) {
+        core->editTagTable().override(name, [this](CScriptBlock& tag, bool replay) {
             received.push_back(tag);
             replays.push_back(replay);
         });
@@ -29,7 +29,7 @@ TEST_F(CoreExecTest, TracesTheTagAsWrittenAndHandsTheHandlerTheEvaluatedValues) 
     script += "[lyc id=bg file=$f]\n";
     boot({{"main.iet", script}});
     record("lyc");
-    core->variables->setString("f", "bg.png");
+    core->getVariables().setString("f", "bg.png");
     runUntil(CVelorin::STATUS_END);
 
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(12): lyc file=\"$f\"(bg.png) id=\"bg\""));
@@ -43,8 +43,8 @@ TEST_F(CoreExecTest, TracesTheTagAsWrittenAndHandsTheHandlerTheEvaluatedValues) 
 TEST_F(CoreExecTest, EvaluatesOnceForEveryLeadingDollar) {
     boot({{"main.iet", ""}});
     record("t");
-    core->variables->setString("x", "y");
-    core->variables->setInt("y", 5);
+    core->getVariables().setString("x", "y");
+    core->getVariables().setInt("y", 5);
     struct Case {
         std::string value;
         std::string evaluated;
@@ -61,7 +61,7 @@ TEST_F(CoreExecTest, EvaluatesOnceForEveryLeadingDollar) {
 TEST_F(CoreExecTest, ParserAttributesAreNeitherTracedNorEvaluatedWhileTracing) {
     boot({{"main.iet", ""}});
     record("t");
-    core->variables->setInt("n", 7);
+    core->getVariables().setInt("n", 7);
     CScriptBlock tag("t", 4);
     tag.setAttribute("\vindex", "$n");
     tag.setAttribute("a", "$n");
@@ -70,7 +70,7 @@ TEST_F(CoreExecTest, ParserAttributesAreNeitherTracedNorEvaluatedWhileTracing) {
     EXPECT_EQ(received.back().getAttribute("\vindex"), "$n");
 
     // Without tracing every attribute is evaluated.
-    core->engineLog.debugMode = 0;
+    core->getEngineLog().debugMode = 0;
     core->execTag(tag, false);
     EXPECT_EQ(received.back().getAttribute("\vindex"), "7");
 }
@@ -127,19 +127,19 @@ TEST_F(CoreExecTest, NamesAreLookedUpExactlyAndUnknownOnesAreReported) {
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(2): Var data=\"1\" name=\"a\"",
                                        "main.iet(2): [Var] 未知のタグ、または未定義のマクロです。",
                                        "main.iet(3): var data=\"2\" name=\"b\""));
-    EXPECT_EQ(core->variables->find("a"), nullptr);
+    EXPECT_EQ(core->getVariables().find("a"), nullptr);
 }
 
 TEST_F(CoreExecTest, AMacroRunsInTheFirstMacroFileThatHasItsLabelWithItsAttributesAsLocals) {
     boot({{"main.iet", "[m v=1]\n[var name=after data=$v]\n"},
           {"macro.iet", "*m\n[var name=got data=$v]\n[return]\n"},
           {"second.iet", "*m\n[var name=got data=second]\n[return]\n"}});
-    core->macroFiles.push_back("second.iet");
+    core->getMacroFiles().push_back("second.iet");
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->getString("got"), "1");
+    EXPECT_EQ(core->getVariables().getString("got"), "1");
     // The local scope went with the return.
-    EXPECT_EQ(core->variables->getString("after"), "0");
-    EXPECT_EQ(core->variables->getScopeCount(), 0u);
+    EXPECT_EQ(core->getVariables().getString("after"), "0");
+    EXPECT_EQ(core->getVariables().getScopeCount(), 0u);
     EXPECT_THAT(takeLog(),
                 ElementsAre("main.iet(1): m v=\"1\"", "  macro.iet(2): var data=\"$v\"(1) name=\"got\"",
                             "  macro.iet(3): return", "main.iet(2): var data=\"$v\"(0) name=\"after\""));
@@ -147,25 +147,25 @@ TEST_F(CoreExecTest, AMacroRunsInTheFirstMacroFileThatHasItsLabelWithItsAttribut
 
 TEST_F(CoreExecTest, LogWritesByModeAndLevelIndentedByTheCallDepth) {
     boot({{"main.iet", ""}});
-    core->engineLog.debugLevel = 2;
+    core->getEngineLog().debugLevel = 2;
     core->log(2, "at %d", 2);
     core->log(3, "too deep");
     core->log(0, "always");
-    core->callStack.resize(2);
+    core->getCallStack().resize(2);
     core->log(1, "nested");
     EXPECT_THAT(takeLog(), ElementsAre("at 2", "always", "    nested"));
 
-    core->engineLog.debugMode = 0;
+    core->getEngineLog().debugMode = 0;
     core->log(0, "off");
-    core->engineLog.debugMode = 3;
+    core->getEngineLog().debugMode = 3;
     core->log(0, "unknown mode");
     EXPECT_THAT(takeLog(), IsEmpty());
-    EXPECT_EQ(core->engineLog.pendingDebuggerText, "");
+    EXPECT_EQ(core->getEngineLog().pendingDebuggerText, "");
 
-    core->engineLog.debugMode = 2;
+    core->getEngineLog().debugMode = 2;
     core->log(1, "a");
     core->log(1, "b");
-    EXPECT_EQ(core->engineLog.pendingDebuggerText, "    a\n    b\n");
+    EXPECT_EQ(core->getEngineLog().pendingDebuggerText, "    a\n    b\n");
     EXPECT_THAT(console, IsEmpty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(CoreExecTest, TheConsoleIsWrittenInUtf8WhateverTheGameCharset) {
     EXPECT_NE(core->getTexts().unknownTag, "未知のタグ、または未定義のマクロです。");
     // ... and the console is UTF-8.
     ::testing::internal::CaptureStdout();
-    core->engineLog.setConsole(nullptr);
+    core->getEngineLog().setConsole(nullptr);
     runUntil(CVelorin::STATUS_END);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "main.iet(1): nothing\nmain.iet(1): [nothing] 未知のタグ、または未定義のマクロです。\n");

@@ -439,7 +439,9 @@ protected:
     }
 
     // The effect set the current boot made.
-    FakeSoundSet& effects() { return *std::static_pointer_cast<FakeSoundSet>(core->sounds->getSets().se); }
+    FakeSoundSet& effects() {
+        return *std::static_pointer_cast<FakeSoundSet>(core->getSounds().getSets().se);
+    }
 
     // The log lines written so far, without their line ends, and forgets them.
     std::vector<std::string> takeLog() {
@@ -452,7 +454,7 @@ protected:
         return lines;
     }
 
-    CVelorin::STATUS status() const { return core->currentCaret.getStatus(); }
+    CVelorin::STATUS status() const { return core->getCaret().getStatus(); }
 
     // The tag modules of the core.
     CModeTags& modes() { return *core->findModule<CModeTags>(); }

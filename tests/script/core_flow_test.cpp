@@ -18,13 +18,13 @@ class CoreFlowTest : public CoreTest {};
 
 TEST_F(CoreFlowTest, JumpWithoutFileAndLabelRestartsTheFileAndDropsQueuedTagsAndWaits) {
     boot({{"main.iet", "[var name=a data=1]\n*here\n[var name=b data=1]\n"}});
-    core->currentCaret.blockIndex = 2;
-    core->currentCaret.queuedTags.push_back(CScriptBlock("var", 0));
-    core->currentCaret.timed = true;
-    core->currentCaret.waitDeadline = 99;
-    core->currentCaret.setStatus(CVelorin::STATUS_WAIT);
+    core->getCaret().blockIndex = 2;
+    core->getCaret().queuedTags.push_back(CScriptBlock("var", 0));
+    core->getCaret().timed = true;
+    core->getCaret().waitDeadline = 99;
+    core->getCaret().setStatus(CVelorin::STATUS_WAIT);
     EXPECT_FALSE(core->jump("", ""));
-    const CCaret& caret = core->currentCaret;
+    const CCaret& caret = core->getCaret();
     EXPECT_EQ(caret.file, "main.iet");
     EXPECT_EQ(caret.blockIndex, 0);
     EXPECT_THAT(caret.queuedTags, IsEmpty());
@@ -34,33 +34,33 @@ TEST_F(CoreFlowTest, JumpWithoutFileAndLabelRestartsTheFileAndDropsQueuedTagsAnd
     EXPECT_EQ(caret.previousStatus, CVelorin::STATUS_RUN);
     // A label gives the index of the block after it; ".iet" is added when only that name opens.
     EXPECT_FALSE(core->jump("main", "here"));
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
-    EXPECT_EQ(core->currentCaret.blockIndex, 1);
+    EXPECT_EQ(core->getCaret().file, "main.iet");
+    EXPECT_EQ(core->getCaret().blockIndex, 1);
 }
 
 TEST_F(CoreFlowTest, AFailedCallLeavesTheCallStackAndTheScopesAsTheyWere) {
     boot({{"main.iet", "*a\n"}, {"other.iet", "*x\n"}});
-    core->callStack.push_back(CCaret("main.iet", 0));
-    core->variables->pushScope();
-    const CCaret before = core->currentCaret;
+    core->getCallStack().push_back(CCaret("main.iet", 0));
+    core->getVariables().pushScope();
+    const CCaret before = core->getCaret();
     for (auto [file, label] :
          {std::pair{"missing.iet", ""}, std::pair{"other.iet", "nolabel"}, std::pair{"", "no"}}) {
         EXPECT_TRUE(core->call(file, label)) << file << " " << label;
-        EXPECT_EQ(core->callStack.size(), 1u);
-        EXPECT_EQ(core->variables->getScopeCount(), 1u);
-        EXPECT_EQ(core->currentCaret.file, before.file);
+        EXPECT_EQ(core->getCallStack().size(), 1u);
+        EXPECT_EQ(core->getVariables().getScopeCount(), 1u);
+        EXPECT_EQ(core->getCaret().file, before.file);
     }
     // A lookup of a file that never loaded files nothing.
     EXPECT_EQ(core->findScript("missing.iet"), nullptr);
-    EXPECT_EQ(core->loader.getScripts().count("missing.iet"), 0u);
+    EXPECT_EQ(core->getLoader().getScripts().count("missing.iet"), 0u);
 }
 
 TEST_F(CoreFlowTest, AReturnComesBackAfterTheCallWithTheQueuedTagsOfThatMoment) {
     boot({{"main.iet", "[call file=sub.iet]\n[var name=after data=1]\n"}, {"sub.iet", "[return]\n"}});
-    core->currentCaret.queuedTags.push_back(CScriptBlock("var", "name", "queued", 0));
+    core->getCaret().queuedTags.push_back(CScriptBlock("var", "name", "queued", 0));
     frame();
     // The queued tag ran first, then the call, the return and the block after the call.
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
     EXPECT_EQ(status(), CVelorin::STATUS_END);
     EXPECT_THAT(calls, Contains("save '' forced"));
 }
@@ -69,7 +69,7 @@ TEST_F(CoreFlowTest, ReturnAtTheOutermostLevelEndsTheScript) {
     boot({{"main.iet", "[return]\n[var name=never data=1]\n"}});
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->find("never"), nullptr);
+    EXPECT_EQ(core->getVariables().find("never"), nullptr);
 }
 
 TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEndsIt) {
@@ -98,15 +98,15 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
     frame();
     editModes([](CModeSceneState& saved) { saved.inRightClickMode = true; });
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-    core->variables->topScope()->setString("mine", "kept");
+    core->getVariables().topScope()->setString("mine", "kept");
     EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
     frame();
-    EXPECT_EQ(core->variables->getInt("inHandler"), 1);
+    EXPECT_EQ(core->getVariables().getInt("inHandler"), 1);
     // Back at the click wait, in right-click mode, with the routine's locals.
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     EXPECT_TRUE(modeScene()->inRightClickMode);
     EXPECT_EQ(modeScene()->rightClickCallDepth, 0);
-    EXPECT_EQ(core->variables->getString("mine"), "kept");
+    EXPECT_EQ(core->getVariables().getString("mine"), "kept");
 }
 
 TEST_F(CoreFlowTest, ControlTagsWithoutATargetEndTheFile) {
@@ -115,12 +115,12 @@ TEST_F(CoreFlowTest, ControlTagsWithoutATargetEndTheFile) {
     boot({{"main.iet", "[tag data=\"if,estimate,0\"]\n[var name=never data=1]\n"}});
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->find("never"), nullptr);
+    EXPECT_EQ(core->getVariables().find("never"), nullptr);
 }
 
 TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
     boot({{"main.iet", ""}});
-    core->sounds->getSets().effectIds["voice"] = 7;
+    core->getSounds().getSets().effectIds["voice"] = 7;
     struct Case {
         CScriptBlock::Attributes attributes;
         bool skipping;
@@ -139,27 +139,27 @@ TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
         {{{"scenario", "2"}}, false, true, CVelorin::STATUS_WAIT},
     };
     for (const Case& c : cases) {
-        core->currentCaret = CCaret("main.iet", 0);
+        core->getCaret() = CCaret("main.iet", 0);
         editModes([&](CModeSceneState& saved) { saved.commandSkip = c.skipping; });
         CScriptBlock tag("wait", 1);
         tag.getAttributes() = c.attributes;
         core->execTag(tag, false);
-        EXPECT_EQ(core->currentCaret.getStatus(), c.status) << tag.toString();
-        EXPECT_EQ(core->currentCaret.isWaiting(), c.changes) << tag.toString();
+        EXPECT_EQ(core->getCaret().getStatus(), c.status) << tag.toString();
+        EXPECT_EQ(core->getCaret().isWaiting(), c.changes) << tag.toString();
     }
     editModes([](CModeSceneState& saved) { saved.commandSkip = false; });
 
-    core->currentCaret = CCaret("main.iet", 0);
+    core->getCaret() = CCaret("main.iet", 0);
     effects().startTimes[7] = 5000;
     core->execTag(CScriptBlock("wait", "se", "voice", 1), false);
-    EXPECT_TRUE(core->currentCaret.soundEffect);
-    EXPECT_EQ(core->currentCaret.soundId, 7);
+    EXPECT_TRUE(core->getCaret().soundEffect);
+    EXPECT_EQ(core->getCaret().soundId, 7);
     CScriptBlock timed("wait", "se", "voice", 1);
     timed.setAttribute("time", "300");
-    core->currentCaret = CCaret("main.iet", 0);
+    core->getCaret() = CCaret("main.iet", 0);
     core->execTag(timed, false);
-    EXPECT_TRUE(core->currentCaret.timed);
-    EXPECT_EQ(core->currentCaret.waitDeadline, 5300u);
+    EXPECT_TRUE(core->getCaret().timed);
+    EXPECT_EQ(core->getCaret().waitDeadline, 5300u);
 }
 
 TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
@@ -167,11 +167,11 @@ TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
-    EXPECT_EQ(core->currentCaret.waitDeadline, start + 100);
+    EXPECT_EQ(core->getCaret().waitDeadline, start + 100);
     core->update(start + 100);
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
     core->update(start + 101);
-    EXPECT_EQ(core->variables->getInt("done"), 1);
+    EXPECT_EQ(core->getVariables().getInt("done"), 1);
 
     // "time" 0 waits for the next frame whose time is past the deadline.
     boot({{"main.iet", "[wait time=0]\n[var name=done data=1]\n"}});
@@ -179,24 +179,24 @@ TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
     core->update(now);
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
     core->update(now + 1);
-    EXPECT_EQ(core->variables->getInt("done"), 1);
+    EXPECT_EQ(core->getVariables().getInt("done"), 1);
 }
 
 TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessageLayer) {
     boot({{"main.iet", ""}});
-    core->messages->textInTweens[""] = CTweenList(2);
+    core->getMessages().textInTweens[""] = CTweenList(2);
     core->execTag(CScriptBlock("@", 1), false);
     EXPECT_THAT(calls, Contains("startTweens 2 new"));
     calls.clear();
     // While skipping the skipped list starts, which is empty.
-    core->currentCaret = CCaret("main.iet", 0);
+    core->getCaret() = CCaret("main.iet", 0);
     editModes([](CModeSceneState& saved) { saved.commandSkip = true; });
     core->execTag(CScriptBlock("stop", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter stop", "startTweens 0 new"));
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     // "wait" with scenario 1 starts the layer's own list even while skipping.
     calls.clear();
-    core->currentCaret = CCaret("main.iet", 0);
+    core->getCaret() = CCaret("main.iet", 0);
     core->execTag(CScriptBlock("wait", "scenario", "1", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter wait", "startTweens 2 new"));
 }
@@ -217,7 +217,7 @@ TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {
     boot({{"main.iet", ""}});
     CScriptBlock seen;
     bool seenReplay = false;
-    core->tagTable.add("t", [&](CScriptBlock& tag, bool replay) {
+    core->editTagTable().add("t", [&](CScriptBlock& tag, bool replay) {
         seen = tag;
         seenReplay = replay;
     });
@@ -238,9 +238,9 @@ TEST_F(CoreFlowTest, MacroFilesAreAddedOnceAndRemovedWhenPresent) {
     core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
     core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
     core->execTag(CScriptBlock("macrodel", "file", "missing.iet", 1), false);
-    EXPECT_THAT(core->macroFiles, ElementsAre("macro.iet", "a.iet"));
+    EXPECT_THAT(core->getMacroFiles(), ElementsAre("macro.iet", "a.iet"));
     core->execTag(CScriptBlock("macrodel", "file", "macro.iet", 1), false);
-    EXPECT_THAT(core->macroFiles, ElementsAre("a.iet"));
+    EXPECT_THAT(core->getMacroFiles(), ElementsAre("a.iet"));
 }
 
 TEST_F(CoreFlowTest, CallluaReportsAFailingFunctionWithTheScriptPosition) {

@@ -27,10 +27,9 @@ protected:
         return block;
     }
     std::string label() const {
-        const CScriptFile* script = core->findScript(core->currentCaret.file);
+        const CScriptFile* script = core->findScript(core->getCaret().file);
         for (const auto& [name, index] : script->labels)
-            if (index == core->currentCaret.blockIndex && core->currentCaret.file == "handlers.iet")
-                return name;
+            if (index == core->getCaret().blockIndex && core->getCaret().file == "handlers.iet") return name;
         return "";
     }
 };
@@ -53,7 +52,7 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
         {CVelorin::STATUS_END, 0, true, {"save '' forced"}},
     };
     for (const Case& c : cases) {
-        core->currentCaret = CVelorin::CCaret("main.iet", 0);
+        core->getCaret() = CVelorin::CCaret("main.iet", 0);
         core->getSaveData().setAutosaveMode(c.autosaveMode);
         editModes([&](CModeSceneState& saved) { saved.controlSkip = c.skipping; });
         calls.clear();
@@ -63,27 +62,27 @@ TEST_F(CoreStatusTest, ClickWaitsAndStopsWriteTheAutomaticSaveUnlessSkipping) {
 }
 
 TEST_F(CoreStatusTest, NothingChangesWhileALoadedGameIsRestored) {
-    core->currentCaret.setStatus(CVelorin::STATUS_CLICK_WAIT);
-    core->currentCaret.setStatus(CVelorin::STATUS_RESTORE);
+    core->getCaret().setStatus(CVelorin::STATUS_CLICK_WAIT);
+    core->getCaret().setStatus(CVelorin::STATUS_RESTORE);
     core->setStatus(CVelorin::STATUS_END);
     EXPECT_EQ(status(), CVelorin::STATUS_RESTORE);
-    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_CLICK_WAIT);
+    EXPECT_EQ(core->getCaret().previousStatus, CVelorin::STATUS_CLICK_WAIT);
     EXPECT_THAT(calls, IsEmpty());
 }
 
 TEST_F(CoreStatusTest, RunningAgainClearsTheWaitsAndKeepsThePreviousStatus) {
-    core->currentCaret.timed = true;
-    core->currentCaret.media = true;
-    core->currentCaret.waitDeadline = 5;
+    core->getCaret().timed = true;
+    core->getCaret().media = true;
+    core->getCaret().waitDeadline = 5;
     core->setStatus(CVelorin::STATUS_RUN);
-    EXPECT_FALSE(core->currentCaret.isWaiting());
-    EXPECT_EQ(core->currentCaret.waitDeadline, 0u);
-    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_RUN);
+    EXPECT_FALSE(core->getCaret().isWaiting());
+    EXPECT_EQ(core->getCaret().waitDeadline, 0u);
+    EXPECT_EQ(core->getCaret().previousStatus, CVelorin::STATUS_RUN);
 }
 
 TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDroppedAfterOneReport) {
-    core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_IN] = "waitIn";
-    core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_OUT] = "waitOut";
+    core->setLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_IN, "waitIn");
+    core->setLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_OUT, "waitOut");
     lua->failing = {"waitIn"};
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     core->setStatus(CVelorin::STATUS_RUN);
@@ -96,7 +95,7 @@ TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDropp
     // In once (then forgotten), out only from a click wait.
     EXPECT_THAT(luaCalls, ElementsAre("call waitIn", "call waitOut"));
     EXPECT_THAT(takeLog(), ElementsAre("[Lua] onClickWaitIn waitIn: no waitIn"));
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_IN], "");
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_IN), "");
 }
 
 TEST_F(CoreStatusTest, TheLongPressIsOnOnlyInAClickWaitWhileAutoModeIsAllowed) {
@@ -118,33 +117,33 @@ TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_EQ(label(), "in");
     // The jump of the handler made a fresh caret; give it the hide status again for the way out.
-    core->currentCaret.setStatus(CVelorin::STATUS_HIDE);
-    core->currentCaret.previousStatus = CVelorin::STATUS_HIDE;
+    core->getCaret().setStatus(CVelorin::STATUS_HIDE);
+    core->getCaret().previousStatus = CVelorin::STATUS_HIDE;
     modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, jumpTo("out"));
     core->restoreStatus();
     EXPECT_EQ(label(), "out");
 
     modes().setHandlerBlock(IModes::HANDLER_BACKLOGIN, jumpTo("in"));
     modes().setHandlerBlock(IModes::HANDLER_BACKLOGOUT, jumpTo("out"));
-    core->currentCaret = CVelorin::CCaret("main.iet", 0);
+    core->getCaret() = CVelorin::CCaret("main.iet", 0);
     core->setStatus(CVelorin::STATUS_BACKLOG);
     EXPECT_EQ(label(), "in");
 }
 
 TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsBeforeTheHideoutHandler) {
     core->setStatus(CVelorin::STATUS_HIDE);
-    core->queuedHandlerBlocks.push_back(jumpTo("queued"));
+    core->runEventHandler(jumpTo("queued"));
     // The hideout handler takes only "handler", so the queued jump stays visible below it.
     CScriptBlock hideout("seton", "handler", "var", 0);
     hideout.setAttribute("name", "hideoutRan");
     hideout.setAttribute("data", "1");
     modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, hideout);
     core->restoreStatus();
-    EXPECT_THAT(core->queuedHandlerBlocks, IsEmpty());
-    ASSERT_EQ(core->callStack.size(), 1u);
-    EXPECT_EQ(core->callStack.back().file, "handlers.iet");
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    ASSERT_EQ(core->getCallStack().size(), 1u);
+    EXPECT_EQ(core->getCallStack().back().file, "handlers.iet");
     frame();
-    EXPECT_EQ(core->variables->getInt("hideoutRan"), 1);
+    EXPECT_EQ(core->getVariables().getInt("hideoutRan"), 1);
 }
 
 TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
@@ -155,11 +154,11 @@ TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
     CScriptBlock asCall = jumpTo("in");
     asCall.setAttribute("call", "1");
     EXPECT_FALSE(core->runHandler(asCall));
-    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->getCallStack().size(), 1u);
     CScriptBlock asJump = jumpTo("out");
     asJump.setAttribute("call", "0");
     EXPECT_FALSE(core->runHandler(asJump));
-    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->getCallStack().size(), 1u);
     EXPECT_EQ(label(), "out");
 
     // With a target and a tag, the tag runs first thing at the target.
@@ -167,9 +166,9 @@ TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
     both.setAttribute("handler", "var");
     EXPECT_FALSE(core->runHandler(both));
     EXPECT_EQ(label(), "in");
-    ASSERT_EQ(core->currentCaret.queuedTags.size(), 1u);
-    EXPECT_EQ(core->currentCaret.queuedTags[0].getName(), "var");
-    EXPECT_EQ(core->currentCaret.queuedTags[0].getAttribute("label"), "in");
+    ASSERT_EQ(core->getCaret().queuedTags.size(), 1u);
+    EXPECT_EQ(core->getCaret().queuedTags[0].getName(), "var");
+    EXPECT_EQ(core->getCaret().queuedTags[0].getAttribute("label"), "in");
 }
 
 }  // namespace
@@ -178,12 +177,12 @@ namespace {
 
 TEST_F(CoreStatusTest, TheDialogStoresItsResultAndTextCutToItsSizeInCharacters) {
     core->setStatus(CVelorin::STATUS_DIALOG);
-    core->inputWindows->dialogResultVariable = "answer";
-    core->inputWindows->dialogTextVariable = "name";
-    core->inputWindows->dialogTextFieldSize = 5;
+    core->getInputWindows().dialogResultVariable = "answer";
+    core->getInputWindows().dialogTextVariable = "name";
+    core->getInputWindows().dialogTextFieldSize = 5;
     core->onDialogClosed(1, "あいうえおかき");
-    EXPECT_EQ(core->variables->getInt("answer"), 1);
-    EXPECT_EQ(core->variables->getString("name"), "あいうえお");
+    EXPECT_EQ(core->getVariables().getInt("answer"), 1);
+    EXPECT_EQ(core->getVariables().getString("name"), "あいうえお");
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
 }
 
@@ -191,15 +190,15 @@ TEST_F(CoreStatusTest, ClosedTextInputIsReleasedByTheNextFrame) {
     struct Field : ITextField {
         void show(int, int, int, int, const std::string&) override {}
     };
-    core->inputWindows->textField = std::make_unique<Field>();
+    core->getInputWindows().textField = std::make_unique<Field>();
     core->setStatus(CVelorin::STATUS_WAIT);
     core->onInputText("typed", "abc");
     core->onInputClosed();
-    EXPECT_EQ(core->variables->getString("typed"), "abc");
+    EXPECT_EQ(core->getVariables().getString("typed"), "abc");
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
-    EXPECT_NE(core->inputWindows->textField, nullptr);
+    EXPECT_NE(core->getInputWindows().textField, nullptr);
     frame();
-    EXPECT_EQ(core->inputWindows->textField, nullptr);
+    EXPECT_EQ(core->getInputWindows().textField, nullptr);
 }
 
 }  // namespace

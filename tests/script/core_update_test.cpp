@@ -22,6 +22,12 @@ constexpr int kEnter = 13;  // a key of the click role
 
 class CoreUpdateTest : public CoreTest {
 protected:
+    // The test's own key roles in place of the default ones, when set before the boot.
+    void adjustServices(CCoreServices& services) override {
+        if (keys) services.makeKeyConfig = [this](const std::shared_ptr<IInput>&) { return keys; };
+    }
+    std::shared_ptr<IKeyConfig> keys;
+
     // One frame with the click key decided.
     void click() {
         input->decided = {kEnter};
@@ -37,7 +43,7 @@ TEST_F(CoreUpdateTest, TheFirstBootReadsTheDataFilesAndWritesTheEngineInformatio
     makeCore({{"main.iet", ""}});
     EXPECT_FALSE(core->start());
     EXPECT_THAT(calls, ElementsAre("resetLayers", "load saveg.dat", "load system.dat"));
-    CVelorinVariables& v = *core->variables;
+    CVelorinVariables& v = core->getVariables();
     EXPECT_EQ(v.getInt("s.engineversion"), 2075);
     EXPECT_EQ(v.getInt("s.minimumsupportversion"), 1103);
     EXPECT_EQ(v.getInt("s.savedataversion"), 1002);
@@ -55,7 +61,7 @@ TEST_F(CoreUpdateTest, CharsetUtf8IsChosenByItsNameInAnyCase) {
          {std::pair{"UTF-8", 2}, std::pair{"Utf-8", 2}, std::pair{"utf8", 0}, std::pair{"Shift_JIS", 0}}) {
         CDynamicVariables::getInstance().set("ini.Charset", name);
         boot({{"main.iet", ""}});
-        EXPECT_EQ(core->charset, kind) << name;
+        EXPECT_EQ(core->getCharset(), kind) << name;
         EXPECT_EQ(stage->charset, kind) << name;
         EXPECT_EQ(platform::gameCharset(), kind) << name;
     }
@@ -64,9 +70,9 @@ TEST_F(CoreUpdateTest, CharsetUtf8IsChosenByItsNameInAnyCase) {
 TEST_F(CoreUpdateTest, ABootScriptNamedWithoutExtensionRunsUnderItsFiledName) {
     CDynamicVariables::getInstance().set("ini.Boot", "main");
     boot({{"main.iet", "[var name=ran data=1]\n"}});
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->getCaret().file, "main.iet");
     frame();
-    EXPECT_EQ(core->variables->getInt("ran"), 1);
+    EXPECT_EQ(core->getVariables().getInt("ran"), 1);
 }
 
 TEST_F(CoreUpdateTest, AMissingBootScriptFailsTheStart) {
@@ -79,15 +85,15 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "x", 0));
     modes().setHandlerBlock(IModes::HANDLER_DIRCHG, CScriptBlock("seton", "label", "x", 0));
     editModes([](CModeSceneState& saved) { saved.rightClickFile = "menu.iet"; });
-    core->callStack.push_back(CVelorin::CCaret("main.iet", 0));
+    core->getCallStack().push_back(CVelorin::CCaret("main.iet", 0));
     frame();
     EXPECT_THAT(calls, Contains("save '' forced"));
     EXPECT_THAT(calls, Not(Contains("load saveg.dat")));
     EXPECT_EQ(status(), CVelorin::STATUS_TRANSITION);
-    EXPECT_EQ(core->currentCaret.blockIndex, 0);
-    EXPECT_THAT(core->callStack, IsEmpty());
-    EXPECT_EQ(core->variables->find("t.temp"), nullptr);
-    EXPECT_EQ(core->variables->getInt("g.kept"), 1);
+    EXPECT_EQ(core->getCaret().blockIndex, 0);
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    EXPECT_EQ(core->getVariables().find("t.temp"), nullptr);
+    EXPECT_EQ(core->getVariables().getInt("g.kept"), 1);
     EXPECT_EQ(modeScene()->rightClickFile, "rclick.iet");
     EXPECT_FALSE(modeScene()->handlerBlocks[IModes::HANDLER_WINDOWBUTTON].getName().empty());
     EXPECT_TRUE(modeScene()->handlerBlocks[IModes::HANDLER_DIRCHG].getName().empty());
@@ -104,13 +110,13 @@ TEST_F(CoreUpdateTest, ResetStartsOverKeepingTheWindowButtonHandlerAndFadesIn) {
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
     EXPECT_EQ(stage->transitionAlpha, 255);
     EXPECT_EQ(stage->transitionMode, 0);
-    EXPECT_EQ(core->variables->getInt("s.clickskip"), 1);
+    EXPECT_EQ(core->getVariables().getInt("s.clickskip"), 1);
     EXPECT_TRUE(tweens->tweens.empty());
 }
 
 TEST_F(CoreUpdateTest, AResetWhoseBootScriptIsGoneReportsItAndEndsTheGameAfterTheFade) {
     boot({{"main.iet", "[reset]\n"}});
-    core->settings.bootScript = "gone.iet";
+    core->editSettings().bootScript = "gone.iet";
     ::testing::internal::CaptureStderr();
     frame();
     const std::string shown = ::testing::internal::GetCapturedStderr();
@@ -119,7 +125,8 @@ TEST_F(CoreUpdateTest, AResetWhoseBootScriptIsGoneReportsItAndEndsTheGameAfterTh
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(1): reset",
                                        "main.iet(1): [reset] 起動スクリプトの読み込みに失敗しました。"));
     EXPECT_EQ(status(), CVelorin::STATUS_TRANSITION);
-    tweens->finishTween(core->transitionTweenId);
+    ASSERT_FALSE(tweens->tweens.empty());
+    tweens->finishTween(tweens->tweens.rbegin()->first);
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_END);
 }
@@ -141,8 +148,8 @@ TEST_F(CoreUpdateTest, InputAndTouchRestWhileTheDialogIsOpen) {
 TEST_F(CoreUpdateTest, DeferredCallsRunOnceAndAFailingEnterFrameFunctionIsDropped) {
     boot({{"main.iet", "[stop]\n"}});
     int runs = 0;
-    core->deferredCalls.push_back([&] { ++runs; });
-    core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME] = "tick";
+    core->defer([&] { ++runs; });
+    core->setLuaHandler(CVelorin::LUA_ON_ENTER_FRAME, "tick");
     lua->failing = {"tick"};
     frame();
     frame();
@@ -154,11 +161,11 @@ TEST_F(CoreUpdateTest, DeferredCallsRunOnceAndAFailingEnterFrameFunctionIsDroppe
 TEST_F(CoreUpdateTest, DebuggerTextIsSentOncePerFrameWithItsTerminatorAndNeverPilesUp) {
     boot({{"main.iet", "[stop]\n"}});
     frame();
-    core->engineLog.debugMode = 2;
+    core->getEngineLog().debugMode = 2;
     core->log(1, "one");
     frame();
     // Without a channel the frame drops it.
-    EXPECT_EQ(core->engineLog.pendingDebuggerText, "");
+    EXPECT_EQ(core->getEngineLog().pendingDebuggerText, "");
     auto channel = std::make_shared<FakeChannel>();
     core->findModule<CDebugTags>()->setChannel(channel);
     core->log(1, "two");
@@ -180,15 +187,15 @@ TEST_F(CoreUpdateTest, StoppingAutoModeOrCommandSkipByKeyTakesTheWholeFrame) {
     input->decided = {kEnter};  // role 10: stop by click
     frame();
     EXPECT_FALSE(modes().isAutomode());
-    EXPECT_EQ(core->variables->find("a"), nullptr);
+    EXPECT_EQ(core->getVariables().find("a"), nullptr);
 
     modes().setCommandSkip(true, false);
     frame();
     EXPECT_FALSE(modeScene()->commandSkip);
-    EXPECT_EQ(core->variables->find("a"), nullptr);
+    EXPECT_EQ(core->getVariables().find("a"), nullptr);
     input->decided.clear();
     frame();
-    EXPECT_EQ(core->variables->getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
 }
 
 TEST_F(CoreUpdateTest, ControlSkipFollowsItsKey) {
@@ -197,41 +204,41 @@ TEST_F(CoreUpdateTest, ControlSkipFollowsItsKey) {
     frame();
     EXPECT_TRUE(modeScene()->controlSkip);
     EXPECT_TRUE(core->isSkipping());
-    EXPECT_EQ(core->variables->getInt("s.status.controlskip"), 1);
+    EXPECT_EQ(core->getVariables().getInt("s.status.controlskip"), 1);
     input->down.clear();
     frame();
     EXPECT_FALSE(modeScene()->controlSkip);
 }
 
 TEST_F(CoreUpdateTest, TheAvoidScreenMutesTheSoundAndHoldsTheScript) {
-    boot({{"main.iet", "[var name=a data=1]\n"}});
-    modes().setAvoidImage("away.png");
     // Roles 15 and 16 have no keys by default; bind them for the test.
     struct AvoidKeys : IKeyConfig {
         std::shared_ptr<FakeInput> input;
         bool isDecide(int role) override { return input->decided.count(1000 + role) > 0; }
         bool isDown(int) override { return false; }
     };
-    auto keys = std::make_shared<AvoidKeys>();
-    keys->input = input;
-    core->keyConfig = keys;
+    auto avoidKeys = std::make_shared<AvoidKeys>();
+    avoidKeys->input = input;
+    keys = avoidKeys;
+    boot({{"main.iet", "[var name=a data=1]\n"}});
+    modes().setAvoidImage("away.png");
     input->decided = {1015};
     frame();
     EXPECT_TRUE(modes().isAvoidScreenShown());
     EXPECT_THAT(calls, Contains("overlay away.png"));
     EXPECT_TRUE(effects().muted);
-    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->sounds->getSets().bgm)->muted);
+    EXPECT_TRUE(std::static_pointer_cast<FakeSoundSet>(core->getSounds().getSets().bgm)->muted);
     input->decided.clear();
     frame();
-    EXPECT_EQ(core->variables->find("a"), nullptr);
+    EXPECT_EQ(core->getVariables().find("a"), nullptr);
     input->decided = {1016};
     frame();
     EXPECT_FALSE(modes().isAvoidScreenShown());
     EXPECT_FALSE(effects().muted);
-    EXPECT_EQ(core->variables->find("a"), nullptr);
+    EXPECT_EQ(core->getVariables().find("a"), nullptr);
     input->decided.clear();
     frame();
-    EXPECT_EQ(core->variables->getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
 }
 
 // ---- statuses ----
@@ -243,10 +250,10 @@ TEST_F(CoreUpdateTest, TheFirstClickCompletesTheTextAndTheNextEndsTheWait) {
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     click();
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
-    EXPECT_EQ(core->variables->getInt("s.clickskip"), 1);
+    EXPECT_EQ(core->getVariables().getInt("s.clickskip"), 1);
     EXPECT_THAT(calls, Contains("stopTweens"));
     click();
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
@@ -256,45 +263,45 @@ TEST_F(CoreUpdateTest, SkippingEndsClickWaitsAtOnce) {
     // One click wait ends per frame.
     frame();
     frame();
-    EXPECT_EQ(core->variables->find("after"), nullptr);
+    EXPECT_EQ(core->getVariables().find("after"), nullptr);
     frame();
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(CoreUpdateTest, AutoModeLeavesAClickWaitAfterItsDelayUnlessAListedVoicePlaysOnce) {
     boot({{"main.iet", "@\n[var name=after data=1]\n"}});
-    core->variables->setInt("s.automodewait", 500);
+    core->getVariables().setInt("s.automodewait", 500);
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
     editModes([](CModeSceneState& saved) { saved.automodeVoiceIds = {"missing", "voice"}; });
-    core->sounds->getSets().effectIds["voice"] = 3;
+    core->getSounds().getSets().effectIds["voice"] = 3;
     effects().playing[3] = 1;
     const uint32_t start = CTimer::getInstance()->getTime();
     core->update(start);
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     // The delay counts from the frame that finds the text complete.
     core->update(start + 1);
-    EXPECT_EQ(core->currentCaret.waitDeadline, start + 501);
+    EXPECT_EQ(core->getCaret().waitDeadline, start + 501);
     core->update(start + 502);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     // A looping voice does not hold the wait.
     effects().playing[3] = 2;
     core->update(start + 503);
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(CoreUpdateTest, WaitConditionsEndTheWaitByTheFirstFlagSet) {
     boot({{"main.iet",
            "[wait se=voice]\n[var name=a data=1]\n[wait video=movie]\n[var name=b data=1]\n"
            "[wait scenario=2]\n[var name=c data=1]\n"}});
-    core->sounds->getSets().effectIds["voice"] = 4;
+    core->getSounds().getSets().effectIds["voice"] = 4;
     effects().playing[4] = 1;
     frame();
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
     effects().playing[4] = 0;
     frame();
-    EXPECT_EQ(core->variables->getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
     // The media layer's movie; a layer that is gone ends the wait too.
     auto movie = std::make_shared<FakeLayer>();
     movie->mediaPlaying = true;
@@ -304,31 +311,31 @@ TEST_F(CoreUpdateTest, WaitConditionsEndTheWaitByTheFirstFlagSet) {
     stage->layers.clear();
     stage->messageLayer.clearTweensDone = false;
     frame();
-    EXPECT_EQ(core->variables->getInt("b"), 1);
+    EXPECT_EQ(core->getVariables().getInt("b"), 1);
     EXPECT_EQ(status(), CVelorin::STATUS_WAIT);
     stage->messageLayer.clearTweensDone = true;
     frame();
-    EXPECT_EQ(core->variables->getInt("c"), 1);
+    EXPECT_EQ(core->getVariables().getInt("c"), 1);
 }
 
 TEST_F(CoreUpdateTest, ReadMarksFollowTheBlocksAndAnUnreadOneStopsCommandSkip) {
     boot({{"main.iet", "*top\n[var name=a data=1]\n[alreadyread]\n[stop]\n"}});
-    core->tagTable.override("alreadyread", [](CScriptBlock&, bool) {});
+    core->editTagTable().override("alreadyread", [](CScriptBlock&, bool) {});
     frame();
-    EXPECT_EQ(core->readMarks["main.iet"], (std::set<int32_t>{0, 2}));
-    EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
+    EXPECT_EQ(core->getReadMarks()["main.iet"], (std::set<int32_t>{0, 2}));
+    EXPECT_EQ(core->getVariables().getInt("s.status.alreadyread"), 0);
     // Through the same blocks again: read, and the flag switches once.
     ASSERT_FALSE(core->jump("", "top"));
     modes().setCommandSkip(true, false);
     frame();
-    EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 1);
+    EXPECT_EQ(core->getVariables().getInt("s.status.alreadyread"), 1);
     EXPECT_TRUE(modeScene()->commandSkip);
     // An unread block switches command skip off before it runs, unless unread text may be skipped.
-    core->readMarks.clear();
+    core->getReadMarks().clear();
     ASSERT_FALSE(core->jump("", "top"));
     frame();
     EXPECT_FALSE(modeScene()->commandSkip);
-    EXPECT_EQ(core->variables->getInt("s.status.alreadyread"), 0);
+    EXPECT_EQ(core->getVariables().getInt("s.status.alreadyread"), 0);
 }
 
 TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel) {
@@ -337,13 +344,13 @@ TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel
     modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
     EXPECT_TRUE(modeScene()->inRightClickMode);
-    EXPECT_EQ(core->currentCaret.file, "rclick.iet");
+    EXPECT_EQ(core->getCaret().file, "rclick.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     // Asked again while the routine runs: it leaves through "leave", whose return ends the mode.
     modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
     EXPECT_FALSE(modeScene()->inRightClickMode);
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->getCaret().file, "main.iet");
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 
     // Already in the right-click file: nothing happens.
@@ -352,7 +359,7 @@ TEST_F(CoreUpdateTest, RightClickModeCallsItsScriptAndLeavesThroughItsLeaveLabel
     modes().request(CModeTags::REQUEST_RIGHT_CLICK);
     frame();
     EXPECT_FALSE(modeScene()->inRightClickMode);
-    EXPECT_THAT(core->callStack, IsEmpty());
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
 }
 
 TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
@@ -376,7 +383,7 @@ TEST_F(CoreUpdateTest, AMissingRightClickFileStillSwitchesTheModeOn) {
         input->decided.clear();
         EXPECT_TRUE(modeScene()->inRightClickMode);
         EXPECT_EQ(modeScene()->rightClickCallDepth, 0);
-        EXPECT_EQ(core->currentCaret.file, "main.iet");
+        EXPECT_EQ(core->getCaret().file, "main.iet");
         // The press that failed to enter is not also taken as a leave press.
         EXPECT_THAT(
             takeLog(),
@@ -451,7 +458,7 @@ TEST_F(CoreUpdateTest, MovieAndHttpStatusesEndByTheirObjects) {
     EXPECT_THAT(calls, Contains("stopMovie"));
 
     core->setStatus(CVelorin::STATUS_HTTP);
-    core->variables->setInt("s.http.cancel", 1);
+    core->getVariables().setInt("s.http.cancel", 1);
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 }
@@ -460,14 +467,14 @@ TEST_F(CoreUpdateTest, MovieAndHttpStatusesEndByTheirObjects) {
 
 TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScene) {
     boot({{"main.iet", "[wait time=10000]\n@\n[var name=a data=1]\n@\n[var name=b data=1]\n@\n"}});
-    core->luaHandlerNames[CVelorin::LUA_ON_DEBUG_SKIP_OUT] = "skipped";
+    core->setLuaHandler(CVelorin::LUA_ON_DEBUG_SKIP_OUT, "skipped");
     lua->failing = {"skipped"};
-    core->debugSkipTarget = 4;
+    core->setDebugSkipTarget(4);
     EXPECT_TRUE(core->isSkipping());
     frame();
-    EXPECT_EQ(core->debugSkipTarget, 0);
-    EXPECT_EQ(core->variables->getInt("a"), 1);
-    EXPECT_EQ(core->variables->find("b"), nullptr);
+    EXPECT_EQ(core->getDebugSkipTarget(), 0);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().find("b"), nullptr);
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     EXPECT_THAT(calls, Contains("takeSnapshot backlog"));
     EXPECT_THAT(calls, Contains("restoreSnapshot 42"));
@@ -476,11 +483,11 @@ TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScen
 
 TEST_F(CoreUpdateTest, ADebugSkipEndsAtAStopAndIsNoSkipWhileSkipIsForbidden) {
     boot({{"main.iet", "[stop]\n[var name=a data=1]\n"}});
-    core->debugSkipTarget = 100;
+    core->setDebugSkipTarget(100);
     editModes([](CModeSceneState& saved) { saved.skipAllowed = false; });
     EXPECT_FALSE(core->isSkipping());
     frame();
-    EXPECT_EQ(core->debugSkipTarget, 0);
+    EXPECT_EQ(core->getDebugSkipTarget(), 0);
     EXPECT_THAT(calls, Contains("takeSnapshot backlog"));
 }
 
@@ -488,11 +495,11 @@ TEST_F(CoreUpdateTest, StatusesThatCannotMoveWithinAFrameDoNotHoldItForEver) {
     boot({{"main.iet", "[stop]\n"}});
     frame();
     for (int value : {5, 9, 11, 13, 99}) {
-        core->currentCaret.status = static_cast<CVelorin::STATUS>(value);
-        core->debugSkipTarget = 50;
+        core->getCaret().status = static_cast<CVelorin::STATUS>(value);
+        core->setDebugSkipTarget(50);
         frame();
         EXPECT_EQ(static_cast<int>(status()), value);
-        core->debugSkipTarget = 0;
+        core->setDebugSkipTarget(0);
         frame();
         EXPECT_EQ(static_cast<int>(status()), value);
     }
@@ -509,7 +516,7 @@ TEST_F(CoreUpdateTest, AWindowButtonRunsTheScriptsHandlerAfterLeavingAModalStatu
     EXPECT_TRUE(core->onWindowButton(2));
     EXPECT_EQ(dialog->destroyed, 1);
     frame();
-    EXPECT_EQ(core->variables->getInt("closing"), 2);
+    EXPECT_EQ(core->getVariables().getInt("closing"), 2);
 
     modes().setHandlerBlock(IModes::HANDLER_WINDOWBUTTON, CScriptBlock("seton", "label", "nowhere", 0));
     EXPECT_FALSE(core->onWindowButton(0));
@@ -525,8 +532,8 @@ TEST_F(CoreUpdateTest, ResizingMovesTheTextFieldUnlessTheSoftwareRendererDraws) 
     };
     auto field = std::make_unique<Field>();
     Field* seen = field.get();
-    core->inputWindows->textField = std::move(field);
-    core->inputWindows->textFieldRect = CRect(3, 4, 101, 21);
+    core->getInputWindows().textField = std::move(field);
+    core->getInputWindows().textFieldRect = CRect(3, 4, 101, 21);
     core->onScreenResized();
     EXPECT_THAT(calls, ElementsAre("applyScreenSize"));
     // x = 3 * 1.5 + 10, y = 4 * 1.5, width and height scaled, each truncated.

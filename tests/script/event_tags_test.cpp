@@ -61,7 +61,7 @@ protected:
         handler();
         more();
     }
-    std::string log() { return core->variables->getString("log"); }
+    std::string log() { return core->getVariables().getString("log"); }
     // Deletes every recorded layer and rebuilds the tree from the records, as a load does: the
     // building tags first, then the rest, each path in order.
     void replayRecords() {
@@ -247,7 +247,7 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     modes().showAvoidScreen(true);
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
     modes().showAvoidScreen(false);
-    EXPECT_TRUE(core->queuedHandlerBlocks.empty());
+    EXPECT_TRUE(core->getQueuedHandlers().empty());
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"));
     more();
     EXPECT_EQ(log(), "x764318a");
@@ -271,19 +271,19 @@ TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
     handler.setAttribute("which", "!");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        core->currentCaret.status = c.status;
-        core->currentCaret.previousStatus = CVelorin::STATUS_STOP;
+        core->getCaret().status = c.status;
+        core->getCaret().previousStatus = CVelorin::STATUS_STOP;
         events().onLayerEvent(ILayer::EVENT_CLICK, true, handler);
-        EXPECT_EQ(core->queuedHandlerBlocks.size(), c.queued ? 1u : 0u);
+        EXPECT_EQ(core->getQueuedHandlers().size(), c.queued ? 1u : 0u);
         // Queued: nothing moved yet; the handler runs when the status comes back.
-        EXPECT_EQ(core->callStack.size(), c.queued ? 0u : 1u);
+        EXPECT_EQ(core->getCallStack().size(), c.queued ? 0u : 1u);
         if (c.queued) {
             core->restoreStatus();
         } else {
-            core->callStack.back().status = CVelorin::STATUS_STOP;
+            core->getCallStack().back().status = CVelorin::STATUS_STOP;
         }
-        EXPECT_EQ(core->queuedHandlerBlocks.size(), 0u);
-        EXPECT_EQ(core->callStack.size(), 1u);
+        EXPECT_EQ(core->getQueuedHandlers().size(), 0u);
+        EXPECT_EQ(core->getCallStack().size(), 1u);
         more();
         EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     }
@@ -349,10 +349,10 @@ TEST_F(EventTagsTest, EngineEventsFillAndEmptyTheirHandlerBlocks) {
 
 TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     run(kNoteMacro);
-    auto& music = static_cast<FakeSoundSet&>(*core->sounds->getSets().bgm);
-    auto& effects = static_cast<FakeSoundSet&>(*core->sounds->getSets().se);
-    core->sounds->getSets().musicId = 4;
-    core->sounds->getSets().effectIds["door"] = 9;
+    auto& music = static_cast<FakeSoundSet&>(*core->getSounds().getSets().bgm);
+    auto& effects = static_cast<FakeSoundSet&>(*core->getSounds().getSets().se);
+    core->getSounds().getSets().musicId = 4;
+    core->getSounds().getSets().effectIds["door"] = 9;
     // A name stays in the effect ids while its sound plays.
     effects.playing[9] = 2;
     exec("setonsoundfinish", {{"handler", "note"}, {"which", "music"}});

@@ -62,7 +62,7 @@ protected:
         return path;
     }
 
-    CStage& display() { return static_cast<CStage&>(*core->stage); }
+    CStage& display() { return static_cast<CStage&>(core->getStage()); }
     // The layer tags' records.
     CLayerTagRecords& layerRecords() { return *findLayerRecords(*core); }
     std::shared_ptr<CVelorinLayer> layer(const std::string& path) {

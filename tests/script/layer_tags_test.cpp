@@ -162,14 +162,14 @@ TEST_F(LayerTagsTest, ReplayedTagsChangeTheTreeButNotTheRecords) {
 
 TEST_F(LayerTagsTest, DebugSkipMakesEmptyLayersAndDoesNotFlip) {
     run("");
-    core->debugSkipTarget = 5;
+    core->setDebugSkipTarget(5);
     exec("lyc", {{"id", "a"}, {"file", "missing.png"}});
     ASSERT_TRUE(layer("a"));
     EXPECT_FALSE(layer("a")->getSurface());
     EXPECT_EQ(recordsOf("a"), "lyc");
     exec("flip", {});
     EXPECT_EQ(display().rootLayer->getPreviousChildren().count("a"), 0u);
-    core->debugSkipTarget = 0;
+    core->setDebugSkipTarget(0);
     exec("flip", {});
     EXPECT_EQ(display().rootLayer->getPreviousChildren().count("a"), 1u);
 }
@@ -193,7 +193,7 @@ TEST_F(LayerTagsTest, MissingLayersAreReportedAtLevelTwo) {
     EXPECT_EQ(recordsOf("nowhere"), "-");
     EXPECT_EQ(recordsOf("~nosuchlayer"), "-");
     // Level 2 is below the debug level 1: nothing is written.
-    core->engineLog.debugLevel = 1;
+    core->getEngineLog().debugLevel = 1;
     exec("lydrag", {{"id", "nowhere"}});
     EXPECT_TRUE(complaints().empty());
 }
@@ -209,7 +209,7 @@ TEST_F(LayerTagsTest, MemoryReportFollowsLydelOnlyInDebugMode) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Active(0.000000MB): ");
     EXPECT_EQ(lines.back(), "Cache (0.000977MB): " + file + ", ");
-    core->engineLog.debugMode = 0;
+    core->getEngineLog().debugMode = 0;
     exec("lydel", {{"id", "a"}});
     EXPECT_TRUE(takeLog().empty());
 }

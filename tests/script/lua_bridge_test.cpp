@@ -161,9 +161,9 @@ TEST_F(LuaBridgeTest, ScriptTagsPassTheFilterButTagsFromLuaDoNot) {
           "[var name=kept data=1]\n"
           "[calllua function=fromLua]\n"}});
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->find("dropped"), nullptr);
-    EXPECT_EQ(core->variables->getInt("kept"), 1);
-    EXPECT_EQ(core->variables->getInt("lua"), 1);
+    EXPECT_EQ(core->getVariables().find("dropped"), nullptr);
+    EXPECT_EQ(core->getVariables().getInt("kept"), 1);
+    EXPECT_EQ(core->getVariables().getInt("lua"), 1);
 }
 
 TEST_F(LuaBridgeTest, LuaBlocksDefineFunctionsThatCallluaCallsWithTheTagsAttributes) {
@@ -179,8 +179,8 @@ TEST_F(LuaBridgeTest, LuaBlocksDefineFunctionsThatCallluaCallsWithTheTagsAttribu
           "[var name=after data=1]\n"}});
     takeLog();
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->getString("out"), "greetWorld");
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getString("out"), "greetWorld");
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
     std::vector<std::string> errors;
     for (const std::string& line : takeLog()) {
         if (line.find("[Lua]") != std::string::npos) errors.push_back(line);
@@ -194,7 +194,7 @@ TEST_F(LuaBridgeTest, LuaBlocksDefineFunctionsThatCallluaCallsWithTheTagsAttribu
 TEST_F(LuaBridgeTest, AFailingLuaBlockIsLoggedAndTheScriptLoads) {
     bootWithLua({{"main.iet", "[lua]\nx = = 1\n[/lua]\n[var name=a data=1]\n"}});
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
 }
 
 TEST_F(LuaBridgeTest, EventsRunEachFrameAndAFailingOneIsLoggedOnceAndForgotten) {
@@ -207,13 +207,13 @@ TEST_F(LuaBridgeTest, EventsRunEachFrameAndAFailingOneIsLoggedOnceAndForgotten) 
         engine:setEventHandler({ onEnterFrame = "tick", onClickWait = "waitIn", onClickWaitOut = "waitOut",
                                  [1] = "ignored", onLoad = 5 })
     )");
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_CLICK_WAIT_IN], "waitIn");
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_LOAD], "");
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_IN), "waitIn");
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_LOAD), "");
     takeLog();
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(eval("frames"), "3");
     EXPECT_EQ(eval("waits"), "1");
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "");
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_ENTER_FRAME), "");
     int logged = 0;
     for (const std::string& line : takeLog()) {
         if (line.find("[Lua] onEnterFrame tick: ") != std::string::npos) {

@@ -51,15 +51,19 @@ protected:
     void bootWithLua(const Files& scripts) {
         input = luaInput;
         touch = luaTouch;
+        realLua = true;
         makeCore(scripts);
-        core->lua = std::make_shared<CLua>(core.get());
         ASSERT_FALSE(core->start());
         ASSERT_FALSE(bridge().doString("function __grab(o) engine = o end"));
         ASSERT_FALSE(bridge().call("__grab"));
         calls.clear();
     }
 
-    CLua& bridge() { return static_cast<CLua&>(*core->lua); }
+    void adjustServices(CCoreServices& services) override {
+        if (realLua) services.makeLua = [](CVelorin& engine) { return std::make_shared<CLua>(&engine); };
+    }
+
+    CLua& bridge() { return static_cast<CLua&>(core->getLua()); }
 
     // Runs Lua code that must succeed.
     void run(const std::string& code) { ASSERT_FALSE(bridge().doString(code)) << bridge().getLastError(); }
@@ -77,6 +81,8 @@ protected:
 
     std::shared_ptr<LuaInput> luaInput = std::make_shared<LuaInput>();
     std::shared_ptr<LuaTouch> luaTouch = std::make_shared<LuaTouch>();
+    // The core is built with the real bridge in place of the recording fake.
+    bool realLua = false;
 };
 
 }  // namespace velorin::testing

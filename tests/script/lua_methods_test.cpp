@@ -80,19 +80,19 @@ TEST_F(LuaMethodsTest, TagRunsAtOnceAndEnqueueTagBeforeTheNextBlock) {
                   "[var name=skipped data=1]\n"},
                  {"other.iet", "*there\n[var name=arrived data=1]\n"}});
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->getString("queued"), "1");
-    EXPECT_EQ(core->variables->getInt("order"), 2);
-    EXPECT_EQ(core->variables->getInt("arrived"), 1);
-    EXPECT_EQ(core->variables->find("skipped"), nullptr);
+    EXPECT_EQ(core->getVariables().getString("queued"), "1");
+    EXPECT_EQ(core->getVariables().getInt("order"), 2);
+    EXPECT_EQ(core->getVariables().getInt("arrived"), 1);
+    EXPECT_EQ(core->getVariables().find("skipped"), nullptr);
 }
 
 TEST_F(LuaMethodsTest, VarEvaluatesExpressions) {
     bootWithLua({{"main.iet", ""}});
-    core->variables->setInt("n", 16777217);
+    core->getVariables().setInt("n", 16777217);
     EXPECT_EQ(eval("engine:var('n + 1')"), "16777218");
     EXPECT_EQ(eval("engine:var('(')"), "");
     run("engine:tag({ 'var', name = 'big', data = 16777217 })");
-    EXPECT_EQ(core->variables->getString("big"), "16777217");
+    EXPECT_EQ(core->getVariables().getString("big"), "16777217");
 }
 
 TEST_F(LuaMethodsTest, ScriptStackStatusAndBlocks) {
@@ -108,8 +108,8 @@ TEST_F(LuaMethodsTest, ScriptStackStatusAndBlocks) {
     EXPECT_EQ(eval("engine:getScriptStatus()"), "3");
     // Only the caret changes: leaving the stop this way runs no status side effect.
     run("engine:setScriptStatus(0)");
-    EXPECT_EQ(core->currentCaret.getStatus(), CVelorin::STATUS_RUN);
-    EXPECT_EQ(core->currentCaret.previousStatus, CVelorin::STATUS_STOP);
+    EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_RUN);
+    EXPECT_EQ(core->getCaret().previousStatus, CVelorin::STATUS_STOP);
 
     run("B = engine:getScriptBlock({ file = 'sub.iet', index = 0 })");
     EXPECT_EQ(eval("B.command .. B.line .. tostring(next(B.parameter))"), "stop2nil");
@@ -127,12 +127,12 @@ TEST_F(LuaMethodsTest, ScriptStackStatusAndBlocks) {
 
     // Only the current position moves.
     run("engine:setScriptStack({ file = 'main.iet', index = 1 })");
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
-    EXPECT_EQ(core->currentCaret.blockIndex, 1);
-    EXPECT_EQ(core->callStack.size(), 1u);
+    EXPECT_EQ(core->getCaret().file, "main.iet");
+    EXPECT_EQ(core->getCaret().blockIndex, 1);
+    EXPECT_EQ(core->getCallStack().size(), 1u);
     run("engine:setScriptStack({ index = 0 })");
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
-    EXPECT_EQ(core->currentCaret.blockIndex, 0);
+    EXPECT_EQ(core->getCaret().file, "main.iet");
+    EXPECT_EQ(core->getCaret().blockIndex, 0);
 }
 
 TEST_F(LuaMethodsTest, DebugWritesTheLogAtLevelZero) {
@@ -151,14 +151,14 @@ TEST_F(LuaMethodsTest, DebugSkipFindsItsTargetByIndexLineOrLabel) {
     for (const Case& c :
          {Case{"{ index = 1 }", 1}, Case{"{ line = 4 }", 1}, Case{"{ line = 99, label = 'mark' }", 1},
           Case{"{ line = 5 }", 2}, Case{"{ index = 0, line = 4 }", 0}}) {
-        core->debugSkipTarget = 7;
+        core->setDebugSkipTarget(7);
         call(std::string("engine:debugSkip(") + c.argument + ")");
-        EXPECT_EQ(core->debugSkipTarget, c.target) << c.argument;
+        EXPECT_EQ(core->getDebugSkipTarget(), c.target) << c.argument;
         EXPECT_EQ(bridge().getLastError(), "") << c.argument;
     }
-    core->debugSkipTarget = 0;
+    core->setDebugSkipTarget(0);
     call("engine:debugSkip({ line = 99, label = 'nowhere' })");
-    EXPECT_EQ(core->debugSkipTarget, 0);
+    EXPECT_EQ(core->getDebugSkipTarget(), 0);
     EXPECT_EQ(bridge().getLastError(),
               "debugSkipのターゲットを見つけられませんでした。lineパラメータまたはlabelパラメータを確認してく"
               "ださい");
@@ -288,10 +288,10 @@ TEST_F(LuaMethodsTest, ObjectsMadeInLuaReachNothingButTheirOwnChecks) {
         collectgarbage()
     )");
     EXPECT_EQ(bridge().getLastError(), "");
-    EXPECT_EQ(core->variables->find("fromMade"), nullptr);
-    EXPECT_EQ(core->luaHandlerNames[CVelorin::LUA_ON_ENTER_FRAME], "");
+    EXPECT_EQ(core->getVariables().find("fromMade"), nullptr);
+    EXPECT_EQ(core->getLuaHandler(CVelorin::LUA_ON_ENTER_FRAME), "");
     runUntil(CVelorin::STATUS_END);
-    EXPECT_EQ(core->variables->getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
 }
 
 }  // namespace

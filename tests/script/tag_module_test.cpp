@@ -53,7 +53,7 @@ TEST_F(TagModuleTest, ModulesFindEachOtherAndTheCoreFindsTheModes) {
     boot({{"main.iet", ""}});
     EXPECT_NE(core->findModule<RecordingModule>(), nullptr);
     EXPECT_EQ(core->findModule<IModes>(), static_cast<IModes*>(&modes()));
-    EXPECT_EQ(core->modes, &modes());
+    EXPECT_EQ(&core->getModes(), &modes());
     EXPECT_EQ(core->getTagTable().count("first"), 1u);
 }
 

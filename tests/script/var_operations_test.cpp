@@ -28,25 +28,25 @@ const char kNegativeRange[] =
     "main.iet(7): positionパラメータまたはlengthパラメータに負の値が設定されています。";
 
 TEST_F(VarTagTest, AssignmentOfAnEqualTextChangesNeitherTheKindNorTheGlobalData) {
-    core->variables->setInt("g.n", 5);
-    core->variables->setGlobalDirty(false);
+    core->getVariables().setInt("g.n", 5);
+    core->getVariables().setGlobalDirty(false);
     var({{"name", "g.n"}, {"data", "5"}, {"system", "delete"}});
     EXPECT_TRUE(isInteger("g.n"));
-    EXPECT_FALSE(core->variables->isGlobalDirty());
+    EXPECT_FALSE(core->getVariables().isGlobalDirty());
 
     var({{"name", "g.n"}, {"data", "05"}});
     EXPECT_EQ(text("g.n"), "05");
     EXPECT_FALSE(isInteger("g.n"));
-    EXPECT_TRUE(core->variables->isGlobalDirty());
+    EXPECT_TRUE(core->getVariables().isGlobalDirty());
 }
 
 TEST_F(VarTagTest, VarExistWithLocalAsksOnlyTheInnermostScope) {
-    core->variables->setString("global", "1");
+    core->getVariables().setString("global", "1");
     var({{"system", "var_exist"}, {"target", "global"}, {"local", "1"}, {"name", "r"}});
     EXPECT_EQ(number("r"), 0);
     EXPECT_TRUE(isInteger("r"));
 
-    core->variables->pushScope()->setString("arg", "1");
+    core->getVariables().pushScope()->setString("arg", "1");
     struct Case {
         const char* target;
         const char* local;
@@ -58,17 +58,17 @@ TEST_F(VarTagTest, VarExistWithLocalAsksOnlyTheInnermostScope) {
         EXPECT_EQ(number("r"), c.found) << c.target << " local=" << c.local;
     }
     // The result went to the global table, not into the scope.
-    EXPECT_EQ(core->variables->topScope()->find("r"), nullptr);
+    EXPECT_EQ(core->getVariables().topScope()->find("r"), nullptr);
 }
 
 TEST_F(VarTagTest, DeleteWithTheEmptyNameKeepsSystemVariablesAndLocalScopes) {
     for (const char* name : {"s.kept", "g.gone", "t.gone", "gone", "arr.0"})
-        core->variables->setString(name, "1");
-    core->variables->pushScope()->setString("local", "1");
+        core->getVariables().setString(name, "1");
+    core->getVariables().pushScope()->setString("local", "1");
     var({{"system", "delete"}, {"name", ""}});
     EXPECT_TRUE(exists("s.kept"));
     for (const char* name : {"g.gone", "t.gone", "gone", "arr.0"}) EXPECT_FALSE(exists(name)) << name;
-    EXPECT_NE(core->variables->topScope()->find("local"), nullptr);
+    EXPECT_NE(core->getVariables().topScope()->find("local"), nullptr);
 }
 
 TEST_F(VarTagTest, SubstrCutsBytesOrLogsAndSetsNothing) {
@@ -94,7 +94,7 @@ TEST_F(VarTagTest, SubstrCutsBytesOrLogsAndSetsNothing) {
         {"abcd", "-1", "99", kNegativeRange},
     };
     for (const Case& c : cases) {
-        core->variables->setString("r", "before");
+        core->getVariables().setString("r", "before");
         var({{"system", "substr"},
              {"source", c.source},
              {"position", c.position},
@@ -128,9 +128,9 @@ TEST_F(VarTagTest, FindAndLengthCountBytes) {
 }
 
 TEST_F(VarTagTest, ImplodeJoinsUpToTheCountAndRefusesACountNoScriptCanFill) {
-    core->variables->setInt("a.size", 3);
-    core->variables->setString("a.0", "x");
-    core->variables->setInt("a.2", 7);
+    core->getVariables().setInt("a.size", 3);
+    core->getVariables().setString("a.0", "x");
+    core->getVariables().setInt("a.2", 7);
     struct Case {
         CScriptBlock::Attributes extra;
         std::string joined;
@@ -143,11 +143,11 @@ TEST_F(VarTagTest, ImplodeJoinsUpToTheCountAndRefusesACountNoScriptCanFill) {
         EXPECT_EQ(text("r"), c.joined);
     }
 
-    core->variables->setInt("a.size", -4);
+    core->getVariables().setInt("a.size", -4);
     var({{"system", "implode"}, {"source", "a"}, {"name", "r"}});
     EXPECT_EQ(text("r"), "");
 
-    core->variables->setInt("a.size", 2147483647);
+    core->getVariables().setInt("a.size", 2147483647);
     var({{"system", "implode"}, {"source", "a"}, {"name", "big"}});
     EXPECT_FALSE(exists("big"));
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(7): [var system=\"implode\"] 配列の要素数が多すぎます。"));
@@ -187,7 +187,7 @@ TEST_F(VarTagTest, ExplodeWritesThePartsOfTheEscapedSplit) {
 }
 
 TEST_F(VarTagTest, RandomDrawsEveryValueOfItsRangeAndNothingElse) {
-    core->randomEngine.seed(1);
+    core->getRandomEngine().seed(1);
     auto draws = [&](const CScriptBlock::Attributes& bounds, int count) {
         std::set<int32_t> seen;
         CScriptBlock::Attributes attributes = bounds;
@@ -216,7 +216,7 @@ TEST_F(VarTagTest, RandomDrawsEveryValueOfItsRangeAndNothingElse) {
     EXPECT_GT(*wide.rbegin(), 1000000);
     EXPECT_THAT(takeLog(), IsEmpty());
 
-    core->variables->setString("kept", "x");
+    core->getVariables().setString("kept", "x");
     var({{"system", "random"}, {"min", "5"}, {"max", "2"}, {"name", "kept"}});
     EXPECT_EQ(text("kept"), "x");
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(7): [var system=\"random\"] "

@@ -166,10 +166,10 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     effects->pans[7] = 1000;
     effects->playing[9] = 0;
     effects->volumes[9] = 300;
-    core->sounds->getSets().bgm = music;
-    core->sounds->getSets().se = effects;
-    core->sounds->getSets().musicId = 3;
-    core->sounds->getSets().effectIds = {{"voice", 9}, {"se1", 7}};
+    core->getSounds().getSets().bgm = music;
+    core->getSounds().getSets().se = effects;
+    core->getSounds().getSets().musicId = 3;
+    core->getSounds().getSets().effectIds = {{"voice", 9}, {"se1", 7}};
 
     var({{"system", "get_sound_info"}, {"id", "se1"}, {"name", "one"}});
     EXPECT_EQ(number("one.playing"), 1);
@@ -192,7 +192,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
     EXPECT_EQ(number("all.1.gain"), 300);
 
     // No music in use: the answers for an id that is not in use.
-    core->sounds->getSets().musicId = 0;
+    core->getSounds().getSets().musicId = 0;
     var({{"system", "get_sound_info"}, {"name", "quiet"}});
     EXPECT_EQ(number("quiet.playing"), 0);
     EXPECT_EQ(number("quiet.gain"), -1);
@@ -200,7 +200,7 @@ TEST_F(VarQueryTest, SoundInfoReportsTheMusicAndEveryNamedEffect) {
 }
 
 TEST_F(VarQueryTest, TagListingsPutTheFontStackFirstWhenAskedFor) {
-    core->messages->backlog = std::make_shared<PagedBacklog>();
+    core->getMessages().backlog = std::make_shared<PagedBacklog>();
 
     var({{"system", "get_message_tags"}, {"id", "msg"}, {"allfont", "1"}, {"name", "m"}});
     EXPECT_EQ(number("m.size"), 4);

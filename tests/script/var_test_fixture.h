@@ -22,12 +22,12 @@ protected:
         core->findModule<CVarTag>()->tagVar(tag, false);
     }
 
-    std::string text(const std::string& name) { return core->variables->getString(name); }
-    int32_t number(const std::string& name) { return core->variables->getInt(name); }
-    bool exists(const std::string& name) { return core->variables->find(name) != nullptr; }
+    std::string text(const std::string& name) { return core->getVariables().getString(name); }
+    int32_t number(const std::string& name) { return core->getVariables().getInt(name); }
+    bool exists(const std::string& name) { return core->getVariables().find(name) != nullptr; }
     // True when the variable exists and was written as an integer.
     bool isInteger(const std::string& name) {
-        const CVariant* value = core->variables->find(name);
+        const CVariant* value = core->getVariables().find(name);
         return value && !value->isString();
     }
 };

@@ -22,7 +22,7 @@ protected:
         tag.getAttributes() = attributes;
         core->execTag(tag, false);
     }
-    std::string log() { return core->variables->getString("log"); }
+    std::string log() { return core->getVariables().getString("log"); }
 };
 
 TEST_F(EngineSoundTest, TheEndOfAMusicRunsItsFinishHandler) {
@@ -32,16 +32,16 @@ TEST_F(EngineSoundTest, TheEndOfAMusicRunsItsFinishHandler) {
     boot({{"main.iet", "[stop]\n*done\n[var name=log data=ended]\n[stop]\n"}});
     for (int i = 0; i < 3; ++i) frame();
 
-    CSoundManager* music = CSoundSet::managerOf(core->sounds->getSets().bgm.get());
+    CSoundManager* music = CSoundSet::managerOf(core->getSounds().getSets().bgm.get());
     ASSERT_TRUE(music);
-    ASSERT_TRUE(CSoundSet::managerOf(core->sounds->getSets().se.get()));
+    ASSERT_TRUE(CSoundSet::managerOf(core->getSounds().getSets().se.get()));
     const int id = music->load("tune", false);
     ASSERT_NE(id, 0);
     ASSERT_FALSE(music->play(id, 0, false));
-    core->sounds->getSets().musicId = id;
+    core->getSounds().getSets().musicId = id;
     exec("setonsoundfinish", {{"label", "done"}});
     frame();
-    EXPECT_EQ(core->sounds->getSets().bgm->isPlaying(id), 1);
+    EXPECT_EQ(core->getSounds().getSets().bgm->isPlaying(id), 1);
 
     // A streamed sound shorter than a half ends once its first half has been played: after 1 s.
     int frames = 0;
@@ -52,17 +52,17 @@ TEST_F(EngineSoundTest, TheEndOfAMusicRunsItsFinishHandler) {
     EXPECT_EQ(log(), "ended");
     EXPECT_GE(frames * platform::headless::kFrameMs, 950u);
     EXPECT_LE(frames * platform::headless::kFrameMs, 1100u);
-    EXPECT_EQ(core->sounds->getSets().bgm->isPlaying(id), 0);
+    EXPECT_EQ(core->getSounds().getSets().bgm->isPlaying(id), 0);
     clearPackCaches();
 }
 
 TEST_F(EngineSoundTest, SetsMadeWhileTheAvoidScreenShowsStartMuted) {
     boot({{"main.iet", "[stop]\n"}});
-    EXPECT_FALSE(CSoundSet::managerOf(core->sounds->getSets().bgm.get())->isMuted());
+    EXPECT_FALSE(CSoundSet::managerOf(core->getSounds().getSets().bgm.get())->isMuted());
     modes().showAvoidScreen(true);
     ASSERT_FALSE(core->boot(true));
-    EXPECT_TRUE(CSoundSet::managerOf(core->sounds->getSets().bgm.get())->isMuted());
-    EXPECT_TRUE(CSoundSet::managerOf(core->sounds->getSets().se.get())->isMuted());
+    EXPECT_TRUE(CSoundSet::managerOf(core->getSounds().getSets().bgm.get())->isMuted());
+    EXPECT_TRUE(CSoundSet::managerOf(core->getSounds().getSets().se.get())->isMuted());
 }
 
 }  // namespace

@@ -81,11 +81,11 @@ protected:
         for (int t = 0; t < ms; t += int(platform::headless::kFrameMs)) frame();
     }
 
-    CSoundManager& music() { return *CSoundSet::managerOf(core->sounds->getSets().bgm.get()); }
-    CSoundManager& effects() { return *CSoundSet::managerOf(core->sounds->getSets().se.get()); }
-    int musicId() const { return core->sounds->getSets().musicId; }
+    CSoundManager& music() { return *CSoundSet::managerOf(core->getSounds().getSets().bgm.get()); }
+    CSoundManager& effects() { return *CSoundSet::managerOf(core->getSounds().getSets().se.get()); }
+    int musicId() const { return core->getSounds().getSets().musicId; }
     int effectId(const std::string& name) {
-        const int* id = core->sounds->getSets().findEffect(name);
+        const int* id = core->getSounds().getSets().findEffect(name);
         return id ? *id : 0;
     }
     CSoundSceneState& records() { return tags().getRecords(); }
@@ -296,24 +296,24 @@ TEST_F(SoundTagsTest, EffectNamesLastUntilTheFrameThatFindsTheEffectSilent) {
     EXPECT_GE(length, 300u);
     EXPECT_LE(length, 300u + 2 * platform::headless::kFrameMs);
     frame();
-    EXPECT_EQ(core->sounds->getSets().findEffect("beep"), nullptr);
+    EXPECT_EQ(core->getSounds().getSets().findEffect("beep"), nullptr);
 
     // A timed stop of a looping effect: the record goes at once, the name once the fade has ended.
     exec("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}});
     exec("sefadeout", {{"id", "rain"}, {"time", "1000"}});
     EXPECT_EQ(records().soundEffectRecords.count("rain"), 0u);
     pass(800);
-    EXPECT_NE(core->sounds->getSets().findEffect("rain"), nullptr);
+    EXPECT_NE(core->getSounds().getSets().findEffect("rain"), nullptr);
     pass(400);
-    EXPECT_EQ(core->sounds->getSets().findEffect("rain"), nullptr);
+    EXPECT_EQ(core->getSounds().getSets().findEffect("rain"), nullptr);
 }
 
 TEST_F(SoundTagsTest, VolumeVariablesFollowEachFrame) {
     exec("splay", {{"file", "tune"}});
     exec("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}});
-    core->variables->setInt("s.bgmvol", 0);
-    core->variables->setInt("s.sevol", 400);
-    core->variables->setInt("s.segain.rain", 500);
+    core->getVariables().setInt("s.bgmvol", 0);
+    core->getVariables().setInt("s.sevol", 400);
+    core->getVariables().setInt("s.segain.rain", 500);
     frame();
     EXPECT_EQ(music().getMasterVolume(), 0);
     EXPECT_EQ(music().isPlaying(musicId()), 2) << "silent, still playing";
@@ -326,13 +326,13 @@ TEST_F(SoundTagsTest, VolumeVariablesFollowEachFrame) {
     exec("seplay", {{"id", "wind"}, {"file", "other"}, {"loop", "1"}});
     EXPECT_EQ(effects().getChannelVolume(effectId("wind"), 1), 1000);
 
-    core->variables->setInt("s.bgmvol", 1000);
+    core->getVariables().setInt("s.bgmvol", 1000);
     frame();
     EXPECT_EQ(music().getMasterVolume(), 1000);
 }
 
 TEST_F(SoundTagsTest, VoicesPlayAsEffectsAndJoinTheMessageLayersTextRecords) {
-    core->messages->currentMessageLayer = "msg";
+    core->getMessages().currentMessageLayer = "msg";
     exec("voice", {{"id", "v"}, {"file", "line"}});
     const int first = effectId("v");
     EXPECT_EQ(effects().isPlaying(first), 1);
@@ -345,7 +345,7 @@ TEST_F(SoundTagsTest, VoicesPlayAsEffectsAndJoinTheMessageLayersTextRecords) {
     // Replayed: nothing plays and nothing is recorded.
     exec("voice", {{"id", "w"}, {"file", "beep"}}, true);
     exec("/voice", {}, true);
-    EXPECT_EQ(core->sounds->getSets().findEffect("w"), nullptr);
+    EXPECT_EQ(core->getSounds().getSets().findEffect("w"), nullptr);
 
     const std::vector<CScriptBlock>& texts = pageRecords().at("msg");
     ASSERT_EQ(texts.size(), 3u);
@@ -378,7 +378,7 @@ TEST_F(SoundTagsTest, ABootStopsEverythingAndStartsIdsAgain) {
     ASSERT_FALSE(core->boot(true));
     EXPECT_EQ(musicId(), 0);
     EXPECT_EQ(tags().getPreviousMusicId(), 0);
-    EXPECT_TRUE(core->sounds->getSets().effectIds.empty());
+    EXPECT_TRUE(core->getSounds().getSets().effectIds.empty());
     exec("splay", {{"file", "tune"}});
     EXPECT_EQ(musicId(), 1);
 }
@@ -438,7 +438,7 @@ TEST_F(SoundTagsTest, ARebuildStartsTheRecordedSoundsAndForgetsThoseThatDoNotSta
     // What a load commits, after the boot; "third" has gone from the game since the save.
     records() = saved;
     std::filesystem::remove("third.wav");
-    core->variables->setInt("s.sevol", 300);
+    core->getVariables().setInt("s.sevol", 300);
     takeLog();
     tags().rebuildScene();
 

@@ -91,7 +91,7 @@ protected:
     // Frames until "after" is set (at most `limit`); the frames it took, or -1.
     int framesUntilAfter(int limit = 200) {
         for (int i = 0; i < limit; ++i) {
-            if (core->variables->getString("after") == "1") return i;
+            if (core->getVariables().getString("after") == "1") return i;
             frame();
         }
         return -1;
@@ -125,7 +125,7 @@ TEST_F(VideoTagTest, AFullWindowMoviePlaysToItsEndAndTheScriptGoesOn) {
     EXPECT_GE(frames, 50);
     EXPECT_LE(frames, 66);
     EXPECT_TRUE(complaints().empty());
-    EXPECT_EQ(core->variables->getInt("s.clickskip"), 0);
+    EXPECT_EQ(core->getVariables().getInt("s.clickskip"), 0);
 }
 
 TEST_F(VideoTagTest, ThePlayerSkipsByTheRoleTheSkipAttributeNames) {
@@ -148,7 +148,7 @@ TEST_F(VideoTagTest, ThePlayerSkipsByTheRoleTheSkipAttributeNames) {
         frame();
         input->decided.clear();
         EXPECT_EQ(framesUntilAfter(3) >= 0, c.ends);
-        EXPECT_EQ(core->variables->getInt("s.clickskip"), c.ends ? 1 : 0);
+        EXPECT_EQ(core->getVariables().getInt("s.clickskip"), c.ends ? 1 : 0);
         EXPECT_EQ(display().movie->isPlaying(), !c.ends);
     }
 }
@@ -158,7 +158,7 @@ TEST_F(VideoTagTest, AnUnplayableMovieEndsAtOnceWithItsLogLine) {
     const std::string missing = (dir / "missing.avi").string();
     for (const std::string& path : {text, missing}) {
         run("[video file=\"" + path + "\"]\n[var name=after data=1]");
-        EXPECT_EQ(core->variables->getString("after"), "1");
+        EXPECT_EQ(core->getVariables().getString("after"), "1");
         const std::vector<std::string> lines = complaints();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("[video file=\"" + path + "\"] "), std::string::npos) << lines[0];

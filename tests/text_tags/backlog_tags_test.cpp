@@ -40,13 +40,13 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     exec("backlog", {{"layer", "face"}});
     exec("backlog");
     EXPECT_TRUE(modeScene()->backlogAllowed);
-    EXPECT_FALSE(core->messages->backlogIndicators[""].shown);
+    EXPECT_FALSE(core->getMessages().backlogIndicators[""].shown);
 
     exec("backlog", {{"allow", "0"}, {"includefont", "0"}, {"layer", "face"}, {"hide", "a,b"}});
     EXPECT_FALSE(modeScene()->backlogAllowed);
     EXPECT_FALSE(savedSettings()->backlogIncludeFonts);
-    EXPECT_TRUE(core->messages->backlogIndicators[""].shown);
-    EXPECT_EQ(core->messages->backlogIndicators[""].layer, "face");
+    EXPECT_TRUE(core->getMessages().backlogIndicators[""].shown);
+    EXPECT_EQ(core->getMessages().backlogIndicators[""].layer, "face");
     EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"a", "b"}));
     exec("backlog", {{"hide", "c"}});
     EXPECT_EQ(modeScene()->backlogModeLayers, (std::set<std::string>{"c"}));
@@ -54,7 +54,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     // A new backlog layer is made beside the current one, which stays current.
     IMessageLayer* current = stage().getCurrentMessageLayer();
     exec("backlog", {{"messagelayer", "log"}});
-    EXPECT_EQ(core->messages->backlogLayer, "log");
+    EXPECT_EQ(core->getMessages().backlogLayer, "log");
     EXPECT_NE(stage().findMessageLayer("log"), nullptr);
     EXPECT_EQ(stage().getCurrentMessageLayer(), current);
 
@@ -73,7 +73,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     }
     exec("backloglayer", {{"includefont", "1"}, {"id", "scroll"}});
     EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
-    EXPECT_EQ(core->messages->backlogLayer, "scroll");
+    EXPECT_EQ(core->getMessages().backlogLayer, "scroll");
 
     // A reset brings the boot values back.
     exec("writebacklog");
@@ -81,7 +81,7 @@ TEST_F(BacklogTagsTest, TheBacklogTagSetsItsSwitchesInOrder) {
     ASSERT_FALSE(core->boot(true));
     EXPECT_TRUE(savedSettings()->backlogRecording);
     EXPECT_TRUE(savedSettings()->backlogIncludeFonts);
-    EXPECT_EQ(core->messages->backlogLayer, "backlog");
+    EXPECT_EQ(core->getMessages().backlogLayer, "backlog");
 }
 
 TEST_F(BacklogTagsTest, PageBreaksHandFinishedPagesToTheBacklog) {
@@ -133,8 +133,8 @@ TEST_F(BacklogTagsTest, TheScrollingViewIsBoundOnlyWithPages) {
     exec("flip");
     more();
     exec("backloglayer", {{"get_displayed_page_max", "last"}, {"page", "0"}, {"get_page_offset", "top"}});
-    EXPECT_EQ(core->variables->getInt("last"), 1);
-    EXPECT_EQ(core->variables->getInt("top"), 7);
+    EXPECT_EQ(core->getVariables().getInt("last"), 1);
+    EXPECT_EQ(core->getVariables().getInt("top"), 7);
     exec("backloglayer", {{"bind", "0"}});
     EXPECT_EQ(core->getStage().findLayer("backlog"), nullptr);
     EXPECT_EQ(backlog().getFirstShownPage(), -1);
@@ -163,8 +163,8 @@ TEST_F(BacklogTagsTest, AScenesBacklogAndSettingsComeBackWithTheSave) {
     // it holds the script position, the call stack and the variables.
     CSerializer old;
     old.save(true, 15);
-    old.save(core->currentCaret, 3);
-    old.save(core->callStack, 4);
+    old.save(core->getCaret(), 3);
+    old.save(core->getCallStack(), 4);
     old.save(core->getVariables(), 30);
     CSerializer reader;
     ASSERT_FALSE(reader.setBuffer(old.finish()));

@@ -29,19 +29,19 @@ TEST_F(TextTagsTest, AChangedDefaultReachesTheLayerThroughFontinit) {
 
 TEST_F(TextTagsTest, ChgmsgStacksNamesAndGivesANewLayerTheDefaultStyle) {
     run("[font size=30][chgmsg id=a][chgmsg id=b][font size=12][/chgmsg]");
-    EXPECT_EQ(core->variables->getString("s.current_message_layer"), "a");
+    EXPECT_EQ(core->getVariables().getString("s.current_message_layer"), "a");
     EXPECT_EQ(layer().getProperty().size, 24);
     EXPECT_TRUE(logged("main.iet(3): [/chgmsg] メッセージレイヤーが a に変更されました。"));
     ASSERT_EQ(records().fontStackRecords["b"].size(), 1u);
 
     run("[font size=30][chgmsg id=a][chgmsg id=b][/chgmsg][/chgmsg][/chgmsg]");
-    EXPECT_EQ(core->messages->currentMessageLayer, "");
+    EXPECT_EQ(core->getMessages().currentMessageLayer, "");
     EXPECT_EQ(layer().getProperty().size, 30);
     EXPECT_TRUE(logged("[/chgmsg] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは  です。"));
 
     // A second visit keeps the layer's stack; stack=0 pushes nothing.
     run("[chgmsg id=a][font size=12][chgmsg id=b stack=0][chgmsg id=a stack=0][/chgmsg]");
-    EXPECT_EQ(core->messages->currentMessageLayer, "");
+    EXPECT_EQ(core->getMessages().currentMessageLayer, "");
     run("[chgmsg id=a][font size=12][/chgmsg][chgmsg id=a]");
     EXPECT_EQ(layer().getProperty().size, 12);
     EXPECT_EQ(fontStack("a").size(), 2u);
@@ -49,7 +49,7 @@ TEST_F(TextTagsTest, ChgmsgStacksNamesAndGivesANewLayerTheDefaultStyle) {
 
 TEST_F(TextTagsTest, ChgmsgWithoutAnIdMakesANewLayerEachTime) {
     run("[chgmsg][chgmsg]あ");
-    const std::string second = core->messages->currentMessageLayer;
+    const std::string second = core->getMessages().currentMessageLayer;
     ASSERT_EQ(layerScene()->messageLayerStack.size(), 2u);
     const std::string first = layerScene()->messageLayerStack.back();
     EXPECT_NE(first, second);
@@ -77,7 +77,7 @@ TEST_F(TextTagsTest, ScetweenEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
         run(std::string("[scetween mode=add type=show ") + c.attributes + "]");
-        const CTweenList& list = core->messages->showTweens[""];
+        const CTweenList& list = core->getMessages().showTweens[""];
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].param, c.param);
         EXPECT_EQ(list[0].entire, c.entire);
@@ -90,10 +90,10 @@ TEST_F(TextTagsTest, ScetweenEntries) {
     run("[scetween mode=add type=show param=left][scetween mode=add type=hide param=top][chgmsg id=a]"
         "[scetween mode=add type=show param=left][scetween mode=add type=out param=alpha][/chgmsg]"
         "[scetween mode=init type=show][scetween mode=add type=sideways param=left]");
-    EXPECT_TRUE(core->messages->showTweens[""].empty());
-    EXPECT_EQ(core->messages->hideTweens[""].size(), 1u);
-    EXPECT_TRUE(core->messages->hideTweens[""][0].out);
-    EXPECT_EQ(core->messages->showTweens["a"].size(), 1u);
+    EXPECT_TRUE(core->getMessages().showTweens[""].empty());
+    EXPECT_EQ(core->getMessages().hideTweens[""].size(), 1u);
+    EXPECT_TRUE(core->getMessages().hideTweens[""][0].out);
+    EXPECT_EQ(core->getMessages().showTweens["a"].size(), 1u);
     EXPECT_EQ(layers().outTweens("a").size(), 1u);
 }
 

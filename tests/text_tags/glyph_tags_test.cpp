@@ -14,7 +14,7 @@ namespace {
 
 class GlyphTagsTest : public testing::TextTagsTest {
 protected:
-    CGlyphInfo& glyph(const std::string& layer = "") { return core->messages->clickWaitGlyphs[layer]; }
+    CGlyphInfo& glyph(const std::string& layer = "") { return core->getMessages().clickWaitGlyphs[layer]; }
     CStage& screen() { return static_cast<CStage&>(stage()); }
     // The layer at the path in the edited tree, and whether the shown tree holds it.
     std::shared_ptr<CLayerSet> edited(const std::string& path) { return screen().rootLayer->findLayer(path); }
@@ -113,7 +113,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphLeavesTheTreeForTheWaitAndComesBackAfterIt) {
         ASSERT_TRUE(edited("marks.g"));
         EXPECT_TRUE(shown("marks", "g"));
         EXPECT_FALSE(edited("marks.g")->isVisible());
-        EXPECT_TRUE(core->messages->shownGlyphName.empty());
+        EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphNamingNoLayerShowsNothing) {
     run("[glyph layer=nothing homing=1]\nあ@");
     ASSERT_EQ(core->getStatus(), CScriptStatus::STATUS_CLICK_WAIT);
     EXPECT_FALSE(hungGlyph());
-    EXPECT_TRUE(core->messages->shownGlyphName.empty());
+    EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
 }
 
 TEST_F(GlyphTagsTest, AGlyphHoldingTheTextItWouldFollowIsNotHung) {
@@ -150,21 +150,21 @@ TEST_F(GlyphTagsTest, ASceneSavedDuringAWaitLoadsWithItsGlyphAndNoneLeftUp) {
     run(std::string(kMarks) + "[glyph layer=marks.g left=4 rplayer=marks.p homing=1]\nあい@\n[stop]");
     ASSERT_TRUE(hungGlyph());
     CSerializer serializer;
-    core->saveData->takeSnapshot(serializer, false);
+    core->getSaveData().takeSnapshot(serializer, false);
     std::shared_ptr<CMemory> bytes = serializer.finish();
 
     // Changed after the save: the load brings the saved settings back.
     core->execTag(CScriptBlock("glyph", "layer", "marks.p"), false);
     serializer.reset();
     ASSERT_FALSE(serializer.setBuffer(bytes));
-    core->saveData->restoreSnapshot(serializer);
+    core->getSaveData().restoreSnapshot(serializer);
 
     EXPECT_EQ(glyph().glyphLayer, "marks.g");
     EXPECT_EQ(glyph().pageGlyphLayer, "marks.p");
     EXPECT_EQ(glyph().glyphPosition.getX(), 4);
     EXPECT_TRUE(glyph().homing);
     // The rebuilt screen has the glyph layers, hidden, and nothing hung after the text yet.
-    EXPECT_TRUE(core->messages->shownGlyphName.empty());
+    EXPECT_TRUE(core->getMessages().shownGlyphName.empty());
     EXPECT_FALSE(hungGlyph());
     ASSERT_TRUE(edited("marks.g"));
     EXPECT_FALSE(edited("marks.g")->isVisible());

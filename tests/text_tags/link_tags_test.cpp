@@ -48,8 +48,8 @@ TEST_F(LinkTagsTest, AClickRunsOneLinkAndSwitchesEveryLinkOffUntilLinkenable) {
         "*b\n[var name=b data=1][stop]");
     links()[0]->getChars()[0]->setClicked();
     more();
-    EXPECT_EQ(core->variables->getInt("a"), 1);
-    EXPECT_EQ(core->variables->getInt("b"), 0);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("b"), 0);
     EXPECT_FALSE(takesClicks(0));
     EXPECT_FALSE(takesClicks(1));
 
@@ -58,8 +58,8 @@ TEST_F(LinkTagsTest, AClickRunsOneLinkAndSwitchesEveryLinkOffUntilLinkenable) {
     EXPECT_TRUE(takesClicks(1));
     links()[1]->getChars()[0]->setClicked();
     more();
-    EXPECT_EQ(core->variables->getInt("a"), 1);
-    EXPECT_EQ(core->variables->getInt("b"), 1);
+    EXPECT_EQ(core->getVariables().getInt("a"), 1);
+    EXPECT_EQ(core->getVariables().getInt("b"), 1);
 }
 
 TEST_F(LinkTagsTest, TheSwitchesAreNotRecordedAndDoNothingWithoutLinks) {

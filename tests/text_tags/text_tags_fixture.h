@@ -73,7 +73,7 @@ protected:
     }
     std::string queue() {
         std::string text;
-        for (const CScriptBlock& tag : core->currentCaret.queuedTags) {
+        for (const CScriptBlock& tag : core->getCaret().queuedTags) {
             if (!text.empty()) text += " ";
             text += tag.getName();
             for (const char* key : {"data", "text"})
@@ -92,7 +92,7 @@ protected:
         }
         return text;
     }
-    IStage& stage() { return *core->stage; }
+    IStage& stage() { return core->getStage(); }
     CTextLayer& layer() { return *dynamic_cast<CTextLayer*>(stage().getCurrentMessageLayer()); }
     CFontTags& fonts() { return *core->findModule<CFontTags>(); }
     // A layer's stack of styles; empty for a layer never selected.
@@ -113,7 +113,7 @@ protected:
         return state;
     }
     CTextTags& text() { return *core->findModule<CTextTags>(); }
-    int32_t overflowed() { return core->variables->getInt("s.overflowed"); }
+    int32_t overflowed() { return core->getVariables().getInt("s.overflowed"); }
     bool logged(const std::string& part) {
         for (const std::string& line : console)
             if (line.find(part) != std::string::npos) return true;

@@ -36,7 +36,7 @@ TEST_F(TextTagsTest, TheFirstClickOnFadingTextCompletesItTheSecondGoesOn) {
     EXPECT_TRUE(layer().areTweensDone());
     EXPECT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     click();
-    EXPECT_EQ(core->variables->getInt("after"), 1);
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
 }
 
 TEST_F(TextTagsTest, AWordWiderThanTheAreaIsDroppedAndTheShownPartRecorded) {

@@ -57,8 +57,8 @@ bool readGameFile(CVelorin* core, const std::string& name, std::string& bytes) {
     return CScriptLoader().readFile(name, bytes);
 }
 
-ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(core.input.get()); }
-ILuaTouchQueries* touchQueries(CVelorin& core) { return dynamic_cast<ILuaTouchQueries*>(core.touch.get()); }
+ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
+ILuaTouchQueries* touchQueries(CVelorin& core) { return dynamic_cast<ILuaTouchQueries*>(&core.getTouch()); }
 
 void pushPoint(lua_State* L, int x, int y) {
     lua_createtable(L, 0, 2);
@@ -112,15 +112,15 @@ int debugSkip(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) return badArgument(L, self, "debugSkip");
     CVelorin* core = self.getCore();
     if (!core) return 0;
-    const CScriptFile* script = core->findScript(core->currentCaret.file);
+    const CScriptFile* script = core->findScript(core->getCaret().file);
     if (std::optional<double> index = numberField(L, kArgument, "index")) {
-        core->debugSkipTarget = luaNumberToInt(*index);
+        core->setDebugSkipTarget(luaNumberToInt(*index));
         return 0;
     }
     if (std::optional<double> line = numberField(L, kArgument, "line"); line && script) {
         for (size_t i = 0; i < script->blocks.size(); ++i) {
             if (script->blocks[i].getLine() == *line) {
-                core->debugSkipTarget = static_cast<int32_t>(i);
+                core->setDebugSkipTarget(static_cast<int32_t>(i));
                 return 0;
             }
         }
@@ -128,7 +128,7 @@ int debugSkip(lua_State* L, CLua& self) {
     if (std::optional<std::string> label = stringField(L, kArgument, "label"); label && script) {
         auto found = script->labels.find(*label);
         if (found != script->labels.end()) {
-            core->debugSkipTarget = found->second;
+            core->setDebugSkipTarget(found->second);
             return 0;
         }
     }
@@ -173,7 +173,7 @@ int tag(lua_State* L, CLua& self) {
 int enqueueTag(lua_State* L, CLua& self) {
     CScriptBlock block;
     if (CLua::toScriptBlock(L, kArgument, block)) return badArgument(L, self, "tag");
-    if (CVelorin* core = self.getCore()) core->currentCaret.queuedTags.push_back(std::move(block));
+    if (CVelorin* core = self.getCore()) core->getCaret().queuedTags.push_back(std::move(block));
     return 0;
 }
 
@@ -181,7 +181,7 @@ int var(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "var");
     CVelorin* core = self.getCore();
     if (!core) return answerNil(L);
-    const std::string result = core->variables->evaluate(toText(L, kArgument));
+    const std::string result = core->getVariables().evaluate(toText(L, kArgument));
     lua_pushlstring(L, result.data(), result.size());
     return 1;
 }
@@ -195,7 +195,7 @@ int setTagFilter(lua_State* L, CLua& self) {
 int getScriptStatus(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
     if (!core) return answerNil(L);
-    lua_pushinteger(L, core->currentCaret.getStatus());
+    lua_pushinteger(L, core->getCaret().getStatus());
     return 1;
 }
 
@@ -203,8 +203,7 @@ int setScriptStatus(lua_State* L, CLua& self) {
     if (!isNumber(L, kArgument)) return badArgument(L, self, "setScriptStatus");
     // Only the caret changes: none of the side effects of the engine's own status changes.
     if (CVelorin* core = self.getCore()) {
-        core->currentCaret.setStatus(
-            static_cast<CVelorin::STATUS>(luaNumberToInt(lua_tonumber(L, kArgument))));
+        core->getCaret().setStatus(static_cast<CVelorin::STATUS>(luaNumberToInt(lua_tonumber(L, kArgument))));
     }
     return 0;
 }
@@ -220,14 +219,14 @@ void pushCaret(lua_State* L, const CVelorin::CCaret& caret) {
 int getScriptStack(lua_State* L, CLua& self) {
     CVelorin* core = self.getCore();
     if (!core) return answerNil(L);
-    lua_createtable(L, static_cast<int>(core->callStack.size()), 1);
+    lua_createtable(L, static_cast<int>(core->getCallStack().size()), 1);
     int key = 0;
     // Bottom of the call stack first, the current position last.
-    for (const CVelorin::CCaret& caret : core->callStack) {
+    for (const CVelorin::CCaret& caret : core->getCallStack()) {
         pushCaret(L, caret);
         lua_rawseti(L, -2, key++);
     }
-    pushCaret(L, core->currentCaret);
+    pushCaret(L, core->getCaret());
     lua_rawseti(L, -2, key);
     return 1;
 }
@@ -238,9 +237,9 @@ int setScriptStack(lua_State* L, CLua& self) {
     if (!core) return 0;
     // Only the current position moves; the file is not loaded here, and a position outside the loaded
     // scripts reads as the end of the routine.
-    if (std::optional<std::string> file = stringField(L, kArgument, "file")) core->currentCaret.file = *file;
+    if (std::optional<std::string> file = stringField(L, kArgument, "file")) core->getCaret().file = *file;
     if (std::optional<double> index = numberField(L, kArgument, "index")) {
-        core->currentCaret.blockIndex = luaNumberToInt(*index);
+        core->getCaret().blockIndex = luaNumberToInt(*index);
     }
     return 0;
 }
@@ -289,7 +288,7 @@ int setEventHandler(lua_State* L, CLua& self) {
         if (isString(L, -2) && isString(L, -1)) {
             const std::string event = toText(L, -2);
             for (const auto& [name, slot] : kEvents) {
-                if (event == name) core->luaHandlerNames[slot] = toText(L, -1);
+                if (event == name) core->setLuaHandler(slot, toText(L, -1));
             }
         }
         lua_pop(L, 1);
@@ -312,7 +311,7 @@ int keyQuery(lua_State* L, CLua& self) {
         lua_pushboolean(L, false);
         return 1;
     }
-    IInput& input = *core->input;
+    IInput& input = core->getInput();
     if constexpr (Q == QUERY_PUSH) {
         answer = input.isPush(key);
     } else if constexpr (Q == QUERY_DOWN) {

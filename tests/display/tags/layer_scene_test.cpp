@@ -93,7 +93,7 @@ TEST_F(LayerSceneTest, ARebuildSkipsTagsTheRecordsNeverHold) {
     const std::vector<std::string> log = takeLog();
     EXPECT_TRUE(logged(
         log, "save data: the layer records hold the tag [jump], which is never recorded there; skipped"));
-    EXPECT_EQ(core->currentCaret.file, "main.iet");
+    EXPECT_EQ(core->getCaret().file, "main.iet");
 }
 
 }  // namespace
