@@ -11,6 +11,7 @@
 #include "script/core_fixture.h"
 #include "sound/sound_data.h"
 #include "sound/tags/sound_set.h"
+#include "support/scene_stream.h"
 #include "support/temp_dir.h"
 #include "text/message_state.h"
 #include "text/page_tag_recorder.h"
@@ -396,28 +397,14 @@ TEST_F(SoundTagsTest, ASceneSaveCarriesTheRecordsThroughTheLoadsBoot) {
             const CSoundSceneState saved = records();
             ASSERT_EQ(saved.bgmRecord.getName(), "splay") << "a stop keeps the tag, only the flag goes";
 
-            CSerializer out;
-            out.setRaw(raw);
-            CSceneFields running;
-            tags().transferScene(running);
-            writeScene(out, running, true);
-            const std::shared_ptr<CMemory> stream = out.finish();
+            const std::shared_ptr<CMemory> stream = writeOwnerScene(tags(), raw);
 
             ASSERT_FALSE(core->boot(true));
             EXPECT_TRUE(records().soundEffectRecords.empty());
             EXPECT_FALSE(records().bgmRecorded);
             EXPECT_TRUE(records().bgmRecord.getName().empty());
 
-            CSerializer in;
-            in.setRaw(raw);
-            ASSERT_FALSE(in.beginRead(stream, 0));
-            std::unique_ptr<ISceneStage> stage = tags().stageScene();
-            CSceneFields staged;
-            stage->transfer(staged);
-            // The stream holds no core fields, which a tagged one must: only the damage flag counts.
-            (void)readScene(in, staged);
-            EXPECT_FALSE(in.failed());
-            stage->commit();
+            readOwnerScene(tags(), stream, raw);
 
             EXPECT_TRUE(records().soundEffectRecords == saved.soundEffectRecords);
             EXPECT_EQ(records().soundEffectRecords.at("once").getName(), "");

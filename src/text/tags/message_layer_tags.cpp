@@ -1,5 +1,6 @@
 #include "text/tags/message_layer_tags.h"
 
+#include "display/easing.h"
 #include "display/stage.h"
 #include "foundation/fixed_point.h"
 #include "script/attribute_values.h"
@@ -30,41 +31,11 @@ int32_t tweenParam(const std::string& name, bool& entire) {
 }
 
 int32_t tweenEase(const std::string& name) {
-    static const char* const kEases[] = {"none",
-                                         "easein_quad",
-                                         "easeout_quad",
-                                         "easeinout_quad",
-                                         "easein_cubic",
-                                         "easeout_cubic",
-                                         "easeinout_cubic",
-                                         "easein_quart",
-                                         "easeout_quart",
-                                         "easeinout_quart",
-                                         "easein_quint",
-                                         "easeout_quint",
-                                         "easeinout_quint",
-                                         "easein_expo",
-                                         "easeout_expo",
-                                         "easeinout_expo",
-                                         "easein_circ",
-                                         "easeout_circ",
-                                         "easeinout_circ",
-                                         "easein_sine",
-                                         "easeout_sine",
-                                         "easeinout_sine",
-                                         "easein_back",
-                                         "easeout_back",
-                                         "easeinout_back",
-                                         "easein_elastic",
-                                         "easeout_elastic",
-                                         "easeinout_elastic",
-                                         "easein_bounce",
-                                         "easeout_bounce",
-                                         "easeinout_bounce"};
-    for (int32_t i = 0; i <= 30; ++i) {
-        if (name == kEases[i]) return i;
-    }
-    return 31;
+    // "none" names the linear curve; any other name the curves do not know keeps a number of its
+    // own (31), which draws linear too and is saved as it is.
+    if (name == "none") return EASE_LINEAR;
+    const int curve = easeFromName(name);
+    return curve == EASE_LINEAR ? 31 : curve;
 }
 
 int32_t numberOf(const CScriptBlock& tag, const char* key) {

@@ -7,6 +7,7 @@
 #include "display/tags/layer_tags.h"
 #include "save/scene_layout.h"
 #include "script/layer_tags_fixture.h"
+#include "support/scene_stream.h"
 
 namespace velorin::testing {
 namespace {
@@ -15,27 +16,9 @@ class LayerSceneTest : public LayerTagsTest {
 protected:
     CLayerTags& tags() { return *core->findModule<CLayerTags>(); }
 
-    std::shared_ptr<CMemory> save(bool raw) {
-        CSerializer out;
-        out.setRaw(raw);
-        CSceneFields running;
-        tags().transferScene(running);
-        writeScene(out, running, true);
-        return out.finish();
-    }
+    std::shared_ptr<CMemory> save(bool raw) { return writeOwnerScene(tags(), raw); }
     // Reads the stream into a stage and commits it, as a load does after its boot.
-    void load(const std::shared_ptr<CMemory>& stream, bool raw) {
-        CSerializer in;
-        in.setRaw(raw);
-        ASSERT_FALSE(in.beginRead(stream, 0));
-        std::unique_ptr<ISceneStage> stage = tags().stageScene();
-        CSceneFields staged;
-        stage->transfer(staged);
-        // The stream holds no core fields, which a tagged one must: only the damage flag counts.
-        (void)readScene(in, staged);
-        ASSERT_FALSE(in.failed());
-        stage->commit();
-    }
+    void load(const std::shared_ptr<CMemory>& stream, bool raw) { readOwnerScene(tags(), stream, raw); }
     bool logged(const std::vector<std::string>& log, const std::string& text) {
         return std::any_of(log.begin(), log.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
