@@ -69,7 +69,7 @@ CCoreServices makeDefaultCoreServices() {
         return std::make_shared<CVelorin::CVelorinKeyConfig>(input);
     };
     services.makeSaveData = [](ISaveHost& host) { return std::make_shared<CSaveData>(host); };
-    services.makeLua = [](CVelorin& core) { return std::make_shared<CLua>(&core); };
+    services.makeLua = [](ILuaHost& host) { return std::make_shared<CLua>(&host); };
     services.makeDialog = [] { return std::make_shared<CEngineDialog>(); };
     // Both sets of every boot read through one loader registry.
     services.makeSoundSet = [loader = CSoundLoaders::makeDefault()] {

@@ -42,7 +42,7 @@ namespace velorin {
 
 class CMainWindow;
 
-class CVelorin : public IEngineCore, public ITagContext, public ISaveHost, public ISceneOwner {
+class CVelorin : public IEngineCore, public ITagContext, public ISaveHost, public ISceneOwner, public ILuaHost {
 public:
     using CCaret = velorin::CCaret;
     using TagHandler = velorin::TagHandler;
@@ -188,6 +188,13 @@ public:
     // repairs the call stack, then rebuilds the screen and the sound with replayed tags.
     void restoreScene(CSceneFields& staged, ISceneSteps& steps) override;
 
+    // ---- what the Lua bridge asks of the engine (ILuaHost) ----
+    ITagContext& getTagContext() override { return *this; }
+    bool readGameFile(const std::string& name, std::string& bytes) override { return loader.readFile(name, bytes); }
+    void setLuaEventFunction(int event, std::string function) override {
+        if (event >= 0 && event < LUA_EVENT_COUNT) luaHandlerNames[event] = std::move(function);
+    }
+
     // ---- the core's own part of a scene (ISceneOwner, script/core_scene.h) ----
     std::string_view getSceneOwner() const override { return "core"; }
     void transferScene(CSceneFields& fields) override;
@@ -200,9 +207,6 @@ public:
     CInputWindows& getInputWindows() { return *ports.inputWindows; }
     // The Lua function an event calls; empty for none.
     const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
-    void setLuaHandler(LUA_EVENT event, std::string function) {
-        luaHandlerNames[event] = std::move(function);
-    }
     // The event handlers waiting for the status to come back.
     const std::deque<CScriptBlock>& getQueuedHandlers() const { return position.queuedHandlers; }
 

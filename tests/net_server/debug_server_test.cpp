@@ -46,7 +46,7 @@ protected:
 
     void adjustServices(CCoreServices& services) override {
         useDisplayStage(services, [](CMainWindow*) { return makeEngineStage(platform::HWND{}); });
-        services.makeLua = [](CVelorin& engine) { return std::make_shared<CLua>(&engine); };
+        services.makeLua = [](ILuaHost& host) { return std::make_shared<CLua>(&host); };
     }
 
     // Boots main.iet (the server started on `port`) with the given sub.iet, and runs a few frames.

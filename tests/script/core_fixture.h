@@ -384,7 +384,7 @@ protected:
         services.makeTouch = [this](CMainWindow*) { return touch; };
         services.makeStage = [this](CMainWindow*) { return stage; };
         services.makeSaveData = [this](ISaveHost&) { return std::make_shared<FakeSaveData>(calls); };
-        services.makeLua = [this](CVelorin&) { return lua; };
+        services.makeLua = [this](ILuaHost&) { return lua; };
         services.makeDialog = [this] { return dialog; };
         services.makeSoundSet = [this] {
             soundSets.push_back(std::make_shared<FakeSoundSet>());
@@ -407,7 +407,7 @@ protected:
         CCoreServices services = makeDefaultCoreServices();
         services.makeInput = [this](CMainWindow*) { return input; };
         services.makeTouch = [this](CMainWindow*) { return touch; };
-        services.makeLua = [this](CVelorin&) { return lua; };
+        services.makeLua = [this](ILuaHost&) { return lua; };
         services.makeDialog = [this] { return dialog; };
         services.makeSoundSet = [] { return std::make_shared<FakeSoundSet>(); };
         services.makeTweenRegistry = std::move(makeTweens);

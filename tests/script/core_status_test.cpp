@@ -81,8 +81,8 @@ TEST_F(CoreStatusTest, RunningAgainClearsTheWaitsAndKeepsThePreviousStatus) {
 }
 
 TEST_F(CoreStatusTest, LuaClickWaitEventsFollowTheClickWaitAndAFailingOneIsDroppedAfterOneReport) {
-    core->setLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_IN, "waitIn");
-    core->setLuaHandler(CVelorin::LUA_ON_CLICK_WAIT_OUT, "waitOut");
+    core->setLuaEventFunction(CVelorin::LUA_ON_CLICK_WAIT_IN, "waitIn");
+    core->setLuaEventFunction(CVelorin::LUA_ON_CLICK_WAIT_OUT, "waitOut");
     lua->failing = {"waitIn"};
     core->setStatus(CVelorin::STATUS_CLICK_WAIT);
     core->setStatus(CVelorin::STATUS_RUN);

@@ -149,7 +149,7 @@ TEST_F(CoreUpdateTest, DeferredCallsRunOnceAndAFailingEnterFrameFunctionIsDroppe
     boot({{"main.iet", "[stop]\n"}});
     int runs = 0;
     core->defer([&] { ++runs; });
-    core->setLuaHandler(CVelorin::LUA_ON_ENTER_FRAME, "tick");
+    core->setLuaEventFunction(CVelorin::LUA_ON_ENTER_FRAME, "tick");
     lua->failing = {"tick"};
     frame();
     frame();
@@ -467,7 +467,7 @@ TEST_F(CoreUpdateTest, MovieAndHttpStatusesEndByTheirObjects) {
 
 TEST_F(CoreUpdateTest, ADebugSkipRunsToItsTargetWithinOneFrameAndRebuildsTheScene) {
     boot({{"main.iet", "[wait time=10000]\n@\n[var name=a data=1]\n@\n[var name=b data=1]\n@\n"}});
-    core->setLuaHandler(CVelorin::LUA_ON_DEBUG_SKIP_OUT, "skipped");
+    core->setLuaEventFunction(CVelorin::LUA_ON_DEBUG_SKIP_OUT, "skipped");
     lua->failing = {"skipped"};
     core->setDebugSkipTarget(4);
     EXPECT_TRUE(core->isSkipping());

@@ -60,7 +60,7 @@ protected:
     }
 
     void adjustServices(CCoreServices& services) override {
-        if (realLua) services.makeLua = [](CVelorin& engine) { return std::make_shared<CLua>(&engine); };
+        if (realLua) services.makeLua = [](ILuaHost& host) { return std::make_shared<CLua>(&host); };
     }
 
     CLua& bridge() { return static_cast<CLua&>(core->getLua()); }

@@ -118,7 +118,7 @@ int runFilter(lua_State* L) {
 
 CLua::CLua() : tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {}
 
-CLua::CLua(CVelorin* core) : stateToOpen_(true), core_(core), tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {}
+CLua::CLua(ILuaHost* host) : stateToOpen_(true), host_(host), tagFilter_(LUA_REFNIL), self_(LUA_NOREF) {}
 
 lua_State* CLua::getState() {
     if (!stateToOpen_) return state_;

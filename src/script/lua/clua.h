@@ -19,7 +19,7 @@ struct lua_State;
 
 namespace velorin {
 
-class CVelorin;
+class ITagContext;
 
 class CLua : public ILuaBridge {
 public:
@@ -29,9 +29,9 @@ public:
     // An object with a state of its own, opened when first needed (a game without Lua code never
     // loads Lua), with the standard libraries (base with coroutines, package, table, io, os, string,
     // math, debug), the class "CLua" and the library "pluto". The state lives as long as the object.
-    // `core` may be null (a state for tools and tests): the methods that reach the engine then do
+    // `host` may be null (a state for tools and tests): the methods that reach the engine then do
     // nothing.
-    explicit CLua(CVelorin* core);
+    explicit CLua(ILuaHost* host);
     // Drops the tag filter, then closes the state.
     ~CLua() override;
     CLua(const CLua&) = delete;
@@ -68,7 +68,9 @@ public:
     // The state, opened at the first call; null for an object of Lua's own constructor and when
     // opening failed.
     lua_State* getState();
-    CVelorin* getCore() const { return core_; }
+    ILuaHost* getHost() const { return host_; }
+    // The engine's tag context, or null without an engine.
+    ITagContext* getCore() const { return host_ ? &host_->getTagContext() : nullptr; }
     void setLastError(std::string text) { lastError_ = std::move(text); }
     // Sets the last error to one of the engine's own texts, given in UTF-8 and kept in the game's
     // character set.
@@ -90,7 +92,7 @@ private:
     lua_State* state_ = nullptr;
     // Set until the first getState tries to open the state.
     bool stateToOpen_ = false;
-    CVelorin* core_ = nullptr;
+    ILuaHost* host_ = nullptr;
     int tagFilter_;
     int self_;
 };

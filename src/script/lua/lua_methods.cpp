@@ -52,13 +52,13 @@ std::string toText(lua_State* L, int index) {
 
 // Reads a whole game file as the core's scripts are read: disk first, then the packs (or the core's
 // own script files in tests).
-bool readGameFile(CVelorin* core, const std::string& name, std::string& bytes) {
-    if (core) return core->getLoader().readFile(name, bytes);
+bool readGameFile(ILuaHost* host, const std::string& name, std::string& bytes) {
+    if (host) return host->readGameFile(name, bytes);
     return CScriptLoader().readFile(name, bytes);
 }
 
-ILuaInputQueries* inputQueries(CVelorin& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
-ILuaTouchQueries* touchQueries(CVelorin& core) { return dynamic_cast<ILuaTouchQueries*>(&core.getTouch()); }
+ILuaInputQueries* inputQueries(ITagContext& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
+ILuaTouchQueries* touchQueries(ITagContext& core) { return dynamic_cast<ILuaTouchQueries*>(&core.getTouch()); }
 
 void pushPoint(lua_State* L, int x, int y) {
     lua_createtable(L, 0, 2);
@@ -89,7 +89,7 @@ int include(lua_State* L, CLua& self) {
     lua_pop(L, 1);
 
     std::string code;
-    if (readGameFile(self.getCore(), path, code)) {
+    if (readGameFile(self.getHost(), path, code)) {
         self.setLastErrorText("includeで対象のファイルが見つかりません");
         return 0;
     }
@@ -104,13 +104,13 @@ int include(lua_State* L, CLua& self) {
 
 int debug(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "debug");
-    if (CVelorin* core = self.getCore()) core->log(0, "Lua: %s", toText(L, kArgument).c_str());
+    if (ITagContext* core = self.getCore()) core->log(0, "Lua: %s", toText(L, kArgument).c_str());
     return 0;
 }
 
 int debugSkip(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) return badArgument(L, self, "debugSkip");
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return 0;
     const CScriptFile* script = core->findScript(core->getCaret().file);
     if (std::optional<double> index = numberField(L, kArgument, "index")) {
@@ -144,7 +144,7 @@ int now(lua_State* L, CLua&) {
 }
 
 int random(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     lua_pushinteger(L, core->random());
     return 1;
@@ -154,7 +154,7 @@ int file(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "file");
     if (!self.getState()) return answerNil(L);
     std::string bytes;
-    if (readGameFile(self.getCore(), toText(L, kArgument), bytes)) {
+    if (readGameFile(self.getHost(), toText(L, kArgument), bytes)) {
         self.setLastErrorText("指定されたファイルが見つかりません");
         lua_pushnil(L);
         return 1;
@@ -166,20 +166,20 @@ int file(lua_State* L, CLua& self) {
 int tag(lua_State* L, CLua& self) {
     CScriptBlock block;
     if (CLua::toScriptBlock(L, kArgument, block)) return badArgument(L, self, "tag");
-    if (CVelorin* core = self.getCore()) core->execTag(std::move(block), false);
+    if (ITagContext* core = self.getCore()) core->execTag(std::move(block), false);
     return 0;
 }
 
 int enqueueTag(lua_State* L, CLua& self) {
     CScriptBlock block;
     if (CLua::toScriptBlock(L, kArgument, block)) return badArgument(L, self, "tag");
-    if (CVelorin* core = self.getCore()) core->getCaret().queuedTags.push_back(std::move(block));
+    if (ITagContext* core = self.getCore()) core->getCaret().queuedTags.push_back(std::move(block));
     return 0;
 }
 
 int var(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "var");
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     const std::string result = core->getVariables().evaluate(toText(L, kArgument));
     lua_pushlstring(L, result.data(), result.size());
@@ -193,7 +193,7 @@ int setTagFilter(lua_State* L, CLua& self) {
 }
 
 int getScriptStatus(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     lua_pushinteger(L, core->getCaret().getStatus());
     return 1;
@@ -202,7 +202,7 @@ int getScriptStatus(lua_State* L, CLua& self) {
 int setScriptStatus(lua_State* L, CLua& self) {
     if (!isNumber(L, kArgument)) return badArgument(L, self, "setScriptStatus");
     // Only the caret changes: none of the side effects of the engine's own status changes.
-    if (CVelorin* core = self.getCore()) {
+    if (ITagContext* core = self.getCore()) {
         core->getCaret().setStatus(static_cast<CVelorin::STATUS>(luaNumberToInt(lua_tonumber(L, kArgument))));
     }
     return 0;
@@ -217,7 +217,7 @@ void pushCaret(lua_State* L, const CVelorin::CCaret& caret) {
 }
 
 int getScriptStack(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     lua_createtable(L, static_cast<int>(core->getCallStack().size()), 1);
     int key = 0;
@@ -233,7 +233,7 @@ int getScriptStack(lua_State* L, CLua& self) {
 
 int setScriptStack(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) return badArgument(L, self, "setScriptStack");
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return 0;
     // Only the current position moves; the file is not loaded here, and a position outside the loaded
     // scripts reads as the end of the routine.
@@ -250,7 +250,7 @@ int getScriptBlock(lua_State* L, CLua& self) {
         lua_newtable(L);
         return 1;
     }
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     const std::optional<std::string> file = stringField(L, kArgument, "file");
     const std::optional<double> index = numberField(L, kArgument, "index");
     const CScriptFile* script = core && file ? core->findScript(*file) : nullptr;
@@ -272,8 +272,8 @@ int getScriptBlock(lua_State* L, CLua& self) {
 
 int setEventHandler(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) return badArgument(L, self, "setEventHandler");
-    CVelorin* core = self.getCore();
-    if (!core) return 0;
+    ILuaHost* host = self.getHost();
+    if (!host) return 0;
     static const std::pair<const char*, CVelorin::LUA_EVENT> kEvents[] = {
         {"onEnterFrame", CVelorin::LUA_ON_ENTER_FRAME},
         {"onClickWait", CVelorin::LUA_ON_CLICK_WAIT_IN},
@@ -288,7 +288,7 @@ int setEventHandler(lua_State* L, CLua& self) {
         if (isString(L, -2) && isString(L, -1)) {
             const std::string event = toText(L, -2);
             for (const auto& [name, slot] : kEvents) {
-                if (event == name) core->setLuaHandler(slot, toText(L, -1));
+                if (event == name) host->setLuaEventFunction(slot, toText(L, -1));
             }
         }
         lua_pop(L, 1);
@@ -303,7 +303,7 @@ template <KEY_QUERY Q>
 int keyQuery(lua_State* L, CLua& self) {
     static constexpr const char* kNames[] = {"isPush", "isDown", "isDownEdge", "isUpEdge", "isDecide"};
     if (!isNumber(L, kArgument)) return badArgument(L, self, kNames[Q]);
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     const int key = luaNumberToInt(lua_tonumber(L, kArgument));
     bool answer = false;
@@ -326,7 +326,7 @@ int keyQuery(lua_State* L, CLua& self) {
 }
 
 int getMousePoint(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     ILuaInputQueries* queries = inputQueries(*core);
     const CPoint point = queries ? queries->getMousePoint() : CPoint();
@@ -335,7 +335,7 @@ int getMousePoint(lua_State* L, CLua& self) {
 }
 
 int getTouchCount(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     ILuaTouchQueries* touches = touchQueries(*core);
     lua_pushinteger(L, touches ? touches->getTouchCount() : 0);
@@ -343,7 +343,7 @@ int getTouchCount(lua_State* L, CLua& self) {
 }
 
 int getTouchPoint(lua_State* L, CLua& self) {
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     if (!core) return answerNil(L);
     lua_newtable(L);
     ILuaTouchQueries* touches = touchQueries(*core);
@@ -377,7 +377,7 @@ int overrideKey(lua_State* L, CLua& self) {
         self.setLastErrorText("emulateKeyEventの引数が不正です");
         return answerNil(L);
     }
-    CVelorin* core = self.getCore();
+    ITagContext* core = self.getCore();
     ILuaInputQueries* input = core ? inputQueries(*core) : nullptr;
     if (!input) return 0;
     if (key == -1) {

@@ -31,7 +31,7 @@ struct CCoreServices {
     std::function<std::shared_ptr<IKeyConfig>(const std::shared_ptr<IInput>& input)> makeKeyConfig;
     std::function<std::shared_ptr<IBacklog>(ITagContext& context)> makeBacklog;
     std::function<std::shared_ptr<ISaveData>(ISaveHost& host)> makeSaveData;
-    std::function<std::shared_ptr<ILuaBridge>(CVelorin& core)> makeLua;
+    std::function<std::shared_ptr<ILuaBridge>(ILuaHost& host)> makeLua;
     std::function<std::shared_ptr<IDialog>()> makeDialog;
     // A new sound set; the core makes two at construction and two new ones at every boot.
     std::function<std::shared_ptr<ISoundSet>()> makeSoundSet;

@@ -7,6 +7,8 @@
 
 namespace velorin {
 
+class ITagContext;
+
 class ILuaBridge {
 public:
     virtual ~ILuaBridge() = default;
@@ -22,6 +24,19 @@ public:
     // Offers a tag to the tag filter; `consumed` tells whether the filter swallowed it.
     [[nodiscard]] virtual bool filterTag(const CScriptBlock& tag, bool& consumed) = 0;
     virtual const std::string& getLastError() const = 0;
+};
+
+// What the Lua bridge needs of the engine: the tag context that every tag module has, and the two
+// things only the core has, the game's files as its script loader reads them and the names of the
+// functions its events call.
+class ILuaHost {
+public:
+    virtual ~ILuaHost() = default;
+    virtual ITagContext& getTagContext() = 0;
+    // Reads a file of the game (a pack or the game's folder). True on failure.
+    [[nodiscard]] virtual bool readGameFile(const std::string& name, std::string& bytes) = 0;
+    // The function that the event (the core's numbering of its Lua events) calls; empty for none.
+    virtual void setLuaEventFunction(int event, std::string function) = 0;
 };
 
 }  // namespace velorin
