@@ -9,7 +9,8 @@
 // The members are split by concern over several sources: construction (velorin.cpp), boot
 // (velorin_boot.cpp), the executor (velorin_exec.cpp), the status machine (velorin_status.cpp), the
 // frame update (velorin_update.cpp), the moves of a position (velorin_flow.cpp), handler runs, the
-// click-wait glyph and the ends of dialogs and transitions (velorin_handlers.cpp).
+// click-wait glyph and the ends of dialogs and transitions (velorin_handlers.cpp), what the save
+// data asks of the engine and the core's own part of a scene (velorin_scene.cpp, core_scene.cpp).
 #include <array>
 #include <cstdarg>
 #include <cstdint>
