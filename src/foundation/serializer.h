@@ -476,18 +476,6 @@ uint32_t CSerializer::minimumEncodedSize() const {
     }
 }
 
-// One field of a saved record, written (Save) under its tag or read back from it, so that a
-// record's save and load share one list of fields and cannot drift apart. A field the stream lacks
-// keeps its value.
-template <bool Save, class T>
-void transferField(CSerializer& serializer, T& value, int32_t tag) {
-    if constexpr (Save) {
-        serializer.save(value, tag);
-    } else {
-        (void)serializer.load(value, tag);
-    }
-}
-
 // One pass over a record's fields in either direction: a record lists its fields once, with
 // field(), and the same list writes them (a save) or reads them back (a load).
 class CFieldTransfer {

@@ -233,8 +233,9 @@ private:
     // The shared pass of statuses 1, 3 and 4; false when the update is to end.
     bool runWaitingPass(bool& done);
     void endDebugSkip();
-    // Calls a Lua event function; a failure is logged once and the function forgotten.
-    void callLuaEvent(LUA_EVENT event, const char* label);
+    // Calls a Lua event function, with the attributes as its second argument when there are any; a
+    // failure is logged once and the function forgotten.
+    void callLuaEvent(LUA_EVENT event, const char* label, const CScriptBlock::Attributes& attributes = {});
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
     // After a load, call-stack positions whose script changed since the save move to the

@@ -16,7 +16,7 @@ void CVelorin::saveVariables(CSerializer& serializer, const std::string& prefix,
 }
 
 void CVelorin::storeVariables(std::map<std::string, std::string>& texts) {
-    for (auto& [name, text] : texts) variables->setStringDirect(name, std::move(text));
+    variables->setStringsDirect(texts);
 }
 
 bool CVelorin::isGlobalDirty() const { return variables->isGlobalDirty(); }
@@ -24,12 +24,10 @@ bool CVelorin::isGlobalDirty() const { return variables->isGlobalDirty(); }
 void CVelorin::setGlobalDirty(bool dirty) { variables->setGlobalDirty(dirty); }
 
 void CVelorin::onSaveFile(bool loaded, const std::string& file) {
-    const LUA_EVENT event = loaded ? LUA_ON_LOAD : LUA_ON_SAVE;
-    std::string& function = luaHandlerNames[event];
-    if (function.empty() || !lua) return;
-    if (lua->callFunction(function, {{"file", file}})) {
-        log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", loaded ? "onLoad" : "onSave", function.c_str(), lua->getLastError().c_str());
-        function.clear();
+    if (loaded) {
+        callLuaEvent(LUA_ON_LOAD, "onLoad", {{"file", file}});
+    } else {
+        callLuaEvent(LUA_ON_SAVE, "onSave", {{"file", file}});
     }
 }
 
@@ -46,16 +44,21 @@ void CVelorin::transferScene(CSceneFields& fields) {
     // block no longer exists), by which a load finds it again in a changed script.
     for (CCaret& frame : position.callStack) {
         const CScriptFile* script = frame.file.empty() ? nullptr : findScript(frame.file);
-        if (script && frame.blockIndex >= 0 && frame.blockIndex < static_cast<int32_t>(script->blocks.size())) {
+        if (script && frame.blockIndex >= 0 &&
+            frame.blockIndex < static_cast<int32_t>(script->blocks.size())) {
             frame.positionBlock = script->blocks[frame.blockIndex];
         } else {
             frame.positionBlock.clear();
         }
     }
-    CCoreSceneFields{position.macroFiles,  position.caret,
-                     position.callStack,  engineLog.debugMode,
-                     engineLog.debugLevel, luaHandlerNames,
-                     dynamic_cast<ISerializable*>(keyConfig.get()), *variables}
+    CCoreSceneFields{position.macroFiles,
+                     position.caret,
+                     position.callStack,
+                     engineLog.debugMode,
+                     engineLog.debugLevel,
+                     luaHandlerNames,
+                     dynamic_cast<ISerializable*>(keyConfig.get()),
+                     *variables}
         .transfer(fields);
 }
 
@@ -64,7 +67,8 @@ std::unique_ptr<ISceneStage> CVelorin::stageScene() { return std::make_unique<CC
 bool CVelorin::refuseScene(const CSceneFields& staged) {
     std::string foreign;
     if (!namesForeignScript(staged, *this, foreign)) return false;
-    log(LOG_LEVEL_ERROR, "save data: the scene names the %s, which is no script of the game; not loaded", foreign.c_str());
+    log(LOG_LEVEL_ERROR, "save data: the scene names the %s, which is no script of the game; not loaded",
+        foreign.c_str());
     return true;
 }
 
@@ -98,8 +102,9 @@ void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
 }
 
 void CVelorin::logRepairFailed(const CCaret& frame) {
-    log(LOG_LEVEL_ERROR, "%s file:%s index:%d", platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(),
-        frame.file.c_str(), frame.blockIndex);
+    log(LOG_LEVEL_ERROR, "%s file:%s index:%d",
+        platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(), frame.file.c_str(),
+        frame.blockIndex);
 }
 
 void CVelorin::repairCallStack() {
@@ -118,8 +123,9 @@ void CVelorin::repairCallStack() {
             continue;
         }
         const auto index = static_cast<unsigned long>(found - script->blocks.begin());
-        log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu", platform::utf8ToGame("ロードデータを自己修復しました").c_str(),
-            frame.file.c_str(), frame.blockIndex, index);
+        log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu",
+            platform::utf8ToGame("ロードデータを自己修復しました").c_str(), frame.file.c_str(),
+            frame.blockIndex, index);
         frame.blockIndex = static_cast<int32_t>(index);
     }
 }

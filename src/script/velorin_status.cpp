@@ -16,7 +16,8 @@ void CVelorin::setStatus(STATUS status) {
             break;
         case STATUS_CLICK_WAIT:
         case STATUS_STOP:
-            if (!isSkipping()) saveData->save(saveData->getAutosaveMode() == 2 ? "autosave.dat" : "", false, false);
+            if (!isSkipping())
+                saveData->save(saveData->getAutosaveMode() == 2 ? "autosave.dat" : "", false, false);
             break;
         case STATUS_END:
             saveData->save("", false, true);
@@ -57,10 +58,10 @@ void CVelorin::restoreStatus() {
     ports.modes->onStatusRestored(left);
 }
 
-void CVelorin::callLuaEvent(LUA_EVENT event, const char* label) {
+void CVelorin::callLuaEvent(LUA_EVENT event, const char* label, const CScriptBlock::Attributes& attributes) {
     std::string& function = luaHandlerNames[event];
     if (function.empty()) return;
-    if (lua->call(function)) {
+    if (lua->callFunction(function, attributes)) {
         log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", label, function.c_str(), lua->getLastError().c_str());
         function.clear();
     }

@@ -82,18 +82,25 @@ void CVelorinVariables::getAll(std::map<std::string, std::string>& out) const {
     for (const auto& [name, value] : m_table) out[name] = value.getString();
 }
 
-void CVelorinVariables::savePrefixed(CSerializer& serializer, const std::string& prefix, int32_t tag) {
-    // An ordered map: the stream's bytes then depend only on the variables, not on hashing.
-    std::map<std::string, std::string> saved;
+template <class Keep>
+std::map<std::string, std::string> CVelorinVariables::textsWhere(Keep keep) const {
+    std::map<std::string, std::string> texts;
     for (const auto& [name, value] : m_table)
-        if (name.starts_with(prefix)) saved.emplace(name, value.getString());
-    serializer.save(saved, tag);
+        if (keep(name)) texts.emplace(name, value.getString());
+    return texts;
+}
+
+void CVelorinVariables::savePrefixed(CSerializer& serializer, const std::string& prefix, int32_t tag) {
+    serializer.save(textsWhere([&prefix](const std::string& name) { return name.starts_with(prefix); }), tag);
 }
 
 void CVelorinVariables::loadPrefixed(CSerializer& serializer, int32_t tag) {
     std::map<std::string, std::string> saved;
-    if (serializer.load(saved, tag)) return;
-    for (auto& [name, text] : saved) setStringDirect(name, std::move(text));
+    if (!serializer.load(saved, tag)) setStringsDirect(saved);
+}
+
+void CVelorinVariables::setStringsDirect(std::map<std::string, std::string>& texts) {
+    for (auto& [name, text] : texts) setStringDirect(name, std::move(text));
 }
 
 void CVelorinVariables::transfer(CFieldTransfer& fields) {
@@ -104,18 +111,14 @@ void CVelorinVariables::transfer(CFieldTransfer& fields) {
     fields.field(quoteChars, kTagQuoteChars);
     if (!saving && !serializer.failed()) setQuoteChars(quoteChars);
 
-    // An ordered map: the stream's bytes then depend only on the variables, not on hashing.
     std::map<std::string, std::string> game;
     if (saving) {
-        for (const auto& [name, value] : m_table)
-            if (isGameName(name)) game.emplace(name, value.getString());
+        game = textsWhere([](const std::string& name) { return isGameName(name); });
     } else {
         eraseNonPersistent();
     }
     fields.field(game, kTagGameVariables);
-    if (!saving && !serializer.failed()) {
-        for (auto& [name, text] : game) setStringDirect(name, std::move(text));
-    }
+    if (!saving && !serializer.failed()) setStringsDirect(game);
 
     if (!saving) m_scopes.clear();
     fields.field(m_scopes, kTagScopes);

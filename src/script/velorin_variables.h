@@ -56,6 +56,8 @@ public:
     // Reads such a map and stores each entry as a text (setStringDirect); variables missing
     // from the map keep their values.
     void loadPrefixed(CSerializer& serializer, int32_t tag);
+    // Stores each entry as a text (setStringDirect), taking the texts out of the map.
+    void setStringsDirect(std::map<std::string, std::string>& texts);
 
     // Copies every global variable (scopes excluded) into `out` as name -> text, in name order.
     void getAll(std::map<std::string, std::string>& out) const;
@@ -69,6 +71,11 @@ protected:
     void transfer(CFieldTransfer& fields) override;
 
 private:
+    // The global variables whose names pass the test, as name -> text in name order: the stream's
+    // bytes then depend only on the variables, not on hashing.
+    template <class Keep>
+    std::map<std::string, std::string> textsWhere(Keep keep) const;
+
     std::deque<std::unique_ptr<CVelorinVariables>> m_scopes;
     bool m_globalDirty = false;
 };

@@ -28,8 +28,7 @@ CTextRecords* textRecords(ITagContext& context) {
 }
 
 void recordTextTag(ITagContext& context, const CScriptBlock& tag) {
-    if (CTextRecords* records = textRecords(context))
-        records->textRecords[currentMessageLayerName(context)].push_back(tag);
+    if (CTextTags* text = context.findModule<CTextTags>()) text->recordPageTag(tag);
 }
 
 void logGameText(ITagContext& context, int level, const char* utf8Format, ...) {

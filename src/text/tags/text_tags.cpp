@@ -148,25 +148,23 @@ void CTextTags::tagPrint(CScriptBlock& tag, bool replay) {
                 next.push_back(enginePrint(remainder));
                 queueNextPage(next);
             }
-            if (!replay && !shown.empty()) recordTextTag(context_, enginePrint(shown));
+            if (!replay && !shown.empty()) record(enginePrint(shown));
             return;
         }
     }
-    if (!replay) recordTextTag(context_, tag);
+    if (!replay) record(tag);
 }
 
 std::vector<CScriptBlock> CTextTags::takeCarried(CTextLayer& layer, std::string& shown) {
-    CTextRecords* records = textRecords(context_);
-    if (!records) return {};
     std::vector<CScriptBlock> again =
-        takeCarriedText(layer, &records->textRecords[currentMessageLayerName(context_)], shown);
+        takeCarriedText(layer, &records_.textRecords[currentMessageLayerName(context_)], shown);
     if (!again.empty()) layer.releaseCarriedBlocks();
     return again;
 }
 
 void CTextTags::tagRt(CScriptBlock& tag, bool replay) {
     if (CTextLayer* layer = currentTextLayer(context_)) layer->newLine();
-    if (!replay) recordTextTag(context_, tag);
+    if (!replay) record(tag);
 }
 
 void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
@@ -174,18 +172,16 @@ void CTextTags::tagRp(CScriptBlock& tag, bool replay) {
     if (!replay) {
         if (CBacklogTags* backlog = context_.findModule<CBacklogTags>()) backlog->recordPage(tag, name);
         if (CFontTags* fonts = context_.findModule<CFontTags>()) fonts->recordStack(name);
-        if (CTextRecords* records = textRecords(context_)) {
-            records->textRecords[name].clear();
-            auto promote = [&name](std::map<std::string, CScriptBlock>& pending,
-                                   std::map<std::string, CScriptBlock>& pageStart) {
-                auto found = pending.find(name);
-                if (found == pending.end()) return;
-                pageStart[name] = std::move(found->second);
-                pending.erase(found);
-            };
-            promote(records->prohibitRecords, records->pageProhibitRecords);
-            promote(records->indentRecords, records->pageIndentRecords);
-        }
+        records_.textRecords[name].clear();
+        auto promote = [&name](std::map<std::string, CScriptBlock>& pending,
+                               std::map<std::string, CScriptBlock>& pageStart) {
+            auto found = pending.find(name);
+            if (found == pending.end()) return;
+            pageStart[name] = std::move(found->second);
+            pending.erase(found);
+        };
+        promote(records_.prohibitRecords, records_.pageProhibitRecords);
+        promote(records_.indentRecords, records_.pageIndentRecords);
         if (rubyRecordLayer_ == name) rubyRecordAt_ = std::string::npos;
     }
     CTextLayer* layer = currentTextLayer(context_);
@@ -208,13 +204,11 @@ void CTextTags::tagRuby(CScriptBlock& tag, bool replay) {
         rubyText_ = tag.getAttribute("text");
         rubyRecordAt_ = std::string::npos;
         if (!replay) {
-            if (CTextRecords* records = textRecords(context_)) {
-                rubyRecordLayer_ = currentMessageLayerName(context_);
-                rubyRecordAt_ = records->textRecords[rubyRecordLayer_].size();
-            }
+            rubyRecordLayer_ = currentMessageLayerName(context_);
+            rubyRecordAt_ = records_.textRecords[rubyRecordLayer_].size();
         }
     }
-    if (!replay) recordTextTag(context_, tag);
+    if (!replay) record(tag);
 }
 
 void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
@@ -229,17 +223,14 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
         logRefusal(tag, result, rubyBase_);
         // The whole group moves to the next page: its record there starts with the group's own
         // tags, and the page it left keeps no half group.
-        if (!replay) {
-            CTextRecords* records = textRecords(context_);
-            if (records && rubyRecordAt_ != std::string::npos) {
-                auto& page = records->textRecords[rubyRecordLayer_];
-                if (rubyRecordAt_ < page.size()) {
-                    auto kept = page.begin() + static_cast<std::ptrdiff_t>(rubyRecordAt_);
-                    for (auto it = kept; it != page.end(); ++it) {
-                        if (it->getName() != "ruby" && it->getName() != "print") *kept++ = std::move(*it);
-                    }
-                    page.erase(kept, page.end());
+        if (!replay && rubyRecordAt_ != std::string::npos) {
+            auto& page = records_.textRecords[rubyRecordLayer_];
+            if (rubyRecordAt_ < page.size()) {
+                auto kept = page.begin() + static_cast<std::ptrdiff_t>(rubyRecordAt_);
+                for (auto it = kept; it != page.end(); ++it) {
+                    if (it->getName() != "ruby" && it->getName() != "print") *kept++ = std::move(*it);
                 }
+                page.erase(kept, page.end());
             }
         }
         std::string none;
@@ -258,7 +249,7 @@ void CTextTags::tagEndRuby(CScriptBlock& tag, bool replay) {
     // A group too wide for any line is dropped, but its record is closed all the same.
     rubyOpen_ = false;
     rubyRecordAt_ = std::string::npos;
-    if (!replay) recordTextTag(context_, tag);
+    if (!replay) record(tag);
 }
 
 void CTextTags::tagIndent(CScriptBlock& tag, bool replay) {
@@ -270,9 +261,8 @@ void CTextTags::tagIndent(CScriptBlock& tag, bool replay) {
     const int32_t range = tag.hasAttribute("range") ? attributeToInt(tag.getAttribute("range")) : 0;
     if (CTextLayer* layer = currentTextLayer(context_)) layer->setIndent(pairs, range, nesting);
     if (replay) return;
-    recordTextTag(context_, tag);
-    if (CTextRecords* records = textRecords(context_))
-        records->indentRecords[currentMessageLayerName(context_)] = tag;
+    record(tag);
+    records_.indentRecords[currentMessageLayerName(context_)] = tag;
 }
 
 void CTextTags::tagProhibit(CScriptBlock& tag, bool replay) {
@@ -281,16 +271,17 @@ void CTextTags::tagProhibit(CScriptBlock& tag, bool replay) {
         layer->setKinsoku(splitCharacters(tag.getAttribute("head"), charset),
                           splitCharacters(tag.getAttribute("foot"), charset));
     if (replay) return;
-    recordTextTag(context_, tag);
-    if (CTextRecords* records = textRecords(context_))
-        records->prohibitRecords[currentMessageLayerName(context_)] = tag;
+    record(tag);
+    records_.prohibitRecords[currentMessageLayerName(context_)] = tag;
 }
 
 std::unique_ptr<ISceneStage> CTextTags::stageScene() {
     return std::make_unique<CStagedScene<CTextRecords>>(records_);
 }
 
-void CTextTags::recordPageTag(const CScriptBlock& tag) { recordTextTag(context_, tag); }
+void CTextTags::record(const CScriptBlock& tag) {
+    records_.textRecords[currentMessageLayerName(context_)].push_back(tag);
+}
 
 bool CTextTags::getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                                     std::vector<std::string>& tags) const {

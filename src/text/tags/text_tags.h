@@ -44,13 +44,15 @@ public:
     void transferScene(CSceneFields& fields) override { records_.transfer(fields); }
     std::unique_ptr<ISceneStage> stageScene() override;
 
-    // The page's text tags from the records, its start's styles from the font tags' records.
     // A tag of another folder that belongs to the current page (a voice spoken with its text).
-    void recordPageTag(const CScriptBlock& tag) override;
+    void recordPageTag(const CScriptBlock& tag) override { record(tag); }
+    // The page's text tags from the records, its start's styles from the font tags' records.
     bool getMessageTagRecord(const std::string& layer, std::vector<std::string>& fonts,
                              std::vector<std::string>& tags) const override;
 
 private:
+    // Appends the tag to the current message layer's page record.
+    void record(const CScriptBlock& tag);
     // Logs a refusal of the layer (-1 too wide, -2 page full) with the text from the refused token on.
     void logRefusal(const CScriptBlock& tag, int32_t result, const std::string& rest);
     // A full page: the player clicks, the page clears, then the given tags go on.
