@@ -5,6 +5,7 @@
 #include "display/tween.h"
 #include "display/tween_registry.h"
 #include "graphics/surface.h"
+#include "text/layout_math.h"
 #include "text/text_property.h"
 
 namespace velorin {
@@ -128,14 +129,16 @@ CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, boo
     if (!layer.isLinkOpen() || !layer.getGraphicsRenderer()) return;
     const CProperty& style = layer.getProperty();
     const int width = getAdvance();
-    const int height = isRuby ? style.rubysize + style.spacetop : style.size + style.spacemiddle + style.spacebottom;
+    // Summed wide: a damaged save can hold spacings whose int sum overflows.
+    const int64_t height = isRuby ? int64_t(style.rubysize) + style.spacetop
+                                  : int64_t(style.size) + style.spacemiddle + style.spacebottom;
     // A character that takes no room has nothing to point at. Nor does one whose cell no font and
     // spacing a game draws with could make (a damaged save's style, say): its overlay would be a
     // surface of that size for every linked character.
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxOverlayPixels) return;
     const std::shared_ptr<IGraphicsRenderer>& renderer = layer.getGraphicsRenderer();
     std::shared_ptr<CSurface> surface = renderer->createSurface();
-    if (!surface || surface->create(width, height, ISurface::PIXEL_BITS_32, 0)) return;
+    if (!surface || surface->create(width, int(height), ISurface::PIXEL_BITS_32, 0)) return;
     surface->lock();
     surface->fill(0xFFFFFFFF);
     surface->commitPixels();
@@ -143,7 +146,7 @@ CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, boo
     overlay_ = renderer->createLayer();
     if (!overlay_) return;
     overlay_->setSurface(surface);
-    overlay_->setY(isRuby ? -style.spacetop : -style.spacemiddle);
+    overlay_->setY(saturateToInt32(-int64_t(isRuby ? style.spacetop : style.spacemiddle)));
     overlay_->setAlpha(0);
     overlay_->setLayerMode(CLinkableTextLayer::OVERLAY_LAYER_MODE);
     enable();
