@@ -166,14 +166,29 @@ TEST_F(StopSignalTest, AFrameThatNeverEndsIsStoppedWithItsScriptPosition) {
           "velorin: stopped by SIGINT in main.iet(7), where a frame ran for more than 2000 ms\n",
           "velorin: stopped by SIGINT in main.iet(8), where a frame ran for more than 2000 ms\n"}},
     };
+    // The position comes from a forked copy of the process, which hangs, and is given up, when
+    // another thread held a lock at the fork that the copy then needs. glibc's malloc is safe there;
+    // the sanitizers' allocator is not, so under load a sanitized run can end with the line that
+    // names no position (1 run in about 20 here). Every try must end in time with the right status;
+    // one of a few must name the position.
+    constexpr int kTries = 4;
     for (const auto& c : cases) {
         game_.write("system.ini", kSystemIni);
         game_.write("main.iet", c.script);
-        const StopResult r = runAndSignal(c.signal);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
-        EXPECT_LT(r.seconds, 3.0) << c.what;
-        EXPECT_GE(r.seconds, 1.9) << c.what;  // the program had its grace time to answer
-        EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), r.err), c.lines.end()) << c.what << ": " << r.err;
+        std::string err;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            const StopResult r = runAndSignal(c.signal);
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+            EXPECT_LT(r.seconds, 3.0) << c.what;
+            EXPECT_GE(r.seconds, 1.9) << c.what;  // the program had its grace time to answer
+            err = r.err;
+            if (std::find(c.lines.begin(), c.lines.end(), err) != c.lines.end()) break;
+            if (err != std::string("velorin: stopped by ") + (c.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                           "; a frame ran for more than 2000 ms\n") {
+                break;  // not the line of a copy that was given up: a wrong report, no retry
+            }
+        }
+        EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), err), c.lines.end()) << c.what << ": " << err;
     }
 }
 
