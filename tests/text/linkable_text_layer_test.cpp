@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "display/tween_registry.h"
 #include "text_layer_fixture.h"
 
@@ -130,6 +132,38 @@ TEST_F(LinkableTextLayerTest, ACellBeyondAnyFontGetsNoOverlay) {
     EXPECT_FALSE(chars[1]->getOverlay());
     links->disableLinks();
     links->enableLinks();
+}
+
+// A damaged save's spacings can overflow an int when a linked character's cell is summed. A cell
+// too tall or too short gets no overlay; one that the sum brings back into range gets its overlay
+// at the clamped offset. (A line too tall for any page places no character at all.)
+TEST_F(LinkableTextLayerTest, SpacingsPastAnIntAreSummedWide) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t spacemiddle, spacebottom;
+        bool overlay;
+    } cases[] = {
+        {kMax, kMax, false},
+        {kMin, kMin, false},
+        {kMin, kMax, true},  // 24 + kMin + kMax: a 23-pixel cell, lifted by -kMin
+    };
+    for (const auto& c : cases) {
+        style().spacemiddle = c.spacemiddle;
+        style().spacebottom = c.spacebottom;
+        links->beginLink([] {});
+        print("あ");
+        links->endLink();
+        for (const CLinkableOneChar* linked : links->getLinks().back()->getChars()) {
+            const auto& overlay = linked->getOverlay();
+            ASSERT_EQ(bool(overlay), c.overlay) << c.spacemiddle << " " << c.spacebottom;
+            if (!overlay) continue;
+            EXPECT_EQ(overlay->getHeight(), 23);
+            EXPECT_EQ(overlay->getY(), kMax);
+        }
+    }
+    // The cell that comes back into range was laid out and linked.
+    EXPECT_EQ(links->getLinks().back()->getChars().size(), 1u);
 }
 
 TEST_F(LinkableTextLayerTest, HoverPulsesEveryCharacterOfTheLink) {
