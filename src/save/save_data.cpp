@@ -111,16 +111,21 @@ bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
     CSaveFileContents contents;
     const bool unreadable = readSaveFile(pathOf(file), contents);
     if (contents.version != 0) version_ = contents.version;
-    if (unreadable) return true;
+    // A missing file fails quietly (a first start has none); any other failure says why.
+    const auto fail = [&](const char* why) {
+        logError("save file %s is not loaded: %s; the game goes on as it was", file.c_str(), why);
+        return true;
+    };
+    if (unreadable) return *contents.failure ? fail(contents.failure) : true;
     switch (contents.kind) {
         case SAVE_KIND_SCENE:
             if (loadScene(*contents.serializer)) return true;
             break;
         case SAVE_KIND_GLOBAL:
-            if (readGlobal(*contents.serializer)) return true;
+            if (readGlobal(*contents.serializer)) return fail("the global data is damaged");
             break;
         case SAVE_KIND_SYSTEM:
-            if (readSystem(*contents.serializer)) return true;
+            if (readSystem(*contents.serializer)) return fail("the system data is damaged");
             break;
         default:
             // A kind this engine does not know: nothing in it is meant for it.
@@ -180,7 +185,10 @@ bool CSaveData::loadScene(CSerializer& serializer) {
         stages.push_back(owner->stageScene());
         stages.back()->transfer(staged);
     }
-    if (readScene(serializer, staged)) return true;
+    if (readScene(serializer, staged)) {
+        logError("save data: the scene is damaged or lacks the records every save holds; not loaded");
+        return true;
+    }
     if (host_.refuseScene(staged)) return true;
     CSceneSteps steps(std::move(owners), stages);
     host_.restoreScene(staged, steps);

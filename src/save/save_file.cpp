@@ -89,30 +89,36 @@ bool encodeSaveFile(const CMemory& stream, uint8_t kind, std::string& header, st
 
 bool decodeSaveFile(const uint8_t* data, size_t size, CSaveFileContents& contents) {
     contents.serializer.reset();
-    if (size < kShortHeader || std::memcmp(data, kMagic, sizeof kMagic) != 0) return true;
+    const auto fail = [&contents](const char* why) {
+        contents.failure = why;
+        return true;
+    };
+    if (size < kShortHeader || std::memcmp(data, kMagic, sizeof kMagic) != 0) return fail("not a save file");
     contents.kind = data[3];
     const uint32_t version = readUint32(data + 4);
     contents.version = static_cast<int32_t>(version);
-    if (version / 100 != kVersionFamily) return true;
+    if (version / 100 != kVersionFamily) return fail("a version this engine does not read");
 
     auto serializer = std::make_unique<CSerializer>();
     bool failed;
     if (version >= kFirstCompressedVersion) {
-        if (size < kLongHeader) return true;
+        if (size < kLongHeader) return fail("the header is cut short");
         const uint32_t length = readUint32(data + 8);
         const size_t compressed = size - kLongHeader;
-        if (length > SAVE_FILE_MAX_STREAM || length > uint64_t{compressed} * SAVE_FILE_MAX_RATIO) return true;
+        if (length > SAVE_FILE_MAX_STREAM || length > uint64_t{compressed} * SAVE_FILE_MAX_RATIO)
+            return fail("the declared size is too large");
         auto stream = std::make_shared<CMemory>();
-        if (inflateExactly(data + kLongHeader, compressed, length, *stream)) return true;
+        if (inflateExactly(data + kLongHeader, compressed, length, *stream))
+            return fail("the compressed data is damaged or cut short");
         failed = serializer->beginRead(std::move(stream), CSerializer::MODE_TABLE_AT_END);
     } else {
-        if (size - kShortHeader > SAVE_FILE_MAX_STREAM) return true;
+        if (size - kShortHeader > SAVE_FILE_MAX_STREAM) return fail("the file is too large");
         auto stream = std::make_shared<CMemory>(data + kShortHeader, static_cast<uint32_t>(size - kShortHeader));
         const int32_t mode =
             version == kInlineTablesVersion ? CSerializer::MODE_INLINE_TABLES : CSerializer::MODE_TABLE_AT_END;
         failed = serializer->beginRead(std::move(stream), mode);
     }
-    if (failed) return true;
+    if (failed) return fail("the data stream is damaged");
     contents.serializer = std::move(serializer);
     return false;
 }
@@ -148,7 +154,10 @@ bool readSaveFile(const std::string& path, CSaveFileContents& contents) {
         failed = std::fread(bytes.getData(), 1, bytes.getSize(), file) != bytes.getSize();
     }
     std::fclose(file);
-    if (failed) return true;
+    if (failed) {
+        contents.failure = "the file cannot be read whole";
+        return true;
+    }
     if (decodeSaveFile(bytes.getData(), bytes.getSize(), contents)) return true;
     return false;
 }

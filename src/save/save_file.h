@@ -30,6 +30,8 @@ struct CSaveFileContents {
     uint8_t kind = 0;
     int32_t version = 0;
     std::unique_ptr<CSerializer> serializer;
+    // Why a read failed, for the log; empty when the file is merely missing (or the read worked).
+    const char* failure = "";
 };
 
 // The header (12 bytes) and zlib body of a file holding `stream`. True when zlib fails.

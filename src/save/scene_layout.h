@@ -46,6 +46,9 @@ enum SCENE_CHECK : uint8_t {
     CHECK_TEXT_RECORDS,
     // The name of a Lua function the engine calls: a function of the game.
     CHECK_LUA_FUNCTION,
+    // One recorded tag, recorded tags by key (sounds, text settings): replayed as they stand.
+    CHECK_RECORD,
+    CHECK_RECORD_MAP,
 };
 
 struct CSceneRow {

@@ -2,248 +2,268 @@
 
 #include <algorithm>
 #include <deque>
-#include <initializer_list>
 #include <map>
-#include <string_view>
 #include <vector>
 
-#include "foundation/file_name.h"
 #include "save/scene_layout.h"
-#include "script/layer_tag_records.h"
-#include "script/saved_tags.h"
+#include "script/game_scripts.h"
 #include "script/velorin.h"
 
 namespace velorin {
 namespace {
 
-bool isNamedTag(const std::string& name, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
+using KeyHandlers = std::map<int, CScriptBlock>;
+using Attributes = CScriptBlock::Attributes;
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+// A handler whose handler names a handler...: a game writes one level, a save gets a few.
+constexpr int kMaxHandlerDepth = 4;
 
-// Tags that a handler or a queued tag read from a save may run, besides the replayable ones: the
-// script's own flow, waits and page clears, a line in the log, sound and layer tags. Nothing here
-// reaches outside the game (native calls, files, the browser, the network, the debugger, Lua source)
-// or writes a file.
-bool isFlowSoundOrLayerTag(const std::string& name) {
-    return isNamedTag(name, {"jump", "call", "return", "var", "calllua", "@", "wait", "rp", "debugprint",
-                          // sound
-                          "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
-                          "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice",
-                          // layers
-                          "lyc", "lydel", "animedel", "lyprop", "lyevent", "lydrag", "lyedit", "lytween",
-                          "lytweendel", "tweenset", "/tweenset", "anime", "flip", "trans"}) ||
-           startsWith(name, "seton") || startsWith(name, "delon");
-}
-
-bool isReplayable(const std::string& name) {
-    return isLayerRecordTag(name) || isTextRecordTag(name) || isMusicRecordTag(name) || isEffectRecordTag(name);
-}
-
-// An attribute that a tag evaluates as an expression when it runs: its value cannot be checked here.
 bool isExpression(const std::string& value) { return !value.empty() && value[0] == '$'; }
 
-// A script path as a save may name it: relative, inside the game, fixed.
-bool isGameScriptPath(const std::string& path) {
-    return path.empty() || (isConfinedRelativePath(path) && !isExpression(path));
-}
-
-// Tags whose "file" names a script to go to (rather than an image or a sound).
-bool namesScriptFile(const CScriptBlock& tag) {
-    const std::string& name = tag.getName();
-    return isNamedTag(name, {"jump", "call", "link", "lytween"}) || startsWith(name, "seton");
-}
-
-// Tags whose "handler" is run as a tag of its own when their event comes.
-bool carriesHandler(const CScriptBlock& tag) {
-    const std::string& name = tag.getName();
-    return isNamedTag(name, {"link", "lytween"}) || startsWith(name, "seton");
-}
-
-// A label of the saved macro files (checked already): a macro is the game's own script.
-bool isGameMacro(const std::string& name, const std::vector<std::string>& macroFiles, CVelorin& engine) {
-    if (engine.getTagTable().find(name)) return false;
-    for (std::string file : macroFiles) {
-        if (engine.loadScript(file)) continue;
-        const CScriptFile* script = engine.findScript(file);
-        if (script && script->labels.count(name)) return true;
-    }
-    return false;
-}
-
-// Whether a tag of this name, with these attributes, may run from a save.
-bool maySafelyRun(const std::string& name, const CScriptBlock& attributes, const std::vector<std::string>& macroFiles,
-                  CVelorin& engine) {
-    if (name == "calllua") {
-        const std::string& function = attributes.getAttribute("function");
-        return !isExpression(function) && engine.getLua().isGameFunction(function);
-    }
-    return isFlowSoundOrLayerTag(name) || isReplayable(name) || isGameMacro(name, macroFiles, engine);
-}
-
-class CHandlerFilter {
+// What a walk over the staged scene meets. A block is met with `runsItself` false when only its
+// handler, script and label run (a mode's or a key's handler block), true when the tag itself runs
+// (a queued tag, a replayed record). Returning false from block() drops it.
+class CCodeVisitor {
 public:
-    CHandlerFilter(CVelorin& engine, const std::vector<std::string>& macroFiles)
-        : engine_(engine), macroFiles_(macroFiles) {}
-
-    // A block whose event runs its "handler" attribute as a tag (an empty name runs nothing).
-    bool keepHandlerBlock(const CScriptBlock& block, const char* where) {
-        if (block.getName().empty() || !block.hasAttribute("handler")) return true;
-        return keep(block.getAttribute("handler"), block, where);
-    }
-
-    // A recorded tag: the handler it carries, if any, must be safe.
-    bool keepRecord(const CScriptBlock& tag, const char* where) {
-        return !carriesHandler(tag) || keepHandlerBlock(tag, where);
-    }
-
-    // A tag queued to run as it is.
-    bool keepQueued(const CScriptBlock& tag) { return keep(tag.getName(), tag, "queued tags"); }
-
-private:
-    bool keep(const std::string& name, const CScriptBlock& attributes, const char* where) {
-        if (maySafelyRun(name, attributes, macroFiles_, engine_)) return true;
-        engine_.log(LOG_LEVEL_ERROR, "save data: the %s name the tag [%s], which never runs from a save; dropped",
-                    where, name.c_str());
-        return false;
-    }
-
-    CVelorin& engine_;
-    const std::vector<std::string>& macroFiles_;
+    virtual ~CCodeVisitor() = default;
+    virtual void position(const CCaret& caret, const char* where) = 0;
+    virtual void script(const std::string& file, const char* where) = 0;
+    virtual bool block(const CScriptBlock& block, bool runsItself, const char* where) = 0;
+    virtual bool luaFunction(const std::string& function, const char* where) = 0;
 };
 
 template <class List, class Keep>
 void eraseUnless(List& list, Keep keep) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& item) { return !keep(item); }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& item) { return !keep(item); }),
+               list.end());
 }
 
-template <class Map, class Keep>
-void eraseEntriesUnless(Map& map, Keep keep) {
-    for (auto it = map.begin(); it != map.end();) it = keep(it->second) ? std::next(it) : map.erase(it);
-}
-
-
-// Every staged field that the table gives this check, as a T.
-template <class T, class Visit>
-bool anyChecked(const CSceneFields& fields, SCENE_CHECK check, Visit visit) {
+// Every staged field that holds code, by the layout's check column: one walk for both checks.
+void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
+    const auto queued = [&visitor](CCaret& caret, const char* where) {
+        visitor.position(caret, where);
+        eraseUnless(caret.queuedTags,
+                    [&](const CScriptBlock& tag) { return visitor.block(tag, true, where); });
+    };
     for (const CSceneRow& row : getSceneLayout()) {
-        if (row.check != check) continue;
-        if (T* value = fields.find<T>(row.name); value && visit(*value)) return true;
+        const std::string name(row.name);
+        switch (row.check) {
+            case CHECK_NONE:
+                break;
+            case CHECK_POSITION:
+                if (auto* caret = staged.find<CCaret>(row.name)) queued(*caret, "the script position");
+                break;
+            case CHECK_POSITIONS:
+                if (auto* stack = staged.find<std::deque<CCaret>>(row.name)) {
+                    for (CCaret& frame : *stack) queued(frame, "the call stack");
+                }
+                break;
+            case CHECK_SCRIPT_FILES:
+                if (auto* files = staged.find<std::vector<std::string>>(row.name)) {
+                    for (const std::string& file : *files) visitor.script(file, "the macro files");
+                }
+                break;
+            case CHECK_SCRIPT_FILE:
+                if (auto* file = staged.find<std::string>(row.name))
+                    visitor.script(*file, "the right-click file");
+                break;
+            case CHECK_HANDLER:
+                if (auto* block = staged.find<CScriptBlock>(row.name);
+                    block && !visitor.block(*block, false, "a mode handler"))
+                    *block = CScriptBlock();
+                break;
+            case CHECK_KEY_HANDLERS:
+                if (auto* handlers = staged.find<KeyHandlers>(row.name)) {
+                    for (auto it = handlers->begin(); it != handlers->end();)
+                        it = visitor.block(it->second, false, "the key handlers") ? std::next(it)
+                                                                                  : handlers->erase(it);
+                }
+                break;
+            case CHECK_LAYER_RECORDS:
+            case CHECK_TEXT_RECORDS:
+                if (auto* lists = staged.find<TagLists>(row.name)) {
+                    const char* where =
+                        row.check == CHECK_LAYER_RECORDS ? "the layer records" : "the text records";
+                    for (auto& [key, tags] : *lists)
+                        eraseUnless(tags,
+                                    [&](const CScriptBlock& tag) { return visitor.block(tag, true, where); });
+                }
+                break;
+            case CHECK_RECORD:
+                if (auto* block = staged.find<CScriptBlock>(row.name);
+                    block && !visitor.block(*block, true, "the records"))
+                    *block = CScriptBlock();
+                break;
+            case CHECK_RECORD_MAP:
+                if (auto* records = staged.find<std::map<std::string, CScriptBlock>>(row.name)) {
+                    for (auto it = records->begin(); it != records->end();)
+                        it = visitor.block(it->second, true, "the records") ? std::next(it)
+                                                                            : records->erase(it);
+                }
+                break;
+            case CHECK_LUA_FUNCTION:
+                if (auto* function = staged.find<std::string>(row.name);
+                    function && !function->empty() &&
+                    !visitor.luaFunction(*function, "the Lua event functions"))
+                    function->clear();
+                break;
+        }
     }
-    return false;
 }
 
-template <class T, class Visit>
-void eachChecked(const CSceneFields& fields, SCENE_CHECK check, Visit visit) {
-    (void)anyChecked<T>(fields, check, [&visit](T& value) {
-        visit(value);
+// The tags a block runs: itself when it runs, then the handler chain its declarations name. A
+// handler block runs its "handler" whatever its own name.
+template <class Visit>
+void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, bool runsItself, Visit visit) {
+    std::string name = block.getName();
+    for (int depth = 0; depth <= kMaxHandlerDepth; ++depth) {
+        const CTagCode* code = tags.findCode(name);
+        const bool visited = depth > 0 || runsItself;
+        if (visited && !visit(name, code)) return;
+        std::string next;
+        if (depth == 0 && !runsItself) {
+            next = block.getAttribute("handler");
+        } else {
+            for (const CCodeAttribute& attribute : code ? code->attributes : std::vector<CCodeAttribute>{}) {
+                if (attribute.kind == CODE_HANDLER && block.hasAttribute(attribute.name))
+                    next = block.getAttribute(std::string(attribute.name));
+            }
+        }
+        // The same tag with the same attributes: checked already (a tween whose end starts it again).
+        if (next.empty() || (visited && next == name)) return;
+        name = std::move(next);
+    }
+    // Deeper than any game writes its handlers: refused as a tag nobody holds.
+    visit(std::string(), nullptr);
+}
+
+// The first check: every script the scene names.
+class CScriptCheck : public CCodeVisitor {
+public:
+    CScriptCheck(CVelorin& engine, CGameScripts& scripts) : engine_(engine), scripts_(scripts) {}
+
+    // The first foreign script met, with where it stands; empty when none.
+    const std::string& found() const { return found_; }
+
+    void position(const CCaret& caret, const char* where) override {
+        if (caret.file.empty() || !found_.empty()) return;
+        if (const char* why = scripts_.whyForeign(caret.file)) return refuse(caret.file, where, why);
+        if (!engine_.getLoader().canOpen(caret.file)) refuse(caret.file, where, "it does not open");
+    }
+    void script(const std::string& file, const char* where) override {
+        // A script named for later that is missing fails only when it is used, as in the game itself.
+        if (const char* why = scripts_.whyForeign(file); why && found_.empty()) refuse(file, where, why);
+    }
+    bool block(const CScriptBlock& block, bool runsItself, const char* where) override {
+        // A handler block goes to its "file" whatever its tag.
+        if (!runsItself && block.hasAttribute("file")) script(block.getAttribute("file"), where);
+        forEachRunTag(engine_.getTagTable(), block, runsItself,
+                      [&](const std::string&, const CTagCode* code) {
+                          for (const CCodeAttribute& attribute :
+                               code ? code->attributes : std::vector<CCodeAttribute>{}) {
+                              if (attribute.kind == CODE_SCRIPT && block.hasAttribute(attribute.name))
+                                  script(block.getAttribute(std::string(attribute.name)), where);
+                          }
+                          return true;
+                      });
+        return true;
+    }
+    bool luaFunction(const std::string&, const char*) override { return true; }
+
+private:
+    void refuse(const std::string& file, const char* where, const char* why) {
+        found_ = "script \"" + file + "\" in " + where + " (" + why + ")";
+    }
+
+    CVelorin& engine_;
+    CGameScripts& scripts_;
+    std::string found_;
+};
+
+// The second check: every tag that runs from the scene.
+class CCodeCheck : public CCodeVisitor {
+public:
+    CCodeCheck(CVelorin& engine, CGameScripts& scripts, const std::vector<std::string>& macroFiles)
+        : engine_(engine), scripts_(scripts), macroFiles_(macroFiles) {}
+
+    // Everything dropped, for the one log line.
+    const std::string& dropped() const { return dropped_; }
+
+    void position(const CCaret&, const char*) override {}
+    void script(const std::string&, const char*) override {}
+    bool block(const CScriptBlock& block, bool runsItself, const char* where) override {
+        if (block.getName().empty()) return true;
+        bool keep = true;
+        forEachRunTag(engine_.getTagTable(), block, runsItself,
+                      [&](const std::string& name, const CTagCode* code) {
+                          keep = mayRun(name, block.getAttributes(), code);
+                          return keep;
+                      });
+        if (!keep) drop(where, "[" + describe(block) + "]");
+        return keep;
+    }
+    bool luaFunction(const std::string& function, const char* where) override {
+        if (engine_.getLua().isGameFunction(function)) return true;
+        drop(where, function);
         return false;
-    });
-}
+    }
 
-using TagLists = std::map<std::string, std::vector<CScriptBlock>>;
-using KeyHandlers = std::map<int, CScriptBlock>;
+private:
+    bool mayRun(const std::string& name, const Attributes& attributes, const CTagCode* code) {
+        if (name.empty()) return false;
+        if (scripts_.holds(name, attributes, code)) return true;
+        // Nothing of the game holds it as written: it may still run when it cannot leave the game.
+        if (!code) return isGameMacro(name);
+        if (code->reach != REACH_DATA) return false;
+        for (const CCodeAttribute& attribute : code->attributes) {
+            if (attribute.kind != CODE_LUA_FUNCTION) continue;
+            const auto found = attributes.find(std::string(attribute.name));
+            const std::string function = found == attributes.end() ? std::string() : found->second;
+            if (isExpression(function) || !engine_.getLua().isGameFunction(function)) return false;
+        }
+        return true;
+    }
+    bool isGameMacro(const std::string& name) {
+        return std::any_of(macroFiles_.begin(), macroFiles_.end(),
+                           [&](const std::string& file) { return scripts_.hasLabel(file, name); });
+    }
+    // The tag and the attributes that made it code, for the log.
+    static std::string describe(const CScriptBlock& block) {
+        std::string text = block.getName();
+        for (const char* key :
+             {"handler", "function", "command", "module", "method", "url", "file", "label"}) {
+            if (block.hasAttribute(key)) text += std::string(" ") + key + "=" + block.getAttribute(key);
+        }
+        return text;
+    }
+    void drop(const char* where, const std::string& what) {
+        dropped_ += (dropped_.empty() ? "" : ", ") + std::string(where) + ": " + what;
+    }
+
+    CVelorin& engine_;
+    CGameScripts& scripts_;
+    const std::vector<std::string>& macroFiles_;
+    std::string dropped_;
+};
 
 }  // namespace
 
 bool namesForeignScript(const CSceneFields& staged, CVelorin& engine, std::string& what) {
-    const auto foreign = [&what](const std::string& path, const char* kind) {
-        what = std::string(kind) + " \"" + path + "\"";
-        return true;
-    };
-    // Where the script goes on: it must be one of the game's scripts that opens.
-    const auto position = [&](const CCaret& caret, const char* kind) {
-        if (caret.file.empty()) return false;
-        if (!isGameScriptPath(caret.file) || !engine.getLoader().canOpen(caret.file)) return foreign(caret.file, kind);
-        return false;
-    };
-    // A script named for later (a missing one fails only when it is used, as in the game itself).
-    const auto named = [&](const std::string& path, const char* kind) {
-        return !isGameScriptPath(path) && foreign(path, kind);
-    };
-    const auto handlerFile = [&](const CScriptBlock& block, const char* kind) {
-        // A handler block goes to its "file" whatever its tag; a recorded tag only when the file is a script.
-        return block.hasAttribute("file") && named(block.getAttribute("file"), kind);
-    };
-    const auto recordFile = [&](const CScriptBlock& tag, const char* kind) {
-        return namesScriptFile(tag) && handlerFile(tag, kind);
-    };
-    const auto queued = [&](const CCaret& caret) {
-        return std::any_of(caret.queuedTags.begin(), caret.queuedTags.end(),
-                           [&](const CScriptBlock& tag) { return recordFile(tag, "queued tag file"); });
-    };
-    const auto recorded = [&](const char* kind) {
-        return [&recordFile, kind](const TagLists& lists) {
-            for (const auto& [key, tags] : lists) {
-                for (const CScriptBlock& tag : tags) {
-                    if (recordFile(tag, kind)) return true;
-                }
-            }
-            return false;
-        };
-    };
-
-    return anyChecked<CCaret>(staged, CHECK_POSITION,
-                              [&](const CCaret& caret) { return position(caret, "script position") || queued(caret); }) ||
-           anyChecked<std::deque<CCaret>>(staged, CHECK_POSITIONS,
-                                          [&](const std::deque<CCaret>& stack) {
-                                              return std::any_of(stack.begin(), stack.end(), [&](const CCaret& frame) {
-                                                  return position(frame, "call stack script") || queued(frame);
-                                              });
-                                          }) ||
-           anyChecked<std::vector<std::string>>(staged, CHECK_SCRIPT_FILES,
-                                                [&](const std::vector<std::string>& files) {
-                                                    return std::any_of(files.begin(), files.end(), [&](const std::string& file) {
-                                                        return named(file, "macro file");
-                                                    });
-                                                }) ||
-           anyChecked<std::string>(staged, CHECK_SCRIPT_FILE,
-                                   [&](const std::string& file) { return named(file, "right-click file"); }) ||
-           anyChecked<CScriptBlock>(staged, CHECK_HANDLER,
-                                    [&](const CScriptBlock& block) { return handlerFile(block, "handler file"); }) ||
-           anyChecked<KeyHandlers>(staged, CHECK_KEY_HANDLERS,
-                                   [&](const KeyHandlers& handlers) {
-                                       return std::any_of(handlers.begin(), handlers.end(), [&](const auto& entry) {
-                                           return handlerFile(entry.second, "key handler file");
-                                       });
-                                   }) ||
-           anyChecked<TagLists>(staged, CHECK_LAYER_RECORDS, recorded("layer handler file")) ||
-           anyChecked<TagLists>(staged, CHECK_TEXT_RECORDS, recorded("link file"));
+    CScriptCheck check(engine, engine.getGameScripts());
+    walkCode(staged, check);
+    what = check.found();
+    return !what.empty();
 }
 
 void dropUnsafeHandlers(CSceneFields& staged, CVelorin& engine) {
     static const std::vector<std::string> kNoMacroFiles;
     const std::vector<std::string>* macroFiles = staged.find<std::vector<std::string>>("macroFiles");
-    CHandlerFilter filter(engine, macroFiles ? *macroFiles : kNoMacroFiles);
-    const auto keepQueued = [&filter](const CScriptBlock& tag) { return filter.keepQueued(tag); };
-    eachChecked<CCaret>(staged, CHECK_POSITION, [&](CCaret& caret) { eraseUnless(caret.queuedTags, keepQueued); });
-    eachChecked<std::deque<CCaret>>(staged, CHECK_POSITIONS, [&](std::deque<CCaret>& stack) {
-        for (CCaret& frame : stack) eraseUnless(frame.queuedTags, keepQueued);
-    });
-
-    eachChecked<CScriptBlock>(staged, CHECK_HANDLER, [&](CScriptBlock& block) {
-        if (!filter.keepHandlerBlock(block, "mode handlers")) block = CScriptBlock();
-    });
-    eachChecked<KeyHandlers>(staged, CHECK_KEY_HANDLERS, [&](KeyHandlers& handlers) {
-        eraseEntriesUnless(handlers, [&](const CScriptBlock& block) { return filter.keepHandlerBlock(block, "key handlers"); });
-    });
-    const auto keepRecords = [&filter](const char* where) {
-        return [&filter, where](TagLists& lists) {
-            for (auto& [key, tags] : lists) {
-                eraseUnless(tags, [&](const CScriptBlock& tag) { return filter.keepRecord(tag, where); });
-            }
-        };
-    };
-    eachChecked<TagLists>(staged, CHECK_LAYER_RECORDS, keepRecords("layer records"));
-    eachChecked<TagLists>(staged, CHECK_TEXT_RECORDS, keepRecords("text records"));
-
-    eachChecked<std::string>(staged, CHECK_LUA_FUNCTION, [&](std::string& function) {
-        if (function.empty() || engine.getLua().isGameFunction(function)) return;
-        engine.log(LOG_LEVEL_ERROR, "save data: the Lua event handler %s is no function of the game; dropped",
-                   function.c_str());
-        function.clear();
-    });
+    CCodeCheck check(engine, engine.getGameScripts(), macroFiles ? *macroFiles : kNoMacroFiles);
+    walkCode(staged, check);
+    if (!check.dropped().empty())
+        engine.log(LOG_LEVEL_ERROR, "save data: dropped what the game does not hold (%s)",
+                   check.dropped().c_str());
 }
 
 }  // namespace velorin

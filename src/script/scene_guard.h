@@ -1,16 +1,19 @@
 #pragma once
-// A scene save is outside bytes: a player may be handed one made by anybody. What it names is checked
-// before a load uses it, so that after a load the only code that can run is code that the game's own
-// scripts contain. The layout table (save/scene_layout.h) says which staged fields hold what.
+// A scene save is outside bytes: a player may be handed one made by anybody. Every piece of it that
+// can later run or be gone to is checked in one place before a load uses it, so that after a load
+// the only code that can run is code the game itself holds. The layout table (save/scene_layout.h)
+// says which staged fields hold code; each tag's declaration (script/tag_code.h) says which of its
+// attributes are code; the game's scripts (script/game_scripts.h) say what the game holds. The
+// check reads; it loads and runs no script.
 //
-// - Script positions (the caret, the call stack, the macro files, the right-click file, the files of
-//   handlers and links, the files of queued jumps and calls) name scripts of the game: a relative
-//   path without "..", a drive or an expression; the caret's and the call stack's scripts must also
-//   open. Otherwise the load fails as for a damaged file.
-// - Handlers (of set-on tags, tweens and links in the records, of the modes and keys) and queued tags
-//   may run only tags that are safe to run from data; "calllua" only a function of the game's own Lua
-//   code. Anything else is dropped with a level-1 log line, and the load goes on. The Lua event names
-//   are checked the same way.
+// - Script positions (the caret, the call stack), the macro files, the right-click file, and every
+//   script a handler, record or queued tag goes to name scripts of the game; the caret's and the
+//   call stack's scripts must also open. Otherwise the load fails as for a damaged file.
+// - A tag that runs from the save (a queued tag, a replayed record, a handler of a set-on tag, a
+//   layer event, a link, a tween, a mode or a key) is kept when a script of the game holds it with
+//   the same code, or, when none holds it literally, when it stays inside the game (its declaration
+//   says so, a Lua function it names is the game's, a macro is a label of the saved macro files).
+//   Anything else is dropped, all of it named in one level-1 line, and the load goes on.
 #include <string>
 
 namespace velorin {
@@ -19,10 +22,10 @@ class CSceneFields;
 class CVelorin;
 
 // True when the staged scene names a script that is not the game's: the load must fail. `what`
-// tells which.
+// tells which, and where.
 [[nodiscard]] bool namesForeignScript(const CSceneFields& staged, CVelorin& engine, std::string& what);
 
-// Drops what may not run from a save, logging each. Runs once the saved scripts are loaded, so that
+// Drops what may not run from a save, and logs it. Runs once the saved scripts are loaded, so that
 // the game's Lua functions they define are known.
 void dropUnsafeHandlers(CSceneFields& staged, CVelorin& engine);
 

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/text.h"
+
 namespace velorin {
 
 bool CScriptBlock::hasAttribute(std::string_view key) const {
@@ -13,6 +15,15 @@ const std::string& CScriptBlock::getAttribute(const std::string& key) const {
     static const std::string empty;
     auto it = attributes_.find(key);
     return it == attributes_.end() ? empty : it->second;
+}
+
+bool CScriptBlock::fromString(const std::string& text, CScriptBlock& out) {
+    std::vector<std::string> items;
+    splitEscaped(text, items, ",", "\\");
+    if (items.empty() || items.size() % 2 == 0) return true;
+    out = CScriptBlock(items[0], 0);
+    for (size_t i = 1; i + 1 < items.size(); i += 2) out.getAttributes().emplace(items[i], items[i + 1]);
+    return false;
 }
 
 std::string CScriptBlock::toString() const {

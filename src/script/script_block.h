@@ -60,6 +60,8 @@ public:
     // "name,key,value,key,value" in key order, with every "," inside a value written "\,"; the form
     // the "tag" tag reads back.
     std::string toString() const;
+    // The block of a text in that form. True when the text holds no name or a key without a value.
+    [[nodiscard]] static bool fromString(const std::string& text, CScriptBlock& out);
     // file "(" line "): [" name " key=\"value\""... "] " message: a log line about this tag.
     std::string formatMessage(const std::string& file, const std::string& message) const;
 

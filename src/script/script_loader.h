@@ -70,6 +70,9 @@ public:
                                          std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
                                          std::vector<std::string>& messages);
 
+    // True when a pack of the game, not the disk, gives the file `name`.
+    bool isPacked(const std::string& name) const;
+
     // The whole file `name` as scripts are opened (Lua's "file" and "include" read game files the
     // same way). True when it does not open.
     [[nodiscard]] bool readFile(const std::string& name, std::string& bytes);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/script_block.h"
+#include "script/tag_code.h"
 
 namespace velorin {
 
@@ -18,13 +19,15 @@ public:
     // A name has one owner. A second registration is a fault of the engine's own module list, so it
     // is refused loudly on stderr and the first handler stays: which module runs a tag never depends
     // on the order the modules were made in.
-    void add(const std::string& name, TagHandler handler);
+    // `code` says which attributes of the tag are code and how far it reaches (script/tag_code.h).
+    void add(const std::string& name, TagHandler handler, CTagCode code = {});
     // Replaces the handler of a name on purpose (or registers a name nobody took yet).
     void override(const std::string& name, TagHandler handler);
     // A member function of a tag module as the handler of a name.
     template <class Module>
-    void add(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
-        add(name, bind(module, handler));
+    void add(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool),
+             CTagCode code = {}) {
+        add(name, bind(module, handler), std::move(code));
     }
     template <class Module>
     void override(const std::string& name, Module* module, void (Module::*handler)(CScriptBlock&, bool)) {
@@ -34,6 +37,11 @@ public:
     const TagHandler* find(const std::string& name) const {
         auto found = handlers_.find(name);
         return found == handlers_.end() ? nullptr : &found->second;
+    }
+    // What of the tag is code; null for a name nobody registered (a macro).
+    const CTagCode* findCode(const std::string& name) const {
+        auto found = codes_.find(name);
+        return found == codes_.end() ? nullptr : &found->second;
     }
     size_t count(const std::string& name) const { return handlers_.count(name); }
     size_t size() const { return handlers_.size(); }
@@ -47,6 +55,7 @@ private:
     }
 
     std::map<std::string, TagHandler> handlers_;
+    std::map<std::string, CTagCode> codes_;
 };
 
 }  // namespace velorin

@@ -40,6 +40,10 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
       settings(window ? window->getSettings() : CEngineSettings::fromStore(CDynamicVariables::getInstance())),
       services(std::move(coreServices)),
       loader(services.scriptFiles),
+      gameScripts(
+          tagTable,
+          [this](const std::string& name, std::string& bytes) { return loader.readFile(name, bytes); },
+          [this](const std::string& name) { return loader.isPacked(name); }),
       engineLog(services.console) {
     // The input first, so that it is the process-wide one; the stage chooses and starts the renderer.
     input = services.makeInput(window);

@@ -27,17 +27,18 @@
 #include "foundation/point.h"
 #include "foundation/rect.h"
 #include "foundation/serializer.h"
+#include "net/net_port.h"
 #include "script/engine_log.h"
+#include "script/game_scripts.h"
 #include "script/script_block.h"
 #include "script/script_loader.h"
 #include "script/services/core_services.h"
-#include "text/message_state.h"
-#include "net/net_port.h"
-#include "sound/sound_port.h"
-#include "sound/video_port.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
 #include "script/velorin_variables.h"
+#include "sound/sound_port.h"
+#include "sound/video_port.h"
+#include "text/message_state.h"
 
 namespace velorin {
 
@@ -143,6 +144,8 @@ public:
     // ---- accessors ----
     const CTagTable& getTagTable() const { return tagTable; }
     CScriptLoader& getLoader() { return loader; }
+    // The game's own scripts, read without running them, where the game lives now.
+    CGameScripts& getGameScripts();
     // The line of the block the caret ran last; 0 when it ran none of its script.
     int runningLine() const;
 
@@ -295,6 +298,8 @@ private:
     int charset = 0;
     // The loaded scripts with their labels, by the name they are filed under.
     CScriptLoader loader;
+    // What a save and a computed script name are checked against.
+    CGameScripts gameScripts;
     std::map<std::string, std::set<int32_t>> readMarks;
     bool currentBlockRead = false;
     CScriptPosition position;

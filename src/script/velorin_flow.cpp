@@ -1,12 +1,31 @@
 // CVelorin: script loading, the moves of a position (jump, call, return) and the automatic save on
 // closing.
+#include "foundation/dynamic_variables.h"
 #include "script/velorin.h"
 
 namespace velorin {
 
 bool CVelorin::loadScript(std::string& file) {
     if (file.empty()) return true;
+    // A name the running game computed (from variables a save may have brought) is confined as a
+    // save's own script names are.
+    if (!loader.find(file) && !loader.find(file + ".iet")) {
+        if (const char* why = getGameScripts().whyForeign(file)) {
+            log(LOG_LEVEL_ERROR, "the script \"%s\" is no script of the game (%s); not loaded", file.c_str(),
+                why);
+            return true;
+        }
+    }
     return loader.loadScript(file);
+}
+
+CGameScripts& CVelorin::getGameScripts() {
+    const CDynamicVariables& store = CDynamicVariables::getInstance();
+    gameScripts.setPlace({store.getString("GameDataPath"),
+                          store.getString("SaveDataPath"),
+                          {settings.bootScript, "macro.iet", "rclick.iet"},
+                          loader.getCharset()});
+    return gameScripts;
 }
 
 bool CVelorin::jump(std::string file, const std::string& label) {

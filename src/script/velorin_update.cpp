@@ -262,6 +262,7 @@ void CVelorin::endDebugSkip() {
 
 void CVelorin::reloadScripts() {
     loader.clear();
+    gameScripts.forget();
     // A script that can no longer be read (deleted while the game ran) leaves its carets on a file
     // never loaded, which runs off its end as any such position does.
     for (const CCaret& caret : position.callStack) {

@@ -52,6 +52,33 @@ TEST(SystemTagsSavePath, NamesStayInsideTheSaveFolder) {
     EXPECT_EQ(CSystemTags::savePath("", "a.txt"), "");
 }
 
+// A copy reads game data (a path inside the game) or a file of the save folder named with the
+// folder's own path; nothing else, so that a name built from a save's variables reads no other file.
+TEST(SystemTagsSourcePath, SourcesAreGameDataOrTheSaveFolder) {
+    struct Case {
+        const char* name;
+        const char* path;  // "" when refused
+    };
+    const Case cases[] = {
+        {"data\\a.txt", "data\\a.txt"},
+        {"save\\a.txt", "save\\a.txt"},
+        {"/game/save\\a.txt", "/game/save\\a.txt"},
+        {"/game/save/sub/a.txt", "/game/save\\sub/a.txt"},
+        {"/game\\save\\a.txt", "/game/save\\a.txt"},
+        {"/game/save\\..\\main.iet", ""},
+        {"/game/saved\\a.txt", ""},
+        {"/game/save\\", ""},
+        {"/etc/hostname", ""},
+        {"../../../../etc/hostname", ""},
+        {"data/../../x", ""},
+        {"C:\\a.txt", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CSystemTags::sourcePath("/game/save\\", c.name), c.path) << c.name;
+    }
+}
+
 class SystemTags : public CoreTest {
 protected:
     void SetUp() override {
@@ -113,6 +140,24 @@ TEST_F(SystemTags, FileCopyRefusalsAndFailuresLogAndWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(game.path() / "escaped.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/velorin-escaped.txt"));
     EXPECT_TRUE(std::filesystem::is_empty(saveFolder));
+}
+
+TEST_F(SystemTags, FileCopyReadsNothingOutsideTheGameAndTheSaveFolder) {
+    game.write("data/ok.txt", "game data");
+    game.write("save/mine.txt", "the save folder's");
+    const std::vector<std::string> log =
+        run("[file command=copy src=/etc/hostname dst=a.txt]\n"
+            "[file command=copy src=../../../../etc/hostname dst=b.txt]\n"
+            "[file command=copy src=\"" +
+            (saveFolder / "mine.txt").string() +
+            "\" dst=c.txt]\n"
+            "[file command=copy src=data/ok.txt dst=d.txt]");
+    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
+    EXPECT_THAT(log, Contains("main.iet(2): ファイルが見つかりません。"));
+    EXPECT_FALSE(std::filesystem::exists(saveFolder / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(saveFolder / "b.txt"));
+    EXPECT_EQ(readFile(saveFolder / "c.txt"), "the save folder's");
+    EXPECT_EQ(readFile(saveFolder / "d.txt"), "game data");
 }
 
 TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {

@@ -127,12 +127,22 @@ TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogL
     takeLog();
 
     ASSERT_FALSE(saveData().load("odd.dat", false));
-    const std::vector<std::string> skipped = logWith("never recorded there; skipped");
-    ASSERT_EQ(skipped.size(), 4u);
+    // The game holds no "exit": the load's check drops it before any replay.
+    const std::vector<std::string> log = takeLog();
+    const auto with = [&log](const std::string& text) {
+        std::vector<std::string> found;
+        for (const std::string& line : log)
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    };
+    const std::vector<std::string> dropped = with("dropped what the game does not hold");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_NE(dropped[0].find("the layer records: [exit]"), std::string::npos) << dropped[0];
+    const std::vector<std::string> skipped = with("never recorded there; skipped");
+    ASSERT_EQ(skipped.size(), 3u);
     EXPECT_NE(skipped[0].find("[var]"), std::string::npos);
-    EXPECT_NE(skipped[1].find("[exit]"), std::string::npos);
-    EXPECT_NE(skipped[2].find("[jump]"), std::string::npos);
-    EXPECT_NE(skipped[3].find("[call]"), std::string::npos);
+    EXPECT_NE(skipped[1].find("[jump]"), std::string::npos);
+    EXPECT_NE(skipped[2].find("[call]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
     EXPECT_TRUE(core->getCallStack().empty());
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
@@ -154,10 +164,18 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     takeLog();
 
     ASSERT_FALSE(saveData().load("text.dat", false));
-    const std::vector<std::string> skipped = logWith("text records hold the tag");
-    ASSERT_EQ(skipped.size(), 2u);
-    EXPECT_NE(skipped[0].find("[exit]"), std::string::npos);
-    EXPECT_NE(skipped[1].find("[var]"), std::string::npos);
+    // The "exit" the game never holds is dropped by the load's check; the "var" by the replay.
+    const std::vector<std::string> log = takeLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find("the records: [exit]") != std::string::npos;
+                            }),
+              1);
+    std::vector<std::string> skipped;
+    for (const std::string& line : log)
+        if (line.find("text records hold the tag") != std::string::npos) skipped.push_back(line);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find("[var]"), std::string::npos);
     EXPECT_EQ(value("t.injected"), "<none>");
     EXPECT_EQ(live<std::deque<std::string>>("messageLayerStack"), (std::deque<std::string>{"", "name"}));
     EXPECT_EQ(live<TweenLists>("textOutTweens")["msg"].size(), 1u);

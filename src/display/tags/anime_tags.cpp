@@ -28,7 +28,7 @@ struct CFrame {
 
 }  // namespace
 
-void CAnimeTags::registerTags(CTagTable& table) { table.add("anime", this, &CAnimeTags::tagAnime); }
+void CAnimeTags::registerTags(CTagTable& table) { table.add("anime", this, &CAnimeTags::tagAnime, kDataTag); }
 
 void CAnimeTags::deleteLayer(CScriptBlock& tag, bool replay) {
     if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>()) layers->deleteLayers(tag, replay);

@@ -121,10 +121,10 @@ CEventTags::CEventTags(ITagContext& context, CStage* stage) : context_(context),
 
 void CEventTags::registerTags(CTagTable& table) {
     for (const CEventName& entry : kEventNames) {
-        table.add(std::string(kSetonPrefix) + entry.name, this, &CEventTags::tagSeton);
-        table.add(std::string(kDelonPrefix) + entry.name, this, &CEventTags::tagDelon);
+        table.add(std::string(kSetonPrefix) + entry.name, this, &CEventTags::tagSeton, kHandlerTag);
+        table.add(std::string(kDelonPrefix) + entry.name, this, &CEventTags::tagDelon, kDataTag);
     }
-    table.add("lyevent", this, &CEventTags::tagLyevent);
+    table.add("lyevent", this, &CEventTags::tagLyevent, kHandlerTag);
 }
 
 void CEventTags::onFrame() {

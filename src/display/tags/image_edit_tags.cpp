@@ -64,7 +64,7 @@ std::shared_ptr<ISurface> detachFromCache(CLayerSet& layer, const std::shared_pt
 }  // namespace
 
 void CImageEditTags::registerTags(CTagTable& table) {
-    table.add("lyedit", this, &CImageEditTags::tagLyedit);
+    table.add("lyedit", this, &CImageEditTags::tagLyedit, kDataTag);
     table.add("lysave", this, &CImageEditTags::tagLysave);
 }
 

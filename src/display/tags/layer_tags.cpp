@@ -28,12 +28,12 @@ std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& byte
 }  // namespace
 
 void CLayerTags::registerTags(CTagTable& table) {
-    table.add("lyc", this, &CLayerTags::tagLyc);
-    table.add("lydel", this, &CLayerTags::tagLydel);
-    table.add("animedel", this, &CLayerTags::tagLydel);
-    table.add("lydrag", this, &CLayerTags::tagLydrag);
-    table.add("flip", this, &CLayerTags::tagFlip);
-    table.add("lyprop", this, &CLayerTags::tagLyprop);
+    table.add("lyc", this, &CLayerTags::tagLyc, kDataTag);
+    table.add("lydel", this, &CLayerTags::tagLydel, kDataTag);
+    table.add("animedel", this, &CLayerTags::tagLydel, kDataTag);
+    table.add("lydrag", this, &CLayerTags::tagLydrag, kDataTag);
+    table.add("flip", this, &CLayerTags::tagFlip, kDataTag);
+    table.add("lyprop", this, &CLayerTags::tagLyprop, kDataTag);
 }
 
 void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {

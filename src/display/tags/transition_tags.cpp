@@ -24,7 +24,9 @@ constexpr int kMaxVague = 0x10000;
 
 }  // namespace
 
-void CTransitionTags::registerTags(CTagTable& table) { table.add("trans", this, &CTransitionTags::tagTrans); }
+void CTransitionTags::registerTags(CTagTable& table) {
+    table.add("trans", this, &CTransitionTags::tagTrans, kDataTag);
+}
 
 bool CTransitionTags::startRuleTransition(const CScriptBlock& tag, uint32_t time) {
     CStage& stage = *stage_;

@@ -75,10 +75,10 @@ CTweenTags::CTweenTags(ITagContext& context, CStage* stage) : context_(context),
 CTweenTags::~CTweenTags() = default;
 
 void CTweenTags::registerTags(CTagTable& table) {
-    table.add("lytween", this, &CTweenTags::tagLytween);
-    table.add("lytweendel", this, &CTweenTags::tagLytweendel);
-    table.add("tweenset", this, &CTweenTags::tagTweenset);
-    table.add("/tweenset", this, &CTweenTags::tagEndTweenset);
+    table.add("lytween", this, &CTweenTags::tagLytween, kHandlerTag);
+    table.add("lytweendel", this, &CTweenTags::tagLytweendel, kDataTag);
+    table.add("tweenset", this, &CTweenTags::tagTweenset, kDataTag);
+    table.add("/tweenset", this, &CTweenTags::tagEndTweenset, kDataTag);
 }
 
 void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {

@@ -20,6 +20,19 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
+std::string CSystemTags::sourcePath(const std::string& saveFolder, const std::string& name) {
+    // Game data: a path inside the game, read from its folder or its packs.
+    if (isConfinedRelativePath(name)) return name;
+    // A file of the save folder, named with the folder's own path (as "s.savepath" gives it).
+    std::string folder = saveFolder;
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
+    if (folder.empty() || name.size() <= folder.size() + 1 || !isSeparator(name[folder.size()])) return "";
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return "";
+    }
+    return savePath(folder, name.substr(folder.size() + 1));
+}
+
 std::string CSystemTags::savePath(const std::string& saveFolder, const std::string& name) {
     if (saveFolder.empty() || !isConfinedRelativePath(name)) return "";
     std::string folder = saveFolder;
@@ -40,13 +53,16 @@ void CSystemTags::tagFile(CScriptBlock& tag, bool) {
 
 void CSystemTags::copyFile(const CScriptBlock& tag) {
     const char* script = context_.getCaret().file.c_str();
+    const std::string& saveFolder = CDynamicVariables::getInstance().getString("SaveDataPath");
+    // A source outside the game's data and the save folder is never read: what a game copies may
+    // come from variables a save brought.
+    const std::string sourceName = sourcePath(saveFolder, tag.getAttribute("src"));
     CVelorinPackFile source;
-    if (source.open(tag.getAttribute("src").c_str())) {
+    if (sourceName.empty() || source.open(sourceName.c_str())) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.sourceNotFound.c_str());
         return;
     }
-    const std::string target =
-        savePath(CDynamicVariables::getInstance().getString("SaveDataPath"), tag.getAttribute("dst"));
+    const std::string target = savePath(saveFolder, tag.getAttribute("dst"));
     // The copy is written beside the target and renamed over it, so no half-written file is left.
     platform::CStagedFile out;
     std::string error;

@@ -34,9 +34,9 @@ bool isBrowserUrl(const std::string& url) {
 void CSystemTags::registerTags(CTagTable& table) {
     table.add("mouse", this, &CSystemTags::tagMouse);
     table.add("caption", this, &CSystemTags::tagCaption);
-    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser);
-    table.add("file", this, &CSystemTags::tagFile);
-    table.add("callnative", this, &CSystemTags::tagCallnative);
+    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser, kOutsideTag);
+    table.add("file", this, &CSystemTags::tagFile, kOutsideTag);
+    table.add("callnative", this, &CSystemTags::tagCallnative, kOutsideTag);
     table.add("avoid", this, &CSystemTags::tagAvoid);
     for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"}) table.add(name, this, &CSystemTags::tagAccepted);
 }

@@ -68,9 +68,9 @@ void CDebugTags::pollServer() {
 }
 
 void CDebugTags::registerTags(CTagTable& table) {
-    table.add("debug", this, &CDebugTags::tagDebug);
-    table.add("debugprint", this, &CDebugTags::tagDebugprint);
-    table.add("debugreload", this, &CDebugTags::tagDebugreload);
+    table.add("debug", this, &CDebugTags::tagDebug, kOutsideTag);
+    table.add("debugprint", this, &CDebugTags::tagDebugprint, kDataTag);
+    table.add("debugreload", this, &CDebugTags::tagDebugreload, kOutsideTag);
 }
 
 void CDebugTags::tagDebug(CScriptBlock& tag, bool) {

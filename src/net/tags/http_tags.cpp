@@ -18,8 +18,8 @@ CHttpTags::CHttpTags(ITagContext& context, std::optional<bool> nat64) : context_
 }
 
 void CHttpTags::registerTags(CTagTable& table) {
-    table.add("httpget", this, &CHttpTags::tagHttp);
-    table.add("httppost", this, &CHttpTags::tagHttp);
+    table.add("httpget", this, &CHttpTags::tagHttp, kOutsideTag);
+    table.add("httppost", this, &CHttpTags::tagHttp, kOutsideTag);
 }
 
 void CHttpTags::onBoot(bool) { http_.cancel(); }

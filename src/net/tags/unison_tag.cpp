@@ -7,7 +7,9 @@
 
 namespace velorin {
 
-void CUnisonTag::registerTags(CTagTable& table) { table.add("unison", this, &CUnisonTag::tagUnison); }
+void CUnisonTag::registerTags(CTagTable& table) {
+    table.add("unison", this, &CUnisonTag::tagUnison, kOutsideTag);
+}
 
 void CUnisonTag::onBoot(bool) { cancel(); }
 

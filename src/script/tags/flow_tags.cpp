@@ -25,22 +25,23 @@ constexpr uint32_t kResetFadeMs = 1000;
 }  // namespace
 
 void CFlowTags::registerTags(CTagTable& table) {
-    table.add("\vgoto", this, &CFlowTags::tagGoto);
-    table.add("tag", this, &CFlowTags::tagTag);
-    table.add("stop", this, &CFlowTags::tagStop);
-    table.add("jump", this, &CFlowTags::tagJump);
-    table.add("call", this, &CFlowTags::tagCall);
-    table.add("return", this, &CFlowTags::tagReturn);
+    table.add("\vgoto", this, &CFlowTags::tagGoto, kDataTag);
+    table.add("tag", this, &CFlowTags::tagTag, CTagCode{REACH_OUTSIDE, {{"data", CODE_TAG_TEXT}}});
+    table.add("stop", this, &CFlowTags::tagStop, kDataTag);
+    table.add("jump", this, &CFlowTags::tagJump, kGotoTag);
+    table.add("call", this, &CFlowTags::tagCall, kGotoTag);
+    table.add("return", this, &CFlowTags::tagReturn, kDataTag);
     table.add("exit", this, &CFlowTags::tagExit);
-    table.add("lua", this, &CFlowTags::tagLua);
-    table.add("@", this, &CFlowTags::tagClickWait);
-    table.add("wait", this, &CFlowTags::tagWait);
+    table.add("lua", this, &CFlowTags::tagLua, kOutsideTag);
+    table.add("@", this, &CFlowTags::tagClickWait, kDataTag);
+    table.add("wait", this, &CFlowTags::tagWait, kDataTag);
     table.add("if", this, &CFlowTags::tagIf);
     table.add("elseif", this, &CFlowTags::tagIf);
     table.add("loop", this, &CFlowTags::tagIf);
-    table.add("macroadd", this, &CFlowTags::tagMacroadd);
+    table.add("macroadd", this, &CFlowTags::tagMacroadd, CTagCode{REACH_GAME, {{"file", CODE_SCRIPT}}});
     table.add("macrodel", this, &CFlowTags::tagMacrodel);
-    table.add("calllua", this, &CFlowTags::tagCalllua);
+    table.add("calllua", this, &CFlowTags::tagCalllua,
+              CTagCode{REACH_DATA, {{"function", CODE_LUA_FUNCTION}}});
     table.add("reset", this, &CFlowTags::tagReset);
 }
 
@@ -150,15 +151,12 @@ void CFlowTags::tagWait(CScriptBlock& tag, bool) {
 }
 
 void CFlowTags::tagTag(CScriptBlock& tag, bool replay) {
-    std::vector<std::string> items;
-    splitEscaped(tag.getAttribute("data"), items, ",", "\\");
-    if (items.empty() || items.size() % 2 == 0) {
+    CScriptBlock block;
+    if (CScriptBlock::fromString(tag.getAttribute("data"), block)) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", context_.getCaret().file.c_str(), tag.getLine(),
                      context_.getTexts().badParameter.c_str());
         return;
     }
-    CScriptBlock block(items[0], 0);
-    for (size_t i = 1; i + 1 < items.size(); i += 2) block.getAttributes().emplace(items[i], items[i + 1]);
     context_.execTag(std::move(block), replay);
 }
 

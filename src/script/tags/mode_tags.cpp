@@ -30,8 +30,8 @@ void CModeTags::registerTags(CTagTable& table) {
     table.add("skip", this, &CModeTags::tagSkip);
     table.add("hide", this, &CModeTags::tagHide);
     table.add("alreadyread", this, &CModeTags::tagAlreadyread);
-    table.add("rclick", this, &CModeTags::tagRclick);
-    table.add("exec", this, &CModeTags::tagExec);
+    table.add("rclick", this, &CModeTags::tagRclick, CTagCode{REACH_GAME, {{"file", CODE_SCRIPT}}});
+    table.add("exec", this, &CModeTags::tagExec, CTagCode{REACH_GAME, {{"command", CODE_VALUE}}});
     table.add("keyconfig", this, &CModeTags::tagKeyconfig);
 }
 

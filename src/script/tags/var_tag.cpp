@@ -5,7 +5,7 @@
 
 namespace velorin {
 
-void CVarTag::registerTags(CTagTable& table) { table.add("var", this, &CVarTag::tagVar); }
+void CVarTag::registerTags(CTagTable& table) { table.add("var", this, &CVarTag::tagVar, kDataTag); }
 
 void CVarTag::tagVar(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("data")) {

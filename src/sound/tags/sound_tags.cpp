@@ -27,21 +27,21 @@ void applyGainAndPan(CSoundManager& set, int id, const CScriptBlock& tag) {
 }  // namespace
 
 void CSoundTags::registerTags(CTagTable& table) {
-    table.add("splay", this, &CSoundTags::tagSplay);
-    table.add("sfadein", this, &CSoundTags::tagSplay);
-    table.add("sxfade", this, &CSoundTags::tagSxfade);
-    table.add("sstop", this, &CSoundTags::tagSstop);
-    table.add("sfadeout", this, &CSoundTags::tagSstop);
-    table.add("sfade", this, &CSoundTags::tagSfade);
-    table.add("span", this, &CSoundTags::tagSpan);
-    table.add("seplay", this, &CSoundTags::tagSeplay);
-    table.add("sefadein", this, &CSoundTags::tagSeplay);
-    table.add("sestop", this, &CSoundTags::tagSestop);
-    table.add("sefadeout", this, &CSoundTags::tagSestop);
-    table.add("sefade", this, &CSoundTags::tagSefade);
-    table.add("sepan", this, &CSoundTags::tagSepan);
-    table.add("voice", this, &CSoundTags::tagVoice);
-    table.add("/voice", this, &CSoundTags::tagEndVoice);
+    table.add("splay", this, &CSoundTags::tagSplay, kDataTag);
+    table.add("sfadein", this, &CSoundTags::tagSplay, kDataTag);
+    table.add("sxfade", this, &CSoundTags::tagSxfade, kDataTag);
+    table.add("sstop", this, &CSoundTags::tagSstop, kDataTag);
+    table.add("sfadeout", this, &CSoundTags::tagSstop, kDataTag);
+    table.add("sfade", this, &CSoundTags::tagSfade, kDataTag);
+    table.add("span", this, &CSoundTags::tagSpan, kDataTag);
+    table.add("seplay", this, &CSoundTags::tagSeplay, kDataTag);
+    table.add("sefadein", this, &CSoundTags::tagSeplay, kDataTag);
+    table.add("sestop", this, &CSoundTags::tagSestop, kDataTag);
+    table.add("sefadeout", this, &CSoundTags::tagSestop, kDataTag);
+    table.add("sefade", this, &CSoundTags::tagSefade, kDataTag);
+    table.add("sepan", this, &CSoundTags::tagSepan, kDataTag);
+    table.add("voice", this, &CSoundTags::tagVoice, kDataTag);
+    table.add("/voice", this, &CSoundTags::tagEndVoice, kDataTag);
 }
 
 // The core gives the boot's new sets through renewSets. A new game starts without records; a load

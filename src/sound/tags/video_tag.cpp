@@ -16,7 +16,7 @@
 
 namespace velorin {
 
-void CVideoTag::registerTags(CTagTable& table) { table.add("video", this, &CVideoTag::tagVideo); }
+void CVideoTag::registerTags(CTagTable& table) { table.add("video", this, &CVideoTag::tagVideo, kDataTag); }
 
 void CVideoTag::tagVideo(CScriptBlock& tag, bool replay) {
     if (tag.hasAttribute("id")) {

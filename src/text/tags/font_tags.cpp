@@ -10,9 +10,9 @@ CFontTags::CFontTags(ITagContext& context) : context_(context) { onBoot(false); 
 
 void CFontTags::registerTags(CTagTable& table) {
     table.add("fontdefault", this, &CFontTags::tagFontdefault);
-    table.add("font", this, &CFontTags::tagFont);
-    table.add("/font", this, &CFontTags::tagEndFont);
-    table.add("fontinit", this, &CFontTags::tagFontinit);
+    table.add("font", this, &CFontTags::tagFont, kDataTag);
+    table.add("/font", this, &CFontTags::tagEndFont, kDataTag);
+    table.add("fontinit", this, &CFontTags::tagFontinit, kDataTag);
 }
 
 void CFontTags::onBoot(bool) {

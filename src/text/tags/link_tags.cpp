@@ -17,8 +17,8 @@ CLinkableTextLayer* currentLinkableLayer(ITagContext& context) {
 CLinkTags::CLinkTags(ITagContext& context) : context_(context) {}
 
 void CLinkTags::registerTags(CTagTable& table) {
-    table.add("link", this, &CLinkTags::tagLink);
-    table.add("/link", this, &CLinkTags::tagEndLink);
+    table.add("link", this, &CLinkTags::tagLink, kHandlerTag);
+    table.add("/link", this, &CLinkTags::tagEndLink, kDataTag);
     table.add("linkreset", this, &CLinkTags::tagLinkenable);
     table.add("linkenable", this, &CLinkTags::tagLinkenable);
     table.add("linkdisable", this, &CLinkTags::tagLinkdisable);

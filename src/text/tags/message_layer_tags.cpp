@@ -54,8 +54,8 @@ void CMessageLayerTags::registerTags(CTagTable& table) {
     table.add("chgmsg", this, &CMessageLayerTags::tagChgmsg);
     table.add("/chgmsg", this, &CMessageLayerTags::tagEndChgmsg);
     table.add("scetween", this, &CMessageLayerTags::tagScetween);
-    table.add("scein", this, &CMessageLayerTags::tagScein);
-    table.add("sceout", this, &CMessageLayerTags::tagSceout);
+    table.add("scein", this, &CMessageLayerTags::tagScein, kDataTag);
+    table.add("sceout", this, &CMessageLayerTags::tagSceout, kDataTag);
 }
 
 void CMessageLayerTags::onBoot(bool) {

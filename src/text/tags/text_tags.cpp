@@ -96,13 +96,13 @@ std::vector<CScriptBlock> takeCarriedText(const CTextLayer& layer, CTextRecords:
 CTextTags::CTextTags(ITagContext& context) : context_(context) {}
 
 void CTextTags::registerTags(CTagTable& table) {
-    table.add("print", this, &CTextTags::tagPrint);
-    table.add("rt", this, &CTextTags::tagRt);
-    table.add("rp", this, &CTextTags::tagRp);
-    table.add("ruby", this, &CTextTags::tagRuby);
-    table.add("/ruby", this, &CTextTags::tagEndRuby);
-    table.add("indent", this, &CTextTags::tagIndent);
-    table.add("prohibit", this, &CTextTags::tagProhibit);
+    table.add("print", this, &CTextTags::tagPrint, kDataTag);
+    table.add("rt", this, &CTextTags::tagRt, kDataTag);
+    table.add("rp", this, &CTextTags::tagRp, kDataTag);
+    table.add("ruby", this, &CTextTags::tagRuby, kDataTag);
+    table.add("/ruby", this, &CTextTags::tagEndRuby, kDataTag);
+    table.add("indent", this, &CTextTags::tagIndent, kDataTag);
+    table.add("prohibit", this, &CTextTags::tagProhibit, kDataTag);
 }
 
 void CTextTags::onBoot(bool) {

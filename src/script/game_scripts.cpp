@@ -1,0 +1,248 @@
+#include "script/game_scripts.h"
+
+#include <memory>
+
+#include "foundation/file_name.h"
+#include "script/compiled_script.h"
+#include "script/script_loader.h"
+#include "script/tag_table.h"
+#include "script/velorin_parser.h"
+
+namespace velorin {
+namespace {
+
+// A game that names more than this is read no further: the check must end on any game folder.
+constexpr size_t kMaxScripts = 20000;
+constexpr size_t kMaxBytes = size_t{512} << 20;
+// Strings in Lua code longer than a path are no script names.
+constexpr size_t kMaxNameLength = 260;
+
+bool isExpression(std::string_view value) { return !value.empty() && value[0] == '$'; }
+
+bool endsWithScriptExtension(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'e' && (tail[3] | 0x20) == 't';
+}
+
+// The form names are compared in: the game's files are matched regardless of letter case, either
+// separator, and with or without the extension that loading adds.
+std::string compared(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out += c;
+    }
+    while (out.rfind(".\\", 0) == 0) out.erase(0, 2);
+    while (!out.empty() && out.back() == '\\') out.pop_back();
+    if (endsWithScriptExtension(out)) out.resize(out.size() - 4);
+    return out;
+}
+
+// The string literals of a piece of Lua source (a game may name its scripts there).
+template <class Visit>
+void forEachLuaString(std::string_view code, Visit visit) {
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char quote = code[i];
+        if (quote != '"' && quote != '\'') continue;
+        std::string text;
+        size_t j = i + 1;
+        for (; j < code.size() && code[j] != quote && code[j] != '\n'; ++j) {
+            if (code[j] == '\\' && j + 1 < code.size()) ++j;
+            text += code[j];
+        }
+        if (j < code.size() && code[j] == quote && !text.empty() && text.size() <= kMaxNameLength)
+            visit(text);
+        i = j;
+    }
+}
+
+bool hasHandler(const CTagCode& code) {
+    for (const CCodeAttribute& attribute : code.attributes) {
+        if (attribute.kind == CODE_HANDLER) return true;
+    }
+    return false;
+}
+
+// Whether a saved attribute and the game's literal one are the same code.
+bool sameCode(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game,
+              std::string_view key) {
+    const auto mine = saved.find(std::string(key));
+    const auto theirs = game.find(std::string(key));
+    if (mine == saved.end() || theirs == game.end()) return mine == saved.end() && theirs == game.end();
+    return !isExpression(theirs->second) && mine->second == theirs->second;
+}
+
+bool isNotCompared(const CTagCode& code, const std::string& key) {
+    for (const CCodeAttribute& attribute : code.attributes) {
+        if (attribute.name == key) return attribute.kind == CODE_SCRIPT || attribute.kind == CODE_LABEL;
+    }
+    return false;
+}
+
+bool sameUnit(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game,
+              const CTagCode& code) {
+    if (code.reach == REACH_OUTSIDE) {
+        // Every attribute, of either side: nothing may be added or left out.
+        for (const auto* side : {&saved, &game}) {
+            for (const auto& [key, value] : *side) {
+                if (!isNotCompared(code, key) && !sameCode(saved, game, key)) return false;
+            }
+        }
+        return true;
+    }
+    for (const CCodeAttribute& attribute : code.attributes) {
+        if ((attribute.kind == CODE_HANDLER || attribute.kind == CODE_VALUE) &&
+            !sameCode(saved, game, attribute.name))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CGameScripts::setPlace(CPlace place) {
+    const bool same = place.gamePath == place_.gamePath && place.savePath == place_.savePath &&
+                      place.roots == place_.roots && place.charset == place_.charset;
+    place_ = std::move(place);
+    if (!same) built_ = false;
+}
+
+const char* CGameScripts::whyForeign(const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (isExpression(name)) return "an expression";
+    if (!isConfinedRelativePath(name)) return "outside the game folder";
+    build();
+    const std::string key = compared(name);
+    if (saveFolder_ == "\\") {
+        // Beside the saves, any file may be a player's: only what the game itself names or packs counts.
+        if (!isNamed(name) && !packHolds_(name) && !packHolds_(name + ".iet"))
+            return "named by none of the game's scripts";
+    } else if (!saveFolder_.empty() && (key + "\\").rfind(saveFolder_, 0) == 0) {
+        return "in the save folder";
+    }
+    return nullptr;
+}
+
+bool CGameScripts::holds(const std::string& name, const CScriptBlock::Attributes& attributes,
+                         const CTagCode* code) {
+    build();
+    const auto found = units_.find(name);
+    if (found == units_.end()) return false;
+    if (!code) return true;
+    for (const CScriptBlock::Attributes& game : found->second) {
+        if (sameUnit(attributes, game, *code)) return true;
+    }
+    return false;
+}
+
+bool CGameScripts::hasLabel(const std::string& file, const std::string& label) {
+    build();
+    const auto found = labels_.find(compared(file));
+    return found != labels_.end() && found->second.count(label) != 0;
+}
+
+bool CGameScripts::isNamed(const std::string& name) const { return named_.count(compared(name)) != 0; }
+
+void CGameScripts::build() {
+    if (built_) return;
+    built_ = true;
+    named_.clear();
+    queued_.clear();
+    labels_.clear();
+    units_.clear();
+    bytesRead_ = 0;
+
+    const std::string game = compared(place_.gamePath);
+    const std::string save = compared(place_.savePath);
+    if (save.empty()) {
+        // No save folder (a test's core): nothing lies beside saves.
+        saveFolder_.clear();
+    } else if (save == game) {
+        saveFolder_ = "\\";
+    } else if (!game.empty() && save.rfind(game + "\\", 0) == 0) {
+        saveFolder_ = save.substr(game.size() + 1) + "\\";
+    } else {
+        saveFolder_.clear();
+    }
+
+    std::vector<std::string> pending;
+    for (const std::string& root : place_.roots) noteName(root, pending);
+    while (!pending.empty() && labels_.size() < kMaxScripts && bytesRead_ < kMaxBytes) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        readOne(name, pending);
+    }
+}
+
+void CGameScripts::noteName(const std::string& name, std::vector<std::string>& pending) {
+    if (name.empty() || isExpression(name)) return;
+    const std::string key = compared(name);
+    named_.insert(key);
+    if (!queued_.insert(key).second || !isConfinedRelativePath(name)) return;
+    if (saveFolder_.size() > 1 && (key + "\\").rfind(saveFolder_, 0) == 0) return;
+    pending.push_back(name);
+}
+
+void CGameScripts::readOne(const std::string& name, std::vector<std::string>& pending) {
+    std::string key = compared(name);
+    if (labels_.count(key)) return;
+    std::string bytes;
+    if (read_(name, bytes) && read_(name + ".iet", bytes)) return;
+    bytesRead_ += bytes.size();
+
+    CScriptFile script;
+    std::vector<std::string> messages;
+    const bool compiled = isCompiledScript(bytes);
+    if (CScriptLoader::readScript(std::make_shared<const std::string>(std::move(bytes)), place_.charset,
+                                  compiled ? nullptr : CVelorinParser::readTagSettings(), script, messages))
+        return;
+    std::set<std::string>& labels = labels_[key];
+    for (const auto& [label, index] : script.labels) labels.insert(label);
+
+    for (const CScriptBlockView view : script.blocks) {
+        const std::string_view tagName = view.getName();
+        if (tagName.empty()) continue;
+        if (tagName == "lua") {
+            forEachLuaString(view.getAttribute("script"), [&](const std::string& text) {
+                if (endsWithScriptExtension(text)) {
+                    noteName(text, pending);
+                } else {
+                    named_.insert(compared(text));
+                }
+            });
+            continue;
+        }
+        noteBlock(view, pending, 0);
+    }
+}
+
+void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth) {
+    const CTagCode* code = tags_.findCode(block.getName());
+    const std::vector<CCodeAttribute> none;
+    // Names of scripts: what a tag declares as one, and anything that ends like one (a macro's).
+    for (const auto& [attribute, value] : block.getAttributes()) {
+        bool script = endsWithScriptExtension(value);
+        for (const CCodeAttribute& declared : code ? code->attributes : none) {
+            script = script || (declared.kind == CODE_SCRIPT && declared.name == attribute);
+            // A tag written as text is the game's as much as one written as a tag.
+            CScriptBlock inner;
+            if (declared.kind == CODE_TAG_TEXT && declared.name == attribute && depth < 4 &&
+                !CScriptBlock::fromString(value, inner))
+                noteBlock(inner, pending, depth + 1);
+        }
+        if (script) noteName(value, pending);
+    }
+    const bool carriesCode = !code || code->reach != REACH_DATA || hasHandler(*code);
+    if (!carriesCode) return;
+    units_[block.getName()].push_back(block.getAttributes());
+    for (const CCodeAttribute& declared : code ? code->attributes : none) {
+        if (declared.kind != CODE_HANDLER) continue;
+        const std::string& handler = block.getAttribute(std::string(declared.name));
+        if (!handler.empty() && !isExpression(handler)) units_[handler].push_back(block.getAttributes());
+    }
+}
+
+}  // namespace velorin

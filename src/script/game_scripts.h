@@ -1,0 +1,89 @@
+#pragma once
+// CGameScripts: the game's own scripts, as the save check and a running script's jumps see them.
+//
+// A save, and a script name a game computes from its variables, may name only scripts of the game;
+// a tag a save brings back may run only when the game holds its code. This reads the game's scripts
+// from their roots (the boot script, the macro and right-click files) along every script they name,
+// parsing them without running anything (no "lua" block runs here), and answers:
+// - which names are scripts of the game: relative, without "..", a drive or an absolute path; never
+//   inside the save folder when that is a folder of its own; and, when saves are kept in the game
+//   folder itself (where a player may have put any file beside a save), named by the game's scripts
+//   or held by its packs;
+// - whether a script of the game holds a tag with the same code (script/tag_code.h) as a given one.
+// The scripts are read once, at the first question, and again after forget().
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/script_block.h"
+#include "script/tag_code.h"
+
+namespace velorin {
+
+class CTagTable;
+
+class CGameScripts {
+public:
+    // Reads a game file as scripts are opened (disk, then packs); true when it does not open.
+    using ReadFile = std::function<bool(const std::string& name, std::string& bytes)>;
+    // Whether a pack of the game holds the file.
+    using PackHolds = std::function<bool(const std::string& name)>;
+
+    struct CPlace {
+        // The game folder and the save folder, as the engine stores them.
+        std::string gamePath;
+        std::string savePath;
+        // The scripts the engine opens by itself.
+        std::vector<std::string> roots;
+        // 0 Shift_JIS, 2 UTF-8.
+        int charset = 0;
+    };
+
+    CGameScripts(const CTagTable& tags, ReadFile read, PackHolds packHolds)
+        : tags_(tags), read_(std::move(read)), packHolds_(std::move(packHolds)) {}
+
+    // Where the game lives; a change reads the scripts again at the next question.
+    void setPlace(CPlace place);
+    // The game's files may have changed (a debug reload).
+    void forget() { built_ = false; }
+
+    // Why `name` is no script of the game, or null when it is one. Whether it opens is not asked.
+    const char* whyForeign(const std::string& name);
+    // Whether a script of the game holds the tag `name` with the code of `attributes` as written:
+    // the attributes that `code` declares as a handler or a value (every attribute, for a tag that
+    // reaches outside the game) are there with the same literal texts. A name without a declaration
+    // (a macro) is held when any script uses it.
+    bool holds(const std::string& name, const CScriptBlock::Attributes& attributes, const CTagCode* code);
+    // Whether `label` is a label of the game's script `file`.
+    bool hasLabel(const std::string& file, const std::string& label);
+
+private:
+    void build();
+    void readOne(const std::string& name, std::vector<std::string>& pending);
+    void noteName(const std::string& name, std::vector<std::string>& pending);
+    // The names and the code of one block of the game (`depth`: inside how many tags as text).
+    void noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth);
+    bool isNamed(const std::string& name) const;
+
+    const CTagTable& tags_;
+    ReadFile read_;
+    PackHolds packHolds_;
+    CPlace place_;
+    bool built_ = false;
+    // "": saves lie outside the game folder; "\": in the game folder itself; else the save folder's
+    // path inside the game folder, with a trailing "\" (all in the compared form).
+    std::string saveFolder_;
+    // Every script name the game's scripts and roots give, in the compared form.
+    std::set<std::string> named_;
+    // The names already read or waiting to be.
+    std::set<std::string> queued_;
+    // Scripts read, by compared name, with their labels.
+    std::map<std::string, std::set<std::string>> labels_;
+    // The tags that carry code, by the name they run under, with their attributes as written.
+    std::map<std::string, std::vector<CScriptBlock::Attributes>> units_;
+    size_t bytesRead_ = 0;
+};
+
+}  // namespace velorin
