@@ -57,6 +57,7 @@ CInput::CInput(HWND window)
     : window_(window), swappedButtons_(getSystemMetrics(SM_SWAPBUTTON) != 0), joystick_(openJoystick()) {}
 
 void CInput::update(uint32_t now) {
+    expireWheelNotches();
     // Emulated events stand in for the devices; the cursor is not read again either.
     if (playEmulation()) return;
 

@@ -31,7 +31,18 @@ CInputBase::~CInputBase() {
 
 CInputBase* CInputBase::getInstance() { return gInstance; }
 
-void CInputBase::update(uint32_t) { playEmulation(); }
+void CInputBase::update(uint32_t) {
+    expireWheelNotches();
+    playEmulation();
+}
+
+void CInputBase::expireWheelNotches() {
+    for (int i = 0; i < 2; ++i) {
+        int& state = keyStates_[KEY_WHEEL_UP + i];
+        if (wheelNotchHadFrame_[i]) state = KEY_UP;
+        wheelNotchHadFrame_[i] = state == KEY_PRESSED;
+    }
+}
 
 void CInputBase::reset() {
     keyStates_.fill(KEY_UP);
@@ -147,7 +158,10 @@ void CInputBase::endEmulation() {
         std::max(static_cast<int>(std::min<size_t>(longest, 1u << 30)), emulationCounter_) + 1;
 }
 
-void CInputBase::setWheel(bool up) { keyStates_[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = KEY_PRESSED; }
+void CInputBase::setWheel(bool up) {
+    keyStates_[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = KEY_PRESSED;
+    wheelNotchHadFrame_[up ? 0 : 1] = false;
+}
 
 int CInputBase::getKeyState(int key) const {
     return key >= 0 && key < BASE_KEY_COUNT ? keyStates_[key] : KEY_UP;

@@ -98,7 +98,10 @@ public:
     virtual void setMousePoint(const IPoint& point);
     virtual void endEmulation();
 
-    // One wheel notch: the wheel key is pressed until a query reads it.
+    // One wheel notch: the wheel key is pressed until a query reads it, at the latest until the
+    // update after the next one. A notch thus acts only in the frame it was turned for, as a key's
+    // press does: one turned while nothing asks for the wheel (a menu that stops the script, a wait)
+    // must not fire whatever role asks next, perhaps long after.
     void setWheel(bool up);
 
     // The state of a key of the base (KEY_STATE), without the rules of the queries.
@@ -107,6 +110,8 @@ public:
     int getEmulationCounter() const { return emulationCounter_; }
 
 protected:
+    // At each update: drops a wheel notch that a whole frame left unread.
+    void expireWheelNotches();
     // Plays one frame of emulated events; false (nothing done) while no emulation runs.
     bool playEmulation();
     // One frame of a polled key: pressed when it goes down, then held, then repeating once `now` is
@@ -134,6 +139,8 @@ protected:
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
     int emulationCounter_ = 0;
+    // Per wheel key (up, down): its pending notch has already had a frame.
+    std::array<bool, 2> wheelNotchHadFrame_{};
     // The emulated states still to play for one key: a few at most, and none for almost every key,
     // so nothing is allocated until one is queued (256 empty deques took 150 KB at every start).
     struct CStateQueue {

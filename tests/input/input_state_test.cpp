@@ -103,8 +103,7 @@ TEST_F(InputState, AWindowInFrontSilencesEveryQueryWhileStatesGoOn) {
 TEST_F(InputState, EachWheelNotchIsReportedToOneQuery) {
     CInput input(window);
     input.setWheel(true);
-    // Nothing polls the wheel keys: the notch waits through updates until a query reads it.
-    input.update(later());
+    // Nothing polls the wheel keys: the notch waits for a query through the frame after it.
     input.update(later());
     EXPECT_FALSE(input.isUpEdge(CInputBase::KEY_WHEEL_UP));
     EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
@@ -124,6 +123,34 @@ TEST_F(InputState, EachWheelNotchIsReportedToOneQuery) {
     ASSERT_FALSE(setForegroundWindow(window));
     EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
     EXPECT_FALSE(destroyWindow(other));
+}
+
+TEST_F(InputState, AWheelNotchNoQueryReadsInItsFrameIsDropped) {
+    // A notch turned while nothing asks for the wheel (a menu that waits for its links) must not
+    // act on whatever asks later, as a key pressed then would not.
+    for (const bool emulating : {false, true}) {
+        SCOPED_TRACE(emulating);
+        CInput input(window);
+        if (emulating) input.beginEmulation();
+        input.setWheel(true);
+        input.update(later());
+        input.update(later());
+        EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
+    }
+
+    // Each notch gets its own frame: one turned after the previous was read is not dropped with it,
+    // and a notch of one direction leaves the other's alone.
+    CInput input(window);
+    input.setWheel(true);
+    input.update(later());
+    EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
+    input.setWheel(true);
+    input.update(later());
+    input.setWheel(false);
+    EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
+    input.update(later());
+    EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_DOWN));
+    EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
 }
 
 TEST_F(InputState, DecideIsThePressWithoutEmulationAndTheReleaseWithIt) {
