@@ -26,6 +26,12 @@ bool parseLength(const std::string& text, uint32_t& value) {
     return true;
 }
 
+// Control bytes (and the blank) never belong in a request target.
+bool isControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+}
+
 std::string httpDate() {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -103,10 +109,14 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
                 state_ = 2;
                 break;
             case 2:
-                if (byte == ' ')
+                if (byte == ' ') {
                     state_ = 3;
-                else
-                    target_ += byte;
+                    break;
+                }
+                // Only a path is a target here: an absolute URL would name a second host beside Host.
+                if (strict_ && (isControlByte(byte) || (target_.empty() && byte != '/')))
+                    return fail(kBadRequest);
+                target_ += byte;
                 break;
             case 3:
             case 4:
@@ -114,6 +124,7 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
                     if (byte != '\n') return fail(kBadRequest);
                     sawCr_ = false;
                     if (state_ == 3) {
+                        if (endRequestLine()) return true;
                         state_ = 4;
                     } else if (line_.empty()) {
                         if (endHeader()) return true;
@@ -141,16 +152,27 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
     return false;
 }
 
+bool CHttpActor::endRequestLine() {
+    if (!strict_ || version_ == "HTTP/1.1" || version_ == "HTTP/1.0") return false;
+    const auto digit = [this](size_t i) { return version_[i] >= '0' && version_[i] <= '9'; };
+    const bool wellFormed = version_.size() == 8 && version_.compare(0, 5, "HTTP/") == 0 && digit(5) &&
+                            version_[6] == '.' && digit(7);
+    return fail(wellFormed ? "505 HTTP Version Not Supported" : kBadRequest);
+}
+
 bool CHttpActor::endHeader() {
-    bool sawHost = false;
+    std::vector<std::string> seen;
     for (const std::string& headerLine : headerLines_) {
         const size_t colon = headerLine.find(':');
         std::string name = headerLine.substr(0, colon);
-        if (strictHeaders_) {
+        if (strict_) {
             if (colon == std::string::npos || !isHttpToken(name)) return fail(kBadRequest);
-            if (toLowerCase(name) == "host") {
-                if (sawHost) return fail(kBadRequest);
-                sawHost = true;
+            const std::string lower = toLowerCase(name);
+            // A body framed two ways is read one way here and maybe the other way by a proxy.
+            if (lower == "transfer-encoding") return fail(kBadRequest);
+            if (std::find(singleHeaders_.begin(), singleHeaders_.end(), lower) != singleHeaders_.end()) {
+                if (std::find(seen.begin(), seen.end(), lower) != seen.end()) return fail(kBadRequest);
+                seen.push_back(lower);
             }
         }
         std::string value = headerLine;

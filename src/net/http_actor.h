@@ -35,7 +35,8 @@ public:
     // `body` is NUL-terminated after `length` bytes.
     virtual void onPost(const std::string& /*target*/, const char* /*body*/, uint32_t /*length*/) {}
     // A request the parser refused, with the status that describes it ("400 Bad Request", "431 Request
-    // Header Fields Too Large", "413 Content Too Large"). The base class answers nothing.
+    // Header Fields Too Large", "413 Content Too Large", "505 HTTP Version Not Supported"). The base
+    // class answers nothing.
     virtual void onBadRequest(const std::string& /*status*/) {}
 
     // The request being parsed (or the last one dispatched): its lower-case header names.
@@ -49,12 +50,19 @@ public:
 protected:
     // The Content-Type of every response.
     std::string contentType_ = "text/html";
-    // Refuses (400) a header line without a colon, a name that is no token (a blank before the colon
-    // included) and a second Host: peers that read such a request differently must not be able to
-    // slip a header past the checks of the one reading it here.
-    bool strictHeaders_ = false;
+    // Refuses what another reader of the same bytes could take differently, so that no request slips
+    // past the checks of the one reading it here: a target that is not a path (an absolute URL, "*")
+    // or holds a control byte, a version other than "HTTP/<digit>.<digit>", a header line without a
+    // colon, a name that is no token (a blank before the colon included), a second line of one of
+    // `singleHeaders_`, and any Transfer-Encoding (bodies are read by their length only). All of these
+    // answer 400, except a well-formed version other than HTTP/1.0 and HTTP/1.1: 505.
+    bool strict_ = false;
+    // Lower-case names that may come once in a strict request.
+    std::vector<std::string> singleHeaders_ = {"host", "content-length"};
 
 private:
+    // The request line is complete: true when a strict request's target or version is refused.
+    bool endRequestLine();
     // Ends the header: fills the header map and dispatches what is complete. True when malformed.
     bool endHeader();
     // Dispatches a POST whose body is complete.

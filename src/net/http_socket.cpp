@@ -1,6 +1,7 @@
 #include "net/http_socket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "foundation/text.h"
@@ -34,7 +35,15 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+std::atomic<uint64_t> downloadMaxBytes{CHttpSocket::DOWNLOAD_MAX_BYTES};
+std::atomic<uint64_t> downloadDiskReserve{CHttpSocket::DOWNLOAD_DISK_RESERVE};
+
 }  // namespace
+
+void CHttpSocket::setDownloadLimits(uint64_t maxBytes, uint64_t diskReserve) {
+    downloadMaxBytes = maxBytes;
+    downloadDiskReserve = diskReserve;
+}
 
 CHttpSocket::CHttpSocket(std::string host, uint16_t port)
     : CClientSocket(std::move(host), port == 0 ? 80 : port), clock_([] { return platform::timeGetTime(); }) {}
@@ -155,9 +164,19 @@ void CHttpSocket::consume(size_t count) {
     left_ -= count;
 }
 
+bool CHttpSocket::downloadWouldOverflow(uint64_t more) const {
+    const uint64_t maxBytes = downloadMaxBytes;
+    if (more > maxBytes || bodySize_ > maxBytes - more) return true;
+    // A disk that cannot be asked is written on; the size bound still holds there.
+    uint64_t available = 0;
+    const uint64_t reserve = downloadDiskReserve;
+    return !platform::diskFreeBytes(downloadTempPath(savePath_), available) &&
+           (available < reserve || available - reserve < more);
+}
+
 bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
-    bodySize_ += length;
     if (savePath_.empty()) {
+        bodySize_ += length;
         if (bodySize_ > maxMemoryBody_) return true;
         if (body_.size() + length > body_.capacity()) {
             // Steep growth, so that a large body is copied and faulted in few times, but never far
@@ -169,6 +188,8 @@ bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
         body_.append(reinterpret_cast<const char*>(data), length);
         return false;
     }
+    if (downloadWouldOverflow(length)) return true;
+    bodySize_ += length;
     if (!saveFile_) {
         saveFile_ = platform::openFile(downloadTempPath(savePath_), "wbx");
         if (!saveFile_) return true;
@@ -413,8 +434,9 @@ bool CHttpSocket::chooseFraming(RESULT& result) {
                 start = comma + 1;
             }
         }
-        if (savePath_.empty() && contentLength_ > maxMemoryBody_) {
-            result = fail(SITE_BODY_TOO_LARGE);
+        // A body that cannot fit fails before its first byte, as its writing would fail later.
+        if (savePath_.empty() ? contentLength_ > maxMemoryBody_ : downloadWouldOverflow(contentLength_)) {
+            result = fail(savePath_.empty() ? SITE_BODY_TOO_LARGE : SITE_WRITE);
             return true;
         }
         state_ = contentLength_ == 0 ? 6 : 2;

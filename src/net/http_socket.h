@@ -45,6 +45,11 @@ public:
     static constexpr uint32_t SEND_TIMEOUT_MS = 30000;
     static constexpr uint32_t EXCHANGE_TIMEOUT_MS = 60000;
     static constexpr uint64_t DEFAULT_MAX_MEMORY_BODY = 64u << 20;
+    // A download stops, as a write that failed, before it passes DOWNLOAD_MAX_BYTES or leaves less
+    // than DOWNLOAD_DISK_RESERVE free on the disk it writes to: a server that never stops sending
+    // must not fill the disk that the saves live on.
+    static constexpr uint64_t DOWNLOAD_MAX_BYTES = 2ull << 30;
+    static constexpr uint64_t DOWNLOAD_DISK_RESERVE = 64ull << 20;
     static constexpr size_t MAX_HEADER_BYTES = 64u << 10;
     static constexpr size_t MAX_CHUNK_LINE_BYTES = 1024;
     static constexpr const char* USER_AGENT = "CHttpSocket/1.0 (Windows) Velorin Framework";
@@ -68,6 +73,9 @@ public:
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
     // The largest body kept in memory.
     void setMaxMemoryBody(uint64_t bytes) { maxMemoryBody_ = bytes; }
+    // Test seam: the bounds of every download from now on, of every socket (the callers make theirs
+    // themselves). The defaults are DOWNLOAD_MAX_BYTES and DOWNLOAD_DISK_RESERVE.
+    static void setDownloadLimits(uint64_t maxBytes, uint64_t diskReserve);
 
     // Builds the request and sends it: a POST when `body` is given (even of length 0), else a GET.
     // True on failure. The request is normally still on its way: the caller calls flushRequest while
@@ -100,6 +108,8 @@ private:
     RESULT fail(int32_t site);
     RESULT failWithSocketError();
     [[nodiscard]] bool writeBody(const uint8_t* data, uint64_t length);
+    // True when `more` bytes of a download would pass its bounds.
+    [[nodiscard]] bool downloadWouldOverflow(uint64_t more) const;
     // The steps of the reader; each returns false to go on, true when the call ends with `result`.
     bool readHeaderBlock(RESULT& result);
     bool parseHeaderBlock(RESULT& result);

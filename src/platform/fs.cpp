@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +191,18 @@ bool fileModificationTime(const std::string& enginePath, int64_t& seconds) {
     struct stat st;
     if (statPath(toOsPath(enginePath), st)) return true;
     seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return false;
+}
+
+bool diskFreeBytes(const std::string& enginePath, uint64_t& bytes) {
+    const std::string osPath = toOsPath(enginePath);
+    const size_t slash = osPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : osPath.substr(0, slash);
+    struct statvfs disk;
+    if (::statvfs(directory.c_str(), &disk) != 0) return true;
+    bytes = static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
     return false;
 }
 

@@ -33,6 +33,9 @@ bool isRegularFile(const std::string& enginePath);
 int64_t fileSize(const std::string& enginePath);
 // Last modification time in seconds since 1970 (UTC). True on failure.
 [[nodiscard]] bool fileModificationTime(const std::string& enginePath, int64_t& seconds);
+// The bytes an unprivileged process may still write on the file system that holds the file
+// `enginePath`, which need not exist yet (its directory is asked). True on failure.
+[[nodiscard]] bool diskFreeBytes(const std::string& enginePath, uint64_t& bytes);
 
 // Creates one directory level (mode 0777 less the umask). True on failure; an existing directory
 // counts as failure, as it did for the original's CreateDirectory.

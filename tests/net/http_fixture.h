@@ -2,10 +2,13 @@
 // Drives a CHttpSocket against the local test server on a clock the test owns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http_socket.h"
 #include "support/http_test_server.h"
@@ -60,6 +63,36 @@ protected:
 
     uint32_t now = 50000;
 };
+
+// Download bounds for one scope; the defaults come back at its end.
+class DownloadLimits {
+public:
+    DownloadLimits(uint64_t maxBytes, uint64_t diskReserve) {
+        CHttpSocket::setDownloadLimits(maxBytes, diskReserve);
+    }
+    ~DownloadLimits() {
+        CHttpSocket::setDownloadLimits(CHttpSocket::DOWNLOAD_MAX_BYTES, CHttpSocket::DOWNLOAD_DISK_RESERVE);
+    }
+    DownloadLimits(const DownloadLimits&) = delete;
+    DownloadLimits& operator=(const DownloadLimits&) = delete;
+};
+
+// A server that sends a body without end (read to the close), until its peer goes away.
+inline HttpTestServer::Reply endlessBody() {
+    HttpTestServer::Reply reply;
+    reply.pieces = {"HTTP/1.1 200 OK\r\n\r\n"};
+    reply.bulkBytes = UINT64_MAX;
+    return reply;
+}
+
+// The names in a folder.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Every byte as a piece of its own.
 inline std::vector<std::string> byteByByte(const std::string& text) {

@@ -263,6 +263,52 @@ TEST_F(HttpTest, DownloadsAppearOnlyWhenComplete) {
     }
 }
 
+// A server that never stops sending, or a body that cannot fit, stops the download as a failed write
+// would: the old file stays and nothing is left beside it.
+TEST_F(HttpTest, DownloadsStopAtTheirSizeAndDiskBounds) {
+    TempDir dir;
+    const std::string target = platform::toEnginePath((dir.path() / "file.bin").string());
+    uint64_t available = 0;
+    ASSERT_FALSE(platform::diskFreeBytes(target, available));
+    ASSERT_GT(available, 0u);
+    Reply atTheBound{{HttpTestServer::response("200 OK", std::string(1000, 'b'))}};
+    Reply tooLong{{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1001, 'b')}};
+    Reply declaredHuge{{"HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n"}};
+    declaredHuge.bulkBytes = UINT64_MAX;
+    const struct {
+        const char* name;
+        Reply reply;
+        uint64_t maxBytes;
+        uint64_t reserve;
+        bool complete;
+    } cases[] = {
+        {"a body of exactly the bound", atTheBound, 1000, 0, true},
+        {"a body one byte past the bound", tooLong, 1000, 0, false},
+        {"a body without end", endlessBody(), 256 << 10, 0, false},
+        {"a declared length past the bound", declaredHuge, 1 << 20, 0, false},
+        {"a body without end on a disk that keeps too little free", endlessBody(),
+         CHttpSocket::DOWNLOAD_MAX_BYTES, available + (1 << 20), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DownloadLimits limits(c.maxBytes, c.reserve);
+        dir.write("file.bin", "old");
+        HttpTestServer server([&](const std::string&) { return c.reply; });
+        auto socket = makeSocket(server.port());
+        socket->setSaveFile(target);
+        ASSERT_FALSE(socket->get("/"));
+        uint64_t length = 0;
+        EXPECT_EQ(run(*socket, nullptr, length),
+                  c.complete ? CHttpSocket::RESULT_COMPLETE : CHttpSocket::RESULT_FAILED);
+        EXPECT_EQ(readFile(dir.path() / "file.bin"), c.complete ? std::string(1000, 'b') : "old");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"file.bin"});
+        if (!c.complete) {
+            EXPECT_EQ(socket->getErrorSite(), CHttpSocket::SITE_WRITE);
+            EXPECT_EQ(socket->getErrorCode(), 0);
+        }
+    }
+}
+
 TEST_F(HttpTest, TimesOutOnTheClockItIsGiven) {
     Reply silent;
     silent.hang = true;

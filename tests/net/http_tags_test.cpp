@@ -1,4 +1,6 @@
 // The httpget and httppost tags on the real engine core, against the local test server.
+#include "net/tags/http_tags.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "net/tags/http_tags.h"
+#include "net/http_fixture.h"
 #include "script/core_fixture.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -161,6 +163,22 @@ TEST_F(HttpTagsTest, DownloadsGoToTheSaveFolderOnlyWhenComplete) {
         EXPECT_EQ(data(), failure("ドメインが見つからないか、不正なURLです", "(0,0)"));
     }
     EXPECT_EQ(server.requests().size(), 2u);  // the refused names were never requested
+}
+
+// A server that never stops sending fills no disk: past its bound the download fails as a broken
+// transfer does, and the file it was to replace stays as it was.
+TEST_F(HttpTagsTest, AnEndlessDownloadStopsAtItsBoundAndKeepsTheOldFile) {
+    const DownloadLimits limits(256 << 10, 0);
+    HttpTestServer server([](const std::string&) { return endlessBody(); });
+    std::ofstream(saveDir.path() / "got.txt") << "old";
+    bootWith("[httpget " + attributes(server.url("/f")) + " filename=got.txt]");
+    runRequest();
+    EXPECT_EQ(code(), -3);
+    EXPECT_EQ(data(), failure("サーバからの受信に失敗しました", "(367,0)"));
+    EXPECT_EQ(core->getVariables().getInt("handled"), 1);
+    std::ifstream in(saveDir.path() / "got.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(namesIn(saveDir.path()), std::vector<std::string>{"got.txt"});
 }
 
 TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {

@@ -202,6 +202,87 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
     }
 }
 
+// Requests that two readers could take differently are refused, and their connections closed, before
+// the token is looked at: the answer is the same with the right token, a wrong one or none.
+TEST_F(DebugServerTest, AmbiguousRequestsAreRefusedWhateverTheToken) {
+    bootServer();
+    const std::string host = "Host: 127.0.0.1\r\n";
+    // "{token}" stands for the token line of each run (none in the run without a token), "{value}" for
+    // the token itself (empty in that run).
+    const std::string lua = "function f() end";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"absolute-form target", "GET http://evil.example/var/x HTTP/1.1\r\n" + host + "{token}\r\n",
+         "400 Bad Request"},
+        {"absolute-form target naming loopback",
+         "GET http://127.0.0.1/var/x HTTP/1.1\r\n" + host + "{token}\r\n", "400 Bad Request"},
+        {"asterisk-form target", "GET * HTTP/1.1\r\n" + host + "{token}\r\n", "400 Bad Request"},
+        {"a tab in the target", "GET /var/x\tHTTP/1.1 HTTP/1.1\r\n" + host + "{token}\r\n",
+         "400 Bad Request"},
+        {"HTTP/2.0", "GET /var/x HTTP/2.0\r\n" + host + "{token}\r\n", "505 HTTP Version Not Supported"},
+        {"HTTP/0.9", "GET /var/x HTTP/0.9\r\n" + host + "{token}\r\n", "505 HTTP Version Not Supported"},
+        {"HTTP/2.0 from a foreign Host", "GET /var/x HTTP/2.0\r\nHost: evil.example\r\n{token}\r\n",
+         "505 HTTP Version Not Supported"},
+        {"a version that is no version", "GET /var/x HTTP/1.1x\r\n" + host + "{token}\r\n",
+         "400 Bad Request"},
+        {"a lower-case version", "GET /var/x http/1.1\r\n" + host + "{token}\r\n", "400 Bad Request"},
+        {"no version", "GET /var/x \r\n" + host + "{token}\r\n", "400 Bad Request"},
+        {"Transfer-Encoding and Content-Length",
+         "POST /lua/f HTTP/1.1\r\n" + host +
+             "{token}Transfer-Encoding: chunked\r\nContent-Length: 16\r\n\r\n" + lua,
+         "400 Bad Request"},
+        {"Transfer-Encoding alone",
+         "POST /lua/f HTTP/1.1\r\n" + host + "{token}Transfer-Encoding: chunked\r\n\r\n10\r\n" + lua +
+             "\r\n0\r\n\r\n",
+         "400 Bad Request"},
+        {"Transfer-Encoding on a GET",
+         "GET /var/x HTTP/1.1\r\n" + host + "{token}transfer-encoding: identity\r\n\r\n", "400 Bad Request"},
+        {"Content-Length twice",
+         "POST /lua/f HTTP/1.1\r\n" + host + "{token}Content-Length: 16\r\nContent-Length: 16\r\n\r\n" + lua,
+         "400 Bad Request"},
+        {"the token header twice",
+         "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: {value}\r\nX-Velorin-Token: {value}\r\n\r\n",
+         "400 Bad Request"},
+        {"the token header twice, last one right",
+         "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: 0123\r\nx-velorin-token: {value}\r\n\r\n",
+         "400 Bad Request"},
+        {"the token header twice, first one right",
+         "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: {value}\r\nX-VELORIN-TOKEN: 0123\r\n\r\n",
+         "400 Bad Request"},
+        {"the token in the header and the query",
+         "GET /var/x?token={value} HTTP/1.1\r\n" + host + "X-Velorin-Token: {value}\r\n\r\n",
+         "400 Bad Request"},
+        {"the token twice in the query", "GET /var/x?token={value}&token=0123 HTTP/1.1\r\n" + host + "\r\n",
+         "400 Bad Request"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& value :
+             {token, std::string("0123456789abcdef0123456789abcdef"), std::string()}) {
+            const std::string tokenLine = value.empty() ? "" : "X-Velorin-Token: " + value + "\r\n";
+            std::string request = c.request;
+            for (size_t at; (at = request.find("{token}")) != std::string::npos;)
+                request.replace(at, 7, tokenLine);
+            for (size_t at; (at = request.find("{value}")) != std::string::npos;)
+                request.replace(at, 7, value);
+            bool closed = false;
+            const std::string response = exchange(request, &closed);
+            const std::string which = std::string(c.name) + (value == token  ? ", right token"
+                                                             : value.empty() ? ", no token"
+                                                                             : ", wrong token");
+            EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0), 0u)
+                << which << ": " << response;
+            EXPECT_TRUE(closed) << which;
+            EXPECT_NE(responseBody(response), "") << which;
+            EXPECT_EQ(responseBody(response).find(token), std::string::npos) << which;
+        }
+    }
+    // The Lua of a refused POST never ran, and the server still answers.
+    EXPECT_EQ(responseBody(post("/lua/probe", "function probe() if f then error('f ran') end end")), "");
+}
+
 TEST_F(DebugServerTest, IdleAndSlowConnectionsAreCappedAndClosedWhileTheGameRuns) {
     bootServer();
     std::vector<int> idle;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "net/http_fixture.h"
 #include "net/http_socket.h"
 #include "platform/charset.h"
 #include "script/core_fixture.h"
@@ -140,6 +141,23 @@ TEST_F(SaveSyncTest, AFailedDownloadLeavesTheOldFile) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "sub"))
             EXPECT_EQ(entry.path().filename(), "data.sav") << c.name << ": a leftover file";
     }
+}
+
+// A server copy that never ends is stopped at the download bound: the save file stays as it was and
+// nothing is left beside it.
+TEST_F(SaveSyncTest, AnEndlessDownloadStopsAtItsBoundAndKeepsTheOldFile) {
+    const DownloadLimits limits(256 << 10, 0);
+    writeSave("precious");
+    server_ = std::make_unique<HttpTestServer>([](const std::string& request) {
+        if (request.find("mode=info") != std::string::npos) {
+            return HttpTestServer::Reply{{ok("OK," + std::to_string(kLocalTime + 1))}};
+        }
+        return endlessBody();
+    });
+    EXPECT_EQ(sync("sub\\data.sav"), platform::utf8ToGame(CSaveSync::MESSAGE_TRANSFER));
+    EXPECT_EQ(server_->requests().size(), 2u);
+    EXPECT_EQ(readFile(dir.path() / "sub/data.sav"), "precious");
+    EXPECT_EQ(namesIn(dir.path() / "sub"), std::vector<std::string>{"data.sav"});
 }
 
 TEST_F(SaveSyncTest, RefusedRepliesAndRequests) {

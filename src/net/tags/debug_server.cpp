@@ -28,14 +28,16 @@ bool sameSecret(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
-std::string queryToken(const std::string& target) {
+// The values of the query's "token=" fields, in order.
+std::vector<std::string> queryTokens(const std::string& target) {
+    std::vector<std::string> tokens;
     const size_t mark = target.find('?');
-    if (mark == std::string::npos) return {};
+    if (mark == std::string::npos) return tokens;
     std::vector<std::string> fields;
     split(target.substr(mark + 1), fields, "&");
     for (const std::string& field : fields)
-        if (field.compare(0, 6, "token=") == 0) return field.substr(6);
-    return {};
+        if (field.compare(0, 6, "token=") == 0) tokens.push_back(field.substr(6));
+    return tokens;
 }
 
 // "name,bytes," for each surface in name order, then their sum and a line feed.
@@ -146,7 +148,8 @@ std::unique_ptr<platform::CActor> CDebugActorFactory::create(int socket, const s
 CDebugActor::CDebugActor(int socket, std::string peer, ITagContext& engine, CStage* stage, std::string token)
     : CHttpActor(socket, std::move(peer)), engine_(engine), stage_(stage), token_(std::move(token)) {
     contentType_ = "text/plain";
-    strictHeaders_ = true;
+    strict_ = true;
+    singleHeaders_.push_back("x-velorin-token");
 }
 
 void CDebugActor::reply(const std::string& status, const std::string& text) {
@@ -163,15 +166,23 @@ void CDebugActor::onBadRequest(const std::string& status) {
 bool CDebugActor::admit(const std::string& target) {
     const Headers& headers = getHeaders();
     auto host = headers.find("host");
-    auto token = headers.find("x-velorin-token");
-    const std::string offered = token != headers.end() ? token->second : queryToken(target);
+    // The parser has let one header line of the token through at most; with the query's fields, the
+    // token must still come once, or two readers could each take another one.
+    std::vector<std::string> offered = queryTokens(target);
+    if (auto token = headers.find("x-velorin-token"); token != headers.end())
+        offered.push_back(token->second);
+    if (offered.size() > 1) {
+        reply("400 Bad Request",
+              "Bad Request: the token may come once only, in the header or in the query.\n");
+        return false;
+    }
     // The reason goes back to the developer; it never holds the token.
     const char* refusal = nullptr;
     if (headers.count("origin") != 0)
         refusal = "Forbidden: requests from web pages (with an Origin header) are refused.\n";
     else if (host == headers.end() || !isLoopbackHost(host->second))
         refusal = "Forbidden: the Host header must name localhost, 127.0.0.1 or [::1].\n";
-    else if (token_.empty() || !sameSecret(offered, token_))
+    else if (token_.empty() || offered.empty() || !sameSecret(offered[0], token_))
         refusal =
             "Forbidden: the request needs this run's token (X-Velorin-Token header or token= query), "
             "which the game writes to debugserver.token in its save folder.\n";
