@@ -8,7 +8,10 @@
 // - AllTranslucent: ten pictures that each let what is below show through;
 // - Rotated: ten turned or scaled pictures, standing still;
 // - MixedMoving, RotatedMoving: the same scenes with the turned pictures turning by a degree and the
-//   scaled ones changing size in every frame, as under tweens.
+//   scaled ones changing size in every frame, as under tweens;
+// - Group, GroupTurned: eight pictures of 600 x 440 in one container drawn through its own
+//   offscreen picture, standing still; the container as placed, or turned by 10 degrees. Nothing
+//   below a still container changes, so its picture is drawn once, turned or not.
 // A still turned or scaled picture is drawn from a screen-aligned copy made once, so it costs a
 // blend per frame; a moving one is resampled straight into the back buffer in every frame.
 // Every scene also runs on the hardware renderer (BM_GlFrame*: an offscreen GL context,
@@ -36,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,28 +65,29 @@ uint32_t rgb(int r, int g, int b) {
     return 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
 }
 
-// A full-screen picture painted by f(x, y) -> 0xAARRGGBB.
-std::shared_ptr<CSurface> paint(ISurface::PIXEL_BITS kind, const std::function<uint32_t(int, int)>& f) {
+// A picture of width x height painted by f(x, y) -> 0xAARRGGBB.
+std::shared_ptr<CSurface> paint(ISurface::PIXEL_BITS kind, int width, int height,
+                                const std::function<uint32_t(int, int)>& f) {
     auto surface = std::make_shared<CSurface>();
-    if (surface->create(kWidth, kHeight, kind, 0)) return nullptr;
-    for (int y = 0; y < kHeight; ++y) {
+    if (surface->create(width, height, kind, 0)) return nullptr;
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(surface->getLine(y));
-        for (int x = 0; x < kWidth; ++x) row[x] = f(x, y);
+        for (int x = 0; x < width; ++x) row[x] = f(x, y);
     }
     return surface;
 }
 
 // Opaque pictures: gradients with a pattern, seeded so that no two layers are alike.
-std::shared_ptr<CSurface> opaquePicture(int seed) {
-    return paint(ISurface::PIXEL_BITS_24, [seed](int x, int y) {
+std::shared_ptr<CSurface> opaquePicture(int seed, int width = kWidth, int height = kHeight) {
+    return paint(ISurface::PIXEL_BITS_24, width, height, [seed](int x, int y) {
         return rgb(x * 255 / kWidth + seed * 23, y * 255 / kHeight + seed * 41, ((x ^ y) >> 3) + seed * 67);
     });
 }
 
 // Pictures with their own alpha, like character sprites and frames: soft-edged shapes on a
 // transparent field, with a half-transparent band.
-std::shared_ptr<CSurface> alphaPicture(int seed) {
-    return paint(ISurface::PIXEL_BITS_32, [seed](int x, int y) {
+std::shared_ptr<CSurface> alphaPicture(int seed, int width = kWidth, int height = kHeight) {
+    return paint(ISurface::PIXEL_BITS_32, width, height, [seed](int x, int y) {
         const float cx = float((x + seed * 97) % 400) - 200.0f;
         const float cy = float((y + seed * 53) % 360) - 180.0f;
         const float r = std::sqrt(cx * cx + cy * cy);
@@ -98,12 +103,23 @@ struct LayerPlan {
     int alpha = 255;         // the layer's opacity
     int rotate = 0;          // degrees, about the screen's centre
     int scalePercent = 100;  // about the screen's centre
+    int x = 0, y = 0;        // the picture's place
+    int width = kWidth, height = kHeight;
 };
 
-using Scene = std::vector<LayerPlan>;
+// A container drawn through its own offscreen picture, holding every layer of the scene.
+struct GroupPlan {
+    int rotate = 0;  // degrees, about the screen's centre
+};
+
+struct Scene {
+    std::vector<LayerPlan> layers;
+    std::optional<GroupPlan> group;
+};
 
 Scene mixedScene() {
-    return {
+    Scene scene;
+    scene.layers = {
         {false, 255, 0, 100},  // background
         {false, 255, 0, 100},  // a second opaque picture over it
         {true, 255, 0, 100},   // sprites
@@ -115,15 +131,20 @@ Scene mixedScene() {
         {false, 96, 0, 100},   // faded picture
         {true, 255, 0, 100},   // frame with a half-transparent band
     };
+    return scene;
 }
 
-Scene allOpaqueScene() { return Scene(10, LayerPlan{false, 255, 0, 100}); }
+Scene allOpaqueScene() {
+    Scene scene;
+    scene.layers.assign(10, LayerPlan{false, 255, 0, 100});
+    return scene;
+}
 
 Scene allTranslucentScene() {
     Scene scene;
     for (int i = 0; i < 10; ++i) {
-        scene.push_back(i % 2 ? LayerPlan{true, 255 - i * 10, 0, 100}
-                              : LayerPlan{false, 128 + i * 8, 0, 100});
+        scene.layers.push_back(i % 2 ? LayerPlan{true, 255 - i * 10, 0, 100}
+                                     : LayerPlan{false, 128 + i * 8, 0, 100});
     }
     return scene;
 }
@@ -131,9 +152,26 @@ Scene allTranslucentScene() {
 Scene rotatedScene() {
     Scene scene;
     for (int i = 0; i < 10; ++i) {
-        scene.push_back(i % 2 ? LayerPlan{true, 255, 3 + i * 4, 100}
-                              : LayerPlan{false, 255, -(2 + i * 3), 110});
+        scene.layers.push_back(i % 2 ? LayerPlan{true, 255, 3 + i * 4, 100}
+                                     : LayerPlan{false, 255, -(2 + i * 3), 110});
     }
+    return scene;
+}
+
+// Eight pictures of 600 x 440, stepped across the screen, in one container: opaque ones and ones
+// with their own alpha, as a character sheet or a menu panel made of parts.
+Scene groupScene(int rotate) {
+    Scene scene;
+    for (int i = 0; i < 8; ++i) {
+        LayerPlan plan{i % 2 == 1, 255, 0, 100};
+        // Turned by 10 degrees, the container's picture still lies wholly on the screen.
+        plan.x = 100 + i * 60;
+        plan.y = 110 + (i % 4) * 20;
+        plan.width = 600;
+        plan.height = 440;
+        scene.layers.push_back(plan);
+    }
+    scene.group = GroupPlan{rotate};
     return scene;
 }
 
@@ -179,9 +217,20 @@ public:
         }
         if (software) software->setBandThreads(threads);
 
+        std::string prefix;
+        if (scene.group) {
+            auto group = std::make_shared<CVelorinLayer>(renderer, stage->surfaceManager);
+            group->setIntermediateRender(true);
+            group->setAnchorX(kWidth / 2);
+            group->setAnchorY(kHeight / 2);
+            group->setRotate(scene.group->rotate);
+            stage->rootLayer->setLayer("group", group);
+            prefix = "group.";
+        }
         int seed = 0;
-        for (const LayerPlan& plan : scene) {
-            auto surface = plan.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
+        for (const LayerPlan& plan : scene.layers) {
+            auto surface = plan.ownAlpha ? alphaPicture(seed, plan.width, plan.height)
+                                         : opaquePicture(seed, plan.width, plan.height);
             auto layer = renderer->createLayer();
             if (!surface || !layer) {
                 stage.reset();
@@ -189,13 +238,15 @@ public:
             }
             layer->setSurface(surface);
             auto node = std::make_shared<CVelorinLayer>(renderer, stage->surfaceManager, layer);
+            node->setX(plan.x);
+            node->setY(plan.y);
             node->setAlpha(plan.alpha);
-            node->setAnchorX(kWidth / 2);
-            node->setAnchorY(kHeight / 2);
+            node->setAnchorX(kWidth / 2 - plan.x);
+            node->setAnchorY(kHeight / 2 - plan.y);
             node->setRotate(plan.rotate);
             node->setXScale(plan.scalePercent * 0x10000 / 100);
             node->setYScale(plan.scalePercent * 0x10000 / 100);
-            stage->rootLayer->setLayer(std::to_string(seed), node);
+            stage->rootLayer->setLayer(prefix + std::to_string(seed), node);
             ++seed;
         }
         stage->flip();
@@ -321,7 +372,7 @@ public:
     explicit CPixmanRig(const Scene& scene) : target(size_t(kWidth) * kHeight) {
         destination = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
         int seed = 0;
-        for (const LayerPlan& plan : scene) {
+        for (const LayerPlan& plan : scene.layers) {
             auto surface = plan.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
             ++seed;
             if (!surface) continue;
@@ -420,6 +471,8 @@ void BM_FrameAllTranslucent(benchmark::State& state) { runFrames(state, allTrans
 void BM_FrameRotated(benchmark::State& state) { runFrames(state, rotatedScene()); }
 void BM_FrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true); }
 void BM_FrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true); }
+void BM_FrameGroup(benchmark::State& state) { runFrames(state, groupScene(0)); }
+void BM_FrameGroupTurned(benchmark::State& state) { runFrames(state, groupScene(10)); }
 
 void BM_GlFrameMixed(benchmark::State& state) { runFrames(state, mixedScene(), false, true); }
 void BM_GlFrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene(), false, true); }
@@ -427,6 +480,8 @@ void BM_GlFrameAllTranslucent(benchmark::State& state) { runFrames(state, allTra
 void BM_GlFrameRotated(benchmark::State& state) { runFrames(state, rotatedScene(), false, true); }
 void BM_GlFrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true, true); }
 void BM_GlFrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true, true); }
+void BM_GlFrameGroup(benchmark::State& state) { runFrames(state, groupScene(0), false, true); }
+void BM_GlFrameGroupTurned(benchmark::State& state) { runFrames(state, groupScene(10), false, true); }
 
 void BM_PixmanAllOpaque(benchmark::State& state) { runPixman(state, allOpaqueScene()); }
 void BM_PixmanAllTranslucent(benchmark::State& state) { runPixman(state, allTranslucentScene()); }
@@ -439,6 +494,8 @@ BENCHMARK(BM_FrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameMixedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRotatedMoving)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameGroupTurned)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_GlFrameMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrameAllOpaque)->Unit(benchmark::kMillisecond);
@@ -446,6 +503,8 @@ BENCHMARK(BM_GlFrameAllTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrameRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrameMixedMoving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlFrameRotatedMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameGroupTurned)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PixmanAllOpaque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanAllTranslucent)->Unit(benchmark::kMillisecond);

@@ -113,14 +113,12 @@ void CDisplayObject::render(const CMatrix2D& parent, float parentAlpha, bool dra
     int frameFlags = dirtyFlags_;
     if (parent != parentMatrix_) {
         frameFlags |= DIRTY_MATRIX;
-        if (!parent.equals(parentMatrix_, true)) {
-            frameFlags |= DIRTY_CONTENT;
-            // Kept until drawn: the update pass usually sees the parent turn or scale first, and the
-            // draw pass that follows must still rebuild what the object shows.
-            dirtyFlags_ |= DIRTY_CONTENT;
-        }
+        // Kept until drawn: the update pass usually sees the parent turn or scale first, and the
+        // draw pass that follows must still rebuild what the object shows.
+        if (!parent.equals(parentMatrix_, true)) reshapedByParent_ = true;
         parentMatrix_ = parent;
     }
+    if (reshapedByParent_) frameFlags |= DIRTY_CONTENT;
     if (frameFlags & DIRTY_MATRIX) updateWorldMatrix();
     if (!visible_) return;
 
@@ -133,6 +131,7 @@ void CDisplayObject::render(const CMatrix2D& parent, float parentAlpha, bool dra
     if (alpha >= kMinDrawAlpha) {
         onDraw(worldMatrix_, alpha, frameFlags);
         dirtyFlags_ &= ~DIRTY_CONTENT;
+        reshapedByParent_ = false;
     }
 }
 
@@ -161,6 +160,7 @@ void CDisplayObject::copyFrom(const CDisplayObject& other) {
     layerMode_ = other.layerMode_;
     visible_ = other.visible_;
     dirtyFlags_ = other.dirtyFlags_;
+    reshapedByParent_ = other.reshapedByParent_;
     worldMatrix_ = other.worldMatrix_;
     parentMatrix_ = other.parentMatrix_;
 }

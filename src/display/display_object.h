@@ -167,6 +167,13 @@ protected:
     int dirtyFlags_ = DIRTY_MATRIX | DIRTY_CONTENT;
     CMatrix2D worldMatrix_;
     CMatrix2D parentMatrix_;
+
+private:
+    // A parent turned or scaled the object since its last draw. This is the frame's news, not the
+    // object's own change, so it stays out of the dirty flags: a container that keeps a picture of
+    // its children reads those, and must not draw it again because its own new matrix reached them
+    // (its children see that matrix in the update pass and another one in the draw).
+    bool reshapedByParent_ = false;
 };
 
 }  // namespace velorin

@@ -458,6 +458,13 @@ uint64_t CLayerSet::describeSubtree(bool& dirty) const {
         mix(reinterpret_cast<uintptr_t>(object.get()));
         mix(uint64_t(uint32_t(object->getAlpha())) << 8 | uint64_t(object->isVisible()) << 4 |
             uint64_t(uint32_t(object->getLayerMode()) & 15));
+        // A move raises only the matrix bit, and the update pass, which runs before the draw,
+        // already takes that away when it places the object; the placement itself is kept here.
+        for (int value : {object->getX(), object->getY(), object->getAnchorX(), object->getAnchorY(),
+                          object->getXScale(), object->getYScale(), object->getRotate()}) {
+            mix(uint32_t(value));
+        }
+        mix(uint64_t(object->getReverseX()) << 1 | uint64_t(object->getReverseY()));
     }
     return hash;
 }

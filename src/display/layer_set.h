@@ -182,9 +182,9 @@ protected:
     void forEachPassChild(F f);
     // The offscreen step of drawChildren.
     void drawIntermediate(const CMatrix2D& world, float alpha);
-    // A fingerprint of what is below this node: which objects, and the settings that change their
-    // picture without raising a dirty bit (visibility, opacity, blend mode). dirty tells whether any
-    // of them has a dirty bit.
+    // A fingerprint of what is below this node: which objects, their placement, and the settings
+    // that change their picture without raising a dirty bit (visibility, opacity, blend mode). dirty
+    // tells whether any of them has a dirty bit.
     uint64_t describeSubtree(bool& dirty) const;
 
     std::shared_ptr<IGraphicsRenderer> renderer_;

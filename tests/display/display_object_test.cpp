@@ -221,6 +221,9 @@ TEST(DisplayObject, ParentMovesMarkTheMatrixAndTurnsTheContent) {
     turned.rotate(0.5f);
     o.update(turned, 255.0f);
     EXPECT_EQ(o.updates[1].frameFlags, DIRTY_MATRIX | DIRTY_CONTENT);
+    // The parent's turn is news of this frame, not a change of the object: its dirty flags stay
+    // clear, so a container keeping a picture of it has nothing to draw again.
+    EXPECT_EQ(o.getDirtyFlags(), 0);
     // The draw after that update must still rebuild the content, though the parent it sees is the
     // one the update already stored.
     o.draw(turned, 255.0f);

@@ -1,6 +1,8 @@
 // Containers drawn through an offscreen picture: nesting, redrawing, masks and the edited pages.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "display/velorin_layer.h"
@@ -43,6 +45,11 @@ protected:
     void drawFrame() {
         renderer->fill(kBlack);
         root->draw(kIdentity, 255.0f);
+    }
+    // A whole frame as the stage runs it: the update pass, then the draw.
+    void runFrame() {
+        root->update(kIdentity, 255.0f);
+        drawFrame();
     }
 
     std::shared_ptr<CGdiRenderer> renderer = makeRenderer(6, 3);
@@ -119,6 +126,71 @@ TEST_F(LayerIntermediateTest, OffscreenPictureIsRedrawnOnlyWhenSomethingBelowCha
     root->flip();
     drawFrame();
     EXPECT_EQ(bytesAt(*renderer, 2, 0), kBlack);
+}
+
+// The children of a turned or scaled container see its matrix in the update pass and a plain shift
+// in the draw into its picture. That alone is no change below it: the picture, and an edit made to
+// it, stay until a child really changes.
+TEST_F(LayerIntermediateTest, StillTurnedOrScaledContainerKeepsItsPicture) {
+    struct Placement {
+        const char* name;
+        int rotate;
+        int scale;  // 16.16
+    };
+    for (const Placement& placement : {Placement{"unturned", 0, 0x10000}, Placement{"turned", 10, 0x10000},
+                                       Placement{"scaled", 0, 0x18000}, Placement{"both", -30, 0xC000}}) {
+        SCOPED_TRACE(placement.name);
+        root = std::make_shared<CVelorinLayer>(renderer, nullptr);
+        auto counting = std::make_shared<CCountingLayer>(renderer);
+        counting->setSurface(makeFilled(2, 2, ISurface::PIXEL_BITS_24, 0xFF00FF00));
+        auto g = group();
+        g->setRotate(placement.rotate);
+        g->setXScale(placement.scale);
+        g->setYScale(placement.scale);
+        root->setLayer("g", g);
+        g->setLayer("a", std::make_shared<CVelorinLayer>(renderer, nullptr, counting));
+        g->setLayer("b", image(makeFilled(1, 1, ISurface::PIXEL_BITS_24, 0xFF0000FF), 2, 0));
+        root->flip();
+        for (int i = 0; i < 4; ++i) runFrame();
+        EXPECT_EQ(counting->draws, 1);
+
+        // An edit of the picture itself, as "lyedit" makes it, is what the screen goes on showing.
+        std::shared_ptr<ISurface> picture = g->getSurface();
+        ASSERT_TRUE(picture);
+        picture->lock();
+        picture->getLine(0)[0] = 0x56;
+        picture->commitPixels();
+        picture->unlock();
+        g->addDirtyFlags(DIRTY_CONTENT);
+        runFrame();
+        runFrame();
+        EXPECT_EQ(counting->draws, 1);
+        EXPECT_EQ(g->getSurface(), picture);
+        EXPECT_EQ(picture->getLine(0)[0], 0x56);
+
+        // What really changes below draws the picture again, once: a move, a turn as a tween gives
+        // it, a new picture, pixels written into the old one.
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"moved", [&] { g->findLayer("a")->setX(1); }},
+            {"turned", [&] { g->findLayer("a")->setRotate(45); }},
+            {"new picture",
+             [&] { counting->setSurface(makeFilled(2, 2, ISurface::PIXEL_BITS_24, 0xFFFF0000)); }},
+            {"pixels written",
+             [&] {
+                 counting->getSurface()->fill(0xFF808080);
+                 counting->getSurface()->commitPixels();
+             }},
+        };
+        int draws = 1;
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            change();
+            runFrame();
+            runFrame();
+            EXPECT_EQ(counting->draws, ++draws);
+        }
+        EXPECT_NE(picture->getLine(0)[0], 0x56);
+    }
 }
 
 TEST_F(LayerIntermediateTest, PictureWhereNothingDrawsKeepsNoOldPixels) {
