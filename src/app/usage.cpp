@@ -44,7 +44,7 @@ int answerInfoRequest(const std::vector<std::string>& arguments, const std::stri
     }
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);
-        return kUsageExitCode;
+        return 0;
     }
     if (arguments.empty() && !gameBesideBinary(applicationPath)) {
         std::fputs(kUsage, stderr);

@@ -5,7 +5,8 @@
 
 namespace velorin {
 
-// The exit code of a run that only printed its usage.
+// The exit code of a run that printed its usage because no game was named; asked for with --help
+// or -h, the usage goes to stdout and the run succeeds.
 constexpr int kUsageExitCode = 2;
 
 // The program's version, as `--version` prints it.

@@ -104,7 +104,7 @@ DWORD windowStyle(const CEngineSettings& settings) {
 std::string makeStartupReport() {
     const CDynamicVariables& settings = CDynamicVariables::getInstance();
     std::string report = utf8ToGame("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ");
-    report += rootPackPath;
+    report += toShownPath(rootPackPath);
     report += diskFileOpens(rootPackPath) ? " <OK>" : " <NG>";
     report += utf8ToGame("\nパッチファイル状況: ");
     for (int i = 0; i <= 999; ++i) {
@@ -112,9 +112,9 @@ std::string makeStartupReport() {
         std::snprintf(suffix, sizeof suffix, ".%03d", i);
         if (diskFileOpens(rootPackPath + suffix)) report += std::to_string(i) + " ";
     }
-    report += utf8ToGame("\nホームディレクトリ: ") + settings.getString("GameDataPath");
-    report += utf8ToGame("\nセーブディレクトリ: ") + settings.getString("SaveDataPath");
-    report += utf8ToGame("\n起動スクリプトパス: ") + settings.getString("ini.Boot");
+    report += utf8ToGame("\nホームディレクトリ: ") + toShownPath(settings.getString("GameDataPath"));
+    report += utf8ToGame("\nセーブディレクトリ: ") + toShownPath(settings.getString("SaveDataPath"));
+    report += utf8ToGame("\n起動スクリプトパス: ") + toShownPath(settings.getString("ini.Boot"));
     report += "\n";
     return report;
 }
@@ -189,7 +189,10 @@ int runMain(const std::vector<std::string>& arguments) {
         first = 2;
         const std::string path = absoluteGamePath(given);
         if (!fileExists(path)) {
-            std::fprintf(stderr, "velorin: the game path does not exist: %s\n", given.c_str());
+            // A player meets this through a launcher whose game has moved, so it is a box as well,
+            // not only a line on a terminal nobody watches.
+            showStartupError(utf8ToGame("The game path does not exist: ") + toShownPath(path));
+            shutdown();
             return kExitFailure;
         }
         // A folder is run by this program; a file is the game's own executable.

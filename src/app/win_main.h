@@ -17,11 +17,13 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
 // The Linux entry: `velorin [--game PATH] [words...]`. `--game` names the game folder, which this
 // binary runs, or the game's executable file; without it the game is the binary's own folder. The
 // path is made absolute and its "." and ".." levels resolved. The other words, joined with
-// blanks, are the command line.
+// blanks, are the command line. A path that does not exist is a start-up failure (a message box,
+// stderr, exit code 1).
 int runMain(const std::vector<std::string>& arguments);
 
 // The report shown when the window exists but the engine could not boot: the root pack and
-// whether it opens, the patch volumes found, the game and save directories and the boot script.
+// whether it opens, the patch volumes found, the game and save directories and the boot script,
+// their paths in the OS form.
 std::string makeStartupReport();
 
 }  // namespace velorin

@@ -138,6 +138,11 @@ std::string toEnginePath(const std::string& osPath) {
     return game;
 }
 
+std::string toShownPath(const std::string& enginePath) {
+    const std::string utf8 = toUtf8Path(enginePath);
+    return isAscii(utf8) ? utf8 : utf8ToGame(utf8);
+}
+
 std::FILE* openFile(const std::string& enginePath, const char* mode) {
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     std::FILE* f = nullptr;

@@ -18,6 +18,10 @@ namespace velorin::platform {
 std::string toOsPath(const std::string& enginePath);
 // The engine form of an OS path: UTF-8 to the game's charset, '/' turned into '\'.
 std::string toEnginePath(const std::string& osPath);
+// An engine path as a person should read it, in a message: the OS form ('/' separators, nothing
+// resolved on disk) in the game's charset. The Japanese faces draw '\' as a yen sign, so an engine
+// path shown as it is reads "¥home¥...".
+std::string toShownPath(const std::string& enginePath);
 
 // Opens a regular file with an fopen mode ("rb", "wb", "ab", ...; "x" creates it exclusively, failing
 // when anything, a link too, has that name). Null on failure; opening a directory fails. Modes that

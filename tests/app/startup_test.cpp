@@ -1,9 +1,14 @@
-// Runs the built program on small game folders with the headless backend and checks what a
-// person or a calling script sees: the exit code and stderr.
+// Runs the built program on small game folders with the headless backend (one case on SDL's
+// offscreen driver) and checks what a person or a calling script sees: the exit code and stderr.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+
+extern char** environ;
 
 namespace velorin {
 namespace {
@@ -25,15 +32,11 @@ struct RunResult {
 
 class StartupTest : public ::testing::Test {
 protected:
-    // The game folder as the engine names it: '\' separators.
-    std::string enginePath(const fs::path& path) const {
-        std::string s = path.string();
-        std::replace(s.begin(), s.end(), '/', '\\');
-        return s;
-    }
-    std::string gameDir() const { return enginePath(game_.path()); }
+    // The game folder as a start-up message shows it: the OS form, '/' separators (a Japanese face
+    // would draw the engine's '\' as a yen sign).
+    std::string gameDir() const { return game_.path().string(); }
     // The running program as it names itself.
-    std::string binaryPath() const { return enginePath(fs::canonical(VELORIN_BINARY)); }
+    std::string binaryPath() const { return fs::canonical(VELORIN_BINARY).string(); }
 
     // Runs `velorin --game <target> <words>` headless; `input` is an input script (none when empty).
     RunResult run(const std::string& words, const std::string& input = "", const std::string& env = "",
@@ -76,7 +79,7 @@ TEST_F(StartupTest, MissingBootScriptShowsTheStartupReport) {
     EXPECT_EQ(r.err, "起動エラー: " + report(binaryPath() + " <OK>", "", gameDir()) + "\n");
     // A pack named after the program in the game folder is that game's root pack.
     game_.write("velorin.pfs", "not a pack");
-    EXPECT_EQ(run("").err, "起動エラー: " + report(gameDir() + "\\velorin.pfs <OK>", "", gameDir()) + "\n");
+    EXPECT_EQ(run("").err, "起動エラー: " + report(gameDir() + "/velorin.pfs <OK>", "", gameDir()) + "\n");
 }
 
 TEST_F(StartupTest, TheGameFolderIsReportedWithoutDotLevelsOrTrailingSeparators) {
@@ -85,8 +88,8 @@ TEST_F(StartupTest, TheGameFolderIsReportedWithoutDotLevelsOrTrailingSeparators)
     const fs::path game = fs::canonical(game_.path());
     const RunResult named = run("", "", "", game);
     ASSERT_EQ(named.exitCode, 1);
-    ASSERT_NE(named.err.find("ホームディレクトリ: " + enginePath(game) +
-                             "\nセーブディレクトリ: " + enginePath(game) + "\n"),
+    ASSERT_NE(named.err.find("ホームディレクトリ: " + game.string() +
+                             "\nセーブディレクトリ: " + game.string() + "\n"),
               std::string::npos)
         << named.err;
     const std::string folder = game.string();
@@ -247,7 +250,7 @@ TEST_F(StartupTest, RootPackChoice) {
         for (const std::string& f : c.files) dir.write(f, "not a pack");
         const RunResult r = run("", "", "", dir.path() / "play");
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("パックファイルパス: " + enginePath(dir.path()) + "\\" + c.pack + "\n"),
+        EXPECT_NE(r.err.find("パックファイルパス: " + dir.path().string() + "/" + c.pack + "\n"),
                   std::string::npos)
             << r.err;
     }
@@ -259,7 +262,7 @@ TEST_F(StartupTest, PatchVolumesAreListedByNumber) {
     game_.write("root.pfs.012", "patch");
     const RunResult r = run("");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(report(gameDir() + "\\root.pfs <OK>", "3 12 ", gameDir())), std::string::npos)
+    EXPECT_NE(r.err.find(report(gameDir() + "/root.pfs <OK>", "3 12 ", gameDir())), std::string::npos)
         << r.err;
 }
 
@@ -293,7 +296,7 @@ TEST_F(StartupTest, SaveDirectoryLevelsAreCreated) {
     game_.write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\n");
     const RunResult r = run("");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("セーブディレクトリ: " + gameDir() + "\\save\\slot\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("セーブディレクトリ: " + gameDir() + "/save/slot\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(game_.path() / "save/slot"));
     EXPECT_TRUE(fs::is_empty(game_.path() / "save/slot"));
 }
@@ -303,7 +306,7 @@ TEST_F(StartupTest, SaveDirectoryInASpecialFolder) {
     game_.write("system.ini", "[WINDOWS]\nSAVEPATH=maker/game\nSAVEPATH_CSIDL=26\n");
     const RunResult r = run("", "", "XDG_DATA_HOME='" + data.string() + "'");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("セーブディレクトリ: " + enginePath(data) + "\\maker/game\n"), std::string::npos)
+    EXPECT_NE(r.err.find("セーブディレクトリ: " + data.string() + "/maker/game\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_directory(data / "maker/game"));
 }
@@ -353,15 +356,69 @@ TEST_F(StartupTest, SoftwareRendererRefusesAShrunkWindow) {
     EXPECT_EQ(run("", kCloseSoon).exitCode, 1);
 }
 
+// A player meets a moved game through a launcher: the box says so (headless, on stderr), with the
+// path as the OS names it.
 TEST_F(StartupTest, GamePathThatDoesNotExist) {
-    const RunResult r = run("", "", "", game_.path() / "missing");
+    const RunResult r = run("", "", "", game_.path() / "sub/../missing");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "起動エラー: The game path does not exist: " + gameDir() + "/missing\n");
+}
+
+// In a window system the stderr line comes before the box opens, not once somebody has closed it:
+// a calling script learns why while the box still waits. SDL's offscreen driver shows the box
+// without a display; a stop signal closes it as its close button does.
+TEST_F(StartupTest, TheStderrLineComesBeforeTheBox) {
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=320\r\nHEIGHT=240\r\n");
+    std::vector<std::string> env = {"VELORIN_PLATFORM=sdl", "SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("VELORIN_", 0) != 0 && entry.rfind("SDL_", 0) != 0) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string binary = VELORIN_BINARY;
+    std::string gameFlag = "--game";
+    std::string gameFolder = gameDir();
+    char* argv[] = {binary.data(), gameFlag.data(), gameFolder.data(), nullptr};
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    ASSERT_EQ(spawned, 0);
+
+    const std::string line = "velorin: " + report(binaryPath() + " <OK>", "", gameDir());
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (text.find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{err[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t got = read(err[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    // The box still waits: the program has not ended.
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(err[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // Without a game to play, or when asked, the program says how to name one; the build folder holds
-// no game beside the binary.
+// no game beside the binary. Asked for, the usage is the answer (stdout, success); without a game
+// it is an error (stderr, 2), so that `velorin --help && ...` goes on and a bare `velorin` does not.
 TEST_F(StartupTest, UsageAndVersion) {
     struct Case {
         const char* words;
@@ -371,8 +428,8 @@ TEST_F(StartupTest, UsageAndVersion) {
     };
     const Case cases[] = {
         {"", 2, "", "usage: velorin --game PATH"},
-        {"--help", 2, "usage: velorin --game PATH", ""},
-        {"-h", 2, "usage: velorin --game PATH", ""},
+        {"--help", 0, "usage: velorin --game PATH", ""},
+        {"-h", 0, "usage: velorin --game PATH", ""},
         {"--version", 0, "velorin 0.", ""},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "platform/sdl/sdl_probe.h"
 #include "platform/window.h"
 #include "sdl_fixture.h"
+#include "x11_connection.h"
 
 using namespace velorin::platform;
+using velorin::platform::testing::legacyWindowNameOf;
 
 namespace {
 
@@ -27,6 +30,7 @@ struct Script {
     std::vector<SDL_Event> events;  // their window is the box's
     Uint32 box = 0;
     std::string title;
+    std::optional<std::string> legacyTitle;  // WM_NAME, on X11
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // ARGB
@@ -38,6 +42,7 @@ int SDLCALL playScript(void* data, SDL_Event* e) {
     script->box = e->window.windowID;
     SDL_Window* window = SDL_GetWindowFromID(script->box);
     script->title = SDL_GetWindowTitle(window);
+    script->legacyTitle = legacyWindowNameOf(window);
     SDL_GetWindowSize(window, &script->width, &script->height);
     if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
         script->pixels.resize(size_t(surface->w) * surface->h);
@@ -108,6 +113,9 @@ TEST_F(SdlWindow, MessageBoxShowsThePictureOfItsTextUnderTheCaption) {
     EXPECT_EQ(show(script, nullptr, MB_OK | MB_ICONERROR), IDOK);
     ASSERT_NE(script.box, 0u);
     EXPECT_EQ(script.title, kCaption);
+    if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+        EXPECT_EQ(script.legacyTitle, kCaption);
+    }
     auto picture = pictureOf({"OK"});
     ASSERT_TRUE(picture);
     ASSERT_EQ(script.width, picture->width());

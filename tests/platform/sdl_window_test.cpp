@@ -324,6 +324,27 @@ TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
     EXPECT_TRUE(SDL_GetWindowFlags(plainNative) & SDL_WINDOW_SHOWN);
 }
 
+// Window managers and tools that read only the legacy WM_NAME see the title as it was given, made
+// and changed, as they do _NET_WM_NAME: SDL wrote each UTF-8 byte of a Japanese title there as a
+// Latin-1 letter.
+TEST_F(SdlWindow, TheLegacyWindowNameReadsAsTheTitle) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+    HWND hwnd = makeWindow(64, 48);
+    pumpFor(2);
+    SDL_Window* native = SDL_GetWindowFromID(detail::sdlWindowId(hwnd));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(velorin::platform::testing::legacyWindowNameOf(native), "Velorin テスト");
+    // A game in UTF-8 can name its window in letters Shift_JIS lacks; Latin-1 ones are kept as STRING.
+    setGameCharset(2);
+    for (const char* title : {"Velorin デモ：旅人のはなし", "naïve café", "plain"}) {
+        EXPECT_FALSE(setWindowText(hwnd, title));
+        pumpFor(2);
+        EXPECT_EQ(velorin::platform::testing::legacyWindowNameOf(native), title);
+        EXPECT_STREQ(SDL_GetWindowTitle(native), title);
+    }
+    setGameCharset(0);
+}
+
 // The X display going away under a running program (here: its connection shut) ends the program at
 // once with one line. Xlib's own exit() ran the exit handlers, whose SDL shutdown then spun for ever
 // over the dead connection.

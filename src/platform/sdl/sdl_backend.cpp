@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/sdl/sdl_start.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window_system.h"
 
 namespace velorin::platform::detail {
@@ -103,6 +104,7 @@ public:
         if (title != native->title) {
             native->title = title;
             SDL_SetWindowTitle(sw, title.c_str());
+            writeLegacyWindowName(sw);
         }
         int width = 0;
         int height = 0;
@@ -328,8 +330,10 @@ private:
         Uint32 flags = SDL_WINDOW_HIDDEN | extra;
         if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-        return SDL_CreateWindow(title.c_str(), origin.x, origin.y, std::max(1, width), std::max(1, height),
-                                flags);
+        SDL_Window* window = SDL_CreateWindow(title.c_str(), origin.x, origin.y, std::max(1, width),
+                                              std::max(1, height), flags);
+        if (window) writeLegacyWindowName(window);
+        return window;
     }
 
     // Child windows draw into their top-level window; null when the chain is broken.

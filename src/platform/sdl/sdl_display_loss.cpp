@@ -1,13 +1,11 @@
 #include "platform/sdl/sdl_display_loss.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace velorin::platform::detail {
 namespace {
@@ -22,15 +20,9 @@ int onDisplayLost(void*) {
 }  // namespace
 
 void endOnDisplayLoss() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    // SDL loaded Xlib for itself; this only borrows it.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
-    dlclose(xlib);
+    if (auto set = reinterpret_cast<SetHandler>(xlibFunction("XSetIOErrorHandler"))) set(onDisplayLost);
 }
 
 }  // namespace velorin::platform::detail

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/message_box_picture.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace velorin::platform::detail {
 namespace {
@@ -120,6 +121,7 @@ public:
         window_ =
             SDL_CreateWindow(caption.c_str(), x, y, picture_->width(), picture_->height(), SDL_WINDOW_HIDDEN);
         if (!window_) return true;
+        writeLegacyWindowName(window_);
         if (owner) (void)SDL_SetWindowModalFor(window_, owner);  // a hint to the window manager only
         // Drawn before it maps, so the box never shows empty.
         draw();
