@@ -89,7 +89,7 @@ COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::stri
         }
         if (!layer.indentPairs_.empty() && layer.indentPairs_.count(text)) {
             flags_ |= OPENS_INDENT;
-        } else if (!layer.closingStack_.empty() && layer.closingStack_.back() == text) {
+        } else if (!layer.indents_.empty() && layer.indents_.back().closing == text) {
             flags_ |= CLOSES_INDENT;
         }
     }
@@ -128,7 +128,8 @@ COneBlock::COneBlock(CTextLayer& layer, const std::string& text, const std::stri
 
 COneBlock::~COneBlock() = default;
 
-int32_t COneBlock::buildRow(CTextLayer& layer, const std::string& text, bool isRuby, std::vector<CharPtr>& row) {
+int32_t COneBlock::buildRow(CTextLayer& layer, const std::string& text, bool isRuby,
+                            std::vector<CharPtr>& row) {
     const Style& style = layer.getProperty();
     CFontRenderer* fonts = layer.fonts_.get();
     if (fonts) {
@@ -140,7 +141,8 @@ int32_t COneBlock::buildRow(CTextLayer& layer, const std::string& text, bool isR
         const bool strikeout = style.style & Style::STYLE_STRIKEOUT;
         const uint32_t flags = fonts->getFlags();
         if (fonts->getFace() != face || fonts->getSize() != size ||
-            bool(flags & CFontRenderer::FLAG_BOLD) != bold || bool(flags & CFontRenderer::FLAG_ITALIC) != italic ||
+            bool(flags & CFontRenderer::FLAG_BOLD) != bold ||
+            bool(flags & CFontRenderer::FLAG_ITALIC) != italic ||
             bool(flags & CFontRenderer::FLAG_UNDERLINE) != underline ||
             bool(flags & CFontRenderer::FLAG_STRIKEOUT) != strikeout) {
             // What is drawn when no font opens is the renderer's business.
@@ -175,6 +177,7 @@ std::shared_ptr<IDisplayObject> COneBlock::clone(bool deep) const {
     copy->styleBits_ = styleBits_;
     copy->text_ = text_;
     copy->rubyText_ = rubyText_;
+    copy->openedIndent_ = openedIndent_;
     if (glyph_) copy->glyph_ = glyph_->clone(true);
     return copy;
 }
@@ -215,8 +218,8 @@ void COneBlock::applyProperty() {
     for (const CharPtr& c : ruby_) c->applyProperty();
 }
 
-void COneBlock::startTweens(const CTweenInfo& entry, std::deque<float>& charOrder, std::deque<float>& rubyOrder,
-                            CTweenIds& ids, CTweenRegistry& tweens) {
+void COneBlock::startTweens(const CTweenInfo& entry, std::deque<float>& charOrder,
+                            std::deque<float>& rubyOrder, CTweenIds& ids, CTweenRegistry& tweens) {
     auto record = [&ids](int id) {
         if (id != 0) ids.insert(id);
     };

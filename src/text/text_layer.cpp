@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "display/bounds_box.h"
 #include "display/tween_registry.h"
 #include "foundation/text.h"
-#include "display/bounds_box.h"
 #include "text/font_renderer.h"
 #include "text/layout_math.h"
 #include "text/recycling_allocator.h"
@@ -81,8 +81,8 @@ void CTextLayer::copyLayer(const CTextLayer& other) {
     layoutValid_ = other.layoutValid_;
     kinsokuSuppressed_ = other.kinsokuSuppressed_;
     pulledDown_ = other.pulledDown_;
-    closingStack_ = other.closingStack_;
-    indentPositions_ = other.indentPositions_;
+    indents_ = other.indents_;
+    lastIndentId_ = other.lastIndentId_;
     currentLine_ = other.currentLine_;
     closedHeight_ = other.closedHeight_;
     nextCharIndex_ = other.nextCharIndex_;
@@ -178,25 +178,16 @@ int32_t CTextLayer::putText(const std::string& text, const std::string& ruby) {
     ensureLine();
     const int32_t mark = nextCharIndex_;
     BlockPtr block = createBlock(text, ruby);
-    if (block->getWidth() > style_->width) {
+    // A block that an empty page could not take either would overflow every page after this one.
+    if (block->getWidth() > style_->width || block->getHeight() > style_->height) {
         nextCharIndex_ = mark;
         return PUT_TOO_WIDE;
     }
-    const uint32_t flags = block->getFlags();
-    // Through the virtual entry, so that a derived layer sees every block placed.
+    // Through the virtual entry, so that a derived layer sees every block placed. The block opens or
+    // closes its indent where it comes to stand.
     if (addBlock(std::move(block))) {
         nextCharIndex_ = mark;
         return PUT_PAGE_FULL;
-    }
-    if (flags & COneBlock::OPENS_INDENT) {
-        const bool tooLate = indentRange_ != 0 && currentLine().getBaseCount() > indentRange_;
-        if (!tooLate && (closingStack_.empty() || indentNesting_)) {
-            indentPositions_.push_back(currentLine().getLineWidth());
-            closingStack_.push_back(indentPairs_[text]);
-        }
-    } else if ((flags & COneBlock::CLOSES_INDENT) && !closingStack_.empty() && closingStack_.back() == text) {
-        closingStack_.pop_back();
-        indentPositions_.pop_back();
     }
     return nextCharIndex_;
 }
@@ -206,7 +197,7 @@ void CTextLayer::newLine() {
     layoutValid_ = false;
     kinsokuSuppressed_ = true;
     closeLine();
-    if (!indentPositions_.empty()) appendIndentBlock(indentPositions_.back());
+    if (!indents_.empty()) appendIndentBlock(indents_.back().x);
 }
 
 void CTextLayer::layoutLines() {
@@ -280,7 +271,7 @@ void CTextLayer::clearText(const CTweenList& list) {
     currentLine_ = 0;
     closedHeight_ = 0;
     lines_.push_back(createLine());
-    if (!indentPositions_.empty()) appendIndentBlock(indentPositions_.back());
+    if (!indents_.empty()) appendIndentBlock(indents_.back().x);
     placeCarriedBlocks();
 }
 
@@ -291,7 +282,8 @@ CTextLayer::BlockPtr CTextLayer::createBlock(const std::string& text, const std:
 }
 
 std::shared_ptr<CTextLayer::COneBlock::COneChar> CTextLayer::createChar(uint16_t code, bool isRuby) {
-    return std::allocate_shared<COneBlock::COneChar>(CRecyclingAllocator<COneBlock::COneChar>(), *this, code, isRuby);
+    return std::allocate_shared<COneBlock::COneChar>(CRecyclingAllocator<COneBlock::COneChar>(), *this, code,
+                                                     isRuby);
 }
 
 }  // namespace velorin

@@ -98,10 +98,15 @@ public:
             const std::string& getRubyText() const { return rubyText_; }
             // Numbers the characters anew from next on (a block moved to another page).
             void renumber(int32_t& next);
+            // The open indent this block began where it stands (0: none); the layer takes the indent
+            // back when it takes the block off its line.
+            uint32_t getOpenedIndent() const { return openedIndent_; }
+            void setOpenedIndent(uint32_t id) { openedIndent_ = id; }
 
         private:
             // Builds one row of characters; returns the sum of their advances.
-            int32_t buildRow(CTextLayer& layer, const std::string& text, bool isRuby, std::vector<CharPtr>& row);
+            int32_t buildRow(CTextLayer& layer, const std::string& text, bool isRuby,
+                             std::vector<CharPtr>& row);
 
             int32_t width_ = 0;
             int32_t height_ = 0;
@@ -114,6 +119,7 @@ public:
             std::shared_ptr<IDisplayObject> glyph_;
             std::string text_;
             std::string rubyText_;
+            uint32_t openedIndent_ = 0;
         };
         using BlockPtr = std::shared_ptr<COneBlock>;
 
@@ -251,8 +257,18 @@ private:
     // Places the block, wrapping and applying kinsoku. Null when placed; the block back when the
     // page is full.
     BlockPtr fitBlock(BlockPtr block);
+    // Appends the block to line; an opener there begins an indent after itself, a closer ends it.
+    void placeOnLine(COneLine& line, BlockPtr block);
+    // Takes the last block off line, with the indent it began if that is still open, so that the
+    // indent begins again wherever the block is put next.
+    BlockPtr takeOffLine(COneLine& line);
     // Closes the current line and starts the next one, beginning it at the open indent.
     void closeLine();
+    // Begins the current line, which holds no character, at the innermost open indent after which a
+    // block of blockWidth still fits; the indents further in end.
+    void indentLineFor(int32_t blockWidth);
+    // The current line begins at an open indent and holds nothing else.
+    bool holdsOnlyIndent() const;
     // A new line holding an empty block as wide as x, so that its text begins there.
     void appendIndentBlock(int32_t x);
     // Puts the blocks a full page carried over at the start of the page, numbering their
@@ -277,8 +293,16 @@ private:
     bool layoutValid_ = false;
     bool kinsokuSuppressed_ = false;
     bool pulledDown_ = false;
-    std::deque<std::string> closingStack_;
-    std::deque<int32_t> indentPositions_;
+    // An open indent: where its lines begin, the character that closes it, and the id its opening
+    // block keeps.
+    struct COpenIndent {
+        int32_t x = 0;
+        std::string closing;
+        uint32_t id = 0;
+    };
+    // Innermost last.
+    std::deque<COpenIndent> indents_;
+    uint32_t lastIndentId_ = 0;
     int32_t currentLine_ = 0;
     int32_t closedHeight_ = 0;
     int32_t nextCharIndex_ = 0;

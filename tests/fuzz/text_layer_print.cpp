@@ -1,8 +1,11 @@
 // Message-layer printing: arbitrary bytes as text, ruby groups and area settings, printed page by
 // page through a font whose glyph widths follow the character codes. Nothing may read out of
 // bounds, loop or crash, and a page that fills must hand every refused block on to the next page.
+// A page that fills must also show a block, unless a line feed moved the text on: otherwise every
+// click of the player would bring the same full page back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +16,6 @@
 #include "text/font_renderer.h"
 #include "text/text_char.h"
 #include "text/text_property.h"
-
 #include "width_font.h"
 
 namespace {
@@ -21,6 +23,20 @@ namespace {
 using namespace velorin;
 
 using fuzzing::CWidthFont;
+
+bool showsText(const CTextLayer& layer) {
+    for (const CTextLayer::LinePtr& line : layer.getLines()) {
+        for (const CTextLayer::BlockPtr& block : line->getBlocks()) {
+            if (!block->getText().empty() || !block->getRubyText().empty()) return true;
+        }
+    }
+    return false;
+}
+
+// Called when the page is full.
+void checkProgress(const CTextLayer& layer, bool lineFed) {
+    if (!lineFed && !showsText(layer)) std::abort();
+}
 
 }  // namespace
 
@@ -33,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return made;
     }();
     static CTweenRegistry tweens;
-    auto fonts = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CWidthFont>()},
-                                                 renderer);
+    auto fonts = std::make_shared<CFontRenderer>(
+        std::vector<std::shared_ptr<CFont>>{std::make_shared<CWidthFont>()}, renderer);
     auto layer = std::make_shared<CTextLayer>(fonts, renderer);
     layer->setTweenRegistry(&tweens);
     layer->setEncoding(data[3] % 3);
@@ -57,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Segments are split at 0x01; a segment holding 0x02 is a ruby group (base 0x02 ruby).
     const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
     size_t pages = 0;
+    bool lineFed = false;
     for (size_t at = 0; at <= input.size() && pages < 64;) {
         size_t end = input.find('\x01', at);
         if (end == std::string::npos) end = input.size();
@@ -67,10 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string base = segment.substr(0, bar);
             const std::string ruby = segment.substr(bar + 1);
             if (layer->putText(base, ruby) == CTextLayer::PUT_PAGE_FULL) {
+                checkProgress(*layer, lineFed);
+                lineFed = false;
                 layer->clearText({fade});
                 ++pages;
                 (void)layer->putText(base, ruby);
             }
+            lineFed = lineFed || (!base.empty() && base[0] == '\n');
             continue;
         }
         const std::string text = segment.c_str();
@@ -78,19 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (*rest && pages < 64) {
             const char* refused = nullptr;
             const int32_t result = layer->printText(rest, &refused);
+            const size_t printed = result >= 0 ? std::string(rest).size() : size_t(refused - rest);
+            lineFed = lineFed || std::string(rest, printed).find('\n') != std::string::npos;
             if (result >= 0) break;
             if (result == CTextLayer::PUT_TOO_WIDE) {
                 // The tags skip what never fits; so does this.
                 rest = refused + 1;
                 continue;
             }
-            const bool emptyPage = layer->getNextCharIndex() == 0 && layer->getCarriedBlockCount() == 0;
+            checkProgress(*layer, lineFed);
+            lineFed = false;
             layer->startTweens({fade}, true);
             layer->placeWaitGlyph(renderer->createLayer());
             layer->clearText({fade});
             ++pages;
-            // A block taller than the area fits on no page.
-            rest = emptyPage ? refused + 1 : refused;
+            rest = refused;
         }
     }
     layer->layoutLines();

@@ -140,6 +140,72 @@ TEST_F(LayoutTest, IndentAfterNewLineObeysKinsoku) {
     EXPECT_EQ(dump(), " あ@0 「@24 い@48 う@72 、@96 / _@0 え@48");
 }
 
+// Indents met by kinsoku. The indent block is no character: what is carried or pulled down always
+// leaves a character on its line, and a line that holds only the indent is not wrapped, so no line
+// (and no page) is left without text however narrow the room after the indent.
+struct IndentCase {
+    const char* name;
+    int32_t width;
+    bool hung;
+    const char* noLineEnd;  // empty for the defaults
+    const char* text;
+    const char* expected;
+};
+
+class IndentTableTest : public testing::TextLayerTest, public ::testing::WithParamInterface<IndentCase> {};
+
+TEST_P(IndentTableTest, PlacesEveryCharacter) {
+    const IndentCase& c = GetParam();
+    style().width = c.width;
+    style().hung = c.hung;
+    std::vector<std::string> noEnd;
+    if (*c.noLineEnd) noEnd.push_back(testing::sjis(c.noLineEnd));
+    layer->setKinsoku({}, noEnd);
+    layer->setIndent({{testing::sjis("「"), testing::sjis("」")}}, 0, false);
+    EXPECT_GE(print(c.text), 0);
+    EXPECT_EQ(dump(), c.expected);
+}
+
+const IndentCase kIndentCases[] = {
+    // 「 and 『 may not end the first line: the indent that 「 opens begins after it on the second.
+    {"ACarriedOpenerTakesItsIndentAlong", 240, true, "", "あいうえおかきく「『あいうえおかきくけこ』」",
+     " あ@0 い@24 う@48 え@72 お@96 か@120 き@144 く@168 / 「@0 『@24 あ@48 い@72 う@96 え@120 お@144 か@168 "
+     "き@192 "
+     "く@216 / _@0 け@24 こ@48 』@72 」@96"},
+    {"CarryingLeavesACharacterAfterTheIndent", 120, true, "『", "あいう「えお『か",
+     " あ@0 い@24 う@48 「@72 え@96 / _@0 お@96 / _@0 『@96 / _@0 か@96"},
+    {"PullingDownLeavesACharacterAfterTheIndent", 120, false, "", "あいう「えお。",
+     " あ@0 い@24 う@48 「@72 え@96 / _@0 お@96 / _@0 。@96"},
+    // No room after the indent on a line that holds nothing else: the indent ends on that line.
+    {"ALineHoldingOnlyTheIndentIsNotWrapped", 120, true, "", "あいう「え\nabc",
+     " あ@0 い@24 う@48 「@72 え@96 / abc@0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndentTableTest, ::testing::ValuesIn(kIndentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayoutTest, ACarriedOpenerBeginsItsIndentOnTheNextPage) {
+    style().width = 240;
+    style().height = 48;
+    layer->setIndent({{testing::sjis("「"), testing::sjis("」")}}, 0, false);
+    const std::string text = testing::sjis("あいうえおかきくけこさしすせそたち「『abcd");
+    const char* rest = nullptr;
+    ASSERT_EQ(layer->printText(text.c_str(), &rest), CTextLayer::PUT_PAGE_FULL);
+    EXPECT_EQ(std::string(rest), "abcd");
+    layer->clearTextNow();
+    EXPECT_GE(print("abcdなにぬねのはひふへ"), 0);
+    EXPECT_EQ(dump(), " 「@0 『@24 abcd@48 な@88 に@112 ぬ@136 ね@160 の@184 は@208 / _@0 ひ@24 ふ@48 へ@72");
+}
+
+TEST_F(LayoutTest, ABlockTallerThanTheAreaIsTooBig) {
+    // Not even an empty page could take it: a full page would only come back on every page.
+    style().height = 20;
+    EXPECT_EQ(print("あ"), CTextLayer::PUT_TOO_WIDE);
+    EXPECT_EQ(layer->getNextCharIndex(), 0);
+    style().height = 24;
+    EXPECT_EQ(print("あ"), 1);
+}
+
 struct RubyCase {
     const char* name;
     int rubysize;
