@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "save/scene_layout.h"
@@ -39,6 +40,23 @@ void eraseUnless(List& list, Keep keep) {
                list.end());
 }
 
+// Drops the staged block of that row when the visitor says so.
+void keepBlock(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, bool runsItself,
+               const char* where) {
+    if (auto* block = staged.find<CScriptBlock>(row); block && !visitor.block(*block, runsItself, where))
+        *block = CScriptBlock();
+}
+
+// Drops each staged block of that row's map (keyed by key numbers or names) that the visitor refuses.
+template <class Map>
+void keepEntries(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, bool runsItself,
+                 const char* where) {
+    Map* entries = staged.find<Map>(row);
+    if (!entries) return;
+    for (auto it = entries->begin(); it != entries->end();)
+        it = visitor.block(it->second, runsItself, where) ? std::next(it) : entries->erase(it);
+}
+
 // Every staged field that holds code, by the layout's check column: one walk for both checks.
 void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
     const auto queued = [&visitor](CCaret& caret, const char* where) {
@@ -47,7 +65,6 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                     [&](const CScriptBlock& tag) { return visitor.block(tag, true, where); });
     };
     for (const CSceneRow& row : getSceneLayout()) {
-        const std::string name(row.name);
         switch (row.check) {
             case CHECK_NONE:
                 break;
@@ -69,16 +86,10 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                     visitor.script(*file, "the right-click file");
                 break;
             case CHECK_HANDLER:
-                if (auto* block = staged.find<CScriptBlock>(row.name);
-                    block && !visitor.block(*block, false, "a mode handler"))
-                    *block = CScriptBlock();
+                keepBlock(staged, row.name, visitor, false, "a mode handler");
                 break;
             case CHECK_KEY_HANDLERS:
-                if (auto* handlers = staged.find<KeyHandlers>(row.name)) {
-                    for (auto it = handlers->begin(); it != handlers->end();)
-                        it = visitor.block(it->second, false, "the key handlers") ? std::next(it)
-                                                                                  : handlers->erase(it);
-                }
+                keepEntries<KeyHandlers>(staged, row.name, visitor, false, "the key handlers");
                 break;
             case CHECK_LAYER_RECORDS:
             case CHECK_TEXT_RECORDS:
@@ -91,16 +102,11 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                 }
                 break;
             case CHECK_RECORD:
-                if (auto* block = staged.find<CScriptBlock>(row.name);
-                    block && !visitor.block(*block, true, "the records"))
-                    *block = CScriptBlock();
+                keepBlock(staged, row.name, visitor, true, "the records");
                 break;
             case CHECK_RECORD_MAP:
-                if (auto* records = staged.find<std::map<std::string, CScriptBlock>>(row.name)) {
-                    for (auto it = records->begin(); it != records->end();)
-                        it = visitor.block(it->second, true, "the records") ? std::next(it)
-                                                                            : records->erase(it);
-                }
+                keepEntries<std::map<std::string, CScriptBlock>>(staged, row.name, visitor, true,
+                                                                 "the records");
                 break;
             case CHECK_LUA_FUNCTION:
                 if (auto* function = staged.find<std::string>(row.name);
