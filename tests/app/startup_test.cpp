@@ -373,8 +373,14 @@ TEST_F(StartupTest, TheStderrLineComesBeforeTheBox) {
                                     "SDL_AUDIODRIVER=dummy"};
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("VELORIN_", 0) != 0 && entry.rfind("SDL_", 0) != 0) env.push_back(entry);
+        const bool replaced = entry.rfind("VELORIN_", 0) == 0 || entry.rfind("SDL_", 0) == 0 ||
+                              entry.rfind("ASAN_OPTIONS=", 0) == 0;
+        if (!replaced) env.push_back(entry);
     }
+    // SDL's video drivers leave allocations behind in libraries unloaded by the exit, so a sanitizer
+    // build's leak check would answer for them rather than the exit code asked about here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
