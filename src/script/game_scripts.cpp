@@ -1,8 +1,10 @@
 #include "script/game_scripts.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/file_name.h"
+#include "foundation/text.h"
 #include "script/compiled_script.h"
 #include "script/script_loader.h"
 #include "script/tag_table.h"
@@ -17,8 +19,6 @@ constexpr size_t kMaxBytes = size_t{512} << 20;
 // Strings in Lua code longer than a path are no script names.
 constexpr size_t kMaxNameLength = 260;
 
-bool isExpression(std::string_view value) { return !value.empty() && value[0] == '$'; }
-
 bool endsWithScriptExtension(std::string_view name) {
     if (name.size() < 4) return false;
     std::string_view tail = name.substr(name.size() - 4);
@@ -27,14 +27,9 @@ bool endsWithScriptExtension(std::string_view name) {
 
 // The form names are compared in: the game's files are matched regardless of letter case, either
 // separator, and with or without the extension that loading adds.
-std::string compared(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        if (c == '/') c = '\\';
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        out += c;
-    }
+std::string compared(const std::string& name) {
+    std::string out = toLowerCase(name);
+    std::replace(out.begin(), out.end(), '/', '\\');
     while (out.rfind(".\\", 0) == 0) out.erase(0, 2);
     while (!out.empty() && out.back() == '\\') out.pop_back();
     if (endsWithScriptExtension(out)) out.resize(out.size() - 4);
@@ -72,7 +67,7 @@ bool sameCode(const CScriptBlock::Attributes& saved, const CScriptBlock::Attribu
     const auto mine = saved.find(std::string(key));
     const auto theirs = game.find(std::string(key));
     if (mine == saved.end() || theirs == game.end()) return mine == saved.end() && theirs == game.end();
-    return !isExpression(theirs->second) && mine->second == theirs->second;
+    return !isCodeExpression(theirs->second) && mine->second == theirs->second;
 }
 
 bool isNotCompared(const CTagCode& code, const std::string& key) {
@@ -107,22 +102,27 @@ void CGameScripts::setPlace(CPlace place) {
     const bool same = place.gamePath == place_.gamePath && place.savePath == place_.savePath &&
                       place.roots == place_.roots && place.charset == place_.charset;
     place_ = std::move(place);
-    if (!same) built_ = false;
+    if (same) return;
+    built_ = false;
+    const std::string game = compared(place_.gamePath);
+    const std::string save = compared(place_.savePath);
+    // No save folder (a test's core) puts nothing beside the game's scripts.
+    savesInGameFolder_ = !save.empty() && save == game;
+    saveFolder_ = !game.empty() && save.rfind(game + "\\", 0) == 0 ? save.substr(game.size() + 1) + "\\" : "";
+}
+
+bool CGameScripts::isInSaveFolder(const std::string& key) const {
+    return !saveFolder_.empty() && (key + "\\").rfind(saveFolder_, 0) == 0;
 }
 
 const char* CGameScripts::whyForeign(const std::string& name) {
     if (name.empty()) return nullptr;
-    if (isExpression(name)) return "an expression";
+    if (isCodeExpression(name)) return "an expression";
     if (!isConfinedRelativePath(name)) return "outside the game folder";
-    build();
-    const std::string key = compared(name);
-    if (saveFolder_ == "\\") {
-        // Beside the saves, any file may be a player's: only what the game itself names or packs counts.
-        if (!isNamed(name) && !packHolds_(name) && !packHolds_(name + ".iet"))
-            return "named by none of the game's scripts";
-    } else if (!saveFolder_.empty() && (key + "\\").rfind(saveFolder_, 0) == 0) {
-        return "in the save folder";
-    }
+    if (isInSaveFolder(compared(name))) return "in the save folder";
+    // Beside the saves, any file may be a player's: only what the game itself names or packs counts.
+    if (savesInGameFolder_ && !isNamed(name) && !packHolds_(name) && !packHolds_(name + ".iet"))
+        return "named by none of the game's scripts";
     return nullptr;
 }
 
@@ -144,7 +144,15 @@ bool CGameScripts::hasLabel(const std::string& file, const std::string& label) {
     return found != labels_.end() && found->second.count(label) != 0;
 }
 
-bool CGameScripts::isNamed(const std::string& name) const { return named_.count(compared(name)) != 0; }
+bool CGameScripts::isNamed(const std::string& name) {
+    // The engine's own roots need no reading of the game (the boot script loads before any other).
+    const std::string key = compared(name);
+    for (const std::string& root : place_.roots) {
+        if (compared(root) == key) return true;
+    }
+    build();
+    return named_.count(key) != 0;
+}
 
 void CGameScripts::build() {
     if (built_) return;
@@ -154,19 +162,8 @@ void CGameScripts::build() {
     labels_.clear();
     units_.clear();
     bytesRead_ = 0;
-
-    const std::string game = compared(place_.gamePath);
-    const std::string save = compared(place_.savePath);
-    if (save.empty()) {
-        // No save folder (a test's core): nothing lies beside saves.
-        saveFolder_.clear();
-    } else if (save == game) {
-        saveFolder_ = "\\";
-    } else if (!game.empty() && save.rfind(game + "\\", 0) == 0) {
-        saveFolder_ = save.substr(game.size() + 1) + "\\";
-    } else {
-        saveFolder_.clear();
-    }
+    // "tag.ini" once for the whole reading, not once a script.
+    tagSettings_ = CVelorinParser::readTagSettings();
 
     std::vector<std::string> pending;
     for (const std::string& root : place_.roots) noteName(root, pending);
@@ -178,11 +175,11 @@ void CGameScripts::build() {
 }
 
 void CGameScripts::noteName(const std::string& name, std::vector<std::string>& pending) {
-    if (name.empty() || isExpression(name)) return;
+    if (name.empty() || isCodeExpression(name)) return;
     const std::string key = compared(name);
     named_.insert(key);
     if (!queued_.insert(key).second || !isConfinedRelativePath(name)) return;
-    if (saveFolder_.size() > 1 && (key + "\\").rfind(saveFolder_, 0) == 0) return;
+    if (isInSaveFolder(key)) return;
     pending.push_back(name);
 }
 
@@ -197,24 +194,13 @@ void CGameScripts::readOne(const std::string& name, std::vector<std::string>& pe
     std::vector<std::string> messages;
     const bool compiled = isCompiledScript(bytes);
     if (CScriptLoader::readScript(std::make_shared<const std::string>(std::move(bytes)), place_.charset,
-                                  compiled ? nullptr : CVelorinParser::readTagSettings(), script, messages))
+                                  compiled ? nullptr : tagSettings_, script, messages))
         return;
     std::set<std::string>& labels = labels_[key];
     for (const auto& [label, index] : script.labels) labels.insert(label);
 
     for (const CScriptBlockView view : script.blocks) {
-        const std::string_view tagName = view.getName();
-        if (tagName.empty()) continue;
-        if (tagName == "lua") {
-            forEachLuaString(view.getAttribute("script"), [&](const std::string& text) {
-                if (endsWithScriptExtension(text)) {
-                    noteName(text, pending);
-                } else {
-                    named_.insert(compared(text));
-                }
-            });
-            continue;
-        }
+        if (view.getName().empty()) continue;
         noteBlock(view, pending, 0);
     }
 }
@@ -226,12 +212,29 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     for (const auto& [attribute, value] : block.getAttributes()) {
         bool script = endsWithScriptExtension(value);
         for (const CCodeAttribute& declared : code ? code->attributes : none) {
-            script = script || (declared.kind == CODE_SCRIPT && declared.name == attribute);
-            // A tag written as text is the game's as much as one written as a tag.
+            if (declared.name != attribute) continue;
             CScriptBlock inner;
-            if (declared.kind == CODE_TAG_TEXT && declared.name == attribute && depth < 4 &&
-                !CScriptBlock::fromString(value, inner))
-                noteBlock(inner, pending, depth + 1);
+            switch (declared.kind) {
+                case CODE_SCRIPT:
+                    script = true;
+                    break;
+                case CODE_TAG_TEXT:
+                    // A tag written as text is the game's as much as one written as a tag.
+                    if (depth < 4 && !CScriptBlock::fromString(value, inner))
+                        noteBlock(inner, pending, depth + 1);
+                    break;
+                case CODE_LUA_SOURCE:
+                    forEachLuaString(value, [&](const std::string& text) {
+                        if (endsWithScriptExtension(text)) {
+                            noteName(text, pending);
+                        } else {
+                            named_.insert(compared(text));
+                        }
+                    });
+                    break;
+                default:
+                    break;
+            }
         }
         if (script) noteName(value, pending);
     }
@@ -241,7 +244,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     for (const CCodeAttribute& declared : code ? code->attributes : none) {
         if (declared.kind != CODE_HANDLER) continue;
         const std::string& handler = block.getAttribute(std::string(declared.name));
-        if (!handler.empty() && !isExpression(handler)) units_[handler].push_back(block.getAttributes());
+        if (!handler.empty() && !isCodeExpression(handler)) units_[handler].push_back(block.getAttributes());
     }
 }
 

@@ -13,10 +13,12 @@
 // The scripts are read once, at the first question, and again after forget().
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/ini.h"
 #include "script/script_block.h"
 #include "script/tag_code.h"
 
@@ -65,15 +67,19 @@ private:
     void noteName(const std::string& name, std::vector<std::string>& pending);
     // The names and the code of one block of the game (`depth`: inside how many tags as text).
     void noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth);
-    bool isNamed(const std::string& name) const;
+    bool isNamed(const std::string& name);
+    // `key` in the compared form.
+    bool isInSaveFolder(const std::string& key) const;
 
     const CTagTable& tags_;
     ReadFile read_;
     PackHolds packHolds_;
     CPlace place_;
     bool built_ = false;
-    // "": saves lie outside the game folder; "\": in the game folder itself; else the save folder's
-    // path inside the game folder, with a trailing "\" (all in the compared form).
+    // Saves lie in the game folder itself.
+    bool savesInGameFolder_ = false;
+    // The save folder's path inside the game folder with a trailing "\\" (compared form), when it is a
+    // folder of its own there; else empty.
     std::string saveFolder_;
     // Every script name the game's scripts and roots give, in the compared form.
     std::set<std::string> named_;
@@ -84,6 +90,7 @@ private:
     // The tags that carry code, by the name they run under, with their attributes as written.
     std::map<std::string, std::vector<CScriptBlock::Attributes>> units_;
     size_t bytesRead_ = 0;
+    std::shared_ptr<const CIni> tagSettings_;
 };
 
 }  // namespace velorin

@@ -20,8 +20,6 @@ using Attributes = CScriptBlock::Attributes;
 // A handler whose handler names a handler...: a game writes one level, a save gets a few.
 constexpr int kMaxHandlerDepth = 4;
 
-bool isExpression(const std::string& value) { return !value.empty() && value[0] == '$'; }
-
 // What a walk over the staged scene meets. A block is met with `runsItself` false when only its
 // handler, script and label run (a mode's or a key's handler block), true when the tag itself runs
 // (a queued tag, a replayed record). Returning false from block() drops it.
@@ -226,7 +224,7 @@ private:
             if (attribute.kind != CODE_LUA_FUNCTION) continue;
             const auto found = attributes.find(std::string(attribute.name));
             const std::string function = found == attributes.end() ? std::string() : found->second;
-            if (isExpression(function) || !engine_.getLua().isGameFunction(function)) return false;
+            if (isCodeExpression(function) || !engine_.getLua().isGameFunction(function)) return false;
         }
         return true;
     }

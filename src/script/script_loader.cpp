@@ -18,7 +18,7 @@ const CScriptFile* CScriptLoader::find(const std::string& name) const {
 }
 
 bool CScriptLoader::canOpen(const std::string& name) const {
-    if (scripts_.count(name) || scripts_.count(name + ".iet")) return true;
+    if (isFiled(name)) return true;
     for (const std::string& key : {name, name + ".iet"}) {
         std::shared_ptr<CFile> file = files_->create();
         if (file && !file->open(key)) return true;

@@ -54,6 +54,10 @@ public:
     // True on failure: neither name opens, or a compiled file is damaged; nothing is filed then.
     [[nodiscard]] bool loadScript(std::string& name);
 
+    // True when `name` is filed, by the name itself or with ".iet".
+    bool isFiled(const std::string& name) const {
+        return scripts_.count(name) || scripts_.count(name + ".iet");
+    }
     // True when `name` is filed, or opens by the name itself or with ".iet" (nothing is read).
     bool canOpen(const std::string& name) const;
     // The file filed under `name`, or null.

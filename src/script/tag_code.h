@@ -22,6 +22,8 @@ enum CODE_KIND : uint8_t {
     CODE_LUA_FUNCTION,
     // A whole tag as text ("name,key,value,..."), which the tag runs.
     CODE_TAG_TEXT,
+    // Lua source, which the tag runs (a game may name its scripts in its strings).
+    CODE_LUA_SOURCE,
 };
 
 enum TAG_REACH : uint8_t {
@@ -44,6 +46,9 @@ struct CTagCode {
     TAG_REACH reach = REACH_GAME;
     std::vector<CCodeAttribute> attributes = {};
 };
+
+// A value that the tag evaluates when it runs ("$..."): what it will name cannot be read from it.
+inline bool isCodeExpression(std::string_view value) { return !value.empty() && value[0] == '$'; }
 
 // The common declarations.
 inline const CTagCode kDataTag{REACH_DATA};

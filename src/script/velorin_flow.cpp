@@ -9,7 +9,7 @@ bool CVelorin::loadScript(std::string& file) {
     if (file.empty()) return true;
     // A name the running game computed (from variables a save may have brought) is confined as a
     // save's own script names are.
-    if (!loader.find(file) && !loader.find(file + ".iet")) {
+    if (!loader.isFiled(file)) {
         if (const char* why = getGameScripts().whyForeign(file)) {
             log(LOG_LEVEL_ERROR, "the script \"%s\" is no script of the game (%s); not loaded", file.c_str(),
                 why);

@@ -32,7 +32,7 @@ void CFlowTags::registerTags(CTagTable& table) {
     table.add("call", this, &CFlowTags::tagCall, kGotoTag);
     table.add("return", this, &CFlowTags::tagReturn, kDataTag);
     table.add("exit", this, &CFlowTags::tagExit);
-    table.add("lua", this, &CFlowTags::tagLua, kOutsideTag);
+    table.add("lua", this, &CFlowTags::tagLua, CTagCode{REACH_OUTSIDE, {{"script", CODE_LUA_SOURCE}}});
     table.add("@", this, &CFlowTags::tagClickWait, kDataTag);
     table.add("wait", this, &CFlowTags::tagWait, kDataTag);
     table.add("if", this, &CFlowTags::tagIf);
