@@ -6,6 +6,8 @@
 #include "foundation/file_name.h"
 #include "foundation/text.h"
 #include "script/compiled_script.h"
+#include "script/lua/lua_code_reader.h"
+#include "script/lua/lua_event_names.h"
 #include "script/script_loader.h"
 #include "script/tag_table.h"
 #include "script/velorin_parser.h"
@@ -16,8 +18,8 @@ namespace {
 // A game that names more than this is read no further: the check must end on any game folder.
 constexpr size_t kMaxScripts = 20000;
 constexpr size_t kMaxBytes = size_t{512} << 20;
-// Strings in Lua code longer than a path are no script names.
-constexpr size_t kMaxNameLength = 260;
+// Tags written as text or in Lua inside each other: a game writes one level, a few at most.
+constexpr int kMaxInnerDepth = 4;
 
 bool endsWithScriptExtension(std::string_view name) {
     if (name.size() < 4) return false;
@@ -36,22 +38,10 @@ std::string compared(const std::string& name) {
     return out;
 }
 
-// The string literals of a piece of Lua source (a game may name its scripts there).
-template <class Visit>
-void forEachLuaString(std::string_view code, Visit visit) {
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char quote = code[i];
-        if (quote != '"' && quote != '\'') continue;
-        std::string text;
-        size_t j = i + 1;
-        for (; j < code.size() && code[j] != quote && code[j] != '\n'; ++j) {
-            if (code[j] == '\\' && j + 1 < code.size()) ++j;
-            text += code[j];
-        }
-        if (j < code.size() && code[j] == quote && !text.empty() && text.size() <= kMaxNameLength)
-            visit(text);
-        i = j;
-    }
+bool endsWithLuaExtension(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'u' && (tail[3] | 0x20) == 'a';
 }
 
 bool hasHandler(const CTagCode& code) {
@@ -61,37 +51,13 @@ bool hasHandler(const CTagCode& code) {
     return false;
 }
 
-// Whether a saved attribute and the game's literal one are the same code.
-bool sameCode(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game,
-              std::string_view key) {
-    const auto mine = saved.find(std::string(key));
-    const auto theirs = game.find(std::string(key));
-    if (mine == saved.end() || theirs == game.end()) return mine == saved.end() && theirs == game.end();
-    return !isCodeExpression(theirs->second) && mine->second == theirs->second;
-}
-
-bool isNotCompared(const CTagCode& code, const std::string& key) {
-    for (const CCodeAttribute& attribute : code.attributes) {
-        if (attribute.name == key) return attribute.kind == CODE_SCRIPT || attribute.kind == CODE_LABEL;
-    }
-    return false;
-}
-
-bool sameUnit(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game,
-              const CTagCode& code) {
-    if (code.reach == REACH_OUTSIDE) {
-        // Every attribute, of either side: nothing may be added or left out.
-        for (const auto* side : {&saved, &game}) {
-            for (const auto& [key, value] : *side) {
-                if (!isNotCompared(code, key) && !sameCode(saved, game, key)) return false;
-            }
-        }
-        return true;
-    }
-    for (const CCodeAttribute& attribute : code.attributes) {
-        if ((attribute.kind == CODE_HANDLER || attribute.kind == CODE_VALUE) &&
-            !sameCode(saved, game, attribute.name))
-            return false;
+// Whether a tag from a save has the attributes of one of the game's, every one of them: what the
+// game computes takes any value, everything else is the same text, and nothing is added or missing.
+bool sameWhole(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game) {
+    if (saved.size() != game.size()) return false;
+    for (const auto& [key, value] : game) {
+        const auto found = saved.find(key);
+        if (found == saved.end() || (!isCodeExpression(value) && found->second != value)) return false;
     }
     return true;
 }
@@ -126,16 +92,23 @@ const char* CGameScripts::whyForeign(const std::string& name) {
     return nullptr;
 }
 
-bool CGameScripts::holds(const std::string& name, const CScriptBlock::Attributes& attributes,
-                         const CTagCode* code) {
+bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place) {
     build();
-    const auto found = units_.find(name);
-    if (found == units_.end()) return false;
-    if (!code) return true;
-    for (const CScriptBlock::Attributes& game : found->second) {
-        if (sameUnit(attributes, game, *code)) return true;
-    }
-    return false;
+    const HeldTags& held = place == PLACE_QUEUED ? made_ : written_;
+    const auto holdsUnder = [&](const std::string& name) {
+        const auto found = held.find(name);
+        return found != held.end() && std::any_of(found->second.begin(), found->second.end(),
+                                                  [&](const CScriptBlock::Attributes& game) {
+                                                      return sameWhole(tag.getAttributes(), game);
+                                                  });
+    };
+    return holdsUnder(tag.getName()) || (place == PLACE_QUEUED && holdsUnder("$"));
+}
+
+bool CGameScripts::bindsEvent(int event, const std::string& function) {
+    build();
+    const auto found = eventBindings_.find(event);
+    return found != eventBindings_.end() && found->second.count(function) != 0;
 }
 
 bool CGameScripts::hasLabel(const std::string& file, const std::string& label) {
@@ -160,7 +133,10 @@ void CGameScripts::build() {
     named_.clear();
     queued_.clear();
     labels_.clear();
-    units_.clear();
+    written_.clear();
+    made_.clear();
+    eventBindings_.clear();
+    luaFiles_.clear();
     bytesRead_ = 0;
     // "tag.ini" once for the whole reading, not once a script.
     tagSettings_ = CVelorinParser::readTagSettings();
@@ -220,17 +196,11 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
                     break;
                 case CODE_TAG_TEXT:
                     // A tag written as text is the game's as much as one written as a tag.
-                    if (depth < 4 && !CScriptBlock::fromString(value, inner))
+                    if (depth < kMaxInnerDepth && !CScriptBlock::fromString(value, inner))
                         noteBlock(inner, pending, depth + 1);
                     break;
                 case CODE_LUA_SOURCE:
-                    forEachLuaString(value, [&](const std::string& text) {
-                        if (endsWithScriptExtension(text)) {
-                            noteName(text, pending);
-                        } else {
-                            named_.insert(compared(text));
-                        }
-                    });
+                    noteLua(value, pending, depth);
                     break;
                 default:
                     break;
@@ -240,12 +210,45 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     }
     const bool carriesCode = !code || code->reach != REACH_DATA || hasHandler(*code);
     if (!carriesCode) return;
-    units_[block.getName()].push_back(block.getAttributes());
+    written_[block.getName()].push_back(block.getAttributes());
     for (const CCodeAttribute& declared : code ? code->attributes : none) {
         if (declared.kind != CODE_HANDLER) continue;
+        // The tag a handler queues when its event comes: the block's attributes under its handler's name.
         const std::string& handler = block.getAttribute(std::string(declared.name));
-        if (!handler.empty() && !isCodeExpression(handler)) units_[handler].push_back(block.getAttributes());
+        if (!handler.empty())
+            made_[isCodeExpression(handler) ? "$" : handler].push_back(block.getAttributes());
     }
+}
+
+void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pending, int depth) {
+    // Only names that end like a script count as one: any other string of the code may be anything.
+    forEachLuaString(code, [&](const std::string& text) {
+        if (endsWithScriptExtension(text)) {
+            noteName(text, pending);
+        } else if (depth < kMaxInnerDepth && endsWithLuaExtension(text) && isConfinedRelativePath(text) &&
+                   bytesRead_ < kMaxBytes && luaFiles_.insert(compared(text)).second) {
+            // A Lua file the code includes is the game's code too.
+            std::string bytes;
+            if (read_(text, bytes)) return;
+            bytesRead_ += bytes.size();
+            noteLua(bytes, pending, depth + 1);
+        }
+    });
+    if (depth >= kMaxInnerDepth) return;
+    for (const bool queued : {false, true}) {
+        forEachLuaTableCall(code, queued ? "enqueueTag" : "tag", [&](const CLuaTableLiteral& table) {
+            if (table.positional.empty()) return;
+            const CScriptBlock tag(table.positional.front(), -1, table.named);
+            noteBlock(tag, pending, depth + 1);
+            if (queued) made_[tag.getName()].push_back(tag.getAttributes());
+        });
+    }
+    forEachLuaTableCall(code, "setEventHandler", [&](const CLuaTableLiteral& table) {
+        for (const auto& [key, function] : table.named) {
+            if (const int event = findLuaEvent(key); event >= 0 && !isCodeExpression(function))
+                eventBindings_[event].insert(function);
+        }
+    });
 }
 
 }  // namespace velorin

@@ -9,8 +9,14 @@
 //   inside the save folder when that is a folder of its own; and, when saves are kept in the game
 //   folder itself (where a player may have put any file beside a save), named by the game's scripts
 //   or held by its packs;
-// - whether a script of the game holds a tag with the same code (script/tag_code.h) as a given one.
-// The scripts are read once, at the first question, and again after forget().
+// - whether the game holds a tag from a save whole, in the place the save puts it: a tag of the game
+//   (or one its Lua code runs) with the same name and every attribute as written, or, for a tag
+//   queued to run, one that a handler or a Lua enqueue of the game makes. An attribute the game
+//   computes ("$...", or a Lua value that is no literal) matches whatever value it took;
+// - whether the game's Lua code binds a function to an event.
+// The game's Lua is read, never run: only what it writes literally counts. The scripts are read once,
+// at the first question, and again after forget().
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +31,16 @@
 namespace velorin {
 
 class CTagTable;
+
+// Where a tag from a save would run, which says what of the game must hold it.
+enum TAG_PLACE : uint8_t {
+    // Queued to run next: a handler or a Lua enqueue of the game makes it.
+    PLACE_QUEUED,
+    // Replayed as a record: the game runs a tag of that kind.
+    PLACE_RECORD,
+    // Kept as a handler block (a mode's, a key's): a tag of the game sets it.
+    PLACE_HANDLER,
+};
 
 class CGameScripts {
 public:
@@ -53,11 +69,10 @@ public:
 
     // Why `name` is no script of the game, or null when it is one. Whether it opens is not asked.
     const char* whyForeign(const std::string& name);
-    // Whether a script of the game holds the tag `name` with the code of `attributes` as written:
-    // the attributes that `code` declares as a handler or a value (every attribute, for a tag that
-    // reaches outside the game) are there with the same literal texts. A name without a declaration
-    // (a macro) is held when any script uses it.
-    bool holds(const std::string& name, const CScriptBlock::Attributes& attributes, const CTagCode* code);
+    // Whether the game holds `tag` whole in that place.
+    bool holds(const CScriptBlock& tag, TAG_PLACE place);
+    // Whether the game's Lua code binds `function` to the event (CVelorin::LUA_EVENT).
+    bool bindsEvent(int event, const std::string& function);
     // Whether `label` is a label of the game's script `file`.
     bool hasLabel(const std::string& file, const std::string& label);
 
@@ -65,8 +80,10 @@ private:
     void build();
     void readOne(const std::string& name, std::vector<std::string>& pending);
     void noteName(const std::string& name, std::vector<std::string>& pending);
-    // The names and the code of one block of the game (`depth`: inside how many tags as text).
+    // The names and the code of one block of the game (`depth`: inside how many tags as text or Lua).
     void noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth);
+    // What a piece of the game's Lua code names, runs, queues and binds.
+    void noteLua(const std::string& code, std::vector<std::string>& pending, int depth);
     bool isNamed(const std::string& name);
     // `key` in the compared form.
     bool isInSaveFolder(const std::string& key) const;
@@ -87,8 +104,16 @@ private:
     std::set<std::string> queued_;
     // Scripts read, by compared name, with their labels.
     std::map<std::string, std::set<std::string>> labels_;
-    // The tags that carry code, by the name they run under, with their attributes as written.
-    std::map<std::string, std::vector<CScriptBlock::Attributes>> units_;
+    using HeldTags = std::map<std::string, std::vector<CScriptBlock::Attributes>>;
+    // The game's tags that carry code, by name, with their attributes as written.
+    HeldTags written_;
+    // The tags the game queues (a handler's tag, a Lua enqueue), by the name they run under; "$" for
+    // a name the game computes.
+    HeldTags made_;
+    // The functions the game's Lua binds, by event.
+    std::map<int, std::set<std::string>> eventBindings_;
+    // The Lua files read, in the compared form.
+    std::set<std::string> luaFiles_;
     size_t bytesRead_ = 0;
     std::shared_ptr<const CIni> tagSettings_;
 };

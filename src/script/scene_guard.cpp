@@ -20,16 +20,17 @@ using Attributes = CScriptBlock::Attributes;
 // A handler whose handler names a handler...: a game writes one level, a save gets a few.
 constexpr int kMaxHandlerDepth = 4;
 
-// What a walk over the staged scene meets. A block is met with `runsItself` false when only its
-// handler, script and label run (a mode's or a key's handler block), true when the tag itself runs
-// (a queued tag, a replayed record). Returning false from block() drops it.
+// What a walk over the staged scene meets. A block is met with the place it would run from: a
+// handler block (a mode's, a key's) runs only its handler, script and label; a queued tag and a
+// replayed record run themselves. Returning false from block() drops it.
 class CCodeVisitor {
 public:
     virtual ~CCodeVisitor() = default;
     virtual void position(const CCaret& caret, const char* where) = 0;
     virtual void script(const std::string& file, const char* where) = 0;
-    virtual bool block(const CScriptBlock& block, bool runsItself, const char* where) = 0;
-    virtual bool luaFunction(const std::string& function, const char* where) = 0;
+    virtual bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) = 0;
+    // `event`: the CVelorin::LUA_EVENT the function would be called for.
+    virtual bool luaFunction(const std::string& function, int event, const char* where) = 0;
 };
 
 template <class List, class Keep>
@@ -39,20 +40,20 @@ void eraseUnless(List& list, Keep keep) {
 }
 
 // Drops the staged block of that row when the visitor says so.
-void keepBlock(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, bool runsItself,
+void keepBlock(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
                const char* where) {
-    if (auto* block = staged.find<CScriptBlock>(row); block && !visitor.block(*block, runsItself, where))
+    if (auto* block = staged.find<CScriptBlock>(row); block && !visitor.block(*block, place, where))
         *block = CScriptBlock();
 }
 
 // Drops each staged block of that row's map (keyed by key numbers or names) that the visitor refuses.
 template <class Map>
-void keepEntries(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, bool runsItself,
+void keepEntries(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
                  const char* where) {
     Map* entries = staged.find<Map>(row);
     if (!entries) return;
     for (auto it = entries->begin(); it != entries->end();)
-        it = visitor.block(it->second, runsItself, where) ? std::next(it) : entries->erase(it);
+        it = visitor.block(it->second, place, where) ? std::next(it) : entries->erase(it);
 }
 
 // Every staged field that holds code, by the layout's check column: one walk for both checks.
@@ -60,8 +61,10 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
     const auto queued = [&visitor](CCaret& caret, const char* where) {
         visitor.position(caret, where);
         eraseUnless(caret.queuedTags,
-                    [&](const CScriptBlock& tag) { return visitor.block(tag, true, where); });
+                    [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_QUEUED, where); });
     };
+    // The Lua event rows stand in the order of the events.
+    int luaEvent = 0;
     for (const CSceneRow& row : getSceneLayout()) {
         switch (row.check) {
             case CHECK_NONE:
@@ -84,10 +87,10 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                     visitor.script(*file, "the right-click file");
                 break;
             case CHECK_HANDLER:
-                keepBlock(staged, row.name, visitor, false, "a mode handler");
+                keepBlock(staged, row.name, visitor, PLACE_HANDLER, "a mode handler");
                 break;
             case CHECK_KEY_HANDLERS:
-                keepEntries<KeyHandlers>(staged, row.name, visitor, false, "the key handlers");
+                keepEntries<KeyHandlers>(staged, row.name, visitor, PLACE_HANDLER, "the key handlers");
                 break;
             case CHECK_LAYER_RECORDS:
             case CHECK_TEXT_RECORDS:
@@ -95,22 +98,24 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                     const char* where =
                         row.check == CHECK_LAYER_RECORDS ? "the layer records" : "the text records";
                     for (auto& [key, tags] : *lists)
-                        eraseUnless(tags,
-                                    [&](const CScriptBlock& tag) { return visitor.block(tag, true, where); });
+                        eraseUnless(tags, [&](const CScriptBlock& tag) {
+                            return visitor.block(tag, PLACE_RECORD, where);
+                        });
                 }
                 break;
             case CHECK_RECORD:
-                keepBlock(staged, row.name, visitor, true, "the records");
+                keepBlock(staged, row.name, visitor, PLACE_RECORD, "the records");
                 break;
             case CHECK_RECORD_MAP:
-                keepEntries<std::map<std::string, CScriptBlock>>(staged, row.name, visitor, true,
+                keepEntries<std::map<std::string, CScriptBlock>>(staged, row.name, visitor, PLACE_RECORD,
                                                                  "the records");
                 break;
             case CHECK_LUA_FUNCTION:
                 if (auto* function = staged.find<std::string>(row.name);
                     function && !function->empty() &&
-                    !visitor.luaFunction(*function, "the Lua event functions"))
+                    !visitor.luaFunction(*function, luaEvent, "the Lua event functions"))
                     function->clear();
+                ++luaEvent;
                 break;
         }
     }
@@ -119,7 +124,8 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
 // The tags a block runs: itself when it runs, then the handler chain its declarations name. A
 // handler block runs its "handler" whatever its own name.
 template <class Visit>
-void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, bool runsItself, Visit visit) {
+void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE place, Visit visit) {
+    const bool runsItself = place != PLACE_HANDLER;
     std::string name = block.getName();
     for (int depth = 0; depth <= kMaxHandlerDepth; ++depth) {
         const CTagCode* code = tags.findCode(name);
@@ -159,21 +165,19 @@ public:
         // A script named for later that is missing fails only when it is used, as in the game itself.
         if (const char* why = scripts_.whyForeign(file); why && found_.empty()) refuse(file, where, why);
     }
-    bool block(const CScriptBlock& block, bool runsItself, const char* where) override {
+    bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
         // A handler block goes to its "file" whatever its tag.
-        if (!runsItself && block.hasAttribute("file")) script(block.getAttribute("file"), where);
-        forEachRunTag(engine_.getTagTable(), block, runsItself,
-                      [&](const std::string&, const CTagCode* code) {
-                          for (const CCodeAttribute& attribute :
-                               code ? code->attributes : std::vector<CCodeAttribute>{}) {
-                              if (attribute.kind == CODE_SCRIPT && block.hasAttribute(attribute.name))
-                                  script(block.getAttribute(std::string(attribute.name)), where);
-                          }
-                          return true;
-                      });
+        if (place == PLACE_HANDLER && block.hasAttribute("file")) script(block.getAttribute("file"), where);
+        forEachRunTag(engine_.getTagTable(), block, place, [&](const std::string&, const CTagCode* code) {
+            for (const CCodeAttribute& attribute : code ? code->attributes : std::vector<CCodeAttribute>{}) {
+                if (attribute.kind == CODE_SCRIPT && block.hasAttribute(attribute.name))
+                    script(block.getAttribute(std::string(attribute.name)), where);
+            }
+            return true;
+        });
         return true;
     }
-    bool luaFunction(const std::string&, const char*) override { return true; }
+    bool luaFunction(const std::string&, int, const char*) override { return true; }
 
 private:
     void refuse(const std::string& file, const char* where, const char* why) {
@@ -196,28 +200,27 @@ public:
 
     void position(const CCaret&, const char*) override {}
     void script(const std::string&, const char*) override {}
-    bool block(const CScriptBlock& block, bool runsItself, const char* where) override {
-        if (block.getName().empty()) return true;
+    bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
+        if (block.getName().empty() || scripts_.holds(block, place)) return true;
+        // Nothing of the game holds it whole there: it may still run when it cannot leave the game.
         bool keep = true;
-        forEachRunTag(engine_.getTagTable(), block, runsItself,
+        forEachRunTag(engine_.getTagTable(), block, place,
                       [&](const std::string& name, const CTagCode* code) {
-                          keep = mayRun(name, block.getAttributes(), code);
+                          keep = staysInsideTheGame(name, block.getAttributes(), code);
                           return keep;
                       });
         if (!keep) drop(where, "[" + describe(block) + "]");
         return keep;
     }
-    bool luaFunction(const std::string& function, const char* where) override {
-        if (engine_.getLua().isGameFunction(function)) return true;
+    bool luaFunction(const std::string& function, int event, const char* where) override {
+        if (engine_.getLua().isGameFunction(function) && scripts_.bindsEvent(event, function)) return true;
         drop(where, function);
         return false;
     }
 
 private:
-    bool mayRun(const std::string& name, const Attributes& attributes, const CTagCode* code) {
+    bool staysInsideTheGame(const std::string& name, const Attributes& attributes, const CTagCode* code) {
         if (name.empty()) return false;
-        if (scripts_.holds(name, attributes, code)) return true;
-        // Nothing of the game holds it as written: it may still run when it cannot leave the game.
         if (!code) return isGameMacro(name);
         if (code->reach != REACH_DATA) return false;
         for (const CCodeAttribute& attribute : code->attributes) {

@@ -10,10 +10,11 @@
 //   script a handler, record or queued tag goes to name scripts of the game; the caret's and the
 //   call stack's scripts must also open. Otherwise the load fails as for a damaged file.
 // - A tag that runs from the save (a queued tag, a replayed record, a handler of a set-on tag, a
-//   layer event, a link, a tween, a mode or a key) is kept when a script of the game holds it with
-//   the same code, or, when none holds it literally, when it stays inside the game (its declaration
-//   says so, a Lua function it names is the game's, a macro is a label of the saved macro files).
-//   Anything else is dropped, all of it named in one level-1 line, and the load goes on.
+//   layer event, a link, a tween, a mode or a key) is kept when the game holds it whole where the
+//   save puts it (script/game_scripts.h), or, when it does not, when every tag it runs stays inside
+//   the game (its declaration says so, a Lua function it names is the game's, a macro is a label of
+//   the saved macro files). A Lua event function is kept when the game's own Lua binds it to that
+//   event. Anything else is dropped, all of it named in one level-1 line, and the load goes on.
 #include <string>
 
 namespace velorin {

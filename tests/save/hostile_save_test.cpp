@@ -63,9 +63,11 @@ protected:
         ASSERT_FALSE(saveData().writeFile("crafted.dat", serializer, SAVE_KIND_SCENE, hint));
     }
 
-    // A game stopped after setting a variable, with a macro and a game function to name.
-    void bootGame() {
-        boot({{"main.iet", "[var name=mark data=before][stop]\n*target\n[var name=t.jumped data=1][stop]"},
+    // A game stopped after setting a variable, with a macro and a game function to name; `more` is
+    // more of its main script, after the stop.
+    void bootGame(const std::string& more = "") {
+        boot({{"main.iet",
+               "[var name=mark data=before][stop]\n*target\n[var name=t.jumped data=1][stop]\n" + more},
               {"macro.iet", "*mymacro\n[var name=t.macro data=1]\n[return]\n"}});
         ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
         lua->foreign = {"os.execute", "print"};
@@ -76,7 +78,7 @@ protected:
 // Tags that reach outside the game never come back as handlers, whichever record names them; the
 // game's own flow, layer and sound tags, its macros and its Lua functions do.
 TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesOn) {
-    bootGame();
+    bootGame("[lua]\nfunction setup(self) self:setEventHandler({ onSave = \"keep\" }) end\n[/lua]\n");
     const std::vector<std::string> refused = {"callnative", "file",  "openbrowser", "httpget", "httppost",
                                               "unison",     "debug", "lua",         "exit",    "save",
                                               "lysave",     "load",  "reset",       "tag",     "nomacro"};
@@ -267,6 +269,15 @@ struct RouteCase {
     const char* logged;
 };
 
+// The game of the routes uses, somewhere, every tag that a route queues, with other attributes: the
+// name alone never makes a save's tag the game's. Its Lua names a script "b" (no script name: it does
+// not end in ".iet") and binds its frame function.
+const std::string kRouteGame =
+    "*menu\n[setonpush key=83 handler=save file=slot1.dat]\n[lysave id=back file=shot.png]\n"
+    "[savess file=thumb.png]\n[keyconfig role=1 keys=13]\n[dialog type=0 message=\"Quit?\"]\n"
+    "[lua]\nlocal pick = \"b\"\nfunction tick(self) end\nfunction wipe(self) end\n"
+    "function setup(self) self:setEventHandler({ onEnterFrame = \"tick\" }) end\n[/lua]\n[reset]\n[exit]\n";
+
 class HostileRouteTest : public HostileSaveTest, public ::testing::WithParamInterface<RouteCase> {
 protected:
     void TearDown() override {
@@ -283,10 +294,11 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     } else if (std::string(route.saves) == "sub") {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().parent_path().string());
     }
-    bootGame();
+    bootGame(kRouteGame);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
     (*files)["notes.iet"] = notes;
+    (*files)["b.iet"] = notes;
     (*files)[dir.path().filename().string() + "\\notes.iet"] = notes;
     craft([&](CCraftedScene& scene) { route.tamper(scene, dir.path().filename().string()); });
     core->getVariables().setString("mark", "after");
@@ -299,8 +311,15 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     for (int i = 0; i < 5; ++i) frame();
     for (const std::string& call : calls) {
         EXPECT_EQ(call.find("marker"), std::string::npos) << call;
-        for (const char* tag : {"filter callnative", "filter httpget", "filter evil"}) EXPECT_NE(call, tag);
+        EXPECT_EQ(call.find("call wipe"), std::string::npos) << call;
+        for (const char* tag :
+             {"filter callnative", "filter httpget", "filter evil", "filter save", "filter lysave",
+              "filter savess", "filter keyconfig", "filter dialog", "filter exit", "filter reset"})
+            EXPECT_NE(call, tag);
     }
+    // Nothing was written beside the save it came in.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "crafted.dat");
     EXPECT_NE(status(), CVelorin::STATUS_END);
 }
 
@@ -379,39 +398,104 @@ INSTANTIATE_TEST_SUITE_P(Routes, HostileRouteTest,
                                  },
                                  "game", true,
                                  "script \"notes.iet\" in the macro files (named by none of the game's "
-                                 "scripts)"}),
+                                 "scripts)"},
+                             RouteCase{"QueuedSaveOverTheBootScript",
+                                       queue({block("save", {{"file", "main.iet"}})}), "game", false,
+                                       "the script position: [save file=main.iet]"},
+                             RouteCase{"QueuedSaveOverTheSettings",
+                                       queue({block("save", {{"file", "system.ini"}})}), "game", false,
+                                       "the script position: [save file=system.ini]"},
+                             RouteCase{
+                                 "QueuedKeyHandlerSaveWithAnotherFile",
+                                 queue({block("save",
+                                              {{"key", "83"}, {"handler", "save"}, {"file", "main.iet"}})}),
+                                 "game", false, "the script position: [save handler=save file=main.iet]"},
+                             RouteCase{"QueuedLysaveOverAPicture",
+                                       queue({block("lysave", {{"id", "back"}, {"file", "bg.png"}})}), "game",
+                                       false, "the script position: [lysave file=bg.png]"},
+                             RouteCase{"QueuedSavessOverTheBootScript",
+                                       queue({block("savess", {{"file", "main.iet"}})}), "game", false,
+                                       "the script position: [savess file=main.iet]"},
+                             RouteCase{"QueuedKeyconfigTakingTheClickKey",
+                                       queue({block("keyconfig", {{"role", "1"}, {"keys", ""}})}), "game",
+                                       false, "the script position: [keyconfig]"},
+                             RouteCase{"QueuedDialogAskingForAPassword",
+                                       queue({block("dialog", {{"type", "2"}, {"message", "Password?"}})}),
+                                       "game", false, "the script position: [dialog]"},
+                             RouteCase{"QueuedExit", queue({block("exit", {})}), "game", false,
+                                       "the script position: [exit]"},
+                             RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
+                                       "the script position: [reset]"},
+                             RouteCase{"CaretInAScriptNamedByALuaString",
+                                       [](CCraftedScene& s, const std::string&) {
+                                           s.at<CCaret>("caret") = CCaret("b.iet", 0);
+                                       },
+                                       "game", true,
+                                       "script \"b.iet\" in the script position (named by none of the game's "
+                                       "scripts)"},
+                             RouteCase{"LuaEventFunctionTheGameNeverBinds",
+                                       [](CCraftedScene& s, const std::string&) {
+                                           s.at<std::string>("luaOnEnterFrame") = "wipe";
+                                       },
+                                       "game", false, "the Lua event functions: wipe"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The game's own handlers, whichever tags they run, survive a load as the game wrote them; the same
-// tag with other code does not.
+// The game's own handlers, whichever tags they run, survive a load as the game wrote them, with
+// whatever values the attributes it computes took; the same tag with other code, or with one more
+// attribute, does not.
 TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
     boot({{"main.iet",
            "[setonclick id=quit handler=exit]\n[setonclick id=auto handler=exec command=automode]\n"
+           "[setonclick id=site handler=openbrowser url=\"$f.site\"]\n"
+           "[setonclick id=quick handler=quicksave slot=\"$f.slot\"]\n"
            "[setonpush key=83 handler=save]\n[setonpush key=79 handler=openbrowser "
            "url=\"https://example.org/\"]\n"
-           "[setonwindowbutton handler=exit]\n[stop]"}});
+           "[setonwindowbutton handler=exit]\n[stop]"},
+          {"macro.iet", "*quicksave\n[save file=\"$'quick' + slot + '.dat'\"]\n[return]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     craft([](CCraftedScene& scene) {
-        // As the game's layers recorded them, and one with other code.
+        // As the game's layers recorded them, and some with other code.
         TagLists& layers = scene.at<TagLists>("layerRecords");
         layers["quit"].push_back(block("setonclick", {{"id", "quit"}, {"handler", "exit"}}));
         layers["auto"].push_back(
             block("setonclick", {{"id", "auto"}, {"handler", "exec"}, {"command", "automode"}}));
+        layers["site"].push_back(block(
+            "setonclick", {{"id", "site"}, {"handler", "openbrowser"}, {"url", "https://example.org/a"}}));
+        layers["quick"].push_back(
+            block("setonclick", {{"id", "quick"}, {"handler", "quicksave"}, {"slot", "2"}}));
         layers["other"].push_back(
             block("setonclick", {{"id", "other"}, {"handler", "exec"}, {"command", "reset"}}));
+        layers["more"].push_back(
+            block("setonclick",
+                  {{"id", "site"}, {"handler", "openbrowser"}, {"url", "https://example.org/"}, {"x", "1"}}));
         scene.at<KeyHandlers>("pushHandlers")[80] =
             block("setonpush", {{"key", "80"}, {"handler", "openbrowser"}, {"url", "https://evil.example/"}});
+        // A click of the game's site button was waiting to run when the game saved.
+        CCaret& caret = scene.at<CCaret>("caret");
+        caret.queuedTags.push_back(block(
+            "openbrowser", {{"id", "site"}, {"handler", "openbrowser"}, {"url", "https://example.org/b"}}));
+        caret.queuedTags.push_back(block(
+            "openbrowser", {{"id", "quit"}, {"handler", "openbrowser"}, {"url", "https://example.org/b"}}));
     });
     takeLog();
     ASSERT_FALSE(saveData().load("crafted.dat", false));
 
     const std::string dropped = droppedLine();
-    EXPECT_EQ(countIn(dropped, ": ["), 2u) << dropped;
+    EXPECT_EQ(countIn(dropped, ": ["), 4u) << dropped;
     EXPECT_NE(dropped.find("[setonclick handler=exec command=reset]"), std::string::npos) << dropped;
+    EXPECT_NE(
+        dropped.find("the script position: [openbrowser handler=openbrowser url=https://example.org/b]"),
+        std::string::npos)
+        << dropped;
     const TagLists layers = running<TagLists>("layerRecords");
     EXPECT_EQ(layers.at("quit").size(), 1u);
     EXPECT_EQ(layers.at("auto").size(), 1u);
+    EXPECT_EQ(layers.at("site").size(), 1u);
+    EXPECT_EQ(layers.at("quick").size(), 1u);
     EXPECT_TRUE(layers.at("other").empty());
+    EXPECT_TRUE(layers.at("more").empty());
+    ASSERT_EQ(core->getCaret().queuedTags.size(), 1u);
+    EXPECT_EQ(core->getCaret().queuedTags[0].getAttribute("id"), "site");
     const KeyHandlers keys = running<KeyHandlers>("pushHandlers");
     EXPECT_EQ(keys.count(83) + keys.count(79), 2u);
     EXPECT_EQ(keys.count(80), 0u);

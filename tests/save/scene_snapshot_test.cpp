@@ -42,7 +42,10 @@ protected:
 // both frames, their locals, the game variables, the modes, the handlers and the message-layer
 // settings of the save; temporary variables are not part of a scene.
 TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
-    boot({{"main.iet", "[var name=score data=7][var name=t.temp data=1][outer who=alice][var name=t.end data=1][stop]"},
+    // The game's Lua binds its frame function, so a load brings it back.
+    boot({{"main.iet",
+           "[var name=score data=7][var name=t.temp data=1][outer who=alice][var name=t.end data=1][stop]\n"
+           "[lua]self:setEventHandler({ onEnterFrame = \"tick\" })[/lua]"},
           {"macro.iet",
            "*outer\n[inner what=pear]\n[var name=t.outer data=\"$who\"]\n[return]\n"
            "*inner\n[save file=slot.dat]\n[var name=t.inner data=\"$what\"]\n[stop]\n[return]\n"}});
@@ -225,7 +228,8 @@ TEST_F(SceneSnapshotTest, ADamagedSceneStreamFailsTheLoadAndLeavesTheGame) {
 // "onSave" runs before the snapshot and "onLoad" after the restore, under the name the save holds; a
 // failing handler is logged, dropped, and the save goes on.
 TEST_F(SceneSnapshotTest, LuaHandlersRunAroundSavesAndLoadsAndAFailingOneIsDropped) {
-    boot({{"main.iet", "[stop]"}});
+    boot({{"main.iet",
+           "[stop]\n[lua]self:setEventHandler({ onSave = \"keep\", onLoad = \"restore\" })[/lua]"}});
     live<std::string>("luaOnSave") = "keep";
     live<std::string>("luaOnLoad") = "restore";
     lua->failing = {"keep"};

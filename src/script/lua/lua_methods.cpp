@@ -14,6 +14,7 @@
 #include "script/lua/clua.h"
 #include "script/lua/game_code.h"
 #include "script/lua/lua_binding.h"
+#include "script/lua/lua_event_names.h"
 #include "script/lua/lua_input.h"
 #include "script/lua/lua_values.h"
 #include "script/script_loader.h"
@@ -274,22 +275,11 @@ int setEventHandler(lua_State* L, CLua& self) {
     if (!lua_istable(L, kArgument)) return badArgument(L, self, "setEventHandler");
     ILuaHost* host = self.getHost();
     if (!host) return 0;
-    static const std::pair<const char*, CVelorin::LUA_EVENT> kEvents[] = {
-        {"onEnterFrame", CVelorin::LUA_ON_ENTER_FRAME},
-        {"onClickWait", CVelorin::LUA_ON_CLICK_WAIT_IN},
-        {"onClickWaitIn", CVelorin::LUA_ON_CLICK_WAIT_IN},
-        {"onClickWaitOut", CVelorin::LUA_ON_CLICK_WAIT_OUT},
-        {"onSave", CVelorin::LUA_ON_SAVE},
-        {"onLoad", CVelorin::LUA_ON_LOAD},
-        {"onDebugSkipOut", CVelorin::LUA_ON_DEBUG_SKIP_OUT},
-    };
     lua_pushnil(L);
     while (lua_next(L, kArgument) != 0) {
         if (isString(L, -2) && isString(L, -1)) {
-            const std::string event = toText(L, -2);
-            for (const auto& [name, slot] : kEvents) {
-                if (event == name) host->setLuaEventFunction(slot, toText(L, -1));
-            }
+            if (const int event = findLuaEvent(toText(L, -2)); event >= 0)
+                host->setLuaEventFunction(event, toText(L, -1));
         }
         lua_pop(L, 1);
     }
