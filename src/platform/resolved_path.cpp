@@ -12,8 +12,9 @@
 namespace velorin::platform {
 namespace {
 
-// A separator at a character's start: the same bytes from the start of both texts split into the
-// same characters, so the end of `folder` is a character boundary in `path` as well.
+// By the texts. A double-byte character may end in the separator's byte, but `path` starts with the
+// same bytes as `folder`, which split into the same characters, so the byte after `folder` starts a
+// character of its own and is a real separator.
 bool sameOrBelow(const std::string& path, const std::string& folder, char separator) {
     if (path.empty() || folder.empty()) return false;
     if (folder.size() == 1 && folder[0] == separator) return path[0] == separator;
