@@ -70,6 +70,8 @@ protected:
         settings.set("GameDataPath", gameFolder);
         settings.set("SaveDataPath", saveFolder.path);
         settings.set("StartupLog", saveFolder.refusal);
+        // The refusal is a level-1 line: a game maker sees it with the least the log holds.
+        settings.set("ini.DebugLevel", 1);
         boot({{"main.iet", "[stop]"}});
     }
 
