@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/save_folder.h"
 #include "app/startup_message.h"
 #include "app/system_ini.h"
 #include "app/usage.h"
@@ -68,16 +69,6 @@ bool screenSaverEndsAtOnce(const CEngineSettings& settings,
     if (arguments.count("s") || arguments.count("S")) return false;
     messageBox(nullptr, settings.screenSaverTitle, "", MB_OK);
     return true;
-}
-
-std::string workOutSaveDirectory(const CEngineSettings& settings, const std::string& gameDataPath) {
-    const std::string& savePath = settings.savePath;
-    if (savePath.empty()) return gameDataPath;
-    const int csidl = settings.savePathCsidl;
-    const std::string directory = (csidl < 0 ? gameDataPath : getSpecialFolderPath(csidl)) + "\\" + savePath;
-    // Not reported here: the writers of save files report their own failures.
-    (void)createDirectories(directory);
-    return directory;
 }
 
 // The game path of the command line as an absolute engine path without "." or ".." levels and without
@@ -143,9 +134,12 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
         return 0;
     }
 
-    const std::string saveDirectory = workOutSaveDirectory(engineSettings, gameDataPath);
-    settings.set("SaveDataPath", saveDirectory);
-    platform::setSaveDirectory(saveDirectory);
+    const CSaveFolder saveFolder =
+        workOutSaveFolder(engineSettings.savePath, engineSettings.savePathCsidl, gameDataPath);
+    settings.set("SaveDataPath", saveFolder.path);
+    // The engine log does not exist yet; the core writes the line once it does.
+    if (!saveFolder.refusal.empty()) settings.set("StartupLog", saveFolder.refusal);
+    platform::setSaveDirectory(saveFolder.path);
 
     // The system fonts are the kind of font that always draws; without any, no text would show.
     if (!platform::anyFontInstalled()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide settings store: "ini." settings from system.ini, the command line
-// ("ApplicationArguments") and the program's paths. Written by the shell at start-up and
-// read by every other part afterwards.
+// ("ApplicationArguments"), the program's paths, and what start-up has to say before the engine
+// log exists ("StartupLog", a level-1 line). Written by the shell at start-up and read by every
+// other part afterwards.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -7,14 +7,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
+#include "platform/resolved_path.h"
 
 namespace velorin::platform {
 namespace {
@@ -52,11 +51,6 @@ std::string findInFolder(const std::string& folder, const std::string& file) {
     return found;
 }
 
-std::string realPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
 }  // namespace
 
 void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
@@ -68,12 +62,12 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
                            "\": only files of the game folder load");
         return nullptr;
     }
-    std::string folder = realPath(toOsPath(gameFolder));
+    std::string folder = detail::realOsPath(toOsPath(gameFolder));
     if (folder.empty()) return nullptr;
     for (const std::string& file : candidateFiles(utf8)) {
         std::string path = findInFolder(folder, file);
         if (path.empty()) continue;
-        std::string resolved = realPath(path);
+        std::string resolved = detail::realOsPath(path);
         if (resolved.rfind(folder + "/", 0) != 0) {
             detail::diagnostic("refused to load " + path + ": it leads out of the game folder");
             continue;

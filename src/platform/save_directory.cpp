@@ -2,17 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/fs.h"
+#include "platform/resolved_path.h"
 #include "platform/staged_file.h"
 
 namespace velorin::platform {
@@ -28,33 +27,9 @@ std::string& saveDirectory() {
 // How deep the clean-up at start looks below the save directory.
 constexpr int kLeftoverDepth = 4;
 
-std::string absolute(const std::string& osPath) {
-    if (!osPath.empty() && osPath[0] == '/') return osPath;
-    std::vector<char> buffer(PATH_MAX);
-    if (!::getcwd(buffer.data(), buffer.size())) return osPath;
-    const std::string directory = buffer.data();
-    return osPath.empty() ? directory : directory + (directory == "/" ? "" : "/") + osPath;
-}
-
-// True when `path` is `directory` or lies below it (by their text).
-bool within(const std::string& path, const std::string& directory) {
-    if (directory == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, directory.size(), directory) == 0 &&
-           (path.size() == directory.size() || path[directory.size()] == '/');
-}
-
 std::string parentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// The real path (every link followed), or "" when it cannot be resolved.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return "";
-    std::string text = real;
-    std::free(real);
-    return text;
 }
 
 // A process that still runs may still be writing its temporary files (another copy of the game).
@@ -89,7 +64,7 @@ void removeLeftovers(const std::string& directory, int depth) {
 }  // namespace
 
 void setSaveDirectory(const std::string& enginePath) {
-    std::string path = enginePath.empty() ? std::string() : absolute(toOsPath(enginePath));
+    std::string path = enginePath.empty() ? std::string() : detail::absoluteOsPath(toOsPath(enginePath));
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     saveDirectory() = path;
     if (!path.empty()) {
@@ -103,20 +78,20 @@ namespace detail {
 bool leavesSaveDirectory(const std::string& osPath, bool throughLast) {
     const std::string& root = saveDirectory();
     if (root.empty() || osPath.empty()) return false;
-    const std::string path = absolute(osPath);
-    if (path == root || !within(path, root)) return false;
-    const std::string realRoot = resolved(root);
+    const std::string path = absoluteOsPath(osPath);
+    if (path == root || !isSameOrBelowOs(path, root)) return false;
+    const std::string realRoot = realOsPath(root);
     // A save directory that is not there yet: nothing below it can lead anywhere.
     if (realRoot.empty()) return false;
     // The deepest part of the path that exists decides where the rest will be made.
     std::string probe = throughLast ? path : parentOf(path);
     struct stat info {};
-    while (within(probe, root) && probe != root && ::lstat(probe.c_str(), &info) != 0 &&
+    while (isSameOrBelowOs(probe, root) && probe != root && ::lstat(probe.c_str(), &info) != 0 &&
            (errno == ENOENT || errno == ENOTDIR))
         probe = parentOf(probe);
-    const std::string real = resolved(probe);
+    const std::string real = realOsPath(probe);
     // A link whose end cannot be resolved (it points at nothing yet) may lead anywhere.
-    if (!real.empty() && within(real, realRoot)) return false;
+    if (!real.empty() && isSameOrBelowOs(real, realRoot)) return false;
     diagnostic("refused to change " + osPath + ": it leads out of the save directory");
     return true;
 }

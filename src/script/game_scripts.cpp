@@ -5,6 +5,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/text.h"
+#include "platform/resolved_path.h"
 #include "script/compiled_script.h"
 #include "script/lua/lua_code_reader.h"
 #include "script/lua/lua_event_names.h"
@@ -70,15 +71,20 @@ void CGameScripts::setPlace(CPlace place) {
     place_ = std::move(place);
     if (same) return;
     built_ = false;
-    const std::string game = compared(place_.gamePath);
-    const std::string save = compared(place_.savePath);
+    // Where the OS really finds them: any spelling of the save folder, and a link to either folder,
+    // compares as the folder it reaches.
+    const std::string game = platform::resolvePath(place_.gamePath);
+    const std::string save = platform::resolvePath(place_.savePath);
     // No save folder (a test's core) puts nothing beside the game's scripts.
     savesInGameFolder_ = !save.empty() && save == game;
-    saveFolder_ = !game.empty() && save.rfind(game + "\\", 0) == 0 ? save.substr(game.size() + 1) + "\\" : "";
+    saveFolder_ = !savesInGameFolder_ && platform::isSameOrBelow(save, game) ? save : "";
 }
 
 bool CGameScripts::isInSaveFolder(const std::string& key) const {
-    return !saveFolder_.empty() && (key + "\\").rfind(saveFolder_, 0) == 0;
+    // The file as the OS would open it from the game folder, so that "save\\.\\x", "save\\\\x" and a
+    // link to the save folder are seen where they lead.
+    return !saveFolder_.empty() &&
+           platform::isSameOrBelow(platform::resolvePath(place_.gamePath + "\\" + key), saveFolder_);
 }
 
 const char* CGameScripts::whyForeign(const std::string& name) {

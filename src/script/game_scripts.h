@@ -95,8 +95,8 @@ private:
     bool built_ = false;
     // Saves lie in the game folder itself.
     bool savesInGameFolder_ = false;
-    // The save folder's path inside the game folder with a trailing "\\" (compared form), when it is a
-    // folder of its own there; else empty.
+    // The save folder as the OS reaches it (platform/resolved_path.h), when it is a folder of its own
+    // inside the game folder; else empty.
     std::string saveFolder_;
     // Every script name the game's scripts and roots give, in the compared form.
     std::set<std::string> named_;

@@ -96,6 +96,9 @@ bool CVelorin::boot(bool reset) {
     stage->resetLayers();
 
     if (!reset) {
+        // What start-up refused before this log existed (a save folder outside the game).
+        const std::string startupLog = CDynamicVariables::getInstance().getString("StartupLog");
+        if (!startupLog.empty()) log(LOG_LEVEL_ERROR, "%s", startupLog.c_str());
         for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
             variables->setInt(name, kDefaultVolume);
         // A missing file on the very first start is no error: the defaults stay.
