@@ -69,6 +69,8 @@ def main():
     rgba(os.path.join(layers, "track.png"), 200, 8, lambda x, y: (90, 90, 90, 255))
     rgba(os.path.join(layers, "knob.png"), 12, 16, lambda x, y: (230, 230, 230, 255))
 
+    rgba(os.path.join(HERE, "layer_rules", "star.png"), 32, 32, star)
+
     system = os.path.join(HERE, "system")
     rgba(os.path.join(system, "work.png"), 320, 240, lambda x, y: (230, 230, 230, 255))
 

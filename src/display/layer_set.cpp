@@ -367,6 +367,22 @@ void CLayerSet::setLayer(const std::string& path, const std::shared_ptr<CLayerSe
     child->setLayer(rest, layer);
 }
 
+std::shared_ptr<CLayerSet> CLayerSet::findChildlessOnPath(const std::string& path,
+                                                          std::string& prefix) const {
+    std::string head, rest;
+    if (!splitLayerPath(path, head, rest)) return nullptr;
+    const ChildMap& children = children_[currentChildren_];
+    const auto it = children.find(head);
+    if (it == children.end()) return nullptr;
+    if (it->second->getKind() != KIND_CONTAINER) {
+        prefix = head;
+        return it->second;
+    }
+    std::shared_ptr<CLayerSet> found = it->second->findChildlessOnPath(rest, prefix);
+    if (found) prefix = head + "." + prefix;
+    return found;
+}
+
 void CLayerSet::setLayerAtOnce(const std::string& path, const std::shared_ptr<CLayerSet>& layer) {
     std::string head, rest;
     const bool dotted = splitLayerPath(path, head, rest);

@@ -138,6 +138,10 @@ public:
     // containers on the way are made of this node's own class; a path through a layer that is not a
     // container changes nothing.
     virtual void setLayer(const std::string& path, const std::shared_ptr<CLayerSet>& layer);
+    // The start of a dotted path ("a" or "a.b" of "a.b.c") that names a layer holding no children
+    // (an image or a display-object layer) in the current children, which stops setLayer from
+    // storing anything at the path; null when the way is free.
+    std::shared_ptr<CLayerSet> findChildlessOnPath(const std::string& path, std::string& prefix) const;
     // Stores layer at the dotted path in the shown children as well as the edited ones (an empty
     // pointer deletes), so that the change shows at once instead of at the next flip. No container
     // is made on the way: a tree that lacks one is left as it is.

@@ -226,6 +226,8 @@ private:
     void convertTexts();
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
+    // One level-1 line for a handler whose jump or call found no script or label.
+    void logHandlerPlaceNotFound(const CScriptBlock& handler);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
 

@@ -13,7 +13,11 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
         const std::string& file = handler.getAttribute("file");
         const std::string& label = handler.getAttribute("label");
         const bool asCall = isSwitchOn(handler, "call");
-        if (asCall ? call(file, label) : jump(file, label)) return true;
+        if (asCall ? call(file, label) : jump(file, label)) {
+            // Too deep a call has said so itself.
+            if (!asCall || !isCallStackFull()) logHandlerPlaceNotFound(handler);
+            return true;
+        }
     } else if (hasHandlerTag) {
         // The interrupted position comes back when the handler's empty caret runs out. The handler
         // gets a scope of its own, so the interrupted routine's locals survive its return.
@@ -28,6 +32,20 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
         position.caret.queuedTags.push_back(std::move(tag));
     }
     return false;
+}
+
+void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
+    // The handler runs far from the tag that set it, which names its target; "file" is where it
+    // jumps, so a [setonclick handler=save file=quick.dat] goes to a script quick.dat and saves nothing.
+    std::string named;
+    for (const char* key : {"id", "file", "label"}) {
+        if (handler.hasAttribute(key))
+            named += std::string(" ") + key + "=\"" + handler.getAttribute(key) + "\"";
+    }
+    const std::string setOn =
+        handler.getLine() > 0 ? ", set on line " + std::to_string(handler.getLine()) : "";
+    log(LOG_LEVEL_ERROR, "the handler of [%s%s]%s: %s", handler.getName().c_str(), named.c_str(),
+        setOn.c_str(), texts.placeNotFound.c_str());
 }
 
 void CVelorin::runEventHandler(const CScriptBlock& handler) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -186,6 +187,24 @@ TEST(ManualExamples, EveryScriptExampleIsPartOfAnExampleGame) {
         EXPECT_FALSE(inside) << entry.path().filename().string() << " ends inside an example";
     }
     EXPECT_GT(examples, 0);
+}
+
+TEST(ManualExamples, EveryExampleGameLogsTheLevelThatShowsMissingLayers) {
+    // A layer a tag cannot find is a level-2 line: at level 1 an example could lose a layer unseen.
+    int games = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDocs / "examples")) {
+        if (!std::filesystem::exists(entry.path() / "expected.txt")) continue;
+        ++games;
+        std::map<std::string, std::string> settings;
+        for (const std::string& line : lines(readText(entry.path() / "system.ini"))) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        const std::string game = entry.path().filename().string();
+        EXPECT_EQ(settings["DEBUG_MODE"], "1") << game;
+        EXPECT_GE(std::atoi(settings["DEBUG_LEVEL"].c_str()), 2) << game;
+    }
+    EXPECT_GT(games, 0);
 }
 
 }  // namespace

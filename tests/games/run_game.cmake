@@ -1,10 +1,12 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
 #         [-DHARDWARE=ON | -DTHREADS=<n>] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
-#         -P run_game.cmake
+#         [-DREFUSED_LINES=<file>] -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
+# With REFUSED_LINES, a run whose output holds any text listed in that file (one a line; "#" starts a
+# comment line) fails, even when the expected output holds it too.
 # With THREADS the software renderer draws on that many threads (VELORIN_RENDER_THREADS); the
 # pictures must still equal golden/ exactly.
 # The game runs on a fresh copy, so files it writes never reach the source tree (except golden
@@ -48,6 +50,11 @@ if(EXISTS ${WORK}/input.txt)
   list(APPEND environment VELORIN_INPUT=${WORK}/input.txt)
 endif()
 
+set(refused_texts)
+if(DEFINED REFUSED_LINES)
+  file(STRINGS ${REFUSED_LINES} refused_texts REGEX "^[^#]")
+endif()
+
 # One run of the game on the work folder, checked against an expected log file of the game folder.
 function(run_and_check expected_file)
   execute_process(
@@ -71,6 +78,14 @@ function(run_and_check expected_file)
                        "---- expected ----\n${expected}---- actual ----\n${output}----")
     set(failed TRUE PARENT_SCOPE)
   endif()
+
+  foreach(refused IN LISTS refused_texts)
+    string(FIND "${output}" "${refused}" position)
+    if(NOT position EQUAL -1)
+      message(SEND_ERROR "standard output holds \"${refused}\", which this game must never log:\n${output}")
+      set(failed TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
 
   set(expected_exit 0)
   if(EXISTS ${GAME}/expected_exit.txt)

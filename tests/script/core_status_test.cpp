@@ -171,6 +171,32 @@ TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
     EXPECT_EQ(core->getCaret().queuedTags[0].getAttribute("label"), "in");
 }
 
+TEST_F(CoreStatusTest, AHandlerThatCannotJumpSaysSoInOneLevelOneLine) {
+    core->getEngineLog().debugLevel = 1;
+    // "file" is where a handler jumps: a save button written with it goes to a script of that name.
+    CScriptBlock saveButton("setonclick", "id", "button", 12);
+    saveButton.setAttribute("handler", "save");
+    saveButton.setAttribute("file", "quick.dat");
+    CScriptBlock missingLabel = jumpTo("nowhere");
+    missingLabel.setAttribute("call", "1");
+    const std::string notFound = "指定された場所は見つかりません。";
+    const std::vector<std::pair<CScriptBlock, std::string>> cases = {
+        {saveButton,
+         "the handler of [setonclick id=\"button\" file=\"quick.dat\"], set on line 12: " + notFound},
+        {missingLabel, "the handler of [seton file=\"handlers.iet\" label=\"nowhere\"]: " + notFound},
+    };
+    for (const auto& [handler, line] : cases) {
+        takeLog();
+        EXPECT_TRUE(core->runHandler(handler));
+        EXPECT_THAT(takeLog(), ElementsAre(line));
+        EXPECT_THAT(core->getCaret().queuedTags, IsEmpty()) << "the handler's tag ran without its target";
+    }
+    // A handler that is not set, or that reaches its place, says nothing.
+    EXPECT_TRUE(core->runHandler(CScriptBlock()));
+    EXPECT_FALSE(core->runHandler(jumpTo("in")));
+    EXPECT_THAT(takeLog(), IsEmpty());
+}
+
 }  // namespace
 
 namespace {

@@ -135,14 +135,34 @@ TEST_F(LayerTagsTest, LycAndLydelReplaceAndDropWholeSubtreesWithTheirRecords) {
     EXPECT_TRUE(complaints().empty());
 }
 
-TEST_F(LayerTagsTest, LycUnderAnImageLayerStoresNothingButIsRecorded) {
+TEST_F(LayerTagsTest, LayersUnderAPictureOrAnAnimationAreNotMadeAndTheLogSaysSo) {
     const std::string file = image("a.png", 4, 4, 0xffffffff);
     run("");
     exec("lyc", {{"id", "a"}, {"file", file}});
-    exec("lyc", {{"id", "a.b"}, {"file", file}});
-    // a is an image layer, not a container.
-    EXPECT_FALSE(layer("a.b"));
-    EXPECT_EQ(recordsOf("a.b"), "lyc");
+    exec("anime", {{"id", "x.y"}, {"mode", "init"}, {"file", file}});
+    core->getEngineLog().debugLevel = 1;
+    takeLog();
+    struct Case {
+        std::string tag, id, line;
+    };
+    const std::vector<Case> cases = {
+        {"lyc", "a.b",
+         "main.iet(7): [lyc id=\"a.b\"] \"a\" is a picture and holds no layers; nothing is stored"},
+        {"anime", "a.b.c",
+         "main.iet(7): [anime id=\"a.b.c\"] \"a\" is a picture and holds no layers; nothing is stored"},
+        {"lyc", "x.y.z",
+         "main.iet(7): [lyc id=\"x.y.z\"] \"x.y\" is an animation or a text layer and holds no layers; "
+         "nothing is stored"},
+    };
+    for (const Case& c : cases) {
+        exec(c.tag, {{"id", c.id}, {"mode", "init"}, {"file", file}});
+        EXPECT_FALSE(layer(c.id)) << c.id;
+        EXPECT_EQ(takeLog(), std::vector<std::string>{c.line});
+        // The tag is still recorded, as the layer tree ignores such a path after a load too.
+        EXPECT_EQ(recordsOf(c.id), c.tag) << c.id;
+    }
+    // The picture the refused layer would have shown is given back: only "a" and the frame hold it.
+    EXPECT_EQ(display().surfaceManager->getRefCount(layer("a")->getSurface().get()), 2);
 }
 
 TEST_F(LayerTagsTest, ReplayedTagsChangeTheTreeButNotTheRecords) {

@@ -8,6 +8,7 @@
 #include "display/tags/layer_properties.h"
 #include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
+#include "display/tags/layer_storing.h"
 #include "display/velorin_layer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
@@ -47,7 +48,8 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
         if (mode == "init") {
             deleteLayer(tag, replay);
             if (std::shared_ptr<CLayer> image = renderer->createLayer())
-                display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, cache, image));
+                storeTagLayer(context_, *display, tag,
+                              std::make_shared<CVelorinLayer>(renderer, cache, image));
         }
     } else {
         CFrame frame;
@@ -107,8 +109,9 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
             auto created = std::make_shared<CAnimationLayer>();
             created->setFirstFrame(frame.layer);
             deleteLayer(tag, replay);
-            display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(
-                                                 renderer, cache, std::shared_ptr<IDisplayObject>(created)));
+            storeTagLayer(
+                context_, *display, tag,
+                std::make_shared<CVelorinLayer>(renderer, cache, std::shared_ptr<IDisplayObject>(created)));
         } else if (mode == "add" || mode == "end") {
             const auto time = uint32_t(attributeToInt(tag.getAttribute("time")));
             node->releaseFrameAt(time);

@@ -6,6 +6,7 @@
 #include "display/stage.h"
 #include "display/stage_port.h"
 #include "display/tags/layer_properties.h"
+#include "display/tags/layer_storing.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
 #include "script/attribute_values.h"
@@ -97,7 +98,8 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
         // The old layer goes only now, so that a picture that cannot be read leaves it standing.
         deleteLayers(tag, replay);
     }
-    if (image) display->rootLayer->setLayer(id, std::make_shared<CVelorinLayer>(renderer, cache, image));
+    if (image)
+        storeTagLayer(context_, *display, tag, std::make_shared<CVelorinLayer>(renderer, cache, image));
     if (!replay) {
         scene_.records.setTag(id, tag);
     }
