@@ -374,20 +374,17 @@ TEST_P(PositionRepairTest, PositionsInAChangedScriptMoveToTheBlockThatStoodThere
 INSTANTIATE_TEST_SUITE_P(
     Cases, PositionRepairTest,
     ::testing::Values(
-        RepairCase{
-            "Moved",
-            "*outer\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n[return]\n"
-            "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
-            "ロードデータを自己修復しました file:macro.iet", 2},
+        RepairCase{"Moved",
+                   "*outer\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n"
+                   "[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "ロードデータを自己修復しました file:macro.iet", 2},
         RepairCase{"MovedToAnotherLine",
-                   "*outer\n\n[var name=t.a data=1]\n[var name=t.b data=1][inner]\n[var name=t.back "
-                   "data=1]\n[return]\n"
-                   "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "*outer\n\n[var name=t.a data=1]\n[var name=t.b data=1][inner]\n[var name=t.back data=1]\n"
+                   "[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
                    "ロードデータを自己修復しました file:macro.iet", 2},
         RepairCase{"Changed",
-                   "*outer\n[inner]\n[var name=t.back data=2]\n[return]\n*inner\n[save file=deep.dat]\n[wait "
-                   "time=1]\n"
-                   "[return]\n",
+                   "*outer\n[inner]\n[var name=t.back data=2]\n[return]\n"
+                   "*inner\n[save file=deep.dat]\n[wait time=1]\n[return]\n",
                    "ロードデータの自己修復に失敗しました file:macro.iet", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -395,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 // copy may be a frame's, brought along by a return after an earlier load: it says nothing of where
 // the caret stands, and the position stays.
 TEST_F(SceneSnapshotTest, ACurrentPositionWithoutACopyOfItsOwnStays) {
-    boot({{"main.iet", "[var name=t.a data=1]\n[save file=old.dat]\n[var name=t.after data=1]\n[stop]\n"}});
+    boot({{"main.iet", "[var name=t.a data=1]\n[save file=old.dat]\n[stop]\n[var name=t.after data=1]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     const CScriptBlock first = core->getLoader().find("main.iet")->blocks[0];
     testing::CCraftedScene scene(saveData());
