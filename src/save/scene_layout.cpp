@@ -18,6 +18,9 @@ constexpr CSceneRow kLayout[] = {
     {71, "modes", "readTracking"},
     {3, "core", "caret", SCENE_PLAIN, CHECK_POSITION, {}, true},
     {4, "core", "callStack", SCENE_PLAIN, CHECK_POSITIONS, {}, true},
+    // The block at the current position, by which a load finds it again in a changed script (a save
+    // of an earlier build has none; its caret's own copy may be a frame's from before a return).
+    {82, "core", "caretBlock"},
     {6, "modes", "rightClickAllowed"},
     {51, "modes", "rightClickFile", SCENE_PLAIN, CHECK_SCRIPT_FILE},
     {7, "modes", "inRightClickMode"},

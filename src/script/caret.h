@@ -59,8 +59,9 @@ public:
     bool media = false;
     std::string mediaLayerId;
     std::deque<CScriptBlock> queuedTags;
-    // For a caret on the call stack: a copy of the block at its position, taken when a game is
-    // saved, so that a restore can find the position again in a changed script.
+    // A copy of the block at its position, taken when a game is saved, so that a restore can find
+    // the position again in a changed script. Saved with the caret for a caret on the call stack;
+    // the current caret's goes in a field of its own (caretBlock) and comes back here for the load.
     CScriptBlock positionBlock;
     STATUS status = STATUS_RUN;
     STATUS previousStatus = STATUS_RUN;

@@ -19,6 +19,7 @@ static_assert(CCoreSceneFields::LUA_EVENTS == CVelorin::LUA_EVENT_COUNT);
 void CCoreSceneFields::transfer(CSceneFields& fields) const {
     fields.field("macroFiles", macroFiles);
     fields.field("caret", caret);
+    fields.field("caretBlock", caretBlock);
     fields.field("callStack", callStack);
     fields.field("debugMode", debugMode);
     fields.field("debugLevel", debugLevel);
@@ -33,14 +34,19 @@ CCoreSceneStage::CCoreSceneStage(CVelorin& core)
 }
 
 void CCoreSceneStage::transfer(CSceneFields& fields) {
-    CCoreSceneFields{macroFiles_,  caret_, callStack_, debugMode_, debugLevel_, luaHandlerNames_,
-                     dynamic_cast<ISerializable*>(keyConfig_.get()), variables_}
+    CCoreSceneFields{
+        macroFiles_, caret_,      caretBlock_,      callStack_,
+        debugMode_,  debugLevel_, luaHandlerNames_, dynamic_cast<ISerializable*>(keyConfig_.get()),
+        variables_}
         .transfer(fields);
 }
 
 void CCoreSceneStage::commit() {
     core_.position.macroFiles = std::move(macroFiles_);
     core_.position.caret = std::move(caret_);
+    // The copy the save took for the position; one the caret itself brought is a frame's from
+    // before a return, and says nothing of where the caret stands.
+    core_.position.caret.positionBlock = std::move(caretBlock_);
     core_.position.callStack = std::move(callStack_);
     core_.engineLog.debugMode = debugMode_;
     core_.engineLog.debugLevel = debugLevel_;

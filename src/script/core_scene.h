@@ -23,6 +23,8 @@ struct CCoreSceneFields {
 
     std::vector<std::string>& macroFiles;
     CCaret& caret;
+    // A copy of the block at the caret's position, taken when the scene is saved.
+    CScriptBlock& caretBlock;
     std::deque<CCaret>& callStack;
     int& debugMode;
     int& debugLevel;
@@ -39,15 +41,16 @@ class CCoreSceneStage : public ISceneStage {
 public:
     explicit CCoreSceneStage(CVelorin& core);
     void transfer(CSceneFields& fields) override;
-    // Puts the position, the stack, the log levels and the Lua names in place, the key
-    // configuration read (a fresh one when the core makes them) and the variables, which take the
-    // read values with their own character set.
+    // Puts the position (with the copy of its block, for the repair), the stack, the log levels and
+    // the Lua names in place, the key configuration read (a fresh one when the core makes them) and
+    // the variables, which take the read values with their own character set.
     void commit() override;
 
 private:
     CVelorin& core_;
     std::vector<std::string> macroFiles_;
     CCaret caret_;
+    CScriptBlock caretBlock_;
     std::deque<CCaret> callStack_;
     int debugMode_ = 0;
     int debugLevel_ = 0;

@@ -243,10 +243,11 @@ private:
     void callLuaEvent(LUA_EVENT event, const char* label, const CScriptBlock::Attributes& attributes = {});
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
-    // After a load, call-stack positions whose script changed since the save move to the
-    // identical block.
-    void repairCallStack();
-    void logRepairFailed(const CCaret& frame);
+    // After a load, the script position and the call-stack positions whose script changed since
+    // the save move to the block that stood there.
+    void repairPositions();
+    void repairPosition(CCaret& caret);
+    void logRepairFailed(const CCaret& caret);
 
     // A load's staged core state puts itself in place.
     friend class CCoreSceneStage;
@@ -254,6 +255,8 @@ private:
     // Where the script runs and what it returns to.
     struct CScriptPosition {
         CCaret caret;
+        // What a save writes as the copy of the block at the caret's position.
+        CScriptBlock caretBlock;
         std::deque<CCaret> callStack;
         // Event handlers that came in a status that does not run them, until the next restoreStatus.
         std::deque<CScriptBlock> queuedHandlers;

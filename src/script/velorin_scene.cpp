@@ -1,9 +1,10 @@
 // CVelorin: what the save data asks of the engine (ISaveHost), and the core's own part of a scene.
-#include <algorithm>
+#include <optional>
 
 #include "platform/charset.h"
 #include "save/scene_layout.h"
 #include "script/core_scene.h"
+#include "script/position_repair.h"
 #include "script/scene_guard.h"
 #include "script/velorin.h"
 
@@ -40,24 +41,21 @@ std::vector<ISceneOwner*> CVelorin::getSceneOwners() {
 }
 
 void CVelorin::transferScene(CSceneFields& fields) {
-    // Each call-stack frame takes a copy of the block at its position (an empty one when that
-    // block no longer exists), by which a load finds it again in a changed script.
-    for (CCaret& frame : position.callStack) {
-        const CScriptFile* script = frame.file.empty() ? nullptr : findScript(frame.file);
-        if (script && frame.blockIndex >= 0 &&
-            frame.blockIndex < static_cast<int32_t>(script->blocks.size())) {
-            frame.positionBlock = script->blocks[frame.blockIndex];
-        } else {
-            frame.positionBlock.clear();
-        }
-    }
-    CCoreSceneFields{position.macroFiles,
-                     position.caret,
-                     position.callStack,
-                     engineLog.debugMode,
-                     engineLog.debugLevel,
-                     luaHandlerNames,
-                     dynamic_cast<ISerializable*>(keyConfig.get()),
+    // Every position takes a copy of the block it stands at (an empty one when that block no longer
+    // exists), by which a load finds it again in a changed script.
+    const auto blockAt = [this](const CCaret& caret) {
+        const CScriptFile* script = caret.file.empty() ? nullptr : findScript(caret.file);
+        if (!script || caret.blockIndex < 0 ||
+            caret.blockIndex >= static_cast<int32_t>(script->blocks.size()))
+            return CScriptBlock();
+        return CScriptBlock(script->blocks[caret.blockIndex]);
+    };
+    for (CCaret& frame : position.callStack) frame.positionBlock = blockAt(frame);
+    position.caretBlock = blockAt(position.caret);
+    CCoreSceneFields{position.macroFiles, position.caret,
+                     position.caretBlock, position.callStack,
+                     engineLog.debugMode, engineLog.debugLevel,
+                     luaHandlerNames,     dynamic_cast<ISerializable*>(keyConfig.get()),
                      *variables}
         .transfer(fields);
 }
@@ -92,7 +90,7 @@ void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
     dropUnsafeHandlers(staged, *this);
 
     steps.commit();
-    repairCallStack();
+    repairPositions();
 
     // From here the replayed tags cannot make the script wait.
     setStatus(STATUS_RESTORE);
@@ -101,33 +99,38 @@ void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
     steps.finish();
 }
 
-void CVelorin::logRepairFailed(const CCaret& frame) {
+void CVelorin::logRepairFailed(const CCaret& caret) {
     log(LOG_LEVEL_ERROR, "%s file:%s index:%d",
-        platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(), frame.file.c_str(),
-        frame.blockIndex);
+        platform::utf8ToGame("ロードデータの自己修復に失敗しました").c_str(), caret.file.c_str(),
+        caret.blockIndex);
 }
 
-void CVelorin::repairCallStack() {
-    for (CCaret& frame : position.callStack) {
-        if (frame.positionBlock.getLine() <= 0) continue;
-        const CScriptFile* script = findScript(frame.file);
-        const size_t count = script ? script->blocks.size() : 0;
-        if (frame.blockIndex < 0 || static_cast<size_t>(frame.blockIndex) >= count) {
-            logRepairFailed(frame);
-            continue;
-        }
-        if (script->blocks[frame.blockIndex] == frame.positionBlock) continue;
-        auto found = std::find(script->blocks.begin(), script->blocks.end(), frame.positionBlock);
-        if (found == script->blocks.end()) {
-            logRepairFailed(frame);
-            continue;
-        }
-        const auto index = static_cast<unsigned long>(found - script->blocks.begin());
-        log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu",
-            platform::utf8ToGame("ロードデータを自己修復しました").c_str(), frame.file.c_str(),
-            frame.blockIndex, index);
-        frame.blockIndex = static_cast<int32_t>(index);
+void CVelorin::repairPositions() {
+    for (CCaret& frame : position.callStack) repairPosition(frame);
+    repairPosition(position.caret);
+}
+
+void CVelorin::repairPosition(CCaret& caret) {
+    // A cleared copy: the position lay outside its file, or the save is older than the copy.
+    if (caret.positionBlock.getName().empty()) return;
+    const CScriptFile* script = findScript(caret.file);
+    const size_t count = script ? script->blocks.size() : 0;
+    if (caret.blockIndex < 0 || static_cast<size_t>(caret.blockIndex) >= count) {
+        logRepairFailed(caret);
+        return;
     }
+    const std::optional<size_t> found =
+        findSavedBlock(script->blocks, caret.positionBlock, static_cast<size_t>(caret.blockIndex));
+    if (!found) {
+        logRepairFailed(caret);
+        return;
+    }
+    if (*found == static_cast<size_t>(caret.blockIndex)) return;
+    const auto index = static_cast<unsigned long>(*found);
+    log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu",
+        platform::utf8ToGame("ロードデータを自己修復しました").c_str(), caret.file.c_str(), caret.blockIndex,
+        index);
+    caret.blockIndex = static_cast<int32_t>(index);
 }
 
 }  // namespace velorin

@@ -1,7 +1,7 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
 #         [-DHARDWARE=ON | -DTHREADS=<n>] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
-#         [-DREFUSED_LINES=<file>] -P run_game.cmake
+#         [-DREFUSED_LINES=<file>] [-DPATCH=<name>] -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
@@ -9,6 +9,9 @@
 # comment line) fails, even when the expected output holds it too.
 # With THREADS the software renderer draws on that many threads (VELORIN_RENDER_THREADS); the
 # pictures must still equal golden/ exactly.
+# With PATCH the game changes between its two runs as a patched game would: the files of
+# patches/<name>/ replace the run's before the second run, whose output must equal
+# patches/<name>/expected_run2.txt.
 # The game runs on a fresh copy, so files it writes never reach the source tree (except golden
 # pictures renewed on request, VELORIN_UPDATE_GOLDEN=1; see CMakeLists.txt).
 foreach(var BINARY IMGDIFF GAME WORK)
@@ -19,7 +22,8 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE PATTERN saved EXCLUDE)
+file(COPY ${GAME}/ DESTINATION ${WORK} PATTERN golden EXCLUDE PATTERN golden_hardware EXCLUDE PATTERN saved EXCLUDE
+                                        PATTERN patches EXCLUDE)
 
 if(EXISTS ${WORK}/rft_chars.txt)
   execute_process(COMMAND ${MAKE_RFT} ${WORK} ${WORK}/rft_chars.txt RESULT_VARIABLE rft_result)
@@ -55,7 +59,8 @@ if(DEFINED REFUSED_LINES)
   file(STRINGS ${REFUSED_LINES} refused_texts REGEX "^[^#]")
 endif()
 
-# One run of the game on the work folder, checked against an expected log file of the game folder.
+# One run of the game on the work folder, checked against an expected log file (a path below the
+# game folder).
 function(run_and_check expected_file)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=VELORIN_INPUT --unset=VELORIN_SCREENSHOT --unset=VELORIN_REALTIME
@@ -73,8 +78,9 @@ function(run_and_check expected_file)
 
   file(READ ${GAME}/${expected_file} expected)
   if(NOT output STREQUAL expected)
-    file(WRITE ${WORK}.${expected_file}.actual "${output}")
-    message(SEND_ERROR "standard output differs from ${GAME}/${expected_file} (actual output in ${WORK}.${expected_file}.actual)\n"
+    get_filename_component(expected_name ${expected_file} NAME)
+    file(WRITE ${WORK}.${expected_name}.actual "${output}")
+    message(SEND_ERROR "standard output differs from ${GAME}/${expected_file} (actual output in ${WORK}.${expected_name}.actual)\n"
                        "---- expected ----\n${expected}---- actual ----\n${output}----")
     set(failed TRUE PARENT_SCOPE)
   endif()
@@ -110,7 +116,12 @@ set(failed FALSE)
 run_and_check(expected.txt)
 # A game that must survive a restart runs a second time on the same folder, with what the first run
 # wrote (saves, global data) still there.
-if(EXISTS ${GAME}/expected_run2.txt)
+if(DEFINED PATCH)
+  file(GLOB patched LIST_DIRECTORIES false ${GAME}/patches/${PATCH}/*)
+  list(FILTER patched EXCLUDE REGEX "/expected_run2\\.txt$")
+  file(COPY ${patched} DESTINATION ${WORK})
+  run_and_check(patches/${PATCH}/expected_run2.txt)
+elseif(EXISTS ${GAME}/expected_run2.txt)
   run_and_check(expected_run2.txt)
 endif()
 

@@ -350,40 +350,69 @@ struct RepairCase {
     int32_t moveBy;
 };
 
-class CallStackRepairTest : public SceneSnapshotTest, public ::testing::WithParamInterface<RepairCase> {};
+class PositionRepairTest : public SceneSnapshotTest, public ::testing::WithParamInterface<RepairCase> {};
 
-// The outer frame waits at the block after its call, "var" on line 3. Two blocks put before it on an
-// earlier line move it: the identical block is found again. When its line changed too, nothing is
-// identical any more: the repair fails and the index stays.
-TEST_P(CallStackRepairTest, ACallStackPositionInAChangedScriptMovesToTheIdenticalBlock) {
+// The outer frame waits at the block after its call, "var" on line 3, and the current position at
+// the block after the save, "stop". Blocks put above both move both to the block that stood there,
+// on the same line or not; when that block changed, nothing stands for it: the repair fails and
+// the index stays.
+TEST_P(PositionRepairTest, PositionsInAChangedScriptMoveToTheBlockThatStoodThere) {
     const RepairCase& param = GetParam();
     boot({{"main.iet", "[outer]\n[stop]"},
           {"macro.iet",
            "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     ASSERT_EQ(core->getCallStack().size(), 2u);
-    const int32_t savedIndex = core->getCallStack().back().blockIndex;
+    const int32_t savedFrame = core->getCallStack().back().blockIndex;
+    const int32_t savedCaret = core->getCaret().blockIndex - 1;
 
     (*files)["macro.iet"] = param.changedMacro;
     core->getLoader().clear();
     takeLog();
     ASSERT_FALSE(saveData().load("deep.dat", false));
-    EXPECT_EQ(logWith(param.message).size(), 1u);
-    EXPECT_EQ(core->getCallStack().back().blockIndex, savedIndex + param.moveBy);
+    EXPECT_EQ(logWith(param.message).size(), 2u);
+    EXPECT_EQ(core->getCallStack().back().blockIndex, savedFrame + param.moveBy);
+    EXPECT_EQ(core->getCaret().blockIndex, savedCaret + param.moveBy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CallStackRepairTest,
+    Cases, PositionRepairTest,
     ::testing::Values(
         RepairCase{"Moved",
-                   "*outer\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n[return]\n"
-                   "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "*outer\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n"
+                   "[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
                    "ロードデータを自己修復しました file:macro.iet", 2},
         RepairCase{"MovedToAnotherLine",
-                   "*outer\n\n[var name=t.a data=1][var name=t.b data=1][inner]\n[var name=t.back data=1]\n[return]\n"
-                   "*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "*outer\n\n[var name=t.a data=1]\n[var name=t.b data=1][inner]\n[var name=t.back data=1]\n"
+                   "[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n",
+                   "ロードデータを自己修復しました file:macro.iet", 2},
+        RepairCase{"Changed",
+                   "*outer\n[inner]\n[var name=t.back data=2]\n[return]\n"
+                   "*inner\n[save file=deep.dat]\n[wait time=1]\n[return]\n",
                    "ロードデータの自己修復に失敗しました file:macro.iet", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A save of an earlier build holds no copy of the block at the current position. The caret's own
+// copy may be a frame's, brought along by a return after an earlier load: it says nothing of where
+// the caret stands, and the position stays.
+TEST_F(SceneSnapshotTest, ACurrentPositionWithoutACopyOfItsOwnStays) {
+    boot({{"main.iet", "[var name=t.a data=1]\n[save file=old.dat]\n[stop]\n[var name=t.after data=1]\n"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    const CScriptBlock first = core->getLoader().find("main.iet")->blocks[0];
+    testing::CCraftedScene scene(saveData());
+    scene.at<CScriptBlock>("caretBlock").clear();
+    scene.at<CCaret>("caret").positionBlock = first;
+    CSerializer serializer;
+    scene.write(serializer);
+    uint32_t hint = 1024;
+    ASSERT_FALSE(saveData().writeFile("old.dat", serializer, SAVE_KIND_SCENE, hint));
+    const int32_t savedCaret = core->getCaret().blockIndex;
+
+    takeLog();
+    ASSERT_FALSE(saveData().load("old.dat", false));
+    EXPECT_TRUE(logWith("ロードデータ").empty());
+    EXPECT_EQ(core->getCaret().blockIndex, savedCaret);
+}
 
 // The end of a debug skip writes the scene in the untagged form and reads it straight back: every
 // field, the optional ones included, must come back in the order it was written.
