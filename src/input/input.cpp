@@ -58,6 +58,7 @@ CInput::CInput(HWND window)
 
 void CInput::update(uint32_t now) {
     expireWheelNotches();
+    const bool resuming = resume();
     // Emulated events stand in for the devices; the cursor is not read again either.
     if (playEmulation()) return;
 
@@ -66,8 +67,10 @@ void CInput::update(uint32_t now) {
         int source = key;
         if (swappedButtons_ && key == KEY_LBUTTON) source = VK_RBUTTON;
         if (swappedButtons_ && key == KEY_RBUTTON) source = VK_LBUTTON;
+        // The presses the platform kept for this reading were made on the suspending window.
+        const bool taken = resuming && dropKeyPresses(source);
         // A press released before this frame still counts for it (a quick tap or click).
-        advanceKey(keyStates_[key], pressTimes_[key], sampleKeyDown(source), now);
+        pollKey(key, keyStates_[key], pressTimes_[key], sampleKeyDown(source), taken, resuming, now);
     }
     mouseRead_ = false;
 
@@ -76,9 +79,32 @@ void CInput::update(uint32_t now) {
     // A failed read leaves the joystick keys as they were.
     if (joystick_->read(state)) return;
     for (int i = 0; i < JOYSTICK_KEY_COUNT; ++i) {
-        advanceKey(joystickStates_[i], joystickPressTimes_[i], isJoystickKeyDown(state, BASE_KEY_COUNT + i),
-                   now);
+        // The joystick keeps no presses: one down now that was up before the suspension came meanwhile.
+        const bool taken = resuming && joystickStates_[i] == KEY_UP;
+        pollKey(BASE_KEY_COUNT + i, joystickStates_[i], joystickPressTimes_[i],
+                isJoystickKeyDown(state, BASE_KEY_COUNT + i), taken, resuming, now);
     }
+}
+
+void CInput::pollKey(int key, int& state, uint32_t& pressTime, bool down, bool taken, bool resuming,
+                     uint32_t now) {
+    if (taken && down) swallowed_.set(static_cast<size_t>(key));
+    if (swallowed_.test(static_cast<size_t>(key))) {
+        // Its release ends the press the window took, not one of the game's.
+        if (!down) swallowed_.reset(static_cast<size_t>(key));
+        state = KEY_UP;
+        return;
+    }
+    if (resuming && !down) {
+        state = KEY_UP;
+        return;
+    }
+    advanceKey(state, pressTime, down, now);
+}
+
+void CInput::suspend() {
+    CInputBase::suspend();
+    for (int& state : joystickStates_) state = withoutEdge(state);
 }
 
 void CInput::reset() {
@@ -148,6 +174,7 @@ CPoint CInput::getRawMousePoint() {
 }
 
 void CInput::setMousePoint(const IPoint& point) {
+    if (emulationTaken_) return;
     CInputBase::setMousePoint(point);
     mouseRead_ = true;
 }
@@ -158,7 +185,7 @@ void CInput::refreshMousePoint() {
     getCursorPos(cursor);
     // With the window gone the cursor has no client position: the last one stays.
     if (screenToClient(window_, cursor)) return;
-    CInputBase::setMousePoint(CPoint(cursor.x, cursor.y));
+    placeMousePoint(CPoint(cursor.x, cursor.y));
     mouseRead_ = true;
 }
 

@@ -6,6 +6,7 @@
 // Every query answers false while the window is not in the foreground, and a mouse button answers
 // false while the cursor is outside the client area.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -24,7 +25,11 @@ public:
     // Opens the first joystick; none is not an error.
     explicit CInput(platform::HWND window);
 
+    // After a suspension, what the window took stays away from the game: a key pressed meanwhile
+    // (a click on the dialog, its Enter) is held up until it is released, with no edge either way,
+    // and a key released meanwhile goes up without a release edge.
     void update(uint32_t now) override;
+    void suspend() override;
     void reset() override;
     bool isPush(int key) override;
     bool isDown(int key) override;
@@ -56,6 +61,10 @@ protected:
 private:
     // The rules every query shares: foreground, mouse buttons inside the client area, the key range.
     bool ask(int key, unsigned mask, bool consumesWheel);
+    // One frame of a polled key (0..319); `taken`: the key was pressed while the input was
+    // suspended, `resuming`: the first update after a suspension.
+    void pollKey(int key, int& state, uint32_t& pressTime, bool down, bool taken, bool resuming,
+                 uint32_t now);
 
     platform::HWND window_;
     bool swappedButtons_;
@@ -63,6 +72,8 @@ private:
     std::unique_ptr<platform::Joystick> joystick_;
     std::array<int, JOYSTICK_KEY_COUNT> joystickStates_{};
     std::array<uint32_t, JOYSTICK_KEY_COUNT> joystickPressTimes_{};
+    // Keys pressed while the input was suspended and not released since: they read as up.
+    std::bitset<KEY_COUNT> swallowed_;
 };
 
 }  // namespace velorin

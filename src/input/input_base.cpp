@@ -33,7 +33,37 @@ CInputBase* CInputBase::getInstance() { return gInstance; }
 
 void CInputBase::update(uint32_t) {
     expireWheelNotches();
+    resume();
     playEmulation();
+}
+
+void CInputBase::suspend() {
+    suspended_ = true;
+    for (int& state : keyStates_) state = withoutEdge(state);
+    keyStates_[KEY_WHEEL_UP] = KEY_UP;
+    keyStates_[KEY_WHEEL_DOWN] = KEY_UP;
+    // A gesture left open would hold the devices off for good once its end is dropped.
+    for (CStateQueue& queue : emulatedStates_) queue.clear();
+    emulationCounter_ = 0;
+    emulationTaken_ = true;
+}
+
+bool CInputBase::resume() {
+    const bool wasSuspended = suspended_;
+    suspended_ = false;
+    return wasSuspended;
+}
+
+int CInputBase::withoutEdge(int state) {
+    switch (state) {
+        case KEY_PRESSED:
+        case KEY_REPEATING:
+            return KEY_HELD;
+        case KEY_RELEASED:
+            return KEY_UP;
+        default:
+            return state;
+    }
 }
 
 void CInputBase::expireWheelNotches() {
@@ -111,12 +141,14 @@ void CInputBase::setOffset(float x, float y) {
 }
 
 void CInputBase::beginEmulation() {
+    emulationTaken_ = suspended_;
+    if (emulationTaken_) return;
     reset();
     emulationCounter_ = -1;
 }
 
 void CInputBase::queueKey(int key, bool down) {
-    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    if (emulationTaken_ || key < 0 || key >= BASE_KEY_COUNT) return;
     CStateQueue& queue = emulatedStates_[key];
     if (down) {
         queue.push_back(KEY_PRESSED);
@@ -128,7 +160,7 @@ void CInputBase::queueKey(int key, bool down) {
 }
 
 void CInputBase::queueKeyClick(int key) {
-    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    if (emulationTaken_ || key < 0 || key >= BASE_KEY_COUNT) return;
     CStateQueue& queue = emulatedStates_[key];
     queue.push_back(KEY_PRESSED);
     queue.push_back(KEY_RELEASED);
@@ -136,7 +168,7 @@ void CInputBase::queueKeyClick(int key) {
 }
 
 void CInputBase::queueKeyRelease(int key) {
-    if (key < 0 || key >= BASE_KEY_COUNT) return;
+    if (emulationTaken_ || key < 0 || key >= BASE_KEY_COUNT) return;
     emulatedStates_[key].clear();
     emulatedStates_[key].push_back(KEY_UP);
 }
@@ -147,11 +179,16 @@ CPoint CInputBase::toGamePoint(const IPoint& client, float scale, float offsetX,
 }
 
 void CInputBase::setMousePoint(const IPoint& point) {
+    if (!emulationTaken_) placeMousePoint(point);
+}
+
+void CInputBase::placeMousePoint(const IPoint& point) {
     rawMousePoint_ = CPoint(point.getX(), point.getY());
     mousePoint_ = toGamePoint(point, scale_, offsetX_, offsetY_);
 }
 
 void CInputBase::endEmulation() {
+    if (emulationTaken_) return;
     size_t longest = 0;
     for (const CStateQueue& queue : emulatedStates_) longest = std::max(longest, queue.size());
     emulationCounter_ =
@@ -159,6 +196,7 @@ void CInputBase::endEmulation() {
 }
 
 void CInputBase::setWheel(bool up) {
+    if (suspended_) return;
     keyStates_[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = KEY_PRESSED;
     wheelNotchHadFrame_[up ? 0 : 1] = false;
 }

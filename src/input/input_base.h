@@ -101,8 +101,16 @@ public:
     // One wheel notch: the wheel key is pressed until a query reads it, at the latest until the
     // update after the next one. A notch thus acts only in the frame it was turned for, as a key's
     // press does: one turned while nothing asks for the wheel (a menu that stops the script, a wait)
-    // must not fire whatever role asks next, perhaps long after.
+    // must not fire whatever role asks next, perhaps long after. Dropped while suspended.
     void setWheel(bool up);
+
+    // A window of the engine (the input dialog) takes the keys and the mouse until the next update,
+    // which the owner makes only once that window is gone. Meanwhile no query sees an edge or a
+    // repeat (keys keep being down or up as they were), and wheel notches and touch gestures are
+    // dropped, a gesture to its end even when that comes later. The next update gives the game
+    // nothing of what the window took: CInput holds a key pressed meanwhile up until it is released.
+    virtual void suspend();
+    bool isSuspended() const { return suspended_; }
 
     // The state of a key of the base (KEY_STATE), without the rules of the queries.
     int getKeyState(int key) const;
@@ -112,6 +120,12 @@ public:
 protected:
     // At each update: drops a wheel notch that a whole frame left unread.
     void expireWheelNotches();
+    // At each update: ends a suspension; true when one was on.
+    bool resume();
+    // The state as a suspension leaves it: pressed or repeating is held, released is up.
+    static int withoutEdge(int state);
+    // The mouse at a client point, wherever the point comes from.
+    void placeMousePoint(const IPoint& point);
     // Plays one frame of emulated events; false (nothing done) while no emulation runs.
     bool playEmulation();
     // One frame of a polled key: pressed when it goes down, then held, then repeating once `now` is
@@ -139,6 +153,10 @@ protected:
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
     int emulationCounter_ = 0;
+    bool suspended_ = false;
+    // The touch gesture under way belongs to the window that suspended the input: its emulated
+    // events are dropped until the next gesture begins after the suspension.
+    bool emulationTaken_ = false;
     // Per wheel key (up, down): its pending notch has already had a frame.
     std::array<bool, 2> wheelNotchHadFrame_{};
     // The emulated states still to play for one key: a few at most, and none for almost every key,

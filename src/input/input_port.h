@@ -19,6 +19,9 @@ public:
     virtual bool isDecide(int key) = 0;
     // One wheel notch up (true) or down, taken by the next update.
     virtual void setWheel(bool up) = 0;
+    // The input dialog takes the keys and the mouse until the next update, which comes once it is
+    // gone: nothing it took reaches the game then.
+    virtual void suspend() = 0;
 };
 
 // Key roles: 0 click, 1 and 2 enter and leave right-click mode, 3 and 4 hide mode, 5 and 6 the

@@ -443,6 +443,11 @@ bool sampleKeyDown(int vk) {
     return s.latches[vk].sample(s.down[vk]);
 }
 
+bool dropKeyPresses(int vk) {
+    if (vk < 0 || vk > 255) return false;
+    return input().latches[vk].drop();
+}
+
 SHORT getKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
     const InputState& s = input();

@@ -31,6 +31,13 @@ public:
         return down;
     }
 
+    // Forgets the presses no reading has taken yet; true when there was one.
+    bool drop() {
+        const bool pressed = pending_ > 0;
+        pending_ = 0;
+        return pressed;
+    }
+
     void reset() {
         pending_ = 0;
         reported_ = false;

@@ -578,6 +578,9 @@ SHORT getAsyncKeyState(int vk);
 // missed; a second press between two readings comes at a later reading, after one that sees the
 // key up. Each call is a reading: the engine's frame update is the one caller.
 bool sampleKeyDown(int vk);
+// Forgets the key's presses that no reading has taken yet, because a window of the engine took them
+// (the input dialog); true when there was one. The next reading sees the key as it is.
+bool dropKeyPresses(int vk);
 // The key state as the messages retrieved so far tell it (high bit: down), plus the low bit: the
 // toggle state (Caps Lock, Num Lock, Scroll Lock). translateMessage reads Shift from it.
 SHORT getKeyState(int vk);

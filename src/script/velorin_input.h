@@ -42,6 +42,7 @@ public:
     bool isUpEdge(int key) override;
     bool isDecide(int key) override;
     void setWheel(bool up) override { CInputBase::setWheel(up); }
+    void suspend() override { CInput::suspend(); }
     CPoint getMousePoint() override { return CInput::getMousePoint(); }
     CPoint getRawMousePoint() override { return CInput::getRawMousePoint(); }
     float getScale() override { return CInput::getScale(); }

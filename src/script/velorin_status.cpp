@@ -22,6 +22,11 @@ void CVelorin::setStatus(STATUS status) {
         case STATUS_END:
             saveData->save("", false, true);
             break;
+        case STATUS_DIALOG:
+            // The dialog takes the keys and the mouse: the edges of the frame that opened it, and
+            // what it is given until it has gone, never reach the layers or the script.
+            input->suspend();
+            break;
         default:
             break;
     }

@@ -22,6 +22,8 @@ constexpr int kStalledPassesAllowed = 2;
 void CVelorin::update(uint32_t time) {
     now = time;
     tweens->updateTweens();
+    // The open dialog has the devices (the input was suspended when it opened); the first update
+    // after it keeps from the game what it took.
     if (getStatus() != STATUS_DIALOG) {
         touch->update();
         input->update(now);

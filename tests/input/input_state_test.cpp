@@ -330,5 +330,113 @@ TEST_F(InputState, ResetClearsStatesButKeepsQueuedEvents) {
     EXPECT_EQ(input.getKeyState('B'), CInputBase::KEY_PRESSED);
 }
 
+// The input dialog suspends the input in the frame it opens, and the core makes no update until it
+// has gone. The game sees no edge meanwhile, and afterwards nothing the dialog took: a press made
+// on it (a click, Enter), the release of a press let go after it has gone, or a release it saw.
+TEST_F(InputState, WhatASuspendingWindowTookNeverReachesTheGame) {
+    struct Case {
+        const char* name;
+        // Per frame: the events before it ('d' down, 'u' up) ...
+        std::vector<std::string> events;
+        // ... the frame after whose reading the input is suspended, the first one that updates again ...
+        int suspendedAfter;
+        int resumedAt;
+        // ... and the answers after each frame (as `answers`, one word per frame).
+        std::string readings;
+    };
+    const Case cases[] = {
+        {"click on the dialog", {"", "d", "u", "", ""}, 0, 3, "- - - - -"},
+        {"pressed on the dialog, let go after it", {"", "d", "", "u", "", "d"}, 0, 2, "- - - - - PDE"},
+        {"the press that opened the dialog", {"d", "", "u", "", ""}, 0, 3, "PDE D D - -"},
+        {"held through the dialog", {"d", "", "", ""}, 0, 2, "PDE D D D"},
+        {"let go and pressed again on the dialog", {"d", "ud", "", "u", ""}, 0, 2, "PDE D - - -"},
+    };
+    for (const Case& c : cases) {
+        for (int key : {kKeyA, CInputBase::KEY_LBUTTON}) {
+            SCOPED_TRACE(std::string(c.name) + ", key " + std::to_string(key));
+            CInput input(window);
+            headless::injectMouseMove(10, 10);
+            std::string readings;
+            for (size_t frame = 0; frame < c.events.size(); ++frame) {
+                for (char e : c.events[frame]) {
+                    if (key == CInputBase::KEY_LBUTTON) {
+                        headless::injectMouseButton(0, e == 'd');
+                    } else {
+                        headless::injectKey(key, e == 'd');
+                    }
+                }
+                const int f = static_cast<int>(frame);
+                if (f <= c.suspendedAfter || f >= c.resumedAt) input.update(later());
+                readings += (frame ? " " : "") + answers(input, key);
+                if (f == c.suspendedAfter) input.suspend();
+            }
+            EXPECT_EQ(readings, c.readings);
+            EXPECT_FALSE(input.isSuspended());
+            // Up for the next case.
+            if (key == CInputBase::KEY_LBUTTON) {
+                headless::injectMouseButton(0, false);
+            } else {
+                headless::injectKey(key, false);
+            }
+            input.update(later());
+            input.update(later());
+        }
+    }
+}
+
+TEST_F(InputState, ASuspensionDropsWheelNotchesAndTouchGesturesToTheirEnd) {
+    CInput input(window);
+    input.update(later());
+    input.setWheel(false);
+    input.suspend();
+    EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_DOWN));
+    input.setWheel(true);
+    input.update(later());
+    EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
+
+    // A gesture under way when the input is suspended: its lift is dropped, and with it the
+    // emulation, so the devices are read again (an emulation left open would hold them off for good).
+    input.beginEmulation();
+    input.queueKey(kKeyA, true);
+    input.endEmulation();
+    input.update(later());
+    ASSERT_EQ(answers(input, kKeyA), "PDE");
+    input.suspend();
+    EXPECT_EQ(input.getEmulationCounter(), 0);
+    input.queueKey(kKeyA, false);
+    input.endEmulation();
+    input.update(later());
+    EXPECT_EQ(answers(input, kKeyA), "-");
+    headless::injectKey('B', true);
+    input.update(later());
+    EXPECT_EQ(answers(input, 'B'), "PDE");
+    headless::injectKey('B', false);
+
+    // A tap begun on the dialog and lifted after it has gone clicks nothing; the next one does.
+    input.suspend();
+    input.beginEmulation();
+    input.queueKey(kKeyA, true);
+    input.setMousePoint(CPoint(5, 5));
+    input.update(later());
+    input.queueKey(kKeyA, false);
+    input.endEmulation();
+    std::string readings;
+    for (int i = 0; i < 3; ++i) {
+        input.update(later());
+        readings += answers(input, kKeyA);
+    }
+    EXPECT_EQ(readings, "---");
+    // The finger did not move the mouse; the cursor still does.
+    headless::injectMouseMove(30, 40);
+    input.update(later());
+    EXPECT_EQ(input.getRawMousePoint(), CPoint(30, 40));
+    input.beginEmulation();
+    input.queueKeyClick(kKeyA);
+    input.endEmulation();
+    input.update(later());
+    input.update(later());
+    EXPECT_TRUE(input.isDecide(kKeyA));
+}
+
 }  // namespace
 }  // namespace velorin::testing

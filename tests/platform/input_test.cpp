@@ -308,12 +308,13 @@ TEST_F(Input, ForegroundFollowsShowingAndDestruction) {
 }
 
 // What the once-per-frame reader sees of presses that came and went between its readings: each
-// press is seen down at least once, and two presses always have an up reading between them.
+// press is seen down at least once, and two presses always have an up reading between them. Presses
+// dropped before a reading are not seen; a key still down is.
 TEST_F(Input, SampledKeysKeepEveryPressBetweenReadings) {
     makeWindow();
     struct Case {
         const char* name;
-        // Per reading: the events before it ('d' down, 'u' up) ...
+        // Per reading: the events before it ('d' down, 'u' up, 'x' the waiting presses dropped) ...
         std::vector<std::string> events;
         // ... and what the reading says ('D' down, '-' up).
         std::string readings;
@@ -324,13 +325,18 @@ TEST_F(Input, SampledKeysKeepEveryPressBetweenReadings) {
         {"double tap between two readings", {"dudu", "", "", "", ""}, "D-D--"},
         {"release and press again between readings", {"d", "ud", "", "u", ""}, "D-D--"},
         {"taps before two readings in a row", {"", "du", "du", "", ""}, "-D-D-"},
+        {"tap dropped", {"dux", "", ""}, "---"},
+        {"press dropped while down", {"dx", "u", ""}, "D--"},
+        {"press again after a release, dropped", {"d", "udx", "u", ""}, "DD--"},
     };
     for (const Case& c : cases) {
         for (int vk : {int('A'), int(VK_LBUTTON), int(VK_SHIFT)}) {
             std::string readings;
             for (const std::string& events : c.events) {
                 for (char e : events) {
-                    if (vk == VK_LBUTTON) {
+                    if (e == 'x') {
+                        (void)dropKeyPresses(vk);
+                    } else if (vk == VK_LBUTTON) {
                         headless::injectMouseButton(0, e == 'd');
                     } else {
                         headless::injectKey(vk == VK_SHIFT ? VK_LSHIFT : vk, e == 'd');
@@ -348,4 +354,9 @@ TEST_F(Input, SampledKeysKeepEveryPressBetweenReadings) {
     EXPECT_TRUE(sampleKeyDown('B'));
     EXPECT_FALSE(sampleKeyDown(-1));
     EXPECT_FALSE(sampleKeyDown(256));
+    // Dropping tells whether a press was waiting.
+    headless::injectKey('C', true);
+    EXPECT_TRUE(dropKeyPresses('C'));
+    EXPECT_FALSE(dropKeyPresses('C'));
+    EXPECT_FALSE(dropKeyPresses(256));
 }

@@ -166,11 +166,13 @@ public:
     bool isPush(int key) override { return decided.count(key) > 0 || pushed.count(key) > 0; }
     bool isDecide(int key) override { return decided.count(key) > 0; }
     void setWheel(bool) override {}
+    void suspend() override { ++suspensions; }
 
     std::set<int> decided;
     std::set<int> pushed;
     std::set<int> down;
     int updates = 0;
+    int suspensions = 0;
 };
 
 class FakeTouch : public ITouch {

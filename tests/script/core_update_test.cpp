@@ -138,7 +138,9 @@ TEST_F(CoreUpdateTest, InputAndTouchRestWhileTheDialogIsOpen) {
     frame();
     EXPECT_EQ(input->updates, 1);
     EXPECT_EQ(touch->updates, 1);
+    EXPECT_EQ(input->suspensions, 0);
     core->setStatus(CVelorin::STATUS_DIALOG);
+    EXPECT_EQ(input->suspensions, 1);
     frame();
     EXPECT_EQ(input->updates, 1);
     EXPECT_EQ(touch->updates, 1);
