@@ -1,0 +1,28 @@
+#pragma once
+// Paths in the one form they are compared in: where the OS finally reaches them, whatever the
+// spelling ("save", "./save", "save/.", "x/../save", an absolute path, a symbolic link).
+#include <string>
+
+namespace velorin::platform {
+
+// The path as the OS reaches it, in engine form: absolute (a relative path is taken from the current
+// directory), lexically normal (no "." or ".." levels, no doubled or trailing separators), and with
+// every symbolic link followed in the deepest part of it that exists; the levels below that part, not
+// made yet, follow as written. `followLinks` false gives the lexical form alone. "" for "" and for a
+// path that cannot be converted.
+std::string resolvePath(const std::string& enginePath, bool followLinks = true);
+
+// True when `path` is `folder` or lies below it, both as resolvePath gives them.
+bool isSameOrBelow(const std::string& path, const std::string& folder);
+
+namespace detail {
+
+// The same on OS paths, for the rest of this layer.
+std::string absoluteOsPath(const std::string& osPath);
+bool isSameOrBelowOs(const std::string& path, const std::string& folder);
+// Every link followed (realpath), or "" when the path cannot be resolved.
+std::string realOsPath(const std::string& osPath);
+
+}  // namespace detail
+
+}  // namespace velorin::platform
