@@ -82,7 +82,7 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     }
     // Only a file inside the game folder is found where the game's data is looked up.
     const std::string game = resolved(roots.game);
-    if (target == game || !platform::isSameOrBelow(target, game)) return nullptr;
+    if (game.empty() || target == game || !platform::isSameOrBelow(target, game)) return nullptr;
     const std::string relative = target.substr(isSeparator(game.back()) ? game.size() : game.size() + 1);
     if (packsHold(relative)) return kPacked;
     if (gameHas(roots, relative + ".iet")) return kScriptName;
