@@ -103,8 +103,9 @@ TEST_F(SystemTags, FileCopyReadsNothingOutsideTheGameAndTheSaveFolder) {
             (saveFolder / "mine.txt").string() +
             "\" dst=c.txt]\n"
             "[file command=copy src=data/ok.txt dst=d.txt]");
-    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
-    EXPECT_THAT(log, Contains("main.iet(2): ファイルが見つかりません。"));
+    const std::string why = ": it is neither the game's data nor a file of the save folder)";
+    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。 (/etc/hostname" + why));
+    EXPECT_THAT(log, Contains("main.iet(2): ファイルが見つかりません。 (../../../../etc/hostname" + why));
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "b.txt"));
     EXPECT_EQ(readFile(saveFolder / "c.txt"), "the save folder's");

@@ -34,11 +34,14 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     const CFileRoots roots = CFileRoots::fromSettings();
     // A source outside the game's data and the save folder is never read: what a game copies may
     // come from variables a save brought.
+    const std::string& sourceGiven = tag.getAttribute("src");
     std::string sourceName;
+    const bool unreadable = readablePath(roots, sourceGiven, sourceName) == ReadSource::REFUSED;
     CVelorinPackFile source;
-    if (readablePath(roots, tag.getAttribute("src"), sourceName) == ReadSource::REFUSED ||
-        source.open(sourceName.c_str())) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.sourceNotFound.c_str());
+    if (unreadable || source.open(sourceName.c_str())) {
+        const std::string note = unreadable ? refusalNote(sourceGiven, kReadRefused) : std::string();
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(), texts_.sourceNotFound.c_str(),
+                     note.c_str());
         return;
     }
     const std::string& name = tag.getAttribute("dst");
