@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 #include "foundation/pack_archive.h"
 #include "foundation/seek_base.h"
+#include "foundation/text.h"
 #include "platform/fs.h"
 
 namespace velorin {
@@ -45,6 +47,17 @@ const CPackFile::CFileInfo* findEntry(const CPackFile::CPackFileInfo* pack, cons
     return it == pack->entries.end() ? nullptr : &it->second;
 }
 
+// The entry whose path differs from `lowered` (lower-cased) at most in the case of its letters: a
+// file on disk under such a name is what the platform's case-blind lookup finds first.
+const CPackFile::CFileInfo* findEntryIgnoringCase(const CPackFile::CPackFileInfo* pack,
+                                                  const std::string& lowered) {
+    if (!pack) return nullptr;
+    for (const auto& [path, entry] : pack->entries) {
+        if (path.size() == lowered.size() && toLowerCase(path) == lowered) return &entry;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> parts(1);
     for (char c : path) {
@@ -57,6 +70,23 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
+// The entry that a pack named after one of the leading folders of `parts` (as it is, or with ".pfs")
+// holds for the rest of the path, the shallowest such pack first. `pack` gives a pack by its path
+// (null when there is none), `find` looks the rest up in it.
+template <class PackOf, class Find>
+std::optional<CPackFile::CFileInfo> findInFolderPacks(const std::vector<std::string>& parts, PackOf pack,
+                                                      Find find) {
+    std::string prefix;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) prefix += '\\';
+        prefix += parts[k];
+        auto found = pack(prefix);
+        if (!found) found = pack(prefix + ".pfs");
+        if (const CPackFile::CFileInfo* e = find(found.get(), CPackFile::joinPath(parts, k + 1))) return *e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void clearPackCaches() {
@@ -64,6 +94,20 @@ void clearPackCaches() {
     missingPathCache().clear();
     openPackCache().clear();
     platform::clearPathCache();
+}
+
+bool packsHold(const std::string& path) {
+    std::string lowered = toLowerCase(path);
+    std::replace(lowered.begin(), lowered.end(), '/', '\\');
+    CPackFile loader;
+    if (findEntryIgnoringCase(loader.loadPackInfo(rootPackPath).get(), lowered)) return true;
+    if (lowered.find('\\') == std::string::npos) return false;
+    // Folder packs are opened by the names the path gives, which the disk matches without regard to
+    // case as well.
+    return findInFolderPacks(
+               splitPath(lowered), [&loader](const std::string& pack) { return loader.loadPackInfo(pack); },
+               findEntryIgnoringCase)
+        .has_value();
 }
 
 CPackFile::CPackFile() = default;
@@ -134,27 +178,14 @@ bool CPackFile::open(const char* path) {
     auto& missing = missingPathCache();
     if (missing.count(converted)) return true;
 
-    std::vector<std::string> parts = splitPath(converted);
-    std::string prefix;
-    std::vector<std::string> prefixes;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        if (k) prefix += '\\';
-        prefix += parts[k];
-        prefixes.push_back(prefix);
-    }
+    const std::vector<std::string> parts = splitPath(converted);
     // Packs already loaded first: a hit there costs no file-system access.
-    for (size_t k = 0; k < prefixes.size(); ++k) {
-        auto pack = cachedPack(prefixes[k]);
-        if (!pack) pack = cachedPack(prefixes[k] + ".pfs");
-        if (const CFileInfo* e = findEntry(pack.get(), joinPath(parts, k + 1)))
-            return openEntry(converted, *e);
+    std::optional<CFileInfo> entry = findInFolderPacks(parts, cachedPack, findEntry);
+    if (!entry) {
+        entry = findInFolderPacks(
+            parts, [this](const std::string& pack) { return loadPackInfo(pack); }, findEntry);
     }
-    for (size_t k = 0; k < prefixes.size(); ++k) {
-        auto pack = loadPackInfo(prefixes[k]);
-        if (!pack) pack = loadPackInfo(prefixes[k] + ".pfs");
-        if (const CFileInfo* e = findEntry(pack.get(), joinPath(parts, k + 1)))
-            return openEntry(converted, *e);
-    }
+    if (entry) return openEntry(converted, *entry);
     missing.insert(converted);
     return true;
 }

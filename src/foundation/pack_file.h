@@ -22,6 +22,11 @@ extern std::string rootPackPath;
 // the cached directory listings. Files already open keep their own pack index and stream.
 void clearPackCaches();
 
+// True when a pack of the game holds the path ('/' or '\\' separators), in the root pack or in a pack
+// named after one of its leading folders, whatever the case of its letters: a file written on disk
+// under that name would be read in place of the pack's. The disk itself is not asked.
+bool packsHold(const std::string& path);
+
 class CPackFile : public CFile {
 public:
     // One entry: the pack file (or patch volume) that holds its bytes, and where they lie in it.

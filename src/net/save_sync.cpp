@@ -5,9 +5,9 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/encoders.h"
+#include "foundation/file_guard.h"
 #include "foundation/memory.h"
 #include "foundation/text.h"
-#include "net/download_path.h"
 #include "net/http_socket.h"
 #include "net/multipart.h"
 #include "net/url.h"
@@ -63,8 +63,21 @@ CSaveSync::CSaveSync(std::string saveDirectory)
 
 CSaveSync::~CSaveSync() { cancel(); }
 
-bool CSaveSync::resolve(const std::string& file, std::string& path) const {
-    return resolveDownloadPath(saveDirectory_, file, path);
+bool CSaveSync::resolve(const std::string& file, std::string& path) {
+    CFileRoots roots = CFileRoots::fromSettings();
+    roots.save = saveDirectory_;
+    // A download replaces the file and keeps the old one as "<name>.bak", and is staged under
+    // "<name>.sync": none of the three may be a file the engine loads as code or settings.
+    for (const std::string& name : {file, backupPath(file), stagedPath(file)}) {
+        const char* why = nullptr;
+        const std::string target = writablePath(roots, name, &why);
+        if (why) {
+            refusal_ = refusalNote(name, why);
+            return true;
+        }
+        if (name == file) path = target;
+    }
+    return false;
 }
 
 std::string CSaveSync::open(const std::string& url, const std::string* body, const std::string& contentType,
@@ -93,6 +106,7 @@ std::string CSaveSync::sync(const CSaveSyncRequest& request) {
 
 void CSaveSync::start(const CSaveSyncRequest& request) {
     cancel();
+    refusal_.clear();
     request_ = request;
     if (resolve(request.file, path_)) return finish(MESSAGE_NO_FILE);
     query_ = "&appname=" + urlEncode(request.appname) + "&id=" + urlEncode(request.id) +
@@ -161,7 +175,7 @@ void CSaveSync::advance() {
 
 void CSaveSync::startDownload() {
     // The body lands in a file of its own and replaces the save file only once it is whole.
-    staged_ = path_ + ".sync";
+    staged_ = stagedPath(path_);
     const std::string failure = open(request_.server + "?mode=down" + query_, nullptr, "", staged_);
     if (!failure.empty()) return finish(failure);
     phase_ = PHASE_DOWNLOAD;

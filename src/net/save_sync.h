@@ -57,9 +57,14 @@ public:
     void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
     void setPause(std::function<void()> pause) { pause_ = std::move(pause); }
 
-    // The local file's path for `file`; true when the name is refused (outside the save folder).
-    [[nodiscard]] bool resolve(const std::string& file, std::string& path) const;
+    // The local file's path for `file`; true when the name is refused: it leaves the save folder, or
+    // it, its backup or its staged download is a file the engine loads as code or settings
+    // (getRefusal then names it and says why).
+    [[nodiscard]] bool resolve(const std::string& file, std::string& path);
     static std::string backupPath(const std::string& path) { return path + ".bak"; }
+    static std::string stagedPath(const std::string& path) { return path + ".sync"; }
+    // After a name was refused: " (<name>: <reason>)", for the log line; "" otherwise.
+    const std::string& getRefusal() const { return refusal_; }
 
     static constexpr const char* MESSAGE_CONNECT = "サーバへの接続に失敗しました";
     static constexpr const char* MESSAGE_TRANSFER = "サーバとの通信中に問題が発生しました";
@@ -98,6 +103,7 @@ private:
     std::string answer_;
     std::unique_ptr<CHttpSocket> socket_;
     std::string result_;
+    std::string refusal_;
 };
 
 }  // namespace velorin

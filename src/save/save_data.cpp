@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/dynamic_variables.h"
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "save/save_file.h"
 #include "save/scene_layout.h"
@@ -62,13 +63,18 @@ std::string CSaveData::pathOf(const std::string& file) {
 }
 
 bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint8_t kind, uint32_t& sizeHint) {
-    if (!isConfinedRelativePath(file)) {
-        logError("save file %s: the name leaves the save directory; not written", file.c_str());
+    // A scene save's name comes from a script (or a save's variables); the global files are the
+    // engine's own names.
+    const char* refused = nullptr;
+    const std::string path =
+        kind == SAVE_KIND_SCENE ? writablePath(CFileRoots::fromSettings(), file, &refused) : pathOf(file);
+    if (refused) {
+        logError("save file %s: %s; not written", file.c_str(), refused);
         return true;
     }
     uint32_t length = 0;
     std::string error;
-    if (writeSaveFile(pathOf(file), serializer, kind, length, error)) {
+    if (writeSaveFile(path, serializer, kind, length, error)) {
         logError("save file %s cannot be written (%s); the previous file stays", file.c_str(), error.c_str());
         return true;
     }

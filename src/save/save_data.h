@@ -4,10 +4,11 @@
 // the "g." variables) and the system data "system.dat" (the "s." variables).
 //
 // Files live in the save directory (the setting "SaveDataPath"); names given by scripts are confined
-// to it. Every file is replaced whole through the platform's replaceFile, so a failed or interrupted
-// save leaves the previous file as it was; every file is checked whole before a load changes
-// anything. A scene is written from, and read into, the fields its owners bind
-// (save/scene_layout.h): the engine's parts and the save data itself, which keeps the autosave mode.
+// to it and never name the game's code or settings (foundation/file_guard.h). Every file is replaced
+// whole through the platform's replaceFile, so a failed or interrupted save leaves the previous file
+// as it was; every file is checked whole before a load changes anything. A scene is written from, and read
+// into, the fields its owners bind (save/scene_layout.h): the engine's parts and the save data itself, which
+// keeps the autosave mode.
 #include <cstdint>
 #include <string>
 
@@ -41,8 +42,8 @@ public:
     }
 
     // Finishes the serializer and writes it as the file of that kind; a size hint that the stream
-    // outgrew doubles until it holds it. True on failure, which is logged at level 1 (the old file
-    // stays).
+    // outgrew doubles until it holds it. A scene file's name (a script's) must pass the file guard.
+    // True on failure, which is logged at level 1 (the old file stays).
     bool writeFile(const std::string& file, CSerializer& serializer, uint8_t kind, uint32_t& sizeHint);
 
     // The version of the file read last (0 before any).

@@ -27,58 +27,6 @@ std::string readFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-TEST(SystemTagsSavePath, NamesStayInsideTheSaveFolder) {
-    struct Case {
-        const char* name;
-        const char* path;  // "" when refused
-    };
-    const Case cases[] = {
-        {"a.txt", "save\\a.txt"},
-        {"dir\\sub/a.txt", "save\\dir\\sub/a.txt"},
-        {"..a\\b..", "save\\..a\\b.."},
-        {"..", ""},
-        {"..\\a.txt", ""},
-        {"dir/../../a.txt", ""},
-        {"dir\\..", ""},
-        {"\\etc\\a", ""},
-        {"/etc/a", ""},
-        {"C:\\a.txt", ""},
-        {"a.txt:stream", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CSystemTags::savePath("save\\", c.name), c.path) << c.name;
-    }
-    EXPECT_EQ(CSystemTags::savePath("", "a.txt"), "");
-}
-
-// A copy reads game data (a path inside the game) or a file of the save folder named with the
-// folder's own path; nothing else, so that a name built from a save's variables reads no other file.
-TEST(SystemTagsSourcePath, SourcesAreGameDataOrTheSaveFolder) {
-    struct Case {
-        const char* name;
-        const char* path;  // "" when refused
-    };
-    const Case cases[] = {
-        {"data\\a.txt", "data\\a.txt"},
-        {"save\\a.txt", "save\\a.txt"},
-        {"/game/save\\a.txt", "/game/save\\a.txt"},
-        {"/game/save/sub/a.txt", "/game/save\\sub/a.txt"},
-        {"/game\\save\\a.txt", "/game/save\\a.txt"},
-        {"/game/save\\..\\main.iet", ""},
-        {"/game/saved\\a.txt", ""},
-        {"/game/save\\", ""},
-        {"/etc/hostname", ""},
-        {"../../../../etc/hostname", ""},
-        {"data/../../x", ""},
-        {"C:\\a.txt", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CSystemTags::sourcePath("/game/save\\", c.name), c.path) << c.name;
-    }
-}
-
 class SystemTags : public CoreTest {
 protected:
     void SetUp() override {
@@ -132,10 +80,13 @@ TEST_F(SystemTags, FileCopyRefusalsAndFailuresLogAndWriteNothing) {
         "[file command=copy src=src.txt dst=../escaped.txt]\n"
         "[file command=copy src=src.txt dst=\"/tmp/velorin-escaped.txt\"]\n"
         "[file command=copy src=src.txt dst=\"\"]");
+    const std::string refused = "書き込み先ファイルが作成できません。";
     EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
-    EXPECT_THAT(log, Contains("main.iet(2): 書き込み先ファイルが作成できません。"));
-    EXPECT_THAT(log, Contains("main.iet(3): 書き込み先ファイルが作成できません。"));
-    EXPECT_THAT(log, Contains("main.iet(4): 書き込み先ファイルが作成できません。"));
+    EXPECT_THAT(
+        log, Contains("main.iet(2): " + refused + " (../escaped.txt: the name leaves the save directory)"));
+    EXPECT_THAT(log, Contains("main.iet(3): " + refused +
+                              " (/tmp/velorin-escaped.txt: the name leaves the save directory)"));
+    EXPECT_THAT(log, Contains("main.iet(4): " + refused + " (: the name leaves the save directory)"));
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "m.txt"));
     EXPECT_FALSE(std::filesystem::exists(game.path() / "escaped.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/velorin-escaped.txt"));
@@ -152,8 +103,9 @@ TEST_F(SystemTags, FileCopyReadsNothingOutsideTheGameAndTheSaveFolder) {
             (saveFolder / "mine.txt").string() +
             "\" dst=c.txt]\n"
             "[file command=copy src=data/ok.txt dst=d.txt]");
-    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
-    EXPECT_THAT(log, Contains("main.iet(2): ファイルが見つかりません。"));
+    const std::string why = ": it is neither the game's data nor a file of the save folder)";
+    EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。 (/etc/hostname" + why));
+    EXPECT_THAT(log, Contains("main.iet(2): ファイルが見つかりません。 (../../../../etc/hostname" + why));
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "b.txt"));
     EXPECT_EQ(readFile(saveFolder / "c.txt"), "the save folder's");
@@ -171,10 +123,48 @@ TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {
         "[file command=other]");
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "dir" / "gone.txt"));
     EXPECT_TRUE(std::filesystem::exists(game.path() / "victim.txt"));
-    EXPECT_THAT(log, Contains("main.iet(2): [file] セーブフォルダの外は指定できません。"));
-    EXPECT_THAT(log, Contains("main.iet(3): [file] セーブフォルダの外は指定できません。"));
+    EXPECT_THAT(log,
+                Contains("main.iet(2): [file] ファイルを削除できません。 (../victim.txt: the name leaves the "
+                         "save directory)"));
+    EXPECT_THAT(log,
+                Contains("main.iet(3): [file] ファイルを削除できません。 (" +
+                         (game.path() / "victim.txt").string() + ": the name leaves the save directory)"));
     // A file that is not there is not reported.
     for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(HasSubstr("main.iet(4): [")));
+}
+
+// With the game folder as the save folder (the default), neither end of a copy nor a deletion
+// touches the game's code or settings, however a save's variables spell the name.
+TEST_F(SystemTags, FileCopyAndDeleteLeaveTheGamesCodeAlone) {
+    CDynamicVariables::getInstance().set("SaveDataPath", platform::toEnginePath(game.path().string()));
+    game.write("macro.iet", "*macro\n[return]\n");
+    game.write("main.iet", "[stop]\n");
+    game.write("system.ini", "[ini]\n");
+    game.write("evil.txt", "[jump file=elsewhere]\n");
+    game.write("note.txt", "kept");
+    const std::vector<std::string> log =
+        run("[file command=copy src=evil.txt dst=macro.iet]\n"
+            "[file command=copy src=evil.txt dst=System.INI]\n"
+            "[file command=delete target=MAIN.iet]\n"
+            "[file command=copy src=note.txt dst=copied.txt]");
+    EXPECT_EQ(readFile(game.path() / "macro.iet"), "*macro\n[return]\n");
+    EXPECT_EQ(readFile(game.path() / "system.ini"), "[ini]\n");
+    EXPECT_EQ(readFile(game.path() / "main.iet"), "[stop]\n");
+    EXPECT_EQ(readFile(game.path() / "copied.txt"), "kept");
+    // One line for each refusal, naming the file and the reason.
+    EXPECT_THAT(log, Contains(HasSubstr("できません")).Times(3));
+    EXPECT_THAT(log,
+                Contains("main.iet(1): 書き込み先ファイルが作成できません。 (macro.iet: the engine runs .iet "
+                         "files as scripts)"));
+    EXPECT_THAT(log,
+                Contains("main.iet(2): 書き込み先ファイルが作成できません。 (System.INI: the engine reads "
+                         ".ini files as settings)"));
+    EXPECT_THAT(log,
+                Contains("main.iet(3): [file] ファイルを削除できません。 (MAIN.iet: the engine runs .iet "
+                         "files as scripts)"));
+    // No staged copy is left beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(game.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 // Links planted in the save folder: one under the name a copy was once staged under, and a folder

@@ -11,6 +11,7 @@
 #include "net/http_fixture.h"
 #include "script/core_fixture.h"
 #include "support/http_test_server.h"
+#include "support/pack_game.h"
 #include "support/temp_dir.h"
 
 using namespace velorin;
@@ -48,6 +49,17 @@ protected:
     }
     // The game's texts are UTF-8 here.
     static std::string failure(const char* message, const char* pair) { return std::string(message) + pair; }
+    // A download to `name` that is refused before any request: the start failure's code and text,
+    // and the handler runs.
+    void expectRefusedDownload(const std::string& url, const std::string& name) {
+        SCOPED_TRACE(name);
+        core.reset();
+        bootWith("[httpget " + attributes(url) + " filename=\"" + name + "\"]");
+        runRequest();
+        EXPECT_EQ(code(), -1);
+        EXPECT_EQ(data(), failure("ドメインが見つからないか、不正なURLです", "(0,0)"));
+        EXPECT_EQ(core->getVariables().getInt("handled"), 1);
+    }
 
     TempDir saveDir;
 };
@@ -154,15 +166,63 @@ TEST_F(HttpTagsTest, DownloadsGoToTheSaveFolderOnlyWhenComplete) {
     EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "cut.txt"));
     EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "cut.txt.download"));
 
-    for (const char* name : {"..\\\\out.txt", "/tmp/out.txt", "c:out.txt", "a/../../out.txt"}) {
-        SCOPED_TRACE(name);
-        core.reset();
-        bootWith("[httpget " + attributes(server.url("/f")) + " filename=\"" + name + "\"]");
-        runRequest();
-        EXPECT_EQ(code(), -1);
-        EXPECT_EQ(data(), failure("ドメインが見つからないか、不正なURLです", "(0,0)"));
-    }
+    for (const char* name : {"..\\\\out.txt", "/tmp/out.txt", "c:out.txt", "a/../../out.txt"})
+        expectRefusedDownload(server.url("/f"), name);
     EXPECT_EQ(server.requests().size(), 2u);  // the refused names were never requested
+}
+
+// A pack-only game whose save folder is the game folder (the default): a download named by a save's
+// variables never lands on the game's code, settings or plug-ins, nor beside the pack under a name the
+// pack holds, where the game's own next jump would read it instead of the pack's.
+TEST_F(HttpTagsTest, DownloadsNeverReplaceTheGamesCodeOrShadowItsPack) {
+    PackOnlyGame game({{"chapter.iet", "[stop]"}, {"data\\bg.png", "png"}});
+    game.write("main.iet", "[stop]\n");
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "[jump]")}}; });
+    for (const char* name :
+         {"main.iet", "Chapter.IET", "chapter", "data/bg.png", "plug.so", "libplug.dll", "tag.ini"}) {
+        expectRefusedDownload(server.url("/f"), name);
+        const std::vector<std::string> refusals = takeLogWith("filenameパラメータ");
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].rfind("httpgetタグ filenameパラメータのファイルには書き込めません。 (" +
+                                        std::string(name) + ": ",
+                                    0),
+                  0u)
+            << refusals[0];
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(namesIn(game.path()), (std::vector<std::string>{"main.iet", "root.pfs"}));
+    std::ifstream script(game.path() / "main.iet");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "[stop]\n");
+
+    // A game's own download still lands where it asks (into a folder that is there: none is made).
+    std::filesystem::create_directory(game.path() / "dl");
+    core.reset();
+    bootWith("[httpget " + attributes(server.url("/f")) + " filename=dl/x.png]");
+    runRequest();
+    EXPECT_EQ(code(), 200);
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "dl" / "x.png"));
+}
+
+// A file field reads the game's data or a file of the save folder, never another file a save's
+// variables name: the field is left out with one log line, and the request goes on.
+TEST_F(HttpTagsTest, PostSendsNoFileFromOutsideTheGameAndTheSaveFolder) {
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("201 Created", "ok")}}; });
+    bootWith("[httppost " + attributes(server.url("/form")) +
+             " key0=a file0=/etc/passwd key1=b file1=../x.txt key2=c value2=v]");
+    runRequest();
+    EXPECT_EQ(code(), 201);
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string request = server.requests()[0];
+    EXPECT_EQ(request.substr(request.size() - 7), "\r\n\r\nc=v");
+    const std::vector<std::string> refusals = takeLogWith("送れません");
+    const std::string why = ": it is neither the game's data nor a file of the save folder)";
+    EXPECT_EQ(refusals,
+              (std::vector<std::string>{
+                  "httppostタグ file0パラメータで指定されたファイルは送れません。 (/etc/passwd" + why,
+                  "httppostタグ file1パラメータで指定されたファイルは送れません。 (../x.txt" + why,
+              }));
 }
 
 // A server that never stops sending fills no disk: past its bound the download fails as a broken

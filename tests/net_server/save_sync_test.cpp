@@ -17,6 +17,7 @@
 #include "platform/charset.h"
 #include "script/core_fixture.h"
 #include "support/http_test_server.h"
+#include "support/pack_game.h"
 #include "support/temp_dir.h"
 
 namespace velorin::testing {
@@ -212,6 +213,46 @@ TEST_F(UnisonTagTest, FailuresAreLoggedAndStoredWithoutThePassword) {
     }
     EXPECT_TRUE(logged);
     EXPECT_EQ(core->getVariables().find("s.result")->getString(), "wrong password s3cret-pw");
+}
+
+// With the game folder as the save folder (the default), a synchronisation named by a save's
+// variables never replaces the game's code, nor keeps its old copy under a name the game's pack
+// holds: the tag fails before any request, with its message and one log line naming the file.
+TEST_F(UnisonTagTest, ASynchronisationNeverReplacesTheGamesCode) {
+    PackOnlyGame game(std::vector<PackEntry>{{"slot.sav.bak", "packed"}});
+    game.write("main.iet", "[stop]\n");
+    game.write("slot.sav", "local");
+    HttpTestServer server([](const std::string&) {
+        HttpTestServer::Reply reply;
+        reply.pieces = {HttpTestServer::response("200 OK", "OK,4000000000")};
+        return reply;
+    });
+    struct Case {
+        const char* file;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"Main.iet", " (Main.iet: the engine runs .iet files as scripts)"},
+        {"slot.sav",
+         " (slot.sav.bak: a pack of the game holds that name, and a file on disk would be read in its "
+         "place)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        core.reset();
+        boot({{"main.iet", std::string("[unison file=") + c.file + " server=\"" + server.url("/sync") +
+                               "\" appname=game id=me pass=pw]\n[stop]\n"}});
+        runUntil(CVelorin::STATUS_STOP);
+        // The game's character set is known once the core has booted.
+        const std::string message = platform::utf8ToGame(CSaveSync::MESSAGE_NO_FILE);
+        EXPECT_EQ(core->getVariables().find("s.result")->getString(), message);
+        EXPECT_EQ(takeLogWith("[unison]"),
+                  std::vector<std::string>{"main.iet(1): [unison] " + message + c.note});
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(readFile(game.path() / "main.iet"), "[stop]\n");
+    EXPECT_EQ(readFile(game.path() / "slot.sav"), "local");
+    EXPECT_EQ(namesIn(game.path()), (std::vector<std::string>{"main.iet", "root.pfs", "slot.sav"}));
 }
 
 // A server that accepts the request and says nothing holds the script, never the frame: frames go on

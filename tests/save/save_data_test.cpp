@@ -183,6 +183,28 @@ TEST_F(SaveDataTest, NamesOutsideTheSaveDirectoryAreRefused) {
     EXPECT_TRUE(logHas("leaves the save directory"));
 }
 
+// The save folder as the game folder (the default): a save tag whose name a save's variables gave
+// never replaces the game's scripts or settings; the slot beside them is written.
+TEST_F(SaveDataTest, ASaveNeverReplacesTheGamesCodeOrSettings) {
+    CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+    testing::CurrentDirectory inGame(dir.path());
+    dir.write("main.iet", "[stop]");
+    dir.write("system.ini", "[ini]");
+    boot({{"main.iet",
+           "[var name=f data=MAIN.IET][save file=$f][save file=System.ini][save file=slot.dat][stop]"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(bytesOf("main.iet"), "[stop]");
+    EXPECT_EQ(bytesOf("system.ini"), "[ini]");
+    EXPECT_EQ(bytesOf("slot.dat").substr(0, 4), "BOWS");
+    EXPECT_EQ(takeLogWith("not written"),
+              (std::vector<std::string>{
+                  "save file MAIN.IET: the engine runs .iet files as scripts; not written",
+                  "save file System.ini: the engine reads .ini files as settings; not written",
+              }));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(SaveDataTest, SceneSavesAreFilesOfTheirOwnKindInTheSaveDirectory) {
     boot({{"main.iet", "[stop]"}});
     removeGlobalFiles();

@@ -456,6 +456,15 @@ protected:
         return lines;
     }
 
+    // The log lines written so far that contain `text`; all of them are forgotten.
+    std::vector<std::string> takeLogWith(const std::string& text) {
+        std::vector<std::string> found;
+        for (const std::string& line : takeLog()) {
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+
     CVelorin::STATUS status() const { return core->getCaret().getStatus(); }
 
     // The tag modules of the core.

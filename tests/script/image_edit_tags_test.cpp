@@ -142,9 +142,51 @@ TEST_F(LysaveTest, NamesOutsideTheSaveFolderAreRefused) {
     const std::vector<std::string> log = complaints();
     ASSERT_EQ(log.size(), 3u);
     for (const std::string& line : log)
-        EXPECT_NE(line.find("セーブフォルダの外には保存できません。"), std::string::npos) << line;
+        EXPECT_NE(line.find("ファイルを保存できません。 (the name leaves the save directory)"),
+                  std::string::npos)
+            << line;
     // Nothing was written in the save folder either.
     EXPECT_TRUE(std::filesystem::is_empty(dir / "save"));
+}
+
+// The save folder as the game folder (the default): neither lysave nor savess writes over the game's
+// scripts or settings, whatever the name; a picture beside them is written.
+TEST_F(LysaveTest, PicturesNeverReplaceTheGamesCodeOrSettings) {
+    CDynamicVariables::getInstance().set("SaveDataPath", (dir / "game").string());
+    CDynamicVariables::getInstance().set("GameDataPath", (dir / "game").string());
+    scratch.write("game/main.iet", "[stop]");
+    scratch.write("game/system.ini", "[ini]");
+    CurrentDirectory inGame(dir / "game");
+    const std::string file = image("a.png", 3, 2, 0xff102030);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    exec("takess", {});
+    takeLog();
+    exec("lysave", {{"id", "a"}, {"file", "Main.iet"}});
+    exec("lysave", {{"id", "a"}, {"file", "system.INI"}});
+    exec("savess", {{"file", "main.iet"}, {"width", "8"}, {"height", "8"}});
+    exec("savess", {{"file", "system.ini"}, {"width", "8"}, {"height", "8"}});
+    exec("lysave", {{"id", "a"}, {"file", "picture"}});
+    std::vector<std::string> refusals;
+    for (const std::string& line : takeLog()) {
+        if (line.find("the engine") != std::string::npos) refusals.push_back(line);
+    }
+    EXPECT_EQ(refusals,
+              (std::vector<std::string>{
+                  "main.iet(7): [lysave file=\"Main.iet\"] ファイルを保存できません。 (the engine runs "
+                  ".iet files as scripts)",
+                  "main.iet(7): [lysave file=\"system.INI\"] ファイルを保存できません。 (the engine reads "
+                  ".ini files as settings)",
+                  "main.iet(7): screenshot main.iet: the engine runs .iet files as scripts; not written",
+                  "main.iet(7): screenshot system.ini: the engine reads .ini files as settings; not written",
+              }));
+    EXPECT_EQ(readBack(dir / "game/main.iet"), nullptr);
+    std::ifstream script(dir / "game/main.iet");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "[stop]");
+    std::ifstream settings(dir / "game/system.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[ini]");
+    EXPECT_TRUE(readBack(dir / "game/picture.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"), {}), 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "script/lua_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace velorin;
 using namespace velorin::testing;
@@ -197,14 +198,56 @@ TEST_F(LuaMethodsTest, FileReadsEveryByteAndIncludeRunsLuaFiles) {
 }
 
 TEST_F(LuaMethodsTest, IncludeRunsAFileOnDiskOnceEvenWhenItFails) {
+    CurrentTempDir game;
     bootWithLua({{"main.iet", ""}});
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "velorin_lua_include_test.lua";
-    std::ofstream(path) << "runs = (runs or 0) + 1\nerror('after the side effect')\n";
-    call("engine:include('" + path.string() + "')");
-    std::filesystem::remove(path);
+    game.write("lib/once.lua", "runs = (runs or 0) + 1\nerror('after the side effect')\n");
+    call("engine:include('lib/once.lua')");
     EXPECT_EQ(eval("runs"), "1");
     EXPECT_THAT(bridge().getLastError(), HasSubstr("after the side effect"));
+}
+
+// Names Lua code gives may come from a save's variables: code is read from the game's data only,
+// other files from the game's data or the save folder. A refusal is the method's own failure and
+// one log line.
+TEST_F(LuaMethodsTest, IncludeAndFileReadOnlyTheGamesDataOrTheSaveFolder) {
+    CurrentTempDir game;
+    TempDir outside;
+    const std::string save = (game.path() / "save").string();
+    CDynamicVariables::getInstance().set("SaveDataPath", save);
+    game.write("save/slot.lua", "fromSave = 1");
+    const std::string foreign = outside.write("evil.lua", "evil = 1").string();
+    bootWithLua({{"main.iet", ""}});
+    takeLog();
+
+    struct Case {
+        std::string call;
+        std::string error;
+        std::string logged;
+    };
+    const std::string notFound = "includeで対象のファイルが見つかりません";
+    const Case cases[] = {
+        {"engine:include('" + foreign + "')", notFound,
+         "[Lua] include (" + foreign + ": Lua code is read from the game's data only)"},
+        {"engine:include('../evil.lua')", notFound,
+         "[Lua] include (../evil.lua: Lua code is read from the game's data only)"},
+        {"engine:include('" + save + "/slot.lua')", notFound,
+         "[Lua] include (" + save + "/slot.lua: Lua code is read from the game's data only)"},
+        {"engine:file('" + foreign + "')", "指定されたファイルが見つかりません",
+         "[Lua] file (" + foreign + ": it is neither the game's data nor a file of the save folder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        call(c.call);
+        EXPECT_EQ(eval("R"), "nil");
+        EXPECT_EQ(bridge().getLastError(), c.error);
+        EXPECT_EQ(takeLog(), std::vector<std::string>{c.logged});
+    }
+    EXPECT_EQ(eval("evil"), "nil");
+    EXPECT_EQ(eval("fromSave"), "nil");
+    // A file of the save folder named with the folder's path is data a script may read (the test's
+    // scripts are in memory, so the reader is handed the file there).
+    (*files)[save + "\\note.txt"] = "saved note";
+    EXPECT_EQ(eval("engine:file('" + save + "/note.txt')"), "saved note");
 }
 
 TEST_F(LuaMethodsTest, KeyQueriesAskTheInput) {

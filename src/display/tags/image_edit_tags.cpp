@@ -7,7 +7,7 @@
 #include "display/stage.h"
 #include "display/tags/layer_records.h"
 #include "display/velorin_layer.h"
-#include "foundation/dynamic_variables.h"
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/os_functions.h"
 #include "foundation/text.h"
@@ -25,7 +25,6 @@ constexpr char kNoSurface[] = "このレイヤーにはサーフェイスがあ�
 constexpr char kNoPixels[] = "このレイヤーはピクセル操作できません。";
 constexpr char kEconomized[] =
     "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
-constexpr char kOutsideSaveFolder[] = "セーブフォルダの外には保存できません。";
 constexpr char kWriteFailed[] = "ファイルを保存できません。";
 
 // Makes the layer's surface its own before it is written: the cache forgets it when no other layer
@@ -153,9 +152,12 @@ void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
     if (!findPictureLayer(tag, surface)) return;
     std::string name = tag.getAttribute("file");
     if (CFileName(name).getExtension().empty()) name += ".png";
-    // Scripts name files inside the save folder only.
-    if (!isConfinedRelativePath(name)) {
-        logAbout(LOG_LEVEL_ERROR, tag, "file", kOutsideSaveFolder);
+    // Scripts name files inside the save folder only, and never the game's code or settings.
+    const char* refused = nullptr;
+    const std::string path = writablePath(CFileRoots::fromSettings(), name, &refused);
+    if (refused) {
+        // The attribute is in the line already; the reason follows the tag's own message.
+        logAbout(LOG_LEVEL_ERROR, tag, "file", (std::string(kWriteFailed) + " (" + refused + ")").c_str());
         return;
     }
     PngWriteBuffer buffer;
@@ -164,11 +166,7 @@ void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
         SurfaceLock lock(*surface);
         failed = writePng(surface, buffer, -1, {});
     }
-    if (!failed) {
-        const std::string folder = CDynamicVariables::getInstance().getString("SaveDataPath");
-        const std::string path = folder.empty() ? name : folder + "\\" + name;
-        failed = writeFileReplacing(path, buffer.data.get(), buffer.size);
-    }
+    if (!failed) failed = writeFileReplacing(path, buffer.data.get(), buffer.size);
     if (failed) logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);
 }
 

@@ -1,9 +1,9 @@
 // The "file" tag: copies of game data into the save folder, deletions there, and the pack caches.
+// Both ends of a copy and a deletion go through the file guard: names may come from a save's variables.
 #include <string>
 #include <vector>
 
-#include "foundation/dynamic_variables.h"
-#include "foundation/file_name.h"
+#include "foundation/file_guard.h"
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "input/tags/system_tags.h"
@@ -16,29 +16,7 @@ namespace {
 
 constexpr size_t kCopyBlock = 1048576;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
-
-std::string CSystemTags::sourcePath(const std::string& saveFolder, const std::string& name) {
-    // Game data: a path inside the game, read from its folder or its packs.
-    if (isConfinedRelativePath(name)) return name;
-    // A file of the save folder, named with the folder's own path (as "s.savepath" gives it).
-    std::string folder = saveFolder;
-    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
-    if (folder.empty() || name.size() <= folder.size() + 1 || !isSeparator(name[folder.size()])) return "";
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return "";
-    }
-    return savePath(folder, name.substr(folder.size() + 1));
-}
-
-std::string CSystemTags::savePath(const std::string& saveFolder, const std::string& name) {
-    if (saveFolder.empty() || !isConfinedRelativePath(name)) return "";
-    std::string folder = saveFolder;
-    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
-    return folder + "\\" + name;
-}
 
 void CSystemTags::tagFile(CScriptBlock& tag, bool) {
     const std::string& command = tag.getAttribute("command");
@@ -53,21 +31,29 @@ void CSystemTags::tagFile(CScriptBlock& tag, bool) {
 
 void CSystemTags::copyFile(const CScriptBlock& tag) {
     const char* script = context_.getCaret().file.c_str();
-    const std::string& saveFolder = CDynamicVariables::getInstance().getString("SaveDataPath");
+    const CFileRoots roots = CFileRoots::fromSettings();
     // A source outside the game's data and the save folder is never read: what a game copies may
     // come from variables a save brought.
-    const std::string sourceName = sourcePath(saveFolder, tag.getAttribute("src"));
+    const std::string& sourceGiven = tag.getAttribute("src");
+    std::string sourceName;
+    const bool unreadable = readablePath(roots, sourceGiven, sourceName) == ReadSource::REFUSED;
     CVelorinPackFile source;
-    if (sourceName.empty() || source.open(sourceName.c_str())) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.sourceNotFound.c_str());
+    if (unreadable || source.open(sourceName.c_str())) {
+        const std::string note = unreadable ? refusalNote(sourceGiven, kReadRefused) : std::string();
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(), texts_.sourceNotFound.c_str(),
+                     note.c_str());
         return;
     }
-    const std::string target = savePath(saveFolder, tag.getAttribute("dst"));
+    const std::string& name = tag.getAttribute("dst");
+    const char* refused = nullptr;
+    const std::string target = writablePath(roots, name, &refused);
     // The copy is written beside the target and renamed over it, so no half-written file is left.
     platform::CStagedFile out;
     std::string error;
     if (target.empty() || createParentDirectories(target) || out.open(target, error)) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script, tag.getLine(), texts_.cannotCreateTarget.c_str());
+        const std::string note = refused ? refusalNote(name, refused) : std::string();
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(),
+                     texts_.cannotCreateTarget.c_str(), note.c_str());
         return;
     }
     bool failed = false;
@@ -84,10 +70,12 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
 }
 
 void CSystemTags::deleteFile(const CScriptBlock& tag) {
-    const std::string target =
-        savePath(CDynamicVariables::getInstance().getString("SaveDataPath"), tag.getAttribute("target"));
+    const CFileRoots roots = CFileRoots::fromSettings();
+    const std::string& name = tag.getAttribute("target");
+    const char* refused = nullptr;
+    const std::string target = writablePath(roots, name, &refused);
     if (target.empty()) {
-        logTag(tag, texts_.outsideSaveFolder);
+        logTag(tag, texts_.notDeleted + refusalNote(name, refused));
         return;
     }
     // A file that cannot be deleted is not reported.

@@ -45,7 +45,7 @@ void CSystemTags::onBoot(bool) {
     texts_.sourceNotFound = platform::utf8ToGame("ファイルが見つかりません。");
     texts_.cannotCreateTarget = platform::utf8ToGame("書き込み先ファイルが作成できません。");
     texts_.copyFailed = platform::utf8ToGame("ファイルのコピーに失敗しました。");
-    texts_.outsideSaveFolder = platform::utf8ToGame("セーブフォルダの外は指定できません。");
+    texts_.notDeleted = platform::utf8ToGame("ファイルを削除できません。");
     texts_.notOpened = platform::utf8ToGame("http、https、mailto 以外のURLは開けません。");
     texts_.badLibraryName = platform::utf8ToGame("ライブラリ名にパスは指定できません。");
     texts_.noLibrary = platform::utf8ToGame("ライブラリが読み込めません。");

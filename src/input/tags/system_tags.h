@@ -25,13 +25,6 @@ public:
     void tagAvoid(CScriptBlock& tag, bool replay);
     void tagAccepted(CScriptBlock& tag, bool replay);
 
-    // The plain path in the save folder for a name a script gives, or "" when the name is refused
-    // (empty, absolute, with a drive or a stream, or with a ".." level).
-    static std::string savePath(const std::string& saveFolder, const std::string& name);
-    // The path a copy reads `name` from: game data (a path inside the game) or a file of the save
-    // folder given with the folder's path; "" for anything else.
-    static std::string sourcePath(const std::string& saveFolder, const std::string& name);
-
 private:
     // One level-1 line "file(line): [tag] message".
     void logTag(const CScriptBlock& tag, const std::string& message);
@@ -43,7 +36,7 @@ private:
         std::string sourceNotFound;
         std::string cannotCreateTarget;
         std::string copyFailed;
-        std::string outsideSaveFolder;
+        std::string notDeleted;
         std::string notOpened;
         std::string badLibraryName;
         std::string noLibrary;

@@ -2,8 +2,8 @@
 
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
-#include "net/download_path.h"
 #include "net/http_token.h"
 #include "net/tags/unison_tag.h"
 #include "platform/charset.h"
@@ -76,13 +76,16 @@ bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
         request.headers[tag.getAttribute(key)] = tag.getAttribute(value);
     }
     if (tag.hasAttribute("filename")) {
-        const std::string saveDirectory = CDynamicVariables::getInstance().getString("SaveDataPath");
-        if (resolveDownloadPath(saveDirectory, tag.getAttribute("filename"), request.saveFile)) {
-            context_.log(LOG_LEVEL_ERROR, "%s",
-                         platform::utf8ToGame(tag.getName() + "タグ filenameパラメータ「" +
-                                              tag.getAttribute("filename") +
-                                              "」はセーブフォルダの中を指していません。")
-                             .c_str());
+        // The body goes into the save folder, never over the game's code or settings.
+        const std::string& name = tag.getAttribute("filename");
+        const char* refused = nullptr;
+        request.saveFile = writablePath(CFileRoots::fromSettings(), name, &refused);
+        if (refused) {
+            context_.log(
+                LOG_LEVEL_ERROR, "%s%s",
+                platform::utf8ToGame(tag.getName() + "タグ filenameパラメータのファイルには書き込めません。")
+                    .c_str(),
+                refusalNote(name, refused).c_str());
             return true;
         }
     }
@@ -102,8 +105,19 @@ bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
             field.value = tag.getAttribute("value" + index);
         } else if (tag.hasAttribute("file" + index)) {
             const std::string& path = tag.getAttribute("file" + index);
+            // Only the game's files and those of the save folder are sent: the name may come from a
+            // save's variables.
+            std::string source;
+            if (readablePath(CFileRoots::fromSettings(), path, source) == ReadSource::REFUSED) {
+                context_.log(LOG_LEVEL_ERROR, "%s%s",
+                             (platform::utf8ToGame("httppostタグ ") + "file" + index +
+                              platform::utf8ToGame("パラメータで指定されたファイルは送れません。"))
+                                 .c_str(),
+                             refusalNote(path, kReadRefused).c_str());
+                continue;
+            }
             CFile file;
-            const long size = file.open(path) ? -1 : file.getSize();
+            const long size = file.open(source) ? -1 : file.getSize();
             auto bytes = size >= 0 && size <= INT32_MAX ? std::make_shared<CMemory>(static_cast<uint32_t>(size)) : nullptr;
             if (!bytes || (size > 0 && file.read(bytes->getData(), static_cast<size_t>(size)) != static_cast<size_t>(size))) {
                 context_.log(0, "%s",

@@ -50,12 +50,14 @@ void CUnisonTag::tagUnison(CScriptBlock& tag, bool) {
 
 void CUnisonTag::report() {
     const std::string result = sync_->getResult();
+    // A refused name is named in the log line, not in the script's result.
+    const std::string refusal = sync_->getRefusal();
     sync_.reset();
     if (result.empty()) return;
     // A server that echoes the password must not put it into the log.
     const std::string logged = pass_.empty() ? result : replaceAll(result, pass_, "***");
-    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", file_.c_str(), static_cast<int>(line_), name_.c_str(),
-                 logged.c_str());
+    context_.log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s%s", file_.c_str(), static_cast<int>(line_), name_.c_str(),
+                 logged.c_str(), refusal.c_str());
     context_.getVariables().setString("s.result", result);
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "display/stage.h"
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/os_functions.h"
 #include "graphics/png_writer.h"
@@ -66,19 +67,22 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
                      platform::utf8ToGame("不正なパラメータです。").c_str());
         return;
     }
+    const std::string file = tag.getAttribute("file");
+    std::string name = file;
+    if (CFileName(name).getExtension().empty()) name += ".png";
+    // Thumbnails are save files: kept inside the save directory, never over the game's code or
+    // settings, and replaced whole.
+    const char* refused = nullptr;
+    const std::string path = writablePath(CFileRoots::fromSettings(), name, &refused);
+    if (refused) {
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s: %s; not written", script.c_str(), tag.getLine(),
+                     name.c_str(), refused);
+        return;
+    }
     std::shared_ptr<CSurface> shot = stage_ ? stage_->captureScreen(width, height) : nullptr;
     if (!shot) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
                      platform::utf8ToGame("takessタグを実行せずにsavessタグが実行されました。").c_str());
-        return;
-    }
-    const std::string file = tag.getAttribute("file");
-    std::string name = file;
-    if (CFileName(name).getExtension().empty()) name += ".png";
-    // Thumbnails are save files: kept inside the save directory and replaced whole.
-    if (!isConfinedRelativePath(name)) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s: the name leaves the save directory; not written",
-                     script.c_str(), tag.getLine(), name.c_str());
         return;
     }
     PngWriteBuffer png;
@@ -87,7 +91,6 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
                      name.c_str());
         return;
     }
-    const std::string path = CSaveData::pathOf(name);
     std::string error;
     if (createParentDirectories(path) ||
         platform::replaceFile(path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)},

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 #include <utility>
 
+#include "foundation/file_guard.h"
 #include "foundation/timer.h"
 #include "input/input_base.h"
 #include "script/lua/clua.h"
@@ -58,6 +59,21 @@ bool readGameFile(ILuaHost* host, const std::string& name, std::string& bytes) {
     return CScriptLoader().readFile(name, bytes);
 }
 
+// The path to read a name that Lua code gives, or "" when the name is refused, logged at level 1 with
+// the method's name. Lua code is read from the game's data only; other files from the game's data or
+// the save folder.
+std::string guardedRead(CLua& self, const char* method, const std::string& name, bool code) {
+    std::string path;
+    const ReadSource source = readablePath(CFileRoots::fromSettings(), name, path);
+    if (source == ReadSource::GAME_DATA || (source == ReadSource::SAVE_FOLDER && !code)) return path;
+    if (ITagContext* core = self.getCore()) {
+        core->log(
+            LOG_LEVEL_ERROR, "[Lua] %s%s", method,
+            refusalNote(name, code ? "Lua code is read from the game's data only" : kReadRefused).c_str());
+    }
+    return "";
+}
+
 ILuaInputQueries* inputQueries(ITagContext& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
 ILuaTouchQueries* touchQueries(ITagContext& core) { return dynamic_cast<ILuaTouchQueries*>(&core.getTouch()); }
 
@@ -74,7 +90,11 @@ void pushPoint(lua_State* L, int x, int y) {
 int include(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "include");
     if (!self.getState()) return 0;
-    const std::string path = toText(L, kArgument);
+    const std::string path = guardedRead(self, "include", toText(L, kArgument), true);
+    if (path.empty()) {
+        self.setLastErrorText("includeで対象のファイルが見つかりません");
+        return 0;
+    }
     // Lua's own loader reads plain files; only a file it cannot read is looked for in the packs, so
     // that a file with an error never runs twice.
     const int loaded = luaL_loadfile(L, path.c_str());
@@ -154,8 +174,9 @@ int random(lua_State* L, CLua& self) {
 int file(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "file");
     if (!self.getState()) return answerNil(L);
+    const std::string path = guardedRead(self, "file", toText(L, kArgument), false);
     std::string bytes;
-    if (readGameFile(self.getHost(), toText(L, kArgument), bytes)) {
+    if (path.empty() || readGameFile(self.getHost(), path, bytes)) {
         self.setLastErrorText("指定されたファイルが見つかりません");
         lua_pushnil(L);
         return 1;
