@@ -1,6 +1,8 @@
 #include "app/usage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/file_name.h"
 #include "platform/fs.h"
@@ -34,22 +36,33 @@ bool gameBesideBinary(const std::string& applicationPath) {
     return false;
 }
 
+// Writes `text` to `stream` and flushes it at once: a full disk or a closed pipe shows only then.
+// True when it could not be written.
+[[nodiscard]] bool writeInfo(const char* text, std::FILE* stream) {
+    return std::fputs(text, stream) == EOF || std::fflush(stream) == EOF;
+}
+
+// An answer the caller never got is a failure, as a script testing the exit code must learn.
+int writeAnswer(const char* text, std::FILE* stream, int exitCode) {
+    if (!writeInfo(text, stream)) return exitCode;
+    const int error = errno;
+    // When stderr itself fails, the exit code is all that is left to tell.
+    if (stream != stderr)
+        std::fprintf(stderr, "velorin: cannot write to standard output: %s\n", std::strerror(error));
+    return kInfoWriteFailed;
+}
+
 }  // namespace
 
 int answerInfoRequest(const std::vector<std::string>& arguments, const std::string& applicationPath) {
     const std::string first = arguments.empty() ? "" : arguments[0];
     if (first == "--version") {
-        std::printf("velorin %s\n", kVelorinVersion);
-        return 0;
+        const std::string version = std::string("velorin ") + kVelorinVersion + "\n";
+        return writeAnswer(version.c_str(), stdout, 0);
     }
-    if (first == "--help" || first == "-h") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (arguments.empty() && !gameBesideBinary(applicationPath)) {
-        std::fputs(kUsage, stderr);
-        return kUsageExitCode;
-    }
+    if (first == "--help" || first == "-h") return writeAnswer(kUsage, stdout, 0);
+    if (arguments.empty() && !gameBesideBinary(applicationPath))
+        return writeAnswer(kUsage, stderr, kUsageExitCode);
     return -1;
 }
 

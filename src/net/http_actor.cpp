@@ -12,6 +12,7 @@ namespace velorin {
 namespace {
 
 constexpr const char* kBadRequest = "400 Bad Request";
+constexpr const char* kNotImplemented = "501 Not Implemented";
 
 // An unsigned decimal number that fits 32 bits; false for anything else (empty, signs, blanks).
 bool parseLength(const std::string& text, uint32_t& value) {
@@ -88,8 +89,12 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
             continue;
         }
         const char byte = data[position];
-        // A NUL inside the request line or the header ends the block.
-        if (byte == '\0') return false;
+        // A NUL inside the request line or the header ends the block; read strictly, it is malformed,
+        // since a reader that stops at it would see another request than one that reads past it.
+        if (byte == '\0') {
+            if (strict_) return fail(kBadRequest);
+            return false;
+        }
         ++position;
         if (++headerBytes_ > MAX_HEADER_BYTES) return fail("431 Request Header Fields Too Large");
         switch (state_) {
@@ -98,13 +103,14 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
                     method_ += byte;
                     break;
                 }
-                method_ = toUpperCase(method_);
+                // Methods are case-sensitive; only a lenient reading takes "get" for GET.
+                if (!strict_) method_ = toUpperCase(method_);
                 if (method_ == "GET") {
                     isPost_ = false;
                 } else if (method_ == "POST") {
                     isPost_ = true;
                 } else {
-                    return fail(kBadRequest);
+                    return fail(isHttpToken(method_) ? kNotImplemented : kBadRequest);
                 }
                 state_ = 2;
                 break;

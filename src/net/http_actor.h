@@ -35,8 +35,8 @@ public:
     // `body` is NUL-terminated after `length` bytes.
     virtual void onPost(const std::string& /*target*/, const char* /*body*/, uint32_t /*length*/) {}
     // A request the parser refused, with the status that describes it ("400 Bad Request", "431 Request
-    // Header Fields Too Large", "413 Content Too Large", "505 HTTP Version Not Supported"). The base
-    // class answers nothing.
+    // Header Fields Too Large", "413 Content Too Large", "501 Not Implemented" for a method other than
+    // GET and POST, "505 HTTP Version Not Supported"). The base class answers nothing.
     virtual void onBadRequest(const std::string& /*status*/) {}
 
     // The request being parsed (or the last one dispatched): its lower-case header names.
@@ -51,11 +51,13 @@ protected:
     // The Content-Type of every response.
     std::string contentType_ = "text/html";
     // Refuses what another reader of the same bytes could take differently, so that no request slips
-    // past the checks of the one reading it here: a target that is not a path (an absolute URL, "*")
-    // or holds a control byte, a version other than "HTTP/<digit>.<digit>", a header line without a
-    // colon, a name that is no token (a blank before the colon included), a second line of one of
-    // `singleHeaders_`, and any Transfer-Encoding (bodies are read by their length only). All of these
-    // answer 400, except a well-formed version other than HTTP/1.0 and HTTP/1.1: 505.
+    // past the checks of the one reading it here: a method that is not exactly GET or POST (methods
+    // are case-sensitive: "get" is another method), a NUL in the request line or the header, a target
+    // that is not a path (an absolute URL, "*") or holds a control byte, a version other than
+    // "HTTP/<digit>.<digit>", a header line without a colon, a name that is no token (a blank before
+    // the colon included), a second line of one of `singleHeaders_`, and any Transfer-Encoding (bodies
+    // are read by their length only). All of these answer 400, except a method that is a token (501)
+    // and a well-formed version other than HTTP/1.0 and HTTP/1.1 (505).
     bool strict_ = false;
     // Lower-case names that may come once in a strict request.
     std::vector<std::string> singleHeaders_ = {"host", "content-length"};

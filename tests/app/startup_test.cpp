@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +57,31 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         result.err = text.str();
+        return result;
+    }
+
+    // Runs `velorin <words>` with no game and reads what it wrote; `redirect` comes after the
+    // redirections to the files, so it can send stdout or stderr elsewhere instead.
+    struct InfoResult {
+        int exitCode = -1;
+        std::string out;
+        std::string err;
+    };
+    InfoResult runInfo(const std::string& words, const std::string& redirect = "") {
+        const fs::path outFile = work_.path() / "stdout.txt";
+        const fs::path errFile = work_.path() / "stderr.txt";
+        const std::string command = "VELORIN_PLATFORM=headless timeout 60 '" VELORIN_BINARY "' " + words +
+                                    " >'" + outFile.string() + "' 2>'" + errFile.string() + "' " + redirect +
+                                    " </dev/null";
+        const int status = std::system(command.c_str());
+        InfoResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        for (const auto& [file, text] : {std::pair{outFile, &result.out}, std::pair{errFile, &result.err}}) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            *text = content.str();
+        }
         return result;
     }
 
@@ -439,22 +466,13 @@ TEST_F(StartupTest, UsageAndVersion) {
         {"--version", 0, "velorin 0.", ""},
     };
     for (const Case& c : cases) {
-        const fs::path outFile = work_.path() / "stdout.txt";
-        const fs::path errFile = work_.path() / "stderr.txt";
-        const std::string command = "VELORIN_PLATFORM=headless timeout 60 '" VELORIN_BINARY "' " +
-                                    std::string(c.words) + " >'" + outFile.string() + "' 2>'" +
-                                    errFile.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.words;
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.words;
-        for (const auto& [file, expected] : {std::pair{outFile, c.out}, std::pair{errFile, c.err}}) {
-            std::ifstream in(file, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
+        const InfoResult r = runInfo(c.words);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.words;
+        for (const auto& [text, expected] : {std::pair{r.out, c.out}, std::pair{r.err, c.err}}) {
             if (*expected) {
-                EXPECT_EQ(text.str().rfind(expected, 0), 0u) << c.words << ": " << text.str();
+                EXPECT_EQ(text.rfind(expected, 0), 0u) << c.words << ": " << text;
             } else {
-                EXPECT_EQ(text.str(), "") << c.words;
+                EXPECT_EQ(text, "") << c.words;
             }
         }
     }
@@ -464,6 +482,30 @@ TEST_F(StartupTest, UsageAndVersion) {
     const RunResult game = run("-h", kCloseSoon);
     EXPECT_EQ(game.exitCode, 0);
     EXPECT_EQ(game.err, "");
+}
+
+// An answer that never reached its reader is a failure, as GNU tools have it: exit 1, and a line on
+// stderr while stderr works, so that `velorin --version >file` on a full disk does not pass.
+TEST_F(StartupTest, AnAnswerThatCannotBeWrittenFails) {
+    const std::string noSpace =
+        "velorin: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+    const struct {
+        const char* words;
+        const char* redirect;
+        std::string err;
+    } cases[] = {
+        {"--help", ">/dev/full", noSpace},
+        {"-h", ">/dev/full", noSpace},
+        {"--version", ">/dev/full", noSpace},
+        // The usage of a run without a game goes to stderr: with stderr gone, the code alone tells.
+        {"", "2>/dev/full", ""},
+        {"--help", ">/dev/full 2>/dev/full", ""},
+    };
+    for (const auto& c : cases) {
+        const InfoResult r = runInfo(c.words, c.redirect);
+        EXPECT_EQ(r.exitCode, 1) << c.words << " " << c.redirect;
+        EXPECT_EQ(r.err, c.err) << c.words << " " << c.redirect;
+    }
 }
 
 }  // namespace

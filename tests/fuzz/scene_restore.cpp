@@ -2,16 +2,18 @@
 // stream check out, the whole restore on a real engine core (the reboot, the saved state, the checks
 // of the script positions and handlers, the replayed records), then a few frames of the game going on.
 // Nothing may crash, read out of bounds, overflow or loop. The game's scripts are written once into a
-// folder of their own, which becomes the current directory as a game's folder does: give the fuzzer
-// its corpus and seed folders as absolute paths.
+// folder of their own, which becomes the current directory as a game's folder does.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/default_services.h"
 #include "foundation/dynamic_variables.h"
@@ -29,6 +31,14 @@ void writeFile(const std::string& name, const char* text) {
         std::fputs(text, file);
         std::fclose(file);
     }
+}
+
+// The flags whose value names a file or folder (or, for artifact_prefix, the start of one).
+constexpr std::array<const char*, 5> kPathFlags = {"artifact_prefix", "exact_artifact_path", "dict",
+                                                   "features_dir", "merge_control_file"};
+
+std::string absoluteFrom(const std::filesystem::path& start, const std::string& path) {
+    return std::filesystem::path(path).is_absolute() ? path : (start / path).string();
 }
 
 CVelorin* makeCore() {
@@ -54,6 +64,39 @@ CVelorin* makeCore() {
 }
 
 }  // namespace
+
+// libFuzzer reads its corpus and seeds, and writes new inputs and crash files, by the names it was
+// given, after the first input has made the game folder the current directory: a name relative to
+// where the run started would then find nothing. Every such name becomes absolute before libFuzzer
+// reads its arguments, and crash files go where the run started unless told otherwise.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    const std::filesystem::path start = std::filesystem::current_path();
+    bool artifactPrefix = false;
+    // The program's own name stays as it is: libFuzzer refuses a changed one.
+    arguments.emplace_back((*argv)[0]);
+    for (int i = 1; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        if (!argument.empty() && argument[0] != '-') {
+            argument = absoluteFrom(start, argument);
+        } else {
+            for (const char* flag : kPathFlags) {
+                const std::string prefix = "-" + std::string(flag) + "=";
+                if (argument.compare(0, prefix.size(), prefix) != 0) continue;
+                argument = prefix + absoluteFrom(start, argument.substr(prefix.size()));
+                artifactPrefix = artifactPrefix || std::string(flag) == "artifact_prefix";
+            }
+        }
+        arguments.push_back(argument);
+    }
+    if (!artifactPrefix) arguments.push_back("-artifact_prefix=" + (start / "").string());
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size());
+    *argv = pointers.data();
+    return 0;
+}
 
 // The boot opens the system fonts: fontconfig keeps parts of its configuration for the process's life.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

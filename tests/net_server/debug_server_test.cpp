@@ -182,7 +182,7 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
          "400 Bad Request"},
         {"Lua without the token", "POST /lua/f HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nerror('x')",
          "403 Forbidden"},
-        {"malformed", "BREW / HTTP/1.1\r\n" + host + good + "\r\n", "400 Bad Request"},
+        {"an unknown method", "BREW / HTTP/1.1\r\n" + host + good + "\r\n", "501 Not Implemented"},
         {"oversized header", "GET / HTTP/1.1\r\n" + host + "X-Pad: " + std::string(9000, 'p') + "\r\n\r\n",
          "431 Request Header Fields Too Large"},
         {"oversized body", "POST /lua/f HTTP/1.1\r\n" + host + good + "Content-Length: 2000000\r\n\r\n",
@@ -210,6 +210,7 @@ TEST_F(DebugServerTest, AmbiguousRequestsAreRefusedWhateverTheToken) {
     // "{token}" stands for the token line of each run (none in the run without a token), "{value}" for
     // the token itself (empty in that run).
     const std::string lua = "function f() end";
+    const std::string nul(1, '\0');
     const struct {
         const char* name;
         std::string request;
@@ -256,6 +257,24 @@ TEST_F(DebugServerTest, AmbiguousRequestsAreRefusedWhateverTheToken) {
          "GET /var/x?token={value} HTTP/1.1\r\n" + host + "X-Velorin-Token: {value}\r\n\r\n",
          "400 Bad Request"},
         {"the token twice in the query", "GET /var/x?token={value}&token=0123 HTTP/1.1\r\n" + host + "\r\n",
+         "400 Bad Request"},
+        // Methods are case-sensitive: "get" is not GET.
+        {"a lower-case get", "get /var/x HTTP/1.1\r\n" + host + "{token}\r\n", "501 Not Implemented"},
+        {"a mixed-case Get", "Get /var/x HTTP/1.1\r\n" + host + "{token}\r\n", "501 Not Implemented"},
+        {"a lower-case post", "post /lua/f HTTP/1.1\r\n" + host + "{token}Content-Length: 16\r\n\r\n" + lua,
+         "501 Not Implemented"},
+        {"PUT", "PUT /var/x HTTP/1.1\r\n" + host + "{token}Content-Length: 0\r\n\r\n", "501 Not Implemented"},
+        {"DELETE", "DELETE /var/x HTTP/1.1\r\n" + host + "{token}\r\n", "501 Not Implemented"},
+        {"GETX", "GETX /var/x HTTP/1.1\r\n" + host + "{token}\r\n", "501 Not Implemented"},
+        {"a method that is no token", "G(T /var/x HTTP/1.1\r\n" + host + "{token}\r\n", "400 Bad Request"},
+        // A reader that stops at the NUL sees another header than one that reads past it.
+        {"a NUL in a header name", "GET /var/x HTTP/1.1\r\n" + host + "{token}X-A" + nul + "b: 1\r\n\r\n",
+         "400 Bad Request"},
+        {"a NUL in a header value", "GET /var/x HTTP/1.1\r\n" + host + "{token}X-A: 1" + nul + "2\r\n\r\n",
+         "400 Bad Request"},
+        {"a NUL in the Host", "GET /var/x HTTP/1.1\r\nHost: 127.0.0.1" + nul + ".evil.example\r\n{token}\r\n",
+         "400 Bad Request"},
+        {"a NUL in the request line", "GET /var/x" + nul + " HTTP/1.1\r\n" + host + "{token}\r\n",
          "400 Bad Request"},
     };
     for (const auto& c : cases) {

@@ -91,7 +91,7 @@ TEST(HttpActorTest, ReceivedBlocksReachTheParserAndRefusalsTheHook) {
     RecordingActor actor;
     const std::string request = "DELETE / HTTP/1.1\r\n\r\n";
     EXPECT_FALSE(actor.onReceive(request.data(), static_cast<uint32_t>(request.size())));
-    EXPECT_EQ(actor.calls, std::vector<std::string>{"BAD 400 Bad Request"});
+    EXPECT_EQ(actor.calls, std::vector<std::string>{"BAD 501 Not Implemented"});
 }
 
 TEST(HttpActorTest, ResponseCarriesItsLengthHeadersAndBody) {

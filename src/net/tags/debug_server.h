@@ -4,10 +4,11 @@
 // frame update, on the engine's one thread. Because Lua can do anything the game can, every request
 // must carry the run's random token (header "X-Velorin-Token" or query "token="), name a loopback Host
 // and carry no Origin: a web page in the developer's browser can neither guess the token nor reach the
-// server under a name of its own. Requests are read strictly (CHttpActor::strict_: a path as the target,
-// HTTP/1.0 or 1.1, one Host and one token, no Transfer-Encoding), and one that is malformed is refused
-// (400, or 505 for another version) before the token is looked at, so that the checks after it read the
-// request one way only. Each response closes its connection; a refusal says why in its body.
+// server under a name of its own. Requests are read strictly (CHttpActor::strict_: GET or POST exactly,
+// a path as the target, HTTP/1.0 or 1.1, one Host and one token, no NUL and no Transfer-Encoding), and
+// one that is malformed is refused (400, 501 for another method, 505 for another version) before the
+// token is looked at, so that the checks after it read the request one way only. Each response closes
+// its connection; a refusal says why in its body.
 #include <memory>
 #include <string>
 
