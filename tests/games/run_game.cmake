@@ -119,7 +119,12 @@ run_and_check(expected.txt)
 if(DEFINED PATCH)
   file(GLOB patched LIST_DIRECTORIES false ${GAME}/patches/${PATCH}/*)
   list(FILTER patched EXCLUDE REGEX "/expected_run2\\.txt$")
-  file(COPY ${patched} DESTINATION ${WORK})
+  # COPY_FILE, not COPY: file(COPY) skips a file whose time stamp equals the target's, as a fresh
+  # checkout often writes the two versions of a script within one second.
+  foreach(file IN LISTS patched)
+    get_filename_component(file_name ${file} NAME)
+    file(COPY_FILE ${file} ${WORK}/${file_name})
+  endforeach()
   run_and_check(patches/${PATCH}/expected_run2.txt)
 elseif(EXISTS ${GAME}/expected_run2.txt)
   run_and_check(expected_run2.txt)
