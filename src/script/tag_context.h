@@ -66,6 +66,8 @@ public:
     [[nodiscard]] virtual bool loadScript(std::string& file) = 0;
     // The blocks of a loaded script, or null; never files anything.
     virtual const CScriptFile* findScript(const std::string& file) const = 0;
+    // The line of the block the caret ran last; 0 when it ran none of its script.
+    virtual int runningLine() const = 0;
     [[nodiscard]] virtual bool jump(std::string file, const std::string& label) = 0;
     // Fails (with its own log line) when calls already nest MAX_CALL_DEPTH deep.
     [[nodiscard]] virtual bool call(const std::string& file, const std::string& label) = 0;

@@ -146,8 +146,7 @@ public:
     CScriptLoader& getLoader() { return loader; }
     // The game's own scripts, read without running them, where the game lives now.
     CGameScripts& getGameScripts();
-    // The line of the block the caret ran last; 0 when it ran none of its script.
-    int runningLine() const;
+    int runningLine() const override;
 
     // ---- the tag context ----
     CVelorinVariables& getVariables() override { return *variables; }

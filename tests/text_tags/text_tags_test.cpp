@@ -102,6 +102,22 @@ TEST_F(TextTagsTest, ACarriedBlockMovesToTheNextPagesRecord) {
     }
 }
 
+// The rest of an overflowing text, printed again on the next page by a tag the engine made, names
+// the script line it came from when it overflows once more.
+TEST_F(TextTagsTest, TheCarriedRestOverflowingAgainNamesItsScriptLine) {
+    const std::string nineteen = kTwenty.substr(0, kTwenty.size() - 3);
+    // Line 3 ends in 「, which the full page carries over; line 4 fills the next page and more.
+    run(nineteen + "「\n" + kTwenty + "な\n[var name=after data=1]", kWidth, kTwoLines);
+    EXPECT_TRUE(logged("main.iet(4): メッセージレイヤーがあふれました。(" + kTwenty + "な)"));
+
+    click();
+    EXPECT_EQ(page(), "1111111111/1111111111/");
+    EXPECT_TRUE(logged("main.iet(4): メッセージレイヤーがあふれました。(とな)"));
+    click();
+    EXPECT_EQ(page(), "11");
+    EXPECT_EQ(core->getVariables().getInt("after"), 1);
+}
+
 TEST_F(TextTagsTest, UnpairedAndTooWideRubyGroups) {
     run("[ruby text=あ][ruby text=い]か[/ruby][/ruby]", kWidth, kTwoLines);
     EXPECT_TRUE(logged("main.iet(3): [ruby] rubyタグは二重にできません。"));

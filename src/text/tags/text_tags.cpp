@@ -117,8 +117,10 @@ void CTextTags::logRefusal(const CScriptBlock& tag, int32_t result, const std::s
     const char* format = result == CTextLayer::PUT_TOO_WIDE
                              ? "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)"
                              : "%s(%d): メッセージレイヤーがあふれました。(%s)";
-    logGameText(context_, LOG_LEVEL_WARNING, format, context_.getCaret().file.c_str(), tag.getLine(),
-                rest.c_str());
+    // A tag the engine made has no line of its own: the rest of an overflowing text, queued for the
+    // next page, came from the script block run last, so that block's line names it.
+    const int line = tag.getLine() > 0 ? tag.getLine() : context_.runningLine();
+    logGameText(context_, LOG_LEVEL_WARNING, format, context_.getCaret().file.c_str(), line, rest.c_str());
 }
 
 void CTextTags::queueNextPage(const std::vector<CScriptBlock>& tags) {
