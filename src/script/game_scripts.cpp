@@ -22,11 +22,15 @@ constexpr size_t kMaxBytes = size_t{512} << 20;
 // Tags written as text or in Lua inside each other: a game writes one level, a few at most.
 constexpr int kMaxInnerDepth = 4;
 
-bool endsWithScriptExtension(std::string_view name) {
+// Whether `name` ends in "." and the three lower-case letters of `extension`, in any letter case.
+bool endsWithExtension(std::string_view name, std::string_view extension) {
     if (name.size() < 4) return false;
     std::string_view tail = name.substr(name.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'e' && (tail[3] | 0x20) == 't';
+    return tail[0] == '.' && (tail[1] | 0x20) == extension[0] && (tail[2] | 0x20) == extension[1] &&
+           (tail[3] | 0x20) == extension[2];
 }
+
+bool endsWithScriptExtension(std::string_view name) { return endsWithExtension(name, "iet"); }
 
 // The form names are compared in: the game's files are matched regardless of letter case, either
 // separator, and with or without the extension that loading adds.
@@ -37,12 +41,6 @@ std::string compared(const std::string& name) {
     while (!out.empty() && out.back() == '\\') out.pop_back();
     if (endsWithScriptExtension(out)) out.resize(out.size() - 4);
     return out;
-}
-
-bool endsWithLuaExtension(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string_view tail = name.substr(name.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'u' && (tail[3] | 0x20) == 'a';
 }
 
 bool hasHandler(const CTagCode& code) {
@@ -231,7 +229,7 @@ void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pe
     forEachLuaString(code, [&](const std::string& text) {
         if (endsWithScriptExtension(text)) {
             noteName(text, pending);
-        } else if (depth < kMaxInnerDepth && endsWithLuaExtension(text) && isConfinedRelativePath(text) &&
+        } else if (depth < kMaxInnerDepth && endsWithExtension(text, "lua") && isConfinedRelativePath(text) &&
                    bytesRead_ < kMaxBytes && luaFiles_.insert(compared(text)).second) {
             // A Lua file the code includes is the game's code too.
             std::string bytes;
