@@ -1,5 +1,6 @@
 #include "foundation/file_guard.h"
 
+#include "foundation/code_names.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_name.h"
 #include "foundation/pack_file.h"
@@ -86,6 +87,7 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     const std::string relative = target.substr(isSeparator(game.back()) ? game.size() : game.size() + 1);
     if (packsHold(relative)) return kPacked;
     if (gameHas(roots, relative + ".iet")) return kScriptName;
+    if (const char* why = codeNames().whyCode(relative)) return why;
     if (platform::isRegularFile(joined(roots.game, relative + ".pfs"))) return kPackName;
     return nullptr;
 }
