@@ -74,6 +74,12 @@ def main():
     system = os.path.join(HERE, "system")
     rgba(os.path.join(system, "work.png"), 320, 240, lambda x, y: (230, 230, 230, 255))
 
+    # A thin track in the middle of a transparent picture as high as the knob, so the knob sits on it.
+    settings = os.path.join(HERE, "settings")
+    rgba(os.path.join(settings, "track.png"), 120, 16,
+         lambda x, y: (150, 150, 150, 255) if 6 <= y < 10 else (0, 0, 0, 0))
+    rgba(os.path.join(settings, "knob.png"), 12, 16, lambda x, y: (230, 230, 230, 255))
+
     sound = os.path.join(HERE, "sound")
     write_wave(os.path.join(sound, "theme.wav"), 400, 330)
     write_wave(os.path.join(sound, "click.wav"), 100, 880)
