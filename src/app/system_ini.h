@@ -1,6 +1,5 @@
 #pragma once
 // Reading system.ini into the "ini." settings.
-#include <cstddef>
 #include <span>
 #include <string>
 
@@ -31,9 +30,5 @@ std::span<const CSystemIniKey> systemIniKeys();
 // Copies the keys of `section` that name "ini." settings into the store, each with the store's
 // current value as its default. A non-positive width or height falls back to its default.
 void applyIniSettings(CDynamicVariables& store, const CIni& ini, const std::string& section);
-
-// True when the bytes look like UTF-8 text: a byte-order mark, or valid UTF-8 with at least one
-// multibyte sequence. Plain ASCII is not taken for UTF-8 (it reads the same either way).
-bool looksLikeUtf8(const char* text, std::size_t length);
 
 }  // namespace velorin

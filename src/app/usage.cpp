@@ -66,4 +66,15 @@ int answerInfoRequest(const std::vector<std::string>& arguments, const std::stri
     return -1;
 }
 
+void noteUnknownOptions(const std::vector<std::string>& arguments) {
+    for (const std::string& word : arguments) {
+        if (word.rfind("--", 0) != 0 || word == "--game" || word == "--help" || word == "--version") continue;
+        std::fprintf(stderr,
+                     "velorin: unknown option %s: velorin's own are --game PATH, --help and --version "
+                     "(a game's switches begin with one \"-\" or \"/\")\n",
+                     word.c_str());
+    }
+    std::fflush(stderr);
+}
+
 }  // namespace velorin

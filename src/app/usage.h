@@ -20,4 +20,9 @@ extern const char kVelorinVersion[];
 // stdout); otherwise returns -1 and prints nothing.
 int answerInfoRequest(const std::vector<std::string>& arguments, const std::string& applicationPath);
 
+// Names on stderr, one "velorin:" line each, the words of `arguments` that begin with "--" and are
+// none of velorin's own options (a mistyped "--gmae DIR" would otherwise end in a failure about the
+// binary's folder). The words still go to the game's command line as they are.
+void noteUnknownOptions(const std::vector<std::string>& arguments);
+
 }  // namespace velorin

@@ -201,6 +201,8 @@ int runMain(const std::vector<std::string>& arguments) {
     } else {
         const int infoExit = answerInfoRequest(arguments, applicationPath);
         if (infoExit >= 0) return infoExit;
+        // No game reads a word in "--": without --game it is most likely an option mistyped.
+        noteUnknownOptions(arguments);
     }
 
     std::string commandLine;

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the game's byte texts and UTF-16 (glyph codes, font lookups).
 // Bytes that do not convert become U+FFFD (or "?" in a byte charset) and conversion goes on.
+#include <cstddef>
 #include <string>
 
 namespace velorin {
@@ -15,5 +16,9 @@ std::u16string charsetToUtf16(const std::string& text, int kind);
 std::string utf16ToSjis(const std::u16string& text);
 std::string utf16ToUtf8(const std::u16string& text);
 std::string utf16ToCharset(const std::u16string& text, int kind);
+
+// True when the bytes look like UTF-8 text: a byte-order mark, or valid UTF-8 with at least one
+// multibyte sequence. Plain ASCII is not taken for UTF-8 (it reads the same either way).
+bool looksLikeUtf8(const char* text, std::size_t length);
 
 }  // namespace velorin

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/file_name.h"
+#include "foundation/pack_file.h"
 
 namespace velorin {
 
@@ -24,11 +25,19 @@ bool CImageLoaders::addLoader(const std::shared_ptr<IImageLoader>& loader) {
     return false;
 }
 
-bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name) {
+bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                             std::string* diskPath) {
     if (!fileFactory_ || !surface) return true;
     const std::shared_ptr<CFile> file = fileFactory_->create();
     if (!file) return true;
     std::vector<std::string> extensions;
+    auto read = [&] {
+        if (diskPath) {
+            const auto* packed = dynamic_cast<const CPackFile*>(file.get());
+            *diskPath = packed && !packed->getPackName().empty() ? std::string() : file->getPath();
+        }
+        return false;
+    };
 
     if (!file->open(name)) {
         // The loaders that claim the extension go first; extensions compare byte for byte, so
@@ -39,7 +48,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
             for (const auto& loader : loaders_) {
                 loader->getExtensions(extensions);
                 if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) continue;
-                if (!loader->load(surface, file)) return false;
+                if (!loader->load(surface, file)) return read();
                 tried.push_back(loader.get());
             }
         }
@@ -47,7 +56,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
         // Loaders are deterministic, so one that already failed on this file is not asked again.
         for (const auto& loader : loaders_) {
             if (std::find(tried.begin(), tried.end(), loader.get()) != tried.end()) continue;
-            if (!loader->load(surface, file)) return false;
+            if (!loader->load(surface, file)) return read();
         }
     }
 
@@ -55,7 +64,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
     for (const auto& loader : loaders_) {
         loader->getExtensions(extensions);
         for (const std::string& extension : extensions) {
-            if (!file->open(name + "." + extension) && !loader->load(surface, file)) return false;
+            if (!file->open(name + "." + extension) && !loader->load(surface, file)) return read();
         }
     }
     return true;

@@ -26,8 +26,10 @@ public:
     // twice (and that is no failure).
     bool addLoader(const std::shared_ptr<IImageLoader>& loader);
     // Fills the surface from the named file. True when no loader could read it, under the name
-    // itself or with any loader's extension appended.
-    [[nodiscard]] bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name);
+    // itself or with any loader's extension appended. On success `diskPath`, when given, holds the
+    // path of the file read when it came from the disk, "" when from a pack.
+    [[nodiscard]] bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                std::string* diskPath = nullptr);
 
 private:
     std::shared_ptr<CFileFactory> fileFactory_;

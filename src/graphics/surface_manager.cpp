@@ -1,6 +1,9 @@
 #include "graphics/surface_manager.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "platform/resolved_path.h"
 
 namespace velorin {
 
@@ -35,7 +38,9 @@ std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name) {
     evict();
     if (!renderer_ || !loaders_) return nullptr;
     std::shared_ptr<ISurface> surface = renderer_->createSurface();
-    if (!surface || loaders_->loadFile(surface, name)) return nullptr;
+    std::string source;
+    if (!surface || loaders_->loadFile(surface, name, &source)) return nullptr;
+    sources_[surface.get()] = std::move(source);
     active_[name] = surface;
     names_[surface.get()] = name;
     refCounts_[surface.get()] = 1;
@@ -53,14 +58,16 @@ void CSurfaceManager::releaseSurface(ISurface* surface) {
 
     const std::string name = std::move(named->second);
     const auto entry = active_.find(name);
+    // A surface whose file was forgotten no longer stands under its name (another may).
+    const bool forgotten = entry == active_.end() || entry->second.get() != surface;
     // The released surface's own bytes still count here: with a limit of 0 nothing is ever cached.
-    if (byteCount_ > limit_) {
+    if (forgotten || byteCount_ > limit_) {
         uncount(surface);
     } else {
         cached_[name] = std::move(entry->second);
         order_.push_back(name);
     }
-    active_.erase(entry);
+    if (!forgotten) active_.erase(entry);
     names_.erase(named);
     refCounts_.erase(counted);
 }
@@ -69,6 +76,7 @@ void CSurfaceManager::uncount(ISurface* surface) {
     const auto it = counted_.find(surface);
     byteCount_ -= it->second;
     counted_.erase(it);
+    sources_.erase(surface);
 }
 
 void CSurfaceManager::dropCached(SurfaceMap::iterator entry) {
@@ -81,6 +89,23 @@ void CSurfaceManager::discardCached(const std::string& name) {
     if (entry == cached_.end()) return;
     dropCached(entry);
     order_.erase(std::find(order_.begin(), order_.end(), name));
+}
+
+void CSurfaceManager::forgetFile(const std::string& enginePath) {
+    const std::string written = platform::resolvePath(enginePath);
+    if (written.empty()) return;
+    // Compared as the OS reaches them: any spelling of the file, relative or through a link.
+    auto readFromIt = [&](const std::shared_ptr<ISurface>& surface) {
+        const auto source = sources_.find(surface.get());
+        return source != sources_.end() && !source->second.empty() &&
+               platform::resolvePath(source->second) == written;
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, surface] : cached_)
+        if (readFromIt(surface)) names.push_back(name);
+    for (const std::string& name : names) discardCached(name);
+    // Its holders keep it and give it back as before; releaseSurface lets it go then.
+    std::erase_if(active_, [&](const auto& entry) { return readFromIt(entry.second); });
 }
 
 void CSurfaceManager::clearCache() {

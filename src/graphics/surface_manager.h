@@ -30,10 +30,16 @@ public:
     // caller gives back with releaseSurface.
     virtual std::shared_ptr<ISurface> getSurface(const std::string& name);
     // Gives one reference back. At the last one the surface is cached, or let go when the bytes held
-    // (its own included) exceed the limit. A surface the cache does not hold in use is ignored.
+    // (its own included) exceed the limit or its file was forgotten. A surface the cache does not
+    // hold in use is ignored.
     virtual void releaseSurface(ISurface* surface);
     // Drops the name's cached surface, if any.
     virtual void discardCached(const std::string& name);
+    // Forgets every picture read from the disk file at `enginePath`, whatever name it was asked for
+    // by ("slot1" read as "slot1.png", a path through the save folder, another spelling of the same
+    // file): a cached one is dropped; one in use stays with its holders but is no longer handed out,
+    // so the next request for its name reads the file again. For a file just written over.
+    virtual void forgetFile(const std::string& enginePath);
     // Drops every cached surface.
     virtual void clearCache();
     // The references of a surface in use; 0 for any other.
@@ -64,6 +70,8 @@ private:
     // The bytes counted for each surface held, taken at its load, so that a holder that re-creates
     // the surface cannot make the count drift.
     std::unordered_map<ISurface*, int64_t> counted_;
+    // The disk file each surface held was read from, as the loader opened it ("" from a pack).
+    std::unordered_map<ISurface*, std::string> sources_;
     SurfaceMap cached_;
     // The cached names, least recently released first.
     std::deque<std::string> order_;

@@ -45,7 +45,12 @@ bool sameBlockAt(const CScriptBlockView& block, size_t index, const CScriptBlock
 std::optional<size_t> findSavedBlock(const CScriptBlockList& blocks, const CScriptBlock& copy,
                                      size_t savedIndex) {
     const size_t count = blocks.size();
-    if (savedIndex >= count) return std::nullopt;
+    // Tags removed above the position can leave it past the end: the nearest blocks are the last.
+    if (savedIndex >= count) {
+        for (size_t index = count; index-- > 0;)
+            if (sameBlockAt(blocks[index], index, copy, savedIndex)) return index;
+        return std::nullopt;
+    }
     // Outward from the saved index, the earlier side first at each distance.
     for (size_t distance = 0; distance <= savedIndex || savedIndex + distance < count; ++distance) {
         if (distance <= savedIndex) {

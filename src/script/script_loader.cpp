@@ -1,6 +1,10 @@
 #include "script/script_loader.h"
 
+#include <algorithm>
+
 #include "foundation/pack_file.h"
+#include "foundation/text.h"
+#include "foundation/unicode.h"
 #include "platform/charset.h"
 #include "script/compiled_script.h"
 #include "script/engine_log.h"
@@ -77,6 +81,18 @@ bool CScriptLoader::loadScript(std::string& name) {
     if (readFile(key, bytes)) {
         key = withExtension;
         if (readFile(key, bytes)) return true;
+    }
+
+    // A script saved as UTF-8 in a Shift_JIS game parses, and every text in it shows garbled.
+    if (charset_ == kCharsetShiftJis && !isCompiledScript(bytes) &&
+        looksLikeUtf8(bytes.data(), bytes.size())) {
+        const size_t first =
+            std::find_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) - bytes.begin();
+        const auto line =
+            1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first), '\n');
+        log(LOG_LEVEL_ERROR, key + "(" + std::to_string(line) +
+                                 "): the script is UTF-8, but without CHARSET=utf-8 in system.ini the game "
+                                 "reads it as Shift_JIS and its text shows garbled");
     }
 
     CScriptFile script;

@@ -39,6 +39,8 @@ void CScriptParser::updateStops(unsigned char c) {
     const bool text = blank || ch == '\n' || ch == escape_ || has(ch, kClickMark | kBracket);
     textStops_[c >> 6] = text ? (textStops_[c >> 6] | bit) : (textStops_[c >> 6] & ~bit);
     textSteps_[c] = text ? 0 : static_cast<uint8_t>(1 + trail_[c]);
+    const bool open = has(ch, kBracket);
+    openBrackets_[c >> 6] = open ? (openBrackets_[c >> 6] | bit) : (openBrackets_[c >> 6] & ~bit);
     attributeBytesValid_ = false;
 }
 
@@ -49,6 +51,7 @@ void CScriptParser::onLineHead() {}
 void CScriptParser::onText(std::string_view) {}
 void CScriptParser::onLineEnd(const std::string&) {}
 void CScriptParser::onBlankLine() {}
+void CScriptParser::onOpenTag(OpenTag, std::string_view, int, int) {}
 
 void CScriptParser::setClass(char c, uint8_t bit, bool on) {
     uint8_t& cls = class_[static_cast<unsigned char>(c)];
@@ -152,6 +155,8 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
     insert(stops, '\n');
     insert(stops, static_cast<unsigned char>(escape_));
     for (const char* d = delimiters; *d != '\0'; ++d) insert(stops, static_cast<unsigned char>(*d));
+    if (watchBrackets_)
+        for (size_t i = 0; i < stops.size(); ++i) stops[i] |= openBrackets_[i];
     const char* piece = cursor_;
     while (cursor_ < end_) {
         skipCharacters(stops);
@@ -175,6 +180,9 @@ void CScriptParser::scan(const char* delimiters, std::string& out, bool stopAtBl
             if (cursor_ < end_) consumeChar();
             continue;
         }
+        if (watchBrackets_ && strayBracketLine_ == 0 &&
+            contains(openBrackets_, static_cast<unsigned char>(c)))
+            strayBracketLine_ = line_;
         consumeChar();
     }
     appendRange(out, piece, cursor_);
@@ -417,7 +425,9 @@ void CScriptParser::makeAttributeBytes(char close) {
         const auto c = static_cast<unsigned char>(i);
         const bool blank =
             contains(blankStops_, c) || c == ' ' || c == '\n' || c == static_cast<unsigned char>(escape_);
-        const bool valueStop = blank || c == static_cast<unsigned char>(close);
+        // An opening bracket among a tag's words is left to the general reading, which notes it.
+        const bool valueStop =
+            blank || c == static_cast<unsigned char>(close) || has(static_cast<char>(c), kBracket);
         const bool ascii = c < 0x80;
         uint8_t bits = 0;
         if (ascii && !valueStop && c != '=') bits |= kKeyByte;
@@ -496,6 +506,9 @@ CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CT
 
 void CScriptParser::parseTag(char open) {
     const char close = closeBrackets_[static_cast<unsigned char>(open)];
+    const int tagLine = line_;
+    watchBrackets_ = true;
+    strayBracketLine_ = 0;
 
     if (simpleAttributes_ && (!attributeBytesValid_ || attributeClose_ != close)) makeAttributeBytes(close);
     std::string_view name;
@@ -509,6 +522,8 @@ void CScriptParser::parseTag(char open) {
     CTagAttributes& attributes = tagAttributes_;
     attributes.clear();
     auto finish = [&] {
+        watchBrackets_ = false;
+        if (strayBracketLine_ != 0) onOpenTag(OpenTag::kRunsIntoTag, name, tagLine, strayBracketLine_);
         advance();
         if (!name.empty()) onTag(open, close, name, attributes);
     };
@@ -563,10 +578,18 @@ void CScriptParser::parseTag(char open) {
             advance();
             skipBlanks(true, true);
             if (cursor_ < end_ && *cursor_ == '"') {
+                const int quoteLine = line_;
                 advance();
                 attribute.valueText.clear();
+                watchBrackets_ = false;
                 scanUntilRaw("\"", attribute.valueText);
+                watchBrackets_ = true;
                 attribute.value = attribute.valueText;
+                if (cursor_ >= end_) {
+                    watchBrackets_ = false;
+                    onOpenTag(OpenTag::kQuoteOpenAtEnd, name, tagLine, quoteLine);
+                    return;
+                }
                 advance();
             } else {
                 attribute.valueText.clear();
@@ -587,6 +610,8 @@ void CScriptParser::parseTag(char open) {
         }
     }
     // A tag that the text ends inside is dropped.
+    watchBrackets_ = false;
+    onOpenTag(OpenTag::kOpenAtEnd, name, tagLine, line_);
 }
 
 }  // namespace velorin

@@ -109,6 +109,13 @@ protected:
     virtual void onText(std::string_view text);
     virtual void onLineEnd(const std::string& lastChar);
     virtual void onBlankLine();
+    // How a tag was left open. kRunsIntoTag: the bracket of another tag stands among its attributes
+    // before its close, so what lies between became attributes (it is still read as a tag);
+    // kOpenAtEnd: the text ends inside it; kQuoteOpenAtEnd: a quoted value of it runs to the end.
+    // `line` is the line of its bracket, `at` that of the other bracket or of the quote. Only the
+    // last two drop the tag; nothing here changes what the scan reads.
+    enum class OpenTag { kRunsIntoTag, kOpenAtEnd, kQuoteOpenAtEnd };
+    virtual void onOpenTag(OpenTag how, std::string_view name, int line, int at);
 
     // A command line after its prefix (0 for a line tag): the name, then comma-separated values.
     virtual void parseLine(char prefix);
@@ -176,6 +183,10 @@ protected:
     CTagAttributes tagAttributes_;
     // Off, every attribute takes the general reading; tests turn it off to compare the two.
     bool simpleAttributes_ = true;
+    // While on, the scan notes the line of the first unescaped opening bracket it passes over in
+    // strayBracketLine_ (the tag reader turns it on for names, keys and unquoted values).
+    bool watchBrackets_ = false;
+    int strayBracketLine_ = 0;
 
 private:
     enum : uint8_t {
@@ -327,6 +338,7 @@ private:
     // text must look at: blanks, line breaks, the escape byte, click marks and tag brackets.
     ByteSet blankStops_{};
     ByteSet textStops_{};
+    ByteSet openBrackets_{};
     std::array<uint8_t, 256> textSteps_{};
     // The most trail bytes a character of the character set has.
     unsigned maxTrail_ = 0;

@@ -225,7 +225,8 @@ private:
     void convertTexts();
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
-    // One level-1 line for a handler whose jump or call found no script or label.
+    // One level-1 line for a handler whose jump or call found no script or label; once per handler,
+    // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
@@ -316,6 +317,8 @@ private:
     CTexts texts;
     // The places (file and block line) of unknown line tags already noted on standard error.
     std::set<std::pair<std::string, int32_t>> notedLineTags;
+    // The handlers, as text, whose failed jump or call has been logged.
+    std::set<std::string> notedHandlers;
 };
 
 }  // namespace velorin

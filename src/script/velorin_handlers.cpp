@@ -35,6 +35,7 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
 }
 
 void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
+    if (!notedHandlers.insert(handler.toString()).second) return;
     // The handler runs far from the tag that set it, which names its target; "file" is where it
     // jumps, so a [setonclick handler=save file=quick.dat] goes to a script quick.dat and saves nothing.
     std::string named;

@@ -191,6 +191,26 @@ void CVelorinParser::addErrorAt(int32_t line, const std::string& text) {
     messages_.push_back(std::move(entry));
 }
 
+void CVelorinParser::onOpenTag(OpenTag how, std::string_view name, int line, int at) {
+    // The scan reads on as it always has; these say where a slip of the author's went, since what
+    // it swallowed would otherwise vanish without a word.
+    std::string text = "\"[" + std::string(name) + "\" ";
+    switch (how) {
+        case OpenTag::kRunsIntoTag:
+            text += "has no \"]\" before the \"[\" on line " + std::to_string(at) +
+                    ": what stands between is read as its attributes";
+            break;
+        case OpenTag::kOpenAtEnd:
+            text += "is never closed with \"]\": the rest of the file is read into it and dropped";
+            break;
+        case OpenTag::kQuoteOpenAtEnd:
+            text += "opens a quoted value on line " + std::to_string(at) +
+                    " that is never closed: the rest of the file is read into it and dropped";
+            break;
+    }
+    addErrorAt(line, text);
+}
+
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, target);

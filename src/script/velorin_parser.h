@@ -75,6 +75,7 @@ protected:
     void onText(std::string_view text) override;
     void onLineEnd(const std::string& lastChar) override;
     void onBlankLine() override;
+    void onOpenTag(OpenTag how, std::string_view name, int line, int at) override;
     void parseLine(char prefix) override;
     // The "&" directives.
     virtual void onDirective(const std::string& name, const CScriptBlock::Attributes& attributes);

@@ -114,8 +114,7 @@ void CVelorin::repairPosition(CCaret& caret) {
     // A cleared copy: the position lay outside its file, or the save is older than the copy.
     if (caret.positionBlock.getName().empty()) return;
     const CScriptFile* script = findScript(caret.file);
-    const size_t count = script ? script->blocks.size() : 0;
-    if (caret.blockIndex < 0 || static_cast<size_t>(caret.blockIndex) >= count) {
+    if (!script || caret.blockIndex < 0) {
         logRepairFailed(caret);
         return;
     }

@@ -484,6 +484,26 @@ TEST_F(StartupTest, UsageAndVersion) {
     EXPECT_EQ(game.err, "");
 }
 
+// A mistyped option of velorin's own is named on stderr before the start, which goes on as it
+// would: with no game beside the binary, it fails as before, the word a switch of the game's.
+TEST_F(StartupTest, AnUnknownDoubleDashOptionIsNamed) {
+    const std::string named =
+        "velorin: unknown option --gmae: velorin's own are --game PATH, --help and --version (a game's "
+        "switches begin with one \"-\" or \"/\")\n";
+    const InfoResult r = runInfo("--gmae '" + gameDir() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(named, 0), 0u) << r.err;
+    // One line for it, then the start-up failure as without it.
+    EXPECT_EQ(r.err.find("velorin:", named.size()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("起動エラー: "), std::string::npos) << r.err;
+    // After --game PATH every word is the game's own.
+    game_.write("system.ini", "[WINDOWS]\r\nWIDTH=640\r\nHEIGHT=480\r\n");
+    game_.write("main.iet", "*start\n[s]\n");
+    const RunResult game = run("--gmae -x /y", kCloseSoon);
+    EXPECT_EQ(game.exitCode, 0);
+    EXPECT_EQ(game.err, "");
+}
+
 // An answer that never reached its reader is a failure, as GNU tools have it: exit 1, and a line on
 // stderr while stderr works, so that `velorin --version >file` on a full disk does not pass.
 TEST_F(StartupTest, AnAnswerThatCannotBeWrittenFails) {

@@ -9,6 +9,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/ini.h"
 #include "foundation/pack_file.h"
+#include "foundation/unicode.h"
 #include "support/settings_test.h"
 #include "support/temp_dir.h"
 

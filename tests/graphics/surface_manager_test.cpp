@@ -181,6 +181,43 @@ TEST_F(SurfaceManagerTest, FailedLoadRemembersNothingButEvictionHasRun) {
     EXPECT_EQ(cache->getByteCount(), 3 * kMiB);
 }
 
+// A file written over (a new thumbnail in a save slot) is read again by every name that reached
+// it: its cached picture is dropped; one that a layer still shows stays with it but is handed out no
+// more. Pictures of other files stay cached.
+TEST_F(SurfaceManagerTest, AFileWrittenOverIsReadAgainByEveryNameThatReachesIt) {
+    testing::writeFile("shot.png", testing::Bytes(1, uint8_t('1')));
+    const std::string absolute = (dir.path() / "shot.png").string();
+    auto cache = manager(int32_t(100 * kMiB));
+    cache->releaseSurface(cache->getSurface("shot.png").get());
+    cache->releaseSurface(cache->getSurface("one").get());
+    std::shared_ptr<ISurface> shown = cache->getSurface(absolute);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(cache->getByteCount(), 3 * kMiB);
+
+    // Named as a writer names it: another spelling of the same file.
+    cache->forgetFile("./shot.png");
+    EXPECT_EQ(cache->getCacheMap().count("shot.png"), 0u);
+    EXPECT_EQ(cache->getCacheMap().count("one"), 1u);
+    EXPECT_EQ(cache->getActiveMap().count(absolute), 0u);
+    // The shown picture still counts until its layer gives it back.
+    EXPECT_EQ(cache->getByteCount(), 2 * kMiB);
+    EXPECT_EQ(cache->getRefCount(shown.get()), 1);
+
+    std::shared_ptr<ISurface> again = cache->getSurface(absolute);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, shown);
+    EXPECT_EQ(spy->loads[absolute], 2);
+    // Given back, the old picture is let go, not cached over the new one.
+    cache->releaseSurface(shown.get());
+    EXPECT_EQ(cache->getByteCount(), 2 * kMiB);
+    EXPECT_EQ(cache->getActiveMap().at(absolute), again);
+    cache->releaseSurface(again.get());
+    EXPECT_EQ(cache->getCacheMap().at(absolute), again);
+    // A file no picture came from changes nothing.
+    cache->forgetFile("two");
+    EXPECT_EQ(cache->getCacheMap().size(), 2u);
+}
+
 TEST_F(SurfaceManagerTest, DiscardAndClearDropOnlyCachedSurfaces) {
     auto cache = manager(int32_t(100 * kMiB));
     for (const char* name : {"one", "two", "four"}) cache->releaseSurface(cache->getSurface(name).get());

@@ -191,6 +191,16 @@ TEST_F(CoreStatusTest, AHandlerThatCannotJumpSaysSoInOneLevelOneLine) {
         EXPECT_THAT(takeLog(), ElementsAre(line));
         EXPECT_THAT(core->getCaret().queuedTags, IsEmpty()) << "the handler's tag ran without its target";
     }
+    // A drag handler fails again at every frame of the drag: its line came once, that is enough.
+    // Another handler that fails still has its own.
+    for (const auto& [handler, line] : cases) EXPECT_TRUE(core->runHandler(handler));
+    EXPECT_THAT(takeLog(), IsEmpty());
+    CScriptBlock otherButton = saveButton;
+    otherButton.setAttribute("id", "other");
+    EXPECT_TRUE(core->runHandler(otherButton));
+    const std::string otherLine =
+        "the handler of [setonclick id=\"other\" file=\"quick.dat\"], set on line 12: " + notFound;
+    EXPECT_THAT(takeLog(), ElementsAre(otherLine));
     // A handler that is not set, or that reaches its place, says nothing.
     EXPECT_TRUE(core->runHandler(CScriptBlock()));
     EXPECT_FALSE(core->runHandler(jumpTo("in")));

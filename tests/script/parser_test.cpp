@@ -362,6 +362,61 @@ TEST(Parser, ControlTagsLeftOpenJumpToTheEndOfTheFile) {
                                         "(3): loop に対応する /loop が見つかりません。"));
 }
 
+// A tag left open swallows what follows it without a word from the scan; the parser names the
+// tag's line and where the slip shows. What the scan reads stays as it was.
+TEST(Parser, TagsLeftOpenAreReportedWhereTheyOpen) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> blocks;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        // The next line's tag ends up among the attributes.
+        {"[wait time=1\n[l]\n次へ\n",
+         {"2:wait 0=[l time=1", "3:print data=次へ"},
+         {"(1): \"[wait\" has no \"]\" before the \"[\" on line 2: what stands between is read as its "
+          "attributes"}},
+        // A line of text and then a tag with attributes of its own.
+        {"あ\n[wait time=1\nこんにちは\n[font size=3]\n",
+         {"1:print data=あ", "4:wait 0=こんにちは 1=[font size=3 time=1"},
+         {"(2): \"[wait\" has no \"]\" before the \"[\" on line 4: what stands between is read as its "
+          "attributes"}},
+        {"[wait time=1\nthe rest\n",
+         {},
+         {"(1): \"[wait\" is never closed with \"]\": the rest of the file is read into it and dropped"}},
+        {"あ\n[print data=\"Hello]\n[l]\nmore\n",
+         {"1:print data=あ"},
+         {"(2): \"[print\" opens a quoted value on line 2 that is never closed: the rest of the file is "
+          "read into it and dropped"}},
+        {"[t k=v\n  l=\"w\n",
+         {},
+         {"(1): \"[t\" opens a quoted value on line 2 that is never closed: the "
+          "rest of the file is read into it and dropped"}},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.script);
+        EXPECT_EQ(p.blocks, c.blocks) << c.script;
+        EXPECT_EQ(p.messages, c.messages) << c.script;
+    }
+}
+
+// Brackets where they belong say nothing: in quotes, escaped, as a Shift_JIS trail byte, in text,
+// and tags written over several lines.
+TEST(Parser, TagsClosedAsWrittenSayNothing) {
+    const char* const scripts[] = {
+        "[t k=\"a[b]c\"]\n",
+        "[t k=\"multi\n[line]\"]\n",
+        "[t k=a\\[b]\n",
+        // ゼ ends in the byte of '['.
+        "[t k=ゼ l=\"ゼ\"]\n",
+        "[lyc id=a\n     file=b.png\n     ]\n",
+        "[t]text \\[not a tag]\n",
+        "[lua]\nlocal t = {}\nt[1] = \"[\"\n[/lua]\n",
+        "[t ; a comment [with a bracket\n k=v]\n",
+    };
+    for (const char* script : scripts) EXPECT_THAT(parse(script).messages, IsEmpty()) << script;
+}
+
 TEST(Parser, LuaCodeIsCutOutRaw) {
     Parsed p = parse(
         "[t]\n"

@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"TieGoesToTheEarlier", "[a]\n[b]\n[c]\n", "[b]\n[x]\n[b]\n", 1, 0},
         FindCase{"TagRemoved", "[a]\n[b]\n[c]\n", "[a]\n[c]\n", 1, std::nullopt},
         FindCase{"AttributeChanged", "[a]\n[b n=1]\n", "[a]\n[b n=2]\n", 1, std::nullopt},
-        FindCase{"SavedIndexPastTheEnd", "[a]\n[b]\n[c]\n", "[c]\n", 2, std::nullopt},
+        // Tags removed above the position leave its index past the end: the search runs from the
+        // end, so of two equal blocks the later, nearer one is taken.
+        FindCase{"SavedIndexPastTheEnd", "[a]\n[b]\n[c]\n", "[c]\n", 2, 0},
+        FindCase{"PastTheEndTakesTheNearestEqual", "[c]\n[a]\n[b]\n[c]\n[d]\n", "[c]\n[c]\n[d]\n", 3, 1},
+        FindCase{"PastTheEndWithoutAnEqualBlock", "[a]\n[b]\n[c]\n", "[a]\n", 2, std::nullopt},
+        FindCase{"PastTheEndOfAnEmptyFile", "[a]\n[b]\n", "", 1, std::nullopt},
         // An "if" keeps the distance to its target when blocks come above both.
         FindCase{"ParserJumpTargetsMoveWithTheirBlock", "[a]\n[if estimate=1]\n[b]\n[/if]\n[c]\n",
                  "[x]\n[x]\n[a]\n[if estimate=1]\n[b]\n[/if]\n[c]\n", 1, 3},

@@ -128,6 +128,44 @@ TEST_F(ScriptLoaderTest, MissingAndEmptyFiles) {
     EXPECT_TRUE(loader_.find("empty.iet")->labels.empty());
 }
 
+// A script saved as UTF-8 in a game whose scripts are Shift_JIS loads and shows garbled text: one
+// level-1 line names the file and the first line that is not plain ASCII. Scripts in the game's own
+// character set, and plain ASCII, say nothing.
+TEST_F(ScriptLoaderTest, AUtf8ScriptInAShiftJisGameIsNamed) {
+    std::string sjisText;
+    ASSERT_FALSE(platform::convertCharset("[t]\n\nこんにちは\n", "UTF-8", "CP932", sjisText));
+    const std::string named =
+        "1 %s: the script is UTF-8, but without CHARSET=utf-8 in system.ini the game reads it as "
+        "Shift_JIS and its text shows garbled";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int charset;
+        std::string line;  // "" for none; %s stands for "<file>(<line>)"
+    };
+    const Case cases[] = {
+        {"utf8.iet", "[t]\n\nこんにちは\n", 0, "utf8.iet(3)"},
+        {"bom.iet", "\xEF\xBB\xBF[t]\n", 0, "bom.iet(1)"},
+        {"sjis.iet", sjisText, 0, ""},
+        {"ascii.iet", "[t]\nhello\n", 0, ""},
+        {"game_utf8.iet", "[t]\n\nこんにちは\n", 2, ""},
+    };
+    for (const Case& c : cases) {
+        write(c.name, c.bytes);
+        loader_.setCharset(c.charset);
+        log_.clear();
+        std::string name = c.name;
+        ASSERT_FALSE(loader_.loadScript(name)) << c.name;
+        std::vector<std::string> expected;
+        if (!c.line.empty()) {
+            std::string line = named;
+            line.replace(line.find("%s"), 2, c.line);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(logTexts(), expected) << c.name;
+    }
+}
+
 TEST_F(ScriptLoaderTest, RunsLuaBlocksAndKeepsThemWithoutTheirCode) {
     write("s.iet", "[t]\n[lua]\nok()\n[/lua]\n[lua]error()[/lua]\n[else]\n");
     std::string name = "s.iet";

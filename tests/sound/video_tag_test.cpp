@@ -302,5 +302,20 @@ TEST_F(VideoTagTest, ASecondVideoAtTheSameIdReplacesTheLayerAndItsRecord) {
     EXPECT_EQ(recordsOf("q"), "-");
 }
 
+// A frame movie stored under a picture is not stored, as a picture there would not be, and the one
+// line that says so for "lyc" says so for it.
+TEST_F(VideoTagTest, AFrameMovieUnderAPictureIsNotStoredAndTheLogSaysSo) {
+    const std::string movie = file("a.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), {}}}));
+    const std::string picture = image("pic.png", 4, 4, 0xffffffff);
+    run("[lyc id=pic file=\"" + picture + "\"]");
+    core->getEngineLog().debugLevel = 1;
+    takeLog();
+    exec("video", {{"id", "pic.m"}, {"file", movie}});
+    EXPECT_FALSE(layer("pic.m"));
+    EXPECT_EQ(takeLog(),
+              std::vector<std::string>{"main.iet(7): [video id=\"pic.m\"] \"pic\" is a picture and holds "
+                                       "no layers; nothing is stored"});
+}
+
 }  // namespace
 }  // namespace velorin::testing

@@ -9,6 +9,7 @@
 #include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
 #include "display/tags/layer_storing.h"
+#include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
@@ -67,6 +68,7 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
                     return;
                 }
             }
+            noteUndrawnPicture(context_, tag, *frame.surface);
             if (tag.getAttribute("economize") == "1") {
                 frame.surface->economize();
                 if (frame.mask) frame.mask->economize();

@@ -167,7 +167,12 @@ void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
         failed = writePng(surface, buffer, -1, {});
     }
     if (!failed) failed = writeFileReplacing(path, buffer.data.get(), buffer.size);
-    if (failed) logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);
+    if (failed) {
+        logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);
+        return;
+    }
+    // A layer made later from this file reads what was just written, not a cached older picture.
+    stage_->surfaceManager->forgetFile(path);
 }
 
 }  // namespace velorin

@@ -1,6 +1,7 @@
 #pragma once
-// How the tags that make layers ("lyc", "anime") put them into the tree: one place that tells the
-// game's author when a path runs through a layer that holds no children, where nothing is stored.
+// How the tags that make layers ("lyc", "anime", "video") put them into the tree: one place that
+// tells the game's author when a path runs through a layer that holds no children, where nothing is
+// stored.
 #include <memory>
 
 #include "script/tag_context.h"

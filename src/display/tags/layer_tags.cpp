@@ -7,6 +7,7 @@
 #include "display/stage_port.h"
 #include "display/tags/layer_properties.h"
 #include "display/tags/layer_storing.h"
+#include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
 #include "script/attribute_values.h"
@@ -52,6 +53,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
         image = renderer->createLayer();
     } else {
         std::shared_ptr<ISurface> surface = cache->getSurface(tag.getAttribute("file"));
+        const bool picture = surface != nullptr;
         if (!surface) {
             if (!tag.hasAttribute("width") || !tag.hasAttribute("height") || !tag.hasAttribute("color")) {
                 context_.logFileNotFound(tag, "file");
@@ -81,6 +83,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 return;
             }
         }
+        if (picture) noteUndrawnPicture(context_, tag, *surface);
         if (tag.getAttribute("economize") == "1") {
             surface->economize();
             if (mask) mask->economize();

@@ -99,8 +99,9 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
                      script.c_str(), tag.getLine(), name.c_str(), error.empty() ? "no directory" : error.c_str());
         return;
     }
-    // An image layer made from that name later reads the new file rather than a cached older one.
-    if (stage_ && stage_->surfaceManager) stage_->surfaceManager->discardCached(file);
+    // A layer made later from this file, by any name that reaches it (through "s.savepath", with or
+    // without ".png"), reads the new picture rather than a cached older one.
+    if (stage_ && stage_->surfaceManager) stage_->surfaceManager->forgetFile(path);
 }
 
 }  // namespace velorin

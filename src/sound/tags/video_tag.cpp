@@ -5,6 +5,7 @@
 #include "display/stage.h"
 #include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
+#include "display/tags/layer_storing.h"
 #include "display/velorin_layer.h"
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
@@ -77,8 +78,8 @@ void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
     } else {
         stage_->deleteLayers(id);
     }
-    stage_->rootLayer->setLayer(
-        id, std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, image, movie));
+    storeTagLayer(context_, *stage_, tag,
+                  std::make_shared<CVelorinLayer>(renderer, stage_->surfaceManager, image, movie));
     if (!replay) {
         if (CLayerTagRecords* records = findLayerRecords(context_)) records->setTag(id, tag);
     }
