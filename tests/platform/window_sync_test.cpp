@@ -1,6 +1,6 @@
 // The sync of a window record to its native window, over a window manager of the test's own that
 // changes the native window first and reports afterwards, as a real one does.
-#include "platform/window_sync.h"
+#include "platform/sdl/window_sync.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "platform/sdl/sdl_probe.h"
 #include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/window_sync.h"
+#include "platform/sdl/window_sync.h"
 #include "platform/window_system.h"
 
 namespace velorin::platform::detail {
@@ -40,6 +40,7 @@ struct NativeWindow {
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
     bool frameShown = false;
+    bool lost = false;  // destroyed by another program
     WindowSync sync;
 };
 
@@ -134,7 +135,11 @@ public:
         unwatchWindow(native->window);
         if (native->texture) SDL_DestroyTexture(native->texture);
         if (native->renderer) SDL_DestroyRenderer(native->renderer);
-        SDL_DestroyWindow(native->window);
+        if (native->lost) {
+            destroyLostWindow(native->window);
+        } else {
+            SDL_DestroyWindow(native->window);
+        }
         delete native;
         w.native = nullptr;
     }
@@ -367,7 +372,9 @@ private:
     // player anything in it any more, and its data are saved as at any close.
     void closeLost(SDL_Window* lost) {
         HWND hwnd = hwndOf(SDL_GetWindowID(lost));
-        if (!findWindow(hwnd)) return;
+        Window* w = findWindow(hwnd);
+        if (!w) return;
+        if (NativeWindow* native = nativeOf(*w)) native->lost = true;
         diagnostic("the window was destroyed by another program; the game closes");
         (void)destroyWindow(hwnd);
     }

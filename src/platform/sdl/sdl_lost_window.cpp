@@ -110,4 +110,30 @@ std::vector<SDL_Window*> takeLostWindows() {
 #endif
 }
 
+void destroyLostWindow(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    using PutBack = int (*)(::Display*, XEvent*);
+    using Sync = int (*)(::Display*, Bool);
+    auto putBack = reinterpret_cast<PutBack>(xlibFunction("XPutBackEvent"));
+    auto sync = reinterpret_cast<Sync>(xlibFunction("XSync"));
+    if (!putBack || !sync || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_DestroyWindow(window);
+        return;
+    }
+    // Left in the queue when SDL does not wait; SDL's pump then drops it with the window.
+    XEvent unmap{};
+    unmap.xunmap.type = UnmapNotify;
+    unmap.xunmap.display = info.info.x11.display;
+    unmap.xunmap.event = info.info.x11.window;
+    unmap.xunmap.window = info.info.x11.window;
+    putBack(info.info.x11.display, &unmap);
+    SDL_DestroyWindow(window);
+    sync(info.info.x11.display, False);
+#else
+    SDL_DestroyWindow(window);
+#endif
+}
+
 }  // namespace velorin::platform::detail

@@ -19,5 +19,10 @@ void unwatchWindow(SDL_Window* window);
 void noteSystemEvent(const SDL_SysWMmsg* message);
 // The watched windows lost since the last call.
 std::vector<SDL_Window*> takeLostWindows();
+// Destroys a lost window's SDL window. SDL hides a window it believes mapped before destroying it,
+// and waits for an unmap that a window already gone never sends: this hands it one. The errors its
+// requests about the window cause are taken before the call returns, while the handler is there
+// (SDL puts Xlib's own handler back when its video ends).
+void destroyLostWindow(SDL_Window* window);
 
 }  // namespace velorin::platform::detail

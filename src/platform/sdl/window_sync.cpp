@@ -1,4 +1,4 @@
-#include "platform/window_sync.h"
+#include "platform/sdl/window_sync.h"
 
 #include <algorithm>
 

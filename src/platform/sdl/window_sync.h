@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the platform layer: how a backend keeps a native window as its window record says.
+// Internal to the sdl backend: how it keeps a native window as its window record says.
 //
 // A window manager changes the native window first and tells the program afterwards: the player's
 // minimise, restore or leaving full screen has happened before the record hears of it through the
