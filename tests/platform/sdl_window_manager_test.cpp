@@ -28,7 +28,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
         if (!outside::windowManagerRuns(3000))
-            GTEST_SKIP() << "no window manager runs on this display (the test platform_sdl_openbox starts one)";
+            GTEST_SKIP()
+                << "no window manager runs on this display (the test platform_sdl_openbox starts one)";
     }
     void TearDown() override {
         if (gl_) destroyGlContext(gl_);

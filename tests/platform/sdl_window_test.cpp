@@ -385,7 +385,8 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 };
                 draw();
                 pumpFor(10);
-                if (velorin::platform::testing::outside::destroy(SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
+                if (velorin::platform::testing::outside::destroy(
+                        SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
                     std::_Exit(2);
                 for (int i = 0; i < 200 && isWindow(hwnd); ++i) {
                     draw();
@@ -399,6 +400,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 pumpFor(5);
                 std::_Exit(closed && isWindow(next) ? 0 : 3);
             },
-            ::testing::ExitedWithCode(0), hardware ? "" : "velorin: the window was destroyed by another program");
+            ::testing::ExitedWithCode(0),
+            hardware ? "" : "velorin: the window was destroyed by another program");
     }
 }

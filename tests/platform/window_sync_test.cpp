@@ -26,7 +26,9 @@ public:
             native.width = windowed.width;
             native.height = windowed.height;
         }
-        if (on) native = NativeState{native.shown, false, false, true, POINT{0, 0}, kDesktopWidth, kDesktopHeight};
+        if (on)
+            native =
+                NativeState{native.shown, false, false, true, POINT{0, 0}, kDesktopWidth, kDesktopHeight};
         native.fullscreen = on;
     }
     void setFrame(bool, bool) override {}

@@ -112,12 +112,13 @@ public:
         event.xclient.data.l[0] = a;
         event.xclient.data.l[1] = b;
         event.xclient.data.l[2] = c;
-        return sendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event) == 0;
+        return sendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                         &event) == 0;
     }
     // The atoms of a property of type ATOM or WINDOW.
     std::vector<unsigned long> property(::Window window, const char* name, Atom type) const {
-        using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                                    unsigned long*, unsigned char**);
+        using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
         auto get = xlib<GetProperty>("XGetWindowProperty");
         auto release = xlib<int (*)(void*)>("XFree");
         std::vector<unsigned long> values;
@@ -127,7 +128,8 @@ public:
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (get(display_, window, atom(name), 0, 64, False, type, &actual, &format, &count, &after, &data) == Success &&
+        if (get(display_, window, atom(name), 0, 64, False, type, &actual, &format, &count, &after, &data) ==
+                Success &&
             data && format == 32) {
             const auto* items = reinterpret_cast<const unsigned long*>(data);
             values.assign(items, items + count);
@@ -212,7 +214,8 @@ bool managedFrame(SDL_Window* window, int& left, int& top, int& right, int& bott
     ::Window child = 0;
     int x0 = 0;
     int y0 = 0;
-    if (!attributes(x.display(), id, &a) || !translate(x.display(), id, x.root(), 0, 0, &x0, &y0, &child)) return true;
+    if (!attributes(x.display(), id, &a) || !translate(x.display(), id, x.root(), 0, 0, &x0, &y0, &child))
+        return true;
     // _NET_FRAME_EXTENTS: left, right, top, bottom.
     std::vector<unsigned long> extents = x.property(id, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() != 4) return true;

@@ -64,7 +64,9 @@ public:
         SDL_GetWindowPosition(window_, &s.origin.x, &s.origin.y);
         return s;
     }
-    void setFullscreen(bool on) override { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+    void setFullscreen(bool on) override {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     void setFrame(bool bordered, bool resizable) override {
         SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
@@ -392,7 +394,8 @@ private:
         std::vector<HWND> settled;
         for (const auto& [id, hwnd] : windowsById_) {
             Window* w = findWindow(hwnd);
-            if (w && nativeOf(*w) && nativeOf(*w)->sync.dragSettled(time, buttonHeld)) settled.push_back(hwnd);
+            if (w && nativeOf(*w) && nativeOf(*w)->sync.dragSettled(time, buttonHeld))
+                settled.push_back(hwnd);
         }
         for (HWND hwnd : settled) {
             if (Window* w = findWindow(hwnd)) syncNative(*w);

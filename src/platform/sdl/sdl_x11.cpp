@@ -57,8 +57,8 @@ std::optional<bool> wmFullscreen(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
     using InternAtom = Atom (*)(::Display*, const char*, Bool);
-    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                                unsigned long*, unsigned char**);
+    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
     using Free = int (*)(void*);
     auto intern = reinterpret_cast<InternAtom>(xlibFunction("XInternAtom"));
     auto getProperty = reinterpret_cast<GetProperty>(xlibFunction("XGetWindowProperty"));
@@ -72,8 +72,8 @@ std::optional<bool> wmFullscreen(SDL_Window* window) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (getProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                    &data) != Success)
+    if (getProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                    &after, &data) != Success)
         return std::nullopt;
     bool on = false;
     if (data && format == 32) {

@@ -46,8 +46,8 @@ void WindowSync::sync(const Window& record, NativeWindowCalls& native, bool mayM
             }
             // The frame goes where the record has it, unless the player has the native window
             // elsewhere (minimised, maximised or full screen by the window manager, or a drag).
-            const bool playerHolds =
-                ((before.minimized || before.maximized) && !restored) || (before.fullscreen && !pushed_.fullscreen);
+            const bool playerHolds = ((before.minimized || before.maximized) && !restored) ||
+                                     (before.fullscreen && !pushed_.fullscreen);
             if (!wanted.minimized && !wanted.maximized && !dragging_ && !playerHolds) {
                 int width = 0;
                 int height = 0;
@@ -56,7 +56,8 @@ void WindowSync::sync(const Window& record, NativeWindowCalls& native, bool mayM
                 const NativeState now = native.state();
                 if (now.width != width || now.height != height)
                     native.setClientSize(std::max(1, width), std::max(1, height));
-                if (now.origin.x != origin.x || now.origin.y != origin.y) native.setClientOrigin(origin.x, origin.y);
+                if (now.origin.x != origin.x || now.origin.y != origin.y)
+                    native.setClientOrigin(origin.x, origin.y);
             }
         }
         reported_.minimized = wanted.minimized;

@@ -20,7 +20,7 @@ struct NativeState {
     bool minimized = false;
     bool maximized = false;
     bool fullscreen = false;
-    POINT origin;  // the client area's top-left corner on the desktop
+    POINT origin;   // the client area's top-left corner on the desktop
     int width = 0;  // the client area
     int height = 0;
 };
