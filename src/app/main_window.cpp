@@ -114,6 +114,13 @@ bool CMainWindow::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                     return !askWindowButton(BUTTON_MINIMIZE);
                 case SC_MAXIMIZE:
                     return !askWindowButton(BUTTON_MAXIMIZE);
+                case SC_RESTORE:
+                    // Not from minimised: the window manager took the window out of full screen,
+                    // and the game follows as it would leave full screen itself (back to its first
+                    // size and place).
+                    if (!isFullscreen() || isIconic(hwnd)) return true;
+                    if (core_) core_->onDisplayModeChanged();
+                    return false;
                 default:
                     return true;
             }

@@ -30,6 +30,9 @@ struct Window {
     bool touch = false;
     // The native window lost the frame it showed (uncovered); see takeFrameLost.
     bool frameLost = false;
+    // The show state is being brought to what the native window did already (a system command that
+    // the backend reported, see nativeSysCommand): the backend pushes nothing back.
+    bool followsNative = false;
     void* native = nullptr;  // the backend's own record
 };
 
@@ -126,6 +129,11 @@ void userWheel(HWND target, int delta);
 // `notches` turns of the wheel, one WM_MOUSEWHEEL of +-WHEEL_DELTA each.
 void userWheelNotches(HWND target, int notches);
 void userSysCommand(HWND target, WPARAM command);
+// The window manager minimised or restored the native window, or took it out of full screen: asks the
+// program as the button would (WM_SYSCOMMAND, lParam kNativeCommand), and the default processing
+// then brings the record to that state without the backend pushing it back.
+void nativeSysCommand(HWND target, WPARAM command);
+constexpr LPARAM kNativeCommand = 0x4E415456;
 void userSizing(HWND target, WPARAM edge, RECT frame);
 // The native window moved or was resized by the system (not by the user dragging an edge).
 void nativeMoved(HWND target, int clientScreenX, int clientScreenY);

@@ -287,7 +287,9 @@ void userWheelNotches(HWND target, int notches) {
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) userWheel(target, step);
 }
 
-void userSysCommand(HWND target, WPARAM command) {
+namespace {
+
+void postSysCommand(HWND target, WPARAM command, LPARAM lParam) {
     target = targetOrForeground(target);
     if (!target) {
         // A minimised window has no focus but still has its buttons (as on a taskbar).
@@ -296,8 +298,14 @@ void userSysCommand(HWND target, WPARAM command) {
             if (!it->second->parent && !it->second->destroying) target = it->second->handle;
         }
     }
-    if (target) postInput(target, WM_SYSCOMMAND, command, 0);
+    if (target) postInput(target, WM_SYSCOMMAND, command, lParam);
 }
+
+}  // namespace
+
+void userSysCommand(HWND target, WPARAM command) { postSysCommand(target, command, 0); }
+
+void nativeSysCommand(HWND target, WPARAM command) { postSysCommand(target, command, kNativeCommand); }
 
 void userSizing(HWND target, WPARAM edge, RECT frame) {
     Window* w = findWindow(target);

@@ -39,6 +39,15 @@ bool takeMessage(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remov
     return false;
 }
 
+// A system command's show change; one that reports what the native window did already only brings
+// the record there.
+void showFollowing(HWND hwnd, int command, LPARAM lParam) {
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    w->followsNative = lParam == kNativeCommand;
+    showWindow(hwnd, command);
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -121,13 +130,13 @@ LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     sendMessage(hwnd, WM_CLOSE, 0, 0);
                     break;
                 case SC_MINIMIZE:
-                    showWindow(hwnd, SW_MINIMIZE);
+                    showFollowing(hwnd, SW_MINIMIZE, lParam);
                     break;
                 case SC_MAXIMIZE:
-                    showWindow(hwnd, SW_MAXIMIZE);
+                    showFollowing(hwnd, SW_MAXIMIZE, lParam);
                     break;
                 case SC_RESTORE:
-                    showWindow(hwnd, SW_RESTORE);
+                    showFollowing(hwnd, SW_RESTORE, lParam);
                     break;
                 default:
                     break;

@@ -362,6 +362,8 @@ bool showWindow(HWND hwnd, int command) {
     }
     chooseForeground();
     backend().syncNative(*w);
+    // Only this change follows the native window; what WM_SIZE's handlers change is the program's.
+    w->followsNative = false;
     if (sizeKind(*w) != before) sendSize(hwnd);
     return wasVisible;
 }

@@ -201,6 +201,33 @@ TEST_F(MainWindowTest, MinimiseAsksWindowButtonTwo) {
     EXPECT_EQ(core_->asked, (std::vector<int>{2, 2}));
 }
 
+// A restore while full screen is the window manager taking the window out of full screen: the game
+// leaves full screen as at Alt+Enter, without asking the window-button handler. A restore from
+// minimised stays a restore.
+TEST_F(MainWindowTest, RestoreWhileFullScreenLeavesFullScreen) {
+    ASSERT_FALSE(create());
+    window_->toggleFullscreen();
+    ASSERT_TRUE(window_->isFullscreen());
+    headless::injectSysCommand(SC_RESTORE);
+    pump();
+    EXPECT_EQ(core_->displayModeChanges, 1);
+    EXPECT_TRUE(core_->asked.empty());
+
+    headless::injectSysCommand(SC_MINIMIZE);
+    pump();
+    ASSERT_TRUE(isIconic(handle()));
+    headless::injectSysCommand(SC_RESTORE);
+    pump();
+    EXPECT_FALSE(isIconic(handle()));
+    EXPECT_EQ(core_->displayModeChanges, 1);
+
+    // Not full screen, a restore changes nothing.
+    window_->toggleFullscreen();
+    headless::injectSysCommand(SC_RESTORE);
+    pump();
+    EXPECT_EQ(core_->displayModeChanges, 1);
+}
+
 TEST_F(MainWindowTest, RestoredSizeTellsTheCore) {
     ASSERT_FALSE(create(640, 480, WS_OVERLAPPEDWINDOW));
     const int before = core_->resized;

@@ -361,3 +361,46 @@ TEST_F(SdlWindow, ALostDisplayEndsTheProgramAtOnce) {
         },
         ::testing::ExitedWithCode(1), "velorin: the connection to the display was lost");
 }
+
+// Another program destroys the window (not a close): the program gets the window's WM_DESTROY, as at
+// any close, goes on without it and ends as it wants to, with no X error ending it first. Both
+// renderers draw on meanwhile, as a game's frames would, into the window that is gone.
+TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "hardware renderer" : "software renderer");
+        EXPECT_EXIT(
+            {
+                HWND hwnd = makeWindow(64, 48);
+                GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
+                if (hardware && (!gl || makeGlContextCurrent(hwnd, gl))) std::_Exit(0);
+                std::vector<uint32_t> frame(64 * 48, 0xFF336699);
+                auto draw = [&] {
+                    if (gl) {
+                        swapGlBuffers(hwnd);
+                    } else {
+                        presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
+                    }
+                };
+                draw();
+                pumpFor(10);
+                if (velorin::platform::testing::outside::destroy(
+                        SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
+                    std::_Exit(2);
+                for (int i = 0; i < 200 && isWindow(hwnd); ++i) {
+                    draw();
+                    pumpFor(1);
+                }
+                const bool closed = !isWindow(hwnd) && recorder.last(WM_DESTROY) != nullptr;
+                if (gl) destroyGlContext(gl);
+                // A window made afterwards works as ever.
+                HWND next = makeWindow(64, 48);
+                presentFrame(next, frame.data(), 64, 48, 64 * 4);
+                pumpFor(5);
+                std::_Exit(closed && isWindow(next) ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0),
+            hardware ? "" : "velorin: the window was destroyed by another program");
+    }
+}

@@ -16,3 +16,32 @@ int x11ConnectionOf(SDL_Window* window);
 std::optional<std::string> legacyWindowNameOf(SDL_Window* window);
 
 }  // namespace velorin::platform::testing
+
+namespace velorin::platform::testing {
+
+// What a player does through the window manager, sent from an X connection of the test's own; each
+// true on failure (not on X11, or no connection).
+namespace outside {
+
+// Whether a window manager has announced itself on the display, waiting up to `ms` for one starting.
+bool windowManagerRuns(int ms);
+// The title bar's minimise button (the ICCCM request that every window manager honours).
+bool iconify(SDL_Window* window);
+// A task bar's click on the window: the window manager restores and raises it.
+bool activate(SDL_Window* window);
+// The window manager's own command that takes the window out of full screen.
+bool leaveFullscreen(SDL_Window* window);
+// Another program destroys the window.
+bool destroy(SDL_Window* window);
+// Whether the window is on the screen (mapped and viewable), as the X server has it.
+bool viewable(SDL_Window* window);
+// Whether the window manager has the window in full screen (its _NET_WM_STATE).
+bool managedFullscreen(SDL_Window* window);
+// The window manager's frame around the window (root coordinates, right and bottom exclusive); true
+// on failure.
+bool managedFrame(SDL_Window* window, int& left, int& top, int& right, int& bottom);
+// The pointer presses the first button at (x, y), moves to (toX, toY) in `steps` and lets go (XTest).
+bool drag(int x, int y, int toX, int toY, int steps);
+
+}  // namespace outside
+}  // namespace velorin::platform::testing

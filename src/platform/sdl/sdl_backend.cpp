@@ -10,7 +10,9 @@
 #include <SDL.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/charset.h"
@@ -19,10 +21,12 @@
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_lost_window.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_probe.h"
 #include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/sdl/window_sync.h"
 #include "platform/window_system.h"
 
 namespace velorin::platform::detail {
@@ -36,9 +40,49 @@ struct NativeWindow {
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
     bool frameShown = false;
+    bool lost = false;  // destroyed by another program
+    WindowSync sync;
 };
 
 NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.native); }
+
+// The sync's calls on one SDL window.
+class SdlWindowCalls final : public NativeWindowCalls {
+public:
+    explicit SdlWindowCalls(SDL_Window* window) : window_(window) {}
+
+    NativeState state() override {
+        const Uint32 flags = SDL_GetWindowFlags(window_);
+        NativeState s;
+        s.shown = (flags & SDL_WINDOW_SHOWN) != 0;
+        s.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+        s.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        s.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+        // SDL keeps its flag when the window manager takes the window out of full screen.
+        if (s.fullscreen) s.fullscreen = wmFullscreen(window_).value_or(true);
+        SDL_GetWindowSize(window_, &s.width, &s.height);
+        SDL_GetWindowPosition(window_, &s.origin.x, &s.origin.y);
+        return s;
+    }
+    void setFullscreen(bool on) override {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    void setFrame(bool bordered, bool resizable) override {
+        SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
+    }
+    void minimize() override { SDL_MinimizeWindow(window_); }
+    void maximize() override { SDL_MaximizeWindow(window_); }
+    void restore() override { SDL_RestoreWindow(window_); }
+    void show() override { SDL_ShowWindow(window_); }
+    void hide() override { SDL_HideWindow(window_); }
+    void setClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
+    void setClientOrigin(int x, int y) override { SDL_SetWindowPosition(window_, x, y); }
+    void setTopmost(bool on) override { SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE); }
+
+private:
+    SDL_Window* window_;
+};
 
 class SdlBackend final : public BackendImpl {
 public:
@@ -82,6 +126,7 @@ public:
         }
         w.native = native;
         windowsById_[SDL_GetWindowID(native->window)] = w.handle;
+        watchWindow(native->window);
         return false;
     }
 
@@ -89,9 +134,14 @@ public:
         NativeWindow* native = nativeOf(w);
         if (!native) return;
         windowsById_.erase(SDL_GetWindowID(native->window));
+        unwatchWindow(native->window);
         if (native->texture) SDL_DestroyTexture(native->texture);
         if (native->renderer) SDL_DestroyRenderer(native->renderer);
-        SDL_DestroyWindow(native->window);
+        if (native->lost) {
+            destroyLostWindow(native->window);
+        } else {
+            SDL_DestroyWindow(native->window);
+        }
         delete native;
         w.native = nullptr;
     }
@@ -106,52 +156,18 @@ public:
             SDL_SetWindowTitle(sw, title.c_str());
             writeLegacyWindowName(sw);
         }
-        int width = 0;
-        int height = 0;
-        clientSize(w, width, height);
-        POINT origin = clientOrigin(w);
         int desktopWidth = 0;
         int desktopHeight = 0;
         desktopSize(desktopWidth, desktopHeight);
-        Uint32 flags = SDL_GetWindowFlags(sw);
-        bool framed = (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_THICKFRAME);
-        // A frameless window that covers the desktop is how the shell asks for full screen.
-        bool fullscreen = !framed && !(w.style & WS_MINIMIZE) && origin.x == 0 && origin.y == 0 &&
-                          width == desktopWidth && height == desktopHeight;
-        if (fullscreen) {
-            if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP))
-                SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        } else {
-            if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(sw, 0);
-            SDL_SetWindowBordered(sw, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
-            SDL_SetWindowResizable(sw, (w.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-            if (w.style & WS_MAXIMIZE) {
-                if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sw);
-            } else if (w.style & WS_MINIMIZE) {
-                if (!(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sw);
-            } else {
-                if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(sw);
-                int nativeWidth = 0;
-                int nativeHeight = 0;
-                SDL_GetWindowSize(sw, &nativeWidth, &nativeHeight);
-                if (nativeWidth != width || nativeHeight != height) {
-                    SDL_SetWindowSize(sw, std::max(1, width), std::max(1, height));
-                }
-                int x = 0;
-                int y = 0;
-                SDL_GetWindowPosition(sw, &x, &y);
-                if (x != origin.x || y != origin.y) SDL_SetWindowPosition(sw, origin.x, origin.y);
-            }
-        }
-        SDL_SetWindowAlwaysOnTop(sw, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
-        bool shown = (flags & SDL_WINDOW_SHOWN) != 0;
-        if ((w.style & WS_VISIBLE) && !shown && native->frameShown) SDL_ShowWindow(sw);
-        if (!(w.style & WS_VISIBLE) && shown) SDL_HideWindow(sw);
+        SdlWindowCalls calls(sw);
+        native->sync.sync(w, calls, native->frameShown, desktopWidth, desktopHeight);
     }
 
     void pump() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
+        for (SDL_Window* lost : takeLostWindows()) closeLost(lost);
+        settleDrags();
     }
 
     bool wait() override {
@@ -207,10 +223,13 @@ public:
                 return nullptr;
             }
             windowsById_.erase(SDL_GetWindowID(native->window));
+            unwatchWindow(native->window);
             SDL_DestroyWindow(native->window);
             native->window = gl;
             native->frameShown = false;
+            native->sync = WindowSync();
             windowsById_[SDL_GetWindowID(gl)] = top->handle;
+            watchWindow(gl);
             syncNative(*top);
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -345,11 +364,42 @@ private:
 
     // The first frame maps a window that its record says is visible; the frame is then drawn
     // into the mapped window (SDL waits for the map).
-    static void reveal(Window& w, NativeWindow& native) {
+    void reveal(Window& w, NativeWindow& native) {
         if (native.frameShown) return;
         native.frameShown = true;
-        if ((w.style & WS_VISIBLE) && !(SDL_GetWindowFlags(native.window) & SDL_WINDOW_SHOWN))
-            SDL_ShowWindow(native.window);
+        syncNative(w);
+    }
+
+    // A native window that another program destroyed is closed for good: the program cannot ask the
+    // player anything in it any more, and its data are saved as at any close.
+    void closeLost(SDL_Window* lost) {
+        HWND hwnd = hwndOf(SDL_GetWindowID(lost));
+        Window* w = findWindow(hwnd);
+        if (!w) return;
+        if (NativeWindow* native = nativeOf(*w)) native->lost = true;
+        diagnostic("the window was destroyed by another program; the game closes");
+        (void)destroyWindow(hwnd);
+    }
+
+    // A frame drag that has ended gets the size the program made of it.
+    void settleDrags() {
+        bool dragging = false;
+        for (const auto& [id, hwnd] : windowsById_) {
+            Window* w = findWindow(hwnd);
+            dragging = dragging || (w && nativeOf(*w) && nativeOf(*w)->sync.dragging());
+        }
+        if (!dragging) return;
+        const bool buttonHeld = SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
+        const uint32_t time = now();
+        std::vector<HWND> settled;
+        for (const auto& [id, hwnd] : windowsById_) {
+            Window* w = findWindow(hwnd);
+            if (w && nativeOf(*w) && nativeOf(*w)->sync.dragSettled(time, buttonHeld))
+                settled.push_back(hwnd);
+        }
+        for (HWND hwnd : settled) {
+            if (Window* w = findWindow(hwnd)) syncNative(*w);
+        }
     }
 
     static void redraw(NativeWindow& native) {
@@ -434,6 +484,9 @@ private:
             case SDL_WINDOWEVENT:
                 handleWindowEvent(e.window);
                 break;
+            case SDL_SYSWMEVENT:
+                noteSystemEvent(e.syswm.msg);
+                break;
             case SDL_QUIT:
                 // Signals come through stop_signals.cpp; another quit request (the session ending)
                 // closes as the user would, so the program ends through its own path.
@@ -449,6 +502,16 @@ private:
         Window* w = findWindow(hwnd);
         if (!w) return;
         NativeWindow* native = nativeOf(*w);
+        if (native->sync.fullscreenReported()) {
+            // The window manager may have taken the window out of full screen by itself; the
+            // program then leaves full screen as it would at the player's request.
+            SdlWindowCalls calls(native->window);
+            if (native->sync.nativeLeftFullscreen(calls.state())) {
+                // SDL keeps its own flag, and would take the next full screen for one it has.
+                SDL_SetWindowFullscreen(native->window, 0);
+                nativeSysCommand(hwnd, SC_RESTORE);
+            }
+        }
         switch (e.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 userSysCommand(hwnd, SC_CLOSE);
@@ -473,7 +536,7 @@ private:
                 int width = 0;
                 int height = 0;
                 clientSize(*w, width, height);
-                if (width == e.data1 && height == e.data2) break;
+                if (width == e.data1 && height == e.data2 && !native->sync.dragging()) break;
                 Uint32 flags = SDL_GetWindowFlags(native->window);
                 if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
                     // The MAXIMIZED event turns this into the window button; a window the program
@@ -486,12 +549,11 @@ private:
                     break;
                 }
                 // The user dragged the frame: SDL tells only the result, so offer it as a drag of
-                // the edges that changed, and let the program edit it before it applies.
+                // the edges that changed, and let the program edit it before it applies. What the
+                // program made of it reaches the native window once the drag has ended.
                 RECT frame;
                 if (getWindowRect(hwnd, frame)) break;
-                bool wider = e.data1 != width;
-                bool higher = e.data2 != height;
-                WPARAM edge = wider && higher ? WMSZ_BOTTOMRIGHT : wider ? WMSZ_RIGHT : WMSZ_BOTTOM;
+                const WPARAM edge = native->sync.nativeSized(*w, e.data1, e.data2, now());
                 frame.right += e.data1 - width;
                 frame.bottom += e.data2 - height;
                 userSizing(hwnd, edge, frame);
@@ -504,11 +566,12 @@ private:
                 SDL_RestoreWindow(native->window);
                 userSysCommand(hwnd, SC_MAXIMIZE);
                 break;
+            // Reported once each, even before the program has followed an earlier report.
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (!(w->style & WS_MINIMIZE)) userSysCommand(hwnd, SC_MINIMIZE);
+                if (WPARAM command = native->sync.nativeMinimized()) nativeSysCommand(hwnd, command);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
-                if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) userSysCommand(hwnd, SC_RESTORE);
+                if (WPARAM command = native->sync.nativeRestored()) nativeSysCommand(hwnd, command);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 // A software window shows its last frame again from the texture; a GL window only
@@ -547,6 +610,7 @@ velorinMakeSdlBackend() {
         return nullptr;
     }
     endOnDisplayLoss();
+    watchForLostWindows();
     return new SdlBackend();
 }
 

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -47,6 +48,43 @@ void writeLegacyWindowName(SDL_Window* window) {
     release(property.value);
 #else
     (void)window;
+#endif
+}
+
+std::optional<bool> wmFullscreen(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    using InternAtom = Atom (*)(::Display*, const char*, Bool);
+    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto intern = reinterpret_cast<InternAtom>(xlibFunction("XInternAtom"));
+    auto getProperty = reinterpret_cast<GetProperty>(xlibFunction("XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(xlibFunction("XFree"));
+    if (!intern || !getProperty || !release) return std::nullopt;
+    ::Display* display = info.info.x11.display;
+    static const Atom state = intern(display, "_NET_WM_STATE", False);
+    static const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (getProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                    &after, &data) != Success)
+        return std::nullopt;
+    bool on = false;
+    if (data && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == fullscreen;
+    }
+    if (data) release(data);
+    return on;
+#else
+    (void)window;
+    return std::nullopt;
 #endif
 }
 

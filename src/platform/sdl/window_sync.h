@@ -1,0 +1,97 @@
+#pragma once
+// Internal to the sdl backend: how it keeps a native window as its window record says.
+//
+// A window manager changes the native window first and tells the program afterwards: the player's
+// minimise, restore or leaving full screen has happened before the record hears of it through the
+// window's system commands. So the show state is pushed only where the program itself changed the
+// record since the last sync; a native window that merely differs from a record that has not caught
+// up yet is left as the player left it. A size the player is dragging is pushed back (as the program
+// corrected it) only once the drag has settled, so the window manager and the program never take
+// turns at the frame.
+#include <cstdint>
+
+#include "platform/backend.h"
+
+namespace velorin::platform::detail {
+
+// A native window's state as its window system last reported it.
+struct NativeState {
+    bool shown = false;  // mapped (a minimised window is not)
+    bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    POINT origin;   // the client area's top-left corner on the desktop
+    int width = 0;  // the client area
+    int height = 0;
+};
+
+// The calls a sync makes on one native window. A backend implements them over its window system;
+// tests implement them over a window manager of their own.
+class NativeWindowCalls {
+public:
+    virtual ~NativeWindowCalls() = default;
+    virtual NativeState state() = 0;
+    virtual void setFullscreen(bool on) = 0;
+    virtual void setFrame(bool bordered, bool resizable) = 0;
+    virtual void minimize() = 0;
+    virtual void maximize() = 0;
+    virtual void restore() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void setClientSize(int width, int height) = 0;
+    virtual void setClientOrigin(int x, int y) = 0;
+    virtual void setTopmost(bool on) = 0;
+};
+
+// The show state of a record, or of what was pushed or reported.
+struct ShowState {
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    bool operator==(const ShowState&) const = default;
+};
+
+// A frameless top-level record that covers the desktop is how the window system asks for full screen.
+ShowState showStateOf(const Window& record, int desktopWidth, int desktopHeight);
+
+// One native window's sync: what the program last pushed to it, what it was last told of it, and a
+// drag of its frame that is going on.
+class WindowSync {
+public:
+    // Makes the native window follow what the program changed in the record since the last call. A
+    // window that may not be mapped yet (it has shown no frame) is shown at a later call.
+    void sync(const Window& record, NativeWindowCalls& native, bool mayMap, int desktopWidth,
+              int desktopHeight);
+
+    // What the window system reports the player did; each returns the system command to ask the
+    // program (SC_MINIMIZE, SC_RESTORE), or 0 when the program has been told already.
+    WPARAM nativeMinimized();
+    WPARAM nativeRestored();
+    // True once when the window manager took the window out of full screen while the program has it
+    // there (the native window was seen in full screen since the program asked for it).
+    bool nativeLeftFullscreen(const NativeState& state);
+    bool fullscreenReported() const { return reported_.fullscreen; }
+
+    // The player resized the native frame to a client area of width x height at `now` (ms). Returns
+    // the edge being dragged (WMSZ_*) from the change since the last step, for WM_SIZING.
+    WPARAM nativeSized(const Window& record, int width, int height, uint32_t now);
+    // True once when a drag has settled: no size step for a while and no button held. The program's
+    // corrected size is then pushed by the next sync.
+    bool dragSettled(uint32_t now, bool buttonHeld);
+    bool dragging() const { return dragging_; }
+
+    // How long a frame keeps still before its drag counts as ended, when no button tells.
+    static constexpr uint32_t kDragSettleMs = 150;
+
+private:
+    ShowState pushed_;
+    ShowState reported_;
+    bool seenFullscreen_ = false;
+    bool dragging_ = false;
+    uint32_t lastStepMs_ = 0;
+    int dragWidth_ = 0;
+    int dragHeight_ = 0;
+};
+
+}  // namespace velorin::platform::detail

@@ -1,0 +1,221 @@
+// The sdl backend's windows under a real window manager, driven as a player drives them: its
+// buttons and commands, sent from an X connection of the test's own. The test platform_sdl_openbox
+// runs these on a virtual display with a light window manager; elsewhere they skip themselves.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gl_context.h"
+#include "platform/sdl/sdl_probe.h"
+#include "platform/window.h"
+#include "sdl_fixture.h"
+#include "x11_connection.h"
+
+using namespace velorin::platform;
+namespace outside = velorin::platform::testing::outside;
+
+namespace {
+
+class SdlWindowManager : public velorin::platform::testing::SdlWindow {
+protected:
+    void SetUp() override {
+        SdlWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+        if (!outside::windowManagerRuns(3000))
+            GTEST_SKIP()
+                << "no window manager runs on this display (the test platform_sdl_openbox starts one)";
+    }
+    void TearDown() override {
+        if (gl_) destroyGlContext(gl_);
+        gl_ = nullptr;
+        SdlWindow::TearDown();
+    }
+
+    // A window of the renderer's kind, shown with its first frame.
+    HWND openWindow(bool hardware) {
+        HWND hwnd = makeWindow(320, 240);
+        if (hardware) {
+            gl_ = createGlContext(hwnd);
+            if (!gl_ || makeGlContextCurrent(hwnd, gl_)) return nullptr;
+        }
+        window_ = hwnd;
+        return hwnd;
+    }
+
+    // One turn of a game's main loop: its messages, then a frame, then its title set again (a sync
+    // of the window that changes nothing).
+    void turn() {
+        pumpFor(1);
+        if (!isWindow(window_)) return;
+        if (gl_) {
+            swapGlBuffers(window_);
+        } else {
+            std::vector<uint32_t> frame(320 * 240, 0xFF336699);
+            presentFrame(window_, frame.data(), 320, 240, 320 * 4);
+        }
+        (void)setWindowText(window_, "Velorin");
+    }
+
+    // Runs the loop until `done` or `ms` have passed; true when done.
+    bool until(const std::function<bool()>& done, int ms = 3000) {
+        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < static_cast<uint32_t>(ms);) {
+            turn();
+            if (done()) return true;
+        }
+        return done();
+    }
+
+    SDL_Window* native() const { return SDL_GetWindowFromID(detail::sdlWindowId(window_)); }
+
+    HWND window_ = nullptr;
+    GlContext* gl_ = nullptr;
+};
+
+// Minimised by the window manager again and again, on each renderer: the native window stays down
+// while the game runs on, and a restore brings back a window that draws and takes clicks.
+TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "hardware renderer" : "software renderer");
+        HWND hwnd = openWindow(hardware);
+        if (!hwnd && hardware) GTEST_SKIP() << "no GL 3.3 core context on this display";
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
+        for (int i = 1; i <= 8; ++i) {
+            SCOPED_TRACE("minimise " + std::to_string(i));
+            ASSERT_FALSE(outside::iconify(native()));
+            ASSERT_TRUE(until([&] { return isIconic(hwnd); }));
+            // The game goes on for a while, syncing its window every frame.
+            until([] { return false; }, 250);
+            EXPECT_FALSE(outside::viewable(native()));
+            EXPECT_TRUE(isIconic(hwnd));
+
+            ASSERT_FALSE(outside::activate(native()));
+            ASSERT_TRUE(until([&] { return !isIconic(hwnd) && outside::viewable(native()); }));
+            RECT client;
+            ASSERT_FALSE(getClientRect(hwnd, client));
+            EXPECT_EQ(client.right, 320);
+            EXPECT_EQ(client.bottom, 240);
+        }
+        // A click lands on the window shown again.
+        recorder.messages.clear();
+        SDL_Event click{};
+        click.type = SDL_MOUSEBUTTONDOWN;
+        click.button.windowID = detail::sdlWindowId(hwnd);
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.state = SDL_PRESSED;
+        click.button.x = 100;
+        click.button.y = 50;
+        SDL_PushEvent(&click);
+        until([&] { return recorder.last(WM_LBUTTONDOWN) != nullptr; }, 500);
+        ASSERT_NE(recorder.last(WM_LBUTTONDOWN), nullptr);
+        EXPECT_EQ(recorder.last(WM_LBUTTONDOWN)->lParam, makeLParam(100, 50));
+
+        if (gl_) destroyGlContext(gl_);
+        gl_ = nullptr;
+        EXPECT_FALSE(destroyWindow(hwnd));
+    }
+}
+
+// The window manager takes the window out of full screen: the program hears it (SC_RESTORE), its
+// syncs until it follows leave the window as it is, and its next full screen goes through at once.
+TEST_F(SdlWindowManager, FullScreenLeftByTheWindowManagerIsHeardAndTheNextOneWorks) {
+    HWND hwnd = openWindow(false);
+    ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
+    RECT first;
+    ASSERT_FALSE(getWindowRect(hwnd, first));
+    const LONG style = getWindowLong(hwnd, GWL_STYLE);
+    // As the game goes full screen and back.
+    auto fullscreen = [&](bool on) {
+        const UINT flags = SWP_FRAMECHANGED | SWP_SHOWWINDOW;
+        if (on) {
+            setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
+            ASSERT_FALSE(setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getSystemMetrics(SM_CXSCREEN),
+                                      getSystemMetrics(SM_CYSCREEN), flags));
+        } else {
+            setWindowLong(hwnd, GWL_STYLE, style);
+            ASSERT_FALSE(setWindowPos(hwnd, HWND_NOTOPMOST, first.left, first.top, first.right - first.left,
+                                      first.bottom - first.top, flags));
+        }
+    };
+    fullscreen(true);
+    ASSERT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
+
+    recorder.messages.clear();
+    ASSERT_FALSE(outside::leaveFullscreen(native()));
+    ASSERT_TRUE(until([&] {
+        const auto* command = recorder.last(WM_SYSCOMMAND);
+        return command && command->wParam == SC_RESTORE;
+    }));
+    until([] { return false; }, 250);
+    EXPECT_FALSE(outside::managedFullscreen(native()));
+
+    fullscreen(false);
+    ASSERT_TRUE(until([&] {
+        int width = 0;
+        int height = 0;
+        return !detail::sdlClientSize(hwnd, width, height) && width == 320 && height == 240;
+    }));
+    fullscreen(true);
+    EXPECT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
+}
+
+// A drag of the frame's corner through the window manager, with the window keeping its client area
+// at 4:3 as a game of fixed proportions does: the drag ends at a size of those proportions, within a
+// pixel, and a drag back ends where the window began.
+TEST_F(SdlWindowManager, AFrameDragEndsAtTheProportionsTheProgramKeeps) {
+    recorder.handler = [](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (message != WM_SIZING) return false;
+        RECT insets{0, 0, 0, 0};
+        adjustWindowRect(insets, static_cast<DWORD>(getWindowLong(hwnd, GWL_STYLE)), false);
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        const int clientWidth = r->right - r->left - (insets.right - insets.left);
+        r->bottom = r->top + clientWidth * 3 / 4 + (insets.bottom - insets.top);
+        result = 1;
+        return true;
+    };
+    HWND hwnd = openWindow(false);
+    ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
+    auto nativeSize = [&](int& width, int& height) { return !detail::sdlClientSize(hwnd, width, height); };
+    struct Drag {
+        int dx, dy;
+    };
+    for (Drag d : {Drag{80, 10}, Drag{-80, -10}, Drag{40, 90}, Drag{-40, -90}}) {
+        SCOPED_TRACE(::testing::Message() << "drag by " << d.dx << ", " << d.dy);
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (outside::managedFrame(native(), left, top, right, bottom))
+            GTEST_SKIP() << "the window manager tells no frame extents";
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(nativeSize(width, height));
+        // The frame's bottom-right corner.
+        const int x = right - 2;
+        const int y = bottom - 2;
+        if (outside::drag(x, y, x + d.dx, y + d.dy, 8)) GTEST_SKIP() << "no XTest to move the pointer";
+        // The drag settles; the program's size then reaches the native window.
+        until([] { return false; }, 600);
+        int newWidth = 0;
+        int newHeight = 0;
+        ASSERT_TRUE(nativeSize(newWidth, newHeight));
+        EXPECT_NE(newWidth, width);
+        EXPECT_LE(std::abs(newWidth * 3 - newHeight * 4), 4) << newWidth << "x" << newHeight;
+        RECT client;
+        ASSERT_FALSE(getClientRect(hwnd, client));
+        EXPECT_EQ(client.right, newWidth);
+        EXPECT_EQ(client.bottom, newHeight);
+        if (d.dx < 0) {
+            EXPECT_EQ(newWidth, 320);
+            EXPECT_EQ(newHeight, 240);
+        }
+    }
+}
+
+}  // namespace
