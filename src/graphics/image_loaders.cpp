@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 
 namespace velorin {
@@ -29,8 +30,12 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
     const std::shared_ptr<CFile> file = fileFactory_->create();
     if (!file) return true;
     std::vector<std::string> extensions;
+    // The name may come from a save's variables: only the game's data or a file of the save folder
+    // is read, and the file the guard judged is the one opened.
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    if (!path) return true;
 
-    if (!file->open(name)) {
+    if (!file->open(*path)) {
         // The loaders that claim the extension go first; extensions compare byte for byte, so
         // "Png" claims nothing and the file is simply tried by every loader below.
         const std::string extension = CFileName(name).getExtension();
@@ -55,7 +60,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
     for (const auto& loader : loaders_) {
         loader->getExtensions(extensions);
         for (const std::string& extension : extensions) {
-            if (!file->open(name + "." + extension) && !loader->load(surface, file)) return false;
+            if (!file->open(path->withSuffix("." + extension)) && !loader->load(surface, file)) return false;
         }
     }
     return true;
