@@ -26,16 +26,29 @@ bool CImageLoaders::addLoader(const std::shared_ptr<IImageLoader>& loader) {
 }
 
 bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name) {
+    return loadOpened(surface, name,
+                      [&name](CFile& file, const std::string& suffix) { return file.open(name + suffix); });
+}
+
+bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const platform::CGuardedPath& path) {
+    return loadOpened(surface, path.relative(), [&path](CFile& file, const std::string& suffix) {
+        return suffix.empty() ? file.open(path) : file.open(path.withSuffix(suffix));
+    });
+}
+
+bool CImageLoaders::loadScriptFile(const std::shared_ptr<ISurface>& surface, const std::string& name) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    return !path || loadFile(surface, *path);
+}
+
+bool CImageLoaders::loadOpened(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                               const std::function<bool(CFile&, const std::string&)>& open) {
     if (!fileFactory_ || !surface) return true;
     const std::shared_ptr<CFile> file = fileFactory_->create();
     if (!file) return true;
     std::vector<std::string> extensions;
-    // The name may come from a save's variables: only the game's data or a file of the save folder
-    // is read, and the file the guard judged is the one opened.
-    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
-    if (!path) return true;
 
-    if (!file->open(*path)) {
+    if (!open(*file, "")) {
         // The loaders that claim the extension go first; extensions compare byte for byte, so
         // "Png" claims nothing and the file is simply tried by every loader below.
         const std::string extension = CFileName(name).getExtension();
@@ -60,7 +73,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
     for (const auto& loader : loaders_) {
         loader->getExtensions(extensions);
         for (const std::string& extension : extensions) {
-            if (!file->open(path->withSuffix("." + extension)) && !loader->load(surface, file)) return false;
+            if (!open(*file, "." + extension) && !loader->load(surface, file)) return false;
         }
     }
     return true;

@@ -35,7 +35,7 @@ std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name) {
     evict();
     if (!renderer_ || !loaders_) return nullptr;
     std::shared_ptr<ISurface> surface = renderer_->createSurface();
-    if (!surface || loaders_->loadFile(surface, name)) return nullptr;
+    if (!surface || loaders_->loadScriptFile(surface, name)) return nullptr;
     active_[name] = surface;
     names_[surface.get()] = name;
     refCounts_[surface.get()] = 1;

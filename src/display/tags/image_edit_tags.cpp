@@ -159,7 +159,7 @@ void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
         case PngSaveResult::REFUSED:
             // The attribute is in the line already; the reason follows the tag's own message.
             logAbout(LOG_LEVEL_ERROR, tag, "file",
-                     (std::string(kWriteFailed) + refusalNote(save.name, save.why.c_str())).c_str());
+                     (std::string(kWriteFailed) + " (" + save.why + ")").c_str());
             return;
         default:
             logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);

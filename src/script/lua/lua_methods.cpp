@@ -72,6 +72,7 @@ std::optional<platform::CGuardedPath> guardedRead(CLua& self, const char* method
     std::optional<platform::CGuardedPath> path =
         code ? CFileGuard::codePath(roots, name, &why) : CFileGuard::readPath(roots, name, &why);
     if (!path) {
+        if (code) why = "Lua code is read from the game's data only";
         if (ITagContext* core = self.getCore())
             core->log(LOG_LEVEL_ERROR, "[Lua] %s%s", method, refusalNote(name, why).c_str());
     }
