@@ -195,8 +195,10 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
 // native loader's module names count as code whatever their case.
 TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
     const CFileRoots roots{gamePath, "save"};
-    const std::string names[] = {std::string("X.iet\0.png", 10), std::string("a\0", 2), "a\nb.png", "a\x1f.dat",
-                                 "\tname.txt"};
+    // "chapter.iet" is a script that only the game's pack holds.
+    const std::string names[] = {std::string("X.iet\0.png", 10), std::string("chapter.iet\0.dat", 16),
+                                 std::string("plug.so\0.dat", 12), std::string("a\0", 2), "a\nb.png",
+                                 "a\x1f.dat", "\tname.txt"};
     for (const std::string& name : names) {
         SCOPED_TRACE(refusalNote(name, ""));
         const char* why = nullptr;
