@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/file_guard.h"
 #include "net/http_socket.h"
 #include "platform/fs.h"
 #include "support/http_test_server.h"
@@ -37,6 +38,14 @@ const std::string& scratchFile() {
     return path;
 }
 
+// The scratch file as the file guard hands a download's target out: a file of the temporary folder.
+const platform::CGuardedPath& scratchTarget() {
+    static const platform::CGuardedPath path =
+        *CFileGuard::writePath({"", platform::toEnginePath(std::filesystem::path(scratchFile()).parent_path().string())},
+                               std::filesystem::path(scratchFile()).filename().string());
+    return path;
+}
+
 void download(benchmark::State& state, bool toFile) {
     for (auto _ : state) {
         CHttpSocket socket("127.0.0.1", server().port());
@@ -47,7 +56,7 @@ void download(benchmark::State& state, bool toFile) {
                                              .count());
         });
         socket.setMaxMemoryBody(kBodyBytes);
-        if (toFile) socket.setSaveFile(platform::toEnginePath(scratchFile()));
+        if (toFile) socket.setSaveFile(scratchTarget());
         std::string body;
         uint64_t length = 0;
         CHttpSocket::RESULT result = CHttpSocket::RESULT_IN_PROGRESS;

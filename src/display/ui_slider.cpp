@@ -42,7 +42,7 @@ std::shared_ptr<IDisplayObject> CUISlider::clone(bool deep) const {
 
 bool CUISlider::loadPicture(CLayer& layer, const std::string& file) {
     std::shared_ptr<CSurface> surface = renderer_->createSurface();
-    if (!surface || loaders_->loadFile(surface, file)) return false;
+    if (!surface || loaders_->loadScriptFile(surface, file)) return false;
     layer.setSurface(surface);
     return true;
 }

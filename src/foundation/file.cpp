@@ -30,7 +30,16 @@ void CFile::copyStateTo(CFile& other) const {
 bool CFile::open(const char* path) {
     if (handle_) close();
     if (!path) return true;
-    std::FILE* stream = platform::openFile(path, "rb");
+    return adopt(platform::openFile(path, "rb"), path);
+}
+
+bool CFile::open(const platform::CGuardedPath& path) {
+    if (!path.inSaveFolder()) return open(path.relative().c_str());
+    if (handle_) close();
+    return adopt(platform::openFile(path, "rb"), platform::toEnginePath(path.folder() + "/" + path.relative()));
+}
+
+bool CFile::adopt(std::FILE* stream, const std::string& path) {
     if (!stream) return true;
     handle_ = std::make_shared<Handle>();
     handle_->stream = stream;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/guarded_path.h"
+
 namespace velorin {
 
 class CFile {
@@ -23,6 +25,10 @@ public:
     // Closes an open file first. True on failure; the object is then closed.
     [[nodiscard]] virtual bool open(const char* path);
     [[nodiscard]] bool open(const std::string& path) { return open(path.c_str()); }
+    // Opens a file that a script, a save or a peer named, at the path the file guard made of it: the
+    // game's data by its name as open(const char*) does, a file of the save folder through the
+    // folder's handle. True on failure.
+    [[nodiscard]] virtual bool open(const platform::CGuardedPath& path);
     // Reads up to length bytes; fewer at the end of the file; 0 when closed.
     virtual size_t read(void* buffer, size_t length);
     // whence 0 from the start, 1 from the current position, 2 from the end. 0 on success, nonzero on
@@ -48,6 +54,8 @@ protected:
         ~Handle();
     };
 
+    // Takes the stream (null: fails) as this object's open file under `path`. True on failure.
+    [[nodiscard]] bool adopt(std::FILE* stream, const std::string& path);
     // Copies handle, path and position into a clone.
     void copyStateTo(CFile& other) const;
     // Reads at this object's own position, which follows the read.

@@ -3,9 +3,11 @@
 #include "foundation/code_names.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_name.h"
+#include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "foundation/text.h"
 #include "platform/fs.h"
+#include "platform/nativelibrary.h"
 #include "platform/resolved_path.h"
 
 namespace velorin {
@@ -24,6 +26,17 @@ constexpr const char* kPacked =
 constexpr const char* kScriptName =
     "the script loader would open it for the game's script of that name with .iet";
 constexpr const char* kPackName = "a pack of the game has that name with .pfs and would be read from it";
+constexpr const char* kControl = "the name holds a NUL or another control character";
+constexpr const char* kNoConvert = "the name does not convert to a file name";
+constexpr const char* kNoSaveFolder = "the save folder cannot be made";
+constexpr const char* kSaveCode = "a file of the save folder never runs as the game's code";
+
+bool holdsControl(const std::string& name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) return true;
+    }
+    return false;
+}
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -49,7 +62,7 @@ const char* codeByExtension(const std::string& fileName) {
     if (extension == "pfs" ||
         (extension.size() == 3 && isDigit(extension[0]) && isDigit(extension[1]) && isDigit(extension[2])))
         return kPack;
-    if (extension == "dll" || extension == "so") return kPlugin;
+    if (extension == "dll" || extension == "so" || platform::isNativeModuleFile(fileName)) return kPlugin;
     return nullptr;
 }
 
@@ -69,6 +82,7 @@ CFileRoots CFileRoots::fromSettings() {
 }
 
 const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
+    if (holdsControl(name)) return kControl;
     if (!isConfinedRelativePath(name)) return kLeavesSaveFolder;
     std::string last = name;
     const size_t separator = last.find_last_of("\\/");
@@ -92,33 +106,90 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     return nullptr;
 }
 
-std::string writablePath(const CFileRoots& roots, const std::string& name, const char** why) {
+std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& roots, const std::string& name,
+                                                            const char** why) {
     const char* refused = refuseWrite(roots, name);
+    std::string folder;
+    std::string relative;
+    if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
+    if (!refused) {
+        folder = platform::realFolder(roots.save);
+        if (folder.empty() && !createDirectories(roots.save.empty() ? "." : roots.save))
+            folder = platform::realFolder(roots.save);
+        if (folder.empty()) refused = kNoSaveFolder;
+    }
     if (why) *why = refused;
-    return refused ? std::string() : joined(roots.save, name);
+    if (refused) return std::nullopt;
+    return platform::CGuardedPath(true, std::move(folder), std::move(relative));
+}
+
+std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& roots, const std::string& name,
+                                                            const char** why) {
+    const char* refused = holdsControl(name) ? kControl : !isConfinedRelativePath(name) ? kLeavesSaveFolder : nullptr;
+    std::string relative;
+    if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
+    if (why) *why = refused;
+    if (refused) return std::nullopt;
+    // A save folder that is not there yet holds no file: every call on the path then fails.
+    return platform::CGuardedPath(true, platform::realFolder(roots.save), std::move(relative));
+}
+
+std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roots, const std::string& name,
+                                                           const char** why) {
+    if (why) *why = kReadRefused;
+    std::string converted;
+    if (holdsControl(name) || platform::toOsName(name, converted)) {
+        if (why) *why = holdsControl(name) ? kControl : kNoConvert;
+        return std::nullopt;
+    }
+    const std::string save = platform::realFolder(roots.save);
+    std::string relative;
+    if (isConfinedRelativePath(name)) {
+        // A folder of the game that is the save folder, or leads there, holds what players copy
+        // beside a save, and its links are theirs: the kernel keeps such a read in the save folder.
+        std::string rest;
+        if (save.empty() || save == platform::realFolder(roots.game) ||
+            !platform::reachesFolder(roots.game, converted, save, rest))
+            return platform::CGuardedPath(false, std::string(), name);
+        if (rest.empty()) return std::nullopt;
+        return platform::CGuardedPath(true, save, std::move(rest));
+    }
+    const std::string folder = withoutTrailingSeparators(roots.save);
+    if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 || !isSeparator(name[folder.size()]))
+        return std::nullopt;
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return std::nullopt;
+    }
+    const std::string below = name.substr(folder.size() + 1);
+    if (!isConfinedRelativePath(below) || platform::osPathBelow(roots.save, below, relative)) return std::nullopt;
+    return platform::CGuardedPath(true, save, std::move(relative));
+}
+
+std::optional<platform::CGuardedPath> CFileGuard::codePath(const CFileRoots& roots, const std::string& name,
+                                                           const char** why) {
+    std::optional<platform::CGuardedPath> path = readPath(roots, name, why);
+    if (!path || !path->inSaveFolder()) return path;
+    if (why) *why = kSaveCode;
+    return std::nullopt;
+}
+
+std::string shownName(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            shown.push_back(c);
+            continue;
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown.push_back(kDigits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+        shown.push_back(kDigits[c & 0xf]);
+    }
+    return shown;
 }
 
 std::string refusalNote(const std::string& name, const char* why) {
-    return " (" + name + ": " + (why ? why : "refused") + ")";
-}
-
-ReadSource readablePath(const CFileRoots& roots, const std::string& name, std::string& path) {
-    path.clear();
-    if (isConfinedRelativePath(name)) {
-        path = name;
-        return ReadSource::GAME_DATA;
-    }
-    const std::string folder = withoutTrailingSeparators(roots.save);
-    if (folder.empty() || name.size() <= folder.size() + 1 || !isSeparator(name[folder.size()]))
-        return ReadSource::REFUSED;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i])))
-            return ReadSource::REFUSED;
-    }
-    const std::string rest = name.substr(folder.size() + 1);
-    if (!isConfinedRelativePath(rest)) return ReadSource::REFUSED;
-    path = joined(folder, rest);
-    return ReadSource::SAVE_FOLDER;
+    return " (" + shownName(name) + ": " + (why ? why : "refused") + ")";
 }
 
 }  // namespace velorin

@@ -3,7 +3,10 @@
 // name writes only inside the save folder, and never creates, replaces or deletes a file that the
 // engine loads as code or settings; it reads only the game's data or a file of the save folder. Every
 // writer and reader of such a name asks here, on the final name, just before it acts.
+#include <optional>
 #include <string>
+
+#include "platform/guarded_path.h"
 
 namespace velorin {
 
@@ -25,22 +28,39 @@ struct CFileRoots {
 // to a script of the game, and the name a pack beside it would be opened by ("data" for "data.pfs").
 const char* refuseWrite(const CFileRoots& roots, const std::string& name);
 
-// The engine path a write of `name` goes to; "" when refuseWrite refuses it, with the reason in `why`.
-std::string writablePath(const CFileRoots& roots, const std::string& name, const char** why = nullptr);
+// The judge of names that scripts, saves and peers give, and the only maker of the paths the
+// platform's calls for such names take (platform/guarded_path.h): what it hands out is the path that
+// is opened. Every refusal gives its reason in `why`, for the caller's one level-1 line.
+class CFileGuard {
+public:
+    // The path a write of `name` (relative to the save folder) creates, replaces or deletes; empty
+    // when refuseWrite refuses it, or when the name holds a NUL or another byte below 0x20 or does
+    // not convert. The save folder is made when it is missing.
+    static std::optional<platform::CGuardedPath> writePath(const CFileRoots& roots, const std::string& name,
+                                                           const char** why = nullptr);
+    // A file of the save folder named relative to it, to be read there only (a save to load): refused
+    // when the name leaves the folder, holds a control byte or does not convert.
+    static std::optional<platform::CGuardedPath> savedPath(const CFileRoots& roots, const std::string& name,
+                                                           const char** why = nullptr);
+    // The path a read of `name` opens: a relative name is the game's data, unless it reaches the save
+    // folder (when that lies apart from the game folder: a folder of the game that is the save
+    // folder, or a link to it), where it is a file of the save folder; an absolute name only with
+    // the save folder's own path in front (as "s.savepath" gives it). Empty when refused.
+    static std::optional<platform::CGuardedPath> readPath(const CFileRoots& roots, const std::string& name,
+                                                          const char** why = nullptr);
+    // The path a name is read from as the game's code (Lua include): as readPath, but a file that
+    // lands in the save folder apart from the game folder is refused: nothing copied beside a save
+    // runs.
+    static std::optional<platform::CGuardedPath> codePath(const CFileRoots& roots, const std::string& name,
+                                                          const char** why = nullptr);
+};
+
+// The name as a log line shows it: control bytes (a NUL among them) as "\xNN".
+std::string shownName(const std::string& name);
 // " (<name>: <why>)": what a writer appends to its own failure message, so that its one log line
 // names the file and the reason.
 std::string refusalNote(const std::string& name, const char* why);
 
-// Where a read of a name a script gives comes from.
-enum class ReadSource {
-    REFUSED,
-    // A path inside the game, read from its folder or its packs: the name itself.
-    GAME_DATA,
-    // A file of the save folder named with the folder's own path (as "s.savepath" gives it).
-    SAVE_FOLDER,
-};
-// Sorts `name` and gives the path to open in `path` ("" when refused).
-ReadSource readablePath(const CFileRoots& roots, const std::string& name, std::string& path);
 // The reason a refused read gives in its log line.
 inline constexpr const char* kReadRefused = "it is neither the game's data nor a file of the save folder";
 

@@ -161,15 +161,7 @@ bool CPackFile::open(const char* path) {
     std::replace(converted.begin(), converted.end(), '/', '\\');
     const bool hasSeparator = converted.find('\\') != std::string::npos;
 
-    if (!CFile::open(converted.c_str())) {
-        long size = rawSize();
-        if (size < 0 || size > static_cast<long>(UINT32_MAX)) {
-            close();
-            return true;
-        }
-        entry_ = CFileInfo("", 0, static_cast<uint32_t>(size));
-        return false;
-    }
+    if (!CFile::open(converted.c_str())) return takeDiskFile();
 
     if (auto root = loadPackInfo(rootPackPath)) {
         if (const CFileInfo* e = findEntry(root.get(), converted)) return openEntry(converted, *e);
@@ -188,6 +180,25 @@ bool CPackFile::open(const char* path) {
     if (entry) return openEntry(converted, *entry);
     missing.insert(converted);
     return true;
+}
+
+bool CPackFile::open(const platform::CGuardedPath& path) {
+    if (!path.inSaveFolder()) return open(path.relative().c_str());
+    if (isOpen()) close();
+    pack_.reset();
+    entry_ = CFileInfo();
+    // A file of the save folder is never looked for in the packs.
+    return CFile::open(path) || takeDiskFile();
+}
+
+bool CPackFile::takeDiskFile() {
+    long size = rawSize();
+    if (size < 0 || size > static_cast<long>(UINT32_MAX)) {
+        close();
+        return true;
+    }
+    entry_ = CFileInfo("", 0, static_cast<uint32_t>(size));
+    return false;
 }
 
 size_t CPackFile::read(void* buffer, size_t length) {

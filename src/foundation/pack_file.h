@@ -70,6 +70,8 @@ public:
     // Looks the path ('/' or '\' separators) up on disk, then in the packs. True on failure; the
     // object is then closed.
     [[nodiscard]] bool open(const char* path) override;
+    // A file of the save folder is read from the disk only; the game's data as open(const char*).
+    [[nodiscard]] bool open(const platform::CGuardedPath& path) override;
     using CFile::open;
     // Reads at most the bytes left in the entry, unscrambled.
     size_t read(void* buffer, size_t length) override;
@@ -105,6 +107,8 @@ protected:
     void copyPackStateTo(CPackFile& other) const;
 
 private:
+    // The disk file just opened is the entry. True (closed) when it is too large.
+    [[nodiscard]] bool takeDiskFile();
     [[nodiscard]] bool openEntry(const std::string& requestedPath, const CFileInfo& entry);
 
     CFileInfo entry_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/pack_file.h"
 
@@ -27,6 +28,30 @@ bool CImageLoaders::addLoader(const std::shared_ptr<IImageLoader>& loader) {
 
 bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
                              std::string* diskPath) {
+    return loadOpened(
+        surface, name, [&name](CFile& file, const std::string& suffix) { return file.open(name + suffix); },
+        diskPath);
+}
+
+bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const platform::CGuardedPath& path,
+                             std::string* diskPath) {
+    return loadOpened(
+        surface, path.relative(),
+        [&path](CFile& file, const std::string& suffix) {
+            return suffix.empty() ? file.open(path) : file.open(path.withSuffix(suffix));
+        },
+        diskPath);
+}
+
+bool CImageLoaders::loadScriptFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                   std::string* diskPath) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    return !path || loadFile(surface, *path, diskPath);
+}
+
+bool CImageLoaders::loadOpened(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                               const std::function<bool(CFile&, const std::string&)>& open,
+                               std::string* diskPath) {
     if (!fileFactory_ || !surface) return true;
     const std::shared_ptr<CFile> file = fileFactory_->create();
     if (!file) return true;
@@ -39,7 +64,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
         return false;
     };
 
-    if (!file->open(name)) {
+    if (!open(*file, "")) {
         // The loaders that claim the extension go first; extensions compare byte for byte, so
         // "Png" claims nothing and the file is simply tried by every loader below.
         const std::string extension = CFileName(name).getExtension();
@@ -64,7 +89,7 @@ bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std
     for (const auto& loader : loaders_) {
         loader->getExtensions(extensions);
         for (const std::string& extension : extensions) {
-            if (!file->open(name + "." + extension) && !loader->load(surface, file)) return read();
+            if (!open(*file, "." + extension) && !loader->load(surface, file)) return read();
         }
     }
     return true;

@@ -2,10 +2,12 @@
 // CImageLoaders: turns a file name into pixels. It opens the file through its factory (so through
 // the pack archives) and lets its loaders try it: the loader that claims the name's extension
 // first, then every loader in turn, then the name with each known extension appended.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/guarded_path.h"
 #include "foundation/file_factory.h"
 #include "graphics/image_loader.h"
 
@@ -28,10 +30,23 @@ public:
     // Fills the surface from the named file. True when no loader could read it, under the name
     // itself or with any loader's extension appended. On success `diskPath`, when given, holds the
     // path of the file read when it came from the disk, "" when from a pack.
+    // This form is for the engine's own names (settings, tools).
     [[nodiscard]] bool loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
                                 std::string* diskPath = nullptr);
+    // The same at the path the file guard made of a name.
+    [[nodiscard]] bool loadFile(const std::shared_ptr<ISurface>& surface, const platform::CGuardedPath& path,
+                                std::string* diskPath = nullptr);
+    // The same for a name a script gives (and so maybe a save's variables): only the game's data or a
+    // file of the save folder is read, at the path the file guard judged.
+    [[nodiscard]] bool loadScriptFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                      std::string* diskPath = nullptr);
 
 private:
+    // Fills the surface from the file `open` opens with a suffix ("" for the name itself).
+    [[nodiscard]] bool loadOpened(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                  const std::function<bool(CFile&, const std::string&)>& open,
+                                  std::string* diskPath);
+
     std::shared_ptr<CFileFactory> fileFactory_;
     std::vector<std::shared_ptr<IImageLoader>> loaders_;
 };

@@ -39,7 +39,7 @@ std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name) {
     if (!renderer_ || !loaders_) return nullptr;
     std::shared_ptr<ISurface> surface = renderer_->createSurface();
     std::string source;
-    if (!surface || loaders_->loadFile(surface, name, &source)) return nullptr;
+    if (!surface || loaders_->loadScriptFile(surface, name, &source)) return nullptr;
     sources_[surface.get()] = std::move(source);
     active_[name] = surface;
     names_[surface.get()] = name;

@@ -119,7 +119,7 @@ void CHttpSocket::closeSaveFile(bool keep) {
     if (!saveFile_) return;
     std::fclose(saveFile_);
     saveFile_ = nullptr;
-    if (!keep) (void)platform::removeFile(downloadTempPath(savePath_));
+    if (!keep && savePath_) (void)platform::removeFile(downloadTempPath(*savePath_));
 }
 
 void CHttpSocket::reset(bool keepLastBlock) {
@@ -170,12 +170,13 @@ bool CHttpSocket::downloadWouldOverflow(uint64_t more) const {
     // A disk that cannot be asked is written on; the size bound still holds there.
     uint64_t available = 0;
     const uint64_t reserve = downloadDiskReserve;
-    return !platform::diskFreeBytes(downloadTempPath(savePath_), available) &&
+    const std::string folder = savePath_ ? platform::toEnginePath(savePath_->folder() + "/") : std::string();
+    return !platform::diskFreeBytes(folder, available) &&
            (available < reserve || available - reserve < more);
 }
 
 bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
-    if (savePath_.empty()) {
+    if (!savePath_) {
         bodySize_ += length;
         if (bodySize_ > maxMemoryBody_) return true;
         if (body_.size() + length > body_.capacity()) {
@@ -191,7 +192,7 @@ bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
     if (downloadWouldOverflow(length)) return true;
     bodySize_ += length;
     if (!saveFile_) {
-        saveFile_ = platform::openFile(downloadTempPath(savePath_), "wbx");
+        saveFile_ = platform::openFile(downloadTempPath(*savePath_), "wbx");
         if (!saveFile_) return true;
     }
     return length && std::fwrite(data, 1, length, saveFile_) != length;
@@ -435,8 +436,8 @@ bool CHttpSocket::chooseFraming(RESULT& result) {
             }
         }
         // A body that cannot fit fails before its first byte, as its writing would fail later.
-        if (savePath_.empty() ? contentLength_ > maxMemoryBody_ : downloadWouldOverflow(contentLength_)) {
-            result = fail(savePath_.empty() ? SITE_BODY_TOO_LARGE : SITE_WRITE);
+        if (!savePath_ ? contentLength_ > maxMemoryBody_ : downloadWouldOverflow(contentLength_)) {
+            result = fail(!savePath_ ? SITE_BODY_TOO_LARGE : SITE_WRITE);
             return true;
         }
         state_ = contentLength_ == 0 ? 6 : 2;
@@ -452,7 +453,7 @@ bool CHttpSocket::readBody(uint64_t length, int32_t partSite, int32_t wholeSite,
     const bool part = left_ > wanted;
     const size_t count = part ? static_cast<size_t>(wanted) : left_;
     if (writeBody(block_.get() + position_, count)) {
-        result = fail(savePath_.empty() && bodySize_ > maxMemoryBody_ ? SITE_BODY_TOO_LARGE : part ? partSite : wholeSite);
+        result = fail(!savePath_ && bodySize_ > maxMemoryBody_ ? SITE_BODY_TOO_LARGE : part ? partSite : wholeSite);
         return true;
     }
     received_ += count;
@@ -479,12 +480,12 @@ bool CHttpSocket::readLineEnd(bool keep) {
 }
 
 bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) {
-    if (savePath_.empty()) {
+    if (!savePath_) {
         length = body_.size();
         if (body) *body = std::move(body_);
     } else {
         // An empty body is a complete download too: it leaves an empty file.
-        if (!saveFile_) saveFile_ = platform::openFile(downloadTempPath(savePath_), "wbx");
+        if (!saveFile_) saveFile_ = platform::openFile(downloadTempPath(*savePath_), "wbx");
         const bool written = saveFile_ && std::fflush(saveFile_) == 0;
         if (!written) {
             result = fail(SITE_SAVE_FILE);
@@ -493,12 +494,12 @@ bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) 
         length = bodySize_;
         std::fclose(saveFile_);
         saveFile_ = nullptr;
-        if (platform::renameFile(downloadTempPath(savePath_), savePath_)) {
-            (void)platform::removeFile(downloadTempPath(savePath_));
+        if (platform::renameFile(downloadTempPath(*savePath_), *savePath_)) {
+            (void)platform::removeFile(downloadTempPath(*savePath_));
             result = fail(SITE_SAVE_FILE);
             return true;
         }
-        savePath_.clear();
+        savePath_.reset();
     }
     reset(true);
     result = RESULT_COMPLETE;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,12 @@ public:
 
     // Extra request headers, sent with every request (and every redirect), in name order.
     void setHeaders(std::map<std::string, std::string> headers) { extraHeaders_ = std::move(headers); }
-    // The next body goes to this file (engine path, used unchanged). It is written to the file
-    // named by downloadTempPath and renamed over the target only once the response is complete.
-    void setSaveFile(std::string path) { savePath_ = std::move(path); }
-    static std::string downloadTempPath(const std::string& target) {
-        return platform::temporaryPathBeside(target, "download");
+    // The next body goes to this file of the save folder, as the file guard judged its name. It is
+    // written to the file named by downloadTempPath and renamed over the target only once the
+    // response is complete.
+    void setSaveFile(const platform::CGuardedPath& path) { savePath_ = path; }
+    static platform::CGuardedPath downloadTempPath(const platform::CGuardedPath& target) {
+        return target.withSuffix(platform::temporaryPathBeside("", "download"));
     }
     // The millisecond clock the time-outs are measured with (by default the platform's).
     void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
@@ -148,7 +150,7 @@ private:
     std::string chunkSizeText_;
     uint64_t bodySize_ = 0;
     std::string body_;
-    std::string savePath_;
+    std::optional<platform::CGuardedPath> savePath_;
     std::FILE* saveFile_ = nullptr;
 };
 

@@ -42,7 +42,7 @@ int64_t leadingNumber(const std::string& text) {
     return value;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+bool readWholeFile(const platform::CGuardedPath& path, std::string& bytes) {
     std::FILE* file = platform::openFile(path, "rb");
     if (!file) return true;
     char buffer[65536];
@@ -63,25 +63,26 @@ CSaveSync::CSaveSync(std::string saveDirectory)
 
 CSaveSync::~CSaveSync() { cancel(); }
 
-bool CSaveSync::resolve(const std::string& file, std::string& path) {
+bool CSaveSync::resolve(const std::string& file) {
     CFileRoots roots = CFileRoots::fromSettings();
     roots.save = saveDirectory_;
     // A download replaces the file and keeps the old one as "<name>.bak", and is staged under
     // "<name>.sync": none of the three may be a file the engine loads as code or settings.
-    for (const std::string& name : {file, backupPath(file), stagedPath(file)}) {
+    const std::pair<std::string, std::optional<platform::CGuardedPath>*> names[] = {
+        {file, &path_}, {backupPath(file), &backup_}, {stagedPath(file), &staged_}};
+    for (const auto& [name, path] : names) {
         const char* why = nullptr;
-        const std::string target = writablePath(roots, name, &why);
-        if (why) {
+        *path = CFileGuard::writePath(roots, name, &why);
+        if (!*path) {
             refusal_ = refusalNote(name, why);
             return true;
         }
-        if (name == file) path = target;
     }
     return false;
 }
 
 std::string CSaveSync::open(const std::string& url, const std::string* body, const std::string& contentType,
-                            const std::string& saveFile) {
+                            const platform::CGuardedPath* saveFile) {
     const CUrl parsed(url);
     // Credentials are never sent in the clear to a URL that asks for TLS, nor to another scheme.
     if (parsed.isHttps() || parsed.hasForeignScheme() || parsed.getHost().empty()) return MESSAGE_CONNECT;
@@ -89,7 +90,7 @@ std::string CSaveSync::open(const std::string& url, const std::string* body, con
     socket_->setNonBlocking(true);
     socket_->setClock(clock_);
     if (!contentType.empty()) socket_->setHeaders({{"Content-Type", contentType}});
-    if (!saveFile.empty()) socket_->setSaveFile(saveFile);
+    if (saveFile) socket_->setSaveFile(*saveFile);
     answer_.clear();
     const bool failed =
         body ? socket_->request(parsed.getRequestPath(), reinterpret_cast<const uint8_t*>(body->data()),
@@ -108,10 +109,10 @@ void CSaveSync::start(const CSaveSyncRequest& request) {
     cancel();
     refusal_.clear();
     request_ = request;
-    if (resolve(request.file, path_)) return finish(MESSAGE_NO_FILE);
+    if (resolve(request.file)) return finish(MESSAGE_NO_FILE);
     query_ = "&appname=" + urlEncode(request.appname) + "&id=" + urlEncode(request.id) +
              "&pass=" + urlEncode(request.pass) + "&filename=" + urlEncode(fileNamePart(request.file));
-    const std::string failure = open(request.server + "?mode=info" + query_, nullptr, "", "");
+    const std::string failure = open(request.server + "?mode=info" + query_, nullptr, "", nullptr);
     if (!failure.empty()) return finish(failure);
     phase_ = PHASE_INFO;
 }
@@ -167,7 +168,8 @@ void CSaveSync::advance() {
     if (reply[0] == "NG") return finish(reply[1], false);
     const int64_t serverTime = leadingNumber(reply[1]);
     int64_t localTime = 0;
-    if (platform::fileModificationTime(path_, localTime)) localTime = 0;
+    if (platform::fileModificationTime(platform::toEnginePath(path_->folder() + "/" + path_->relative()), localTime))
+        localTime = 0;
     if (serverTime > localTime) return startDownload();
     if (localTime > serverTime) return startUpload(localTime);
     finish("");
@@ -175,30 +177,29 @@ void CSaveSync::advance() {
 
 void CSaveSync::startDownload() {
     // The body lands in a file of its own and replaces the save file only once it is whole.
-    staged_ = stagedPath(path_);
-    const std::string failure = open(request_.server + "?mode=down" + query_, nullptr, "", staged_);
+    stagedActive_ = true;
+    const std::string failure = open(request_.server + "?mode=down" + query_, nullptr, "", &*staged_);
     if (!failure.empty()) return finish(failure);
     phase_ = PHASE_DOWNLOAD;
 }
 
 std::string CSaveSync::placeDownload() {
-    const std::string backup = backupPath(path_);
-    const bool hadFile = platform::fileExists(path_);
+    const bool hadFile = platform::isRegularFile(*path_);
     if (hadFile) {
-        (void)platform::removeFile(backup);
-        if (platform::renameFile(path_, backup)) return MESSAGE_TRANSFER;
+        (void)platform::removeFile(*backup_);
+        if (platform::renameFile(*path_, *backup_)) return MESSAGE_TRANSFER;
     }
-    if (platform::renameFile(staged_, path_)) {
-        if (hadFile) (void)platform::renameFile(backup, path_);
+    if (platform::renameFile(*staged_, *path_)) {
+        if (hadFile) (void)platform::renameFile(*backup_, *path_);
         return MESSAGE_TRANSFER;
     }
-    staged_.clear();
+    stagedActive_ = false;
     return "";
 }
 
 void CSaveSync::startUpload(int64_t localTime) {
     std::string bytes;
-    if (readWholeFile(path_, bytes)) return finish(MESSAGE_NO_FILE);
+    if (readWholeFile(*path_, bytes)) return finish(MESSAGE_NO_FILE);
     MultiPartList parts;
     auto text = [&](const char* name, const std::string& value) {
         parts.push_back(std::make_shared<CMimeMultiPart>(makeFormDataHeader(name, nullptr), value));
@@ -217,7 +218,7 @@ void CSaveSync::startUpload(int64_t localTime) {
     writeMultipartBody(boundary, stream, parts);
     const std::shared_ptr<CMemory> memory = stream->getBuffer();
     const std::string body(reinterpret_cast<const char*>(memory->getData()), memory->getSize());
-    const std::string failure = open(request_.server, &body, "multipart/form-data; boundary=" + boundary, "");
+    const std::string failure = open(request_.server, &body, "multipart/form-data; boundary=" + boundary, nullptr);
     if (!failure.empty()) return finish(failure);
     phase_ = PHASE_UPLOAD;
 }
@@ -231,9 +232,9 @@ void CSaveSync::finish(const std::string& message, bool own) {
 }
 
 void CSaveSync::dropStagedDownload() {
-    if (staged_.empty()) return;
-    (void)platform::removeFile(staged_);
-    staged_.clear();
+    if (!stagedActive_ || !staged_) return;
+    (void)platform::removeFile(*staged_);
+    stagedActive_ = false;
 }
 
 void CSaveSync::cancel() {

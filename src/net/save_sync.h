@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/guarded_path.h"
 
 namespace velorin {
 
@@ -57,10 +60,10 @@ public:
     void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
     void setPause(std::function<void()> pause) { pause_ = std::move(pause); }
 
-    // The local file's path for `file`; true when the name is refused: it leaves the save folder, or
-    // it, its backup or its staged download is a file the engine loads as code or settings
-    // (getRefusal then names it and says why).
-    [[nodiscard]] bool resolve(const std::string& file, std::string& path);
+    // The local file's paths for `file` (the file, its backup and its staged download); true when the
+    // name is refused: it leaves the save folder, or one of the three is a file the engine loads as
+    // code or settings (getRefusal then names it and says why).
+    [[nodiscard]] bool resolve(const std::string& file);
     static std::string backupPath(const std::string& path) { return path + ".bak"; }
     static std::string stagedPath(const std::string& path) { return path + ".sync"; }
     // After a name was refused: " (<name>: <reason>)", for the log line; "" otherwise.
@@ -78,7 +81,7 @@ private:
 
     // Starts a request on a new socket for `url` (a GET without `body`); "" or the failure message.
     std::string open(const std::string& url, const std::string* body, const std::string& contentType,
-                     const std::string& saveFile);
+                     const platform::CGuardedPath* saveFile);
     // One flush or read of the running request.
     STEP step();
     // The running request's response is complete: the next request, or the end.
@@ -97,9 +100,12 @@ private:
 
     PHASE phase_ = PHASE_IDLE;
     CSaveSyncRequest request_;
-    std::string path_;
+    std::optional<platform::CGuardedPath> path_;
+    std::optional<platform::CGuardedPath> backup_;
+    std::optional<platform::CGuardedPath> staged_;
+    // True while the staged download may be on disk.
+    bool stagedActive_ = false;
     std::string query_;
-    std::string staged_;
     std::string answer_;
     std::unique_ptr<CHttpSocket> socket_;
     std::string result_;

@@ -64,7 +64,7 @@ void CVelorinHttp::start(const CHttpRequest& request, ResultHandler onResult) {
         setResult(RESULT_START_FAILED, nullptr);
         return;
     }
-    if (!request.saveFile.empty()) socket_->setSaveFile(request.saveFile);
+    if (request.saveFile) socket_->setSaveFile(*request.saveFile);
     bool failed;
     if (!request.post) {
         socket_->setHeaders(request.headers);

@@ -29,8 +29,8 @@ struct CHttpRequest {
     bool post = false;
     std::string url;
     std::map<std::string, std::string> headers;
-    // The engine path the body is written to; "" keeps it in memory.
-    std::string saveFile;
+    // The file of the save folder the body is written to; none keeps it in memory.
+    std::optional<platform::CGuardedPath> saveFile;
     std::vector<CHttpFormField> fields;
 };
 

@@ -60,19 +60,27 @@ bool isAscii(const std::string& s) {
     return true;
 }
 
-std::string toUtf8Path(const std::string& enginePath) {
-    std::string utf8;
+// True when the path does not convert; `utf8` then holds what converts.
+bool convertPath(const std::string& enginePath, std::string& utf8) {
+    bool failed = false;
     // ASCII is the same in every game charset (CP932 keeps 0x5C and 0x7E as ASCII), so the common
     // case needs no converter.
     if (gameCharset() == 2 || isAscii(enginePath)) {
         utf8 = enginePath;
     } else if (convertCharset(enginePath, charsetName(gameCharset()), "UTF-8", utf8)) {
-        // A name that does not convert cannot exist on disk under a valid name; keep what converts so
-        // the lookup still fails cleanly rather than opening something else.
+        failed = true;
         utf8 = gameToUtf8(enginePath);
     }
     // After the conversion: in Shift_JIS the byte 0x5C may be the second byte of a character.
     std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return failed;
+}
+
+std::string toUtf8Path(const std::string& enginePath) {
+    std::string utf8;
+    // A name that does not convert cannot exist on disk under a valid name; keep what converts so
+    // the lookup still fails cleanly rather than opening something else.
+    (void)convertPath(enginePath, utf8);
     return utf8;
 }
 
@@ -130,6 +138,10 @@ std::string toOsPath(const std::string& enginePath) {
     struct stat st;
     if (!statPath(path, st)) return path;
     return resolveCase(path);
+}
+
+bool toOsName(const std::string& enginePath, std::string& utf8) {
+    return convertPath(enginePath, utf8) || utf8.find('\0') != std::string::npos;
 }
 
 std::string toEnginePath(const std::string& osPath) {

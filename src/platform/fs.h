@@ -16,6 +16,9 @@ namespace velorin::platform {
 // does not exist, every component that differs only in case replaced by the one on disk. Components
 // that match nothing stay as given (so a path to a file not yet created keeps its existing directories).
 std::string toOsPath(const std::string& enginePath);
+// The OS form of an engine path as written (UTF-8, '/' separators), nothing matched on disk. True when
+// it does not convert, or holds a NUL (the OS would see only the bytes before it).
+[[nodiscard]] bool toOsName(const std::string& enginePath, std::string& utf8);
 // The engine form of an OS path: UTF-8 to the game's charset, '/' turned into '\'.
 std::string toEnginePath(const std::string& osPath);
 // An engine path as a person should read it, in a message: the OS form ('/' separators, nothing

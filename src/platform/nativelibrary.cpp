@@ -84,6 +84,8 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
     return nullptr;
 }
 
+bool isNativeModuleFile(const std::string& fileName) { return endsWithIgnoringCase(fileName, ".so"); }
+
 void* findNativeSymbol(void* library, const std::string& symbol) {
     if (!library || symbol.empty()) return nullptr;
     // dlsym on a library's handle also searches everything the library depends on, the C library

@@ -11,6 +11,9 @@ namespace velorin::platform {
 // resolve to a place inside the game folder. Returns an opaque handle, or nullptr (a library that
 // exists but cannot load is reported on stderr). Loading the same file twice gives the same handle.
 void* loadNativeLibrary(const std::string& gameFolder, const std::string& name);
+// True when the native loader would try the file name (no folder) for some module: every file it
+// tries ends in ".so", whatever the case of the letters ("x.dll" tries "x.so", then "libx.so").
+bool isNativeModuleFile(const std::string& fileName);
 // The address of a function that the library file itself defines and exports, or nullptr: a name
 // that resolves into another object (the C library, any dependency) or to data is not found.
 void* findNativeSymbol(void* library, const std::string& symbol);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/guarded_path.h"
 #include "platform/save_directory.h"
+#include "platform/save_folder_handle.h"
 #include "platform/staged_file.h"
 
 namespace velorin::platform {
@@ -19,10 +21,13 @@ namespace {
 // global variables at every exit, mostly unchanged: this spares the flush to the disk, which takes
 // longer than the rest of a headless run. Never while a failure is armed, which tests the write.
 // A link in place of the file is never read or touched through: the replacement takes its place.
-bool alreadyHolds(const std::string& osPath, std::initializer_list<std::string_view> parts) {
-    if (replaceStepArmed()) return false;
-    const int fd = ::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Takes `fd` (an open file, or -1) and closes it.
+bool alreadyHolds(int fd, std::initializer_list<std::string_view> parts) {
     if (fd < 0) return false;
+    if (replaceStepArmed()) {
+        ::close(fd);
+        return false;
+    }
     size_t total = 0;
     for (std::string_view part : parts) total += part.size();
     struct stat info {};
@@ -48,6 +53,13 @@ bool alreadyHolds(const std::string& osPath, std::initializer_list<std::string_v
     return same;
 }
 
+bool writeWhole(CStagedFile& file, std::initializer_list<std::string_view> parts, std::string& error) {
+    for (std::string_view part : parts) {
+        if (file.write(part, error)) return true;
+    }
+    return file.commit(error);
+}
+
 }  // namespace
 
 bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
@@ -61,13 +73,24 @@ bool replaceFile(const std::string& enginePath, std::initializer_list<std::strin
         error = "the path leads out of the save directory";
         return true;
     }
-    if (alreadyHolds(osPath, parts)) return false;
+    if (alreadyHolds(::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), parts)) return false;
     CStagedFile file;
     if (file.open(enginePath, error)) return true;
-    for (std::string_view part : parts) {
-        if (file.write(part, error)) return true;
+    return writeWhole(file, parts, error);
+}
+
+bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts, std::string& error) {
+    if (!path.inSaveFolder() || !path.isUsable()) {
+        error = "only files of the save folder are written";
+        return true;
     }
-    return file.commit(error);
+    const int folder = detail::folderHandle(path.folder());
+    if (folder >= 0 &&
+        alreadyHolds(detail::openBeneath(folder, path.relative(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK), parts))
+        return false;
+    CStagedFile file;
+    if (file.open(path, error)) return true;
+    return writeWhole(file, parts, error);
 }
 
 }  // namespace velorin::platform

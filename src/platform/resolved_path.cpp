@@ -75,3 +75,79 @@ std::string realOsPath(const std::string& osPath) {
 }  // namespace detail
 
 }  // namespace velorin::platform
+
+namespace velorin::platform {
+namespace {
+
+// The components of an OS path, without empty and "." levels; false when one is "..".
+bool componentsOf(const std::string& path, std::vector<std::string>& out) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(start, end - start);
+        if (component == "..") return false;
+        if (!component.empty() && component != ".") out.push_back(std::move(component));
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string joinedComponents(const std::vector<std::string>& components, size_t from) {
+    std::string out;
+    for (size_t i = from; i < components.size(); ++i) out += (out.empty() ? "" : "/") + components[i];
+    return out;
+}
+
+std::string absoluteFolder(const std::string& enginePath) {
+    return detail::absoluteOsPath(enginePath.empty() ? std::string() : toOsPath(enginePath));
+}
+
+}  // namespace
+
+std::string realFolder(const std::string& enginePath) {
+    return detail::realOsPath(absoluteFolder(enginePath));
+}
+
+bool osPathBelow(const std::string& folder, const std::string& relative, std::string& out) {
+    out.clear();
+    std::string converted;
+    if (toOsName(relative, converted)) return true;
+    std::vector<std::string> components;
+    if (!componentsOf(converted, components) || components.empty()) return true;
+    // Each component that exists is taken in the case the disk has it, as every other lookup does.
+    const std::string base = absoluteFolder(folder);
+    const std::string matched = toOsPath(toEnginePath(base + "/" + joinedComponents(components, 0)));
+    std::vector<std::string> found;
+    if (detail::isSameOrBelowOs(matched, base) && matched.size() > base.size() &&
+        componentsOf(matched.substr(base.size()), found) && found.size() == components.size())
+        components = std::move(found);
+    out = joinedComponents(components, 0);
+    return false;
+}
+
+bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,
+                   std::string& rest) {
+    std::vector<std::string> components;
+    if (folderReal.empty() || !componentsOf(relative, components)) return false;
+    std::string prefix = absoluteFolder(base);
+    for (size_t i = 0; i < components.size(); ++i) {
+        prefix += (prefix == "/" ? "" : "/") + components[i];
+        const std::string real = detail::realOsPath(toOsPath(toEnginePath(prefix)));
+        // Nothing below a missing level exists to be reached.
+        if (real.empty()) return false;
+        if (!detail::isSameOrBelowOs(real, folderReal)) continue;
+        rest = real.substr(folderReal.size() == 1 ? 1 : folderReal.size());
+        if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        const std::string below = joinedComponents(components, i + 1);
+        rest += (rest.empty() || below.empty() ? "" : "/") + below;
+        // The levels below, in the case the disk has them; matched by name, no link followed.
+        const std::string matched = toOsPath(toEnginePath(folderReal + "/" + rest));
+        if (matched.size() > folderReal.size() + 1 && detail::isSameOrBelowOs(matched, folderReal))
+            rest = matched.substr(folderReal.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace velorin::platform

@@ -26,3 +26,19 @@ std::string realOsPath(const std::string& osPath);
 }  // namespace detail
 
 }  // namespace velorin::platform
+
+namespace velorin::platform {
+
+// The folder (engine form) as an absolute OS path with every link followed; "" when it is not there.
+std::string realFolder(const std::string& enginePath);
+// The OS form of `relative` (engine form) below the folder (engine form): UTF-8, '/' separators, each
+// existing component in the case the disk has it, no empty or "." levels. True when it does not
+// convert or holds a ".." level.
+[[nodiscard]] bool osPathBelow(const std::string& folder, const std::string& relative, std::string& out);
+// Walks the OS path `relative` below `base` (engine form) as the OS would, the links on the way
+// followed, and tells whether it reaches `folderReal` (as realFolder gives it) or a place below it: the
+// rest of the path below that folder in `rest` ("" for the folder itself). False when it never does.
+bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,
+                   std::string& rest);
+
+}  // namespace velorin::platform

@@ -11,6 +11,7 @@
 
 #include "platform/fs.h"
 #include "platform/save_directory.h"
+#include "platform/save_folder_handle.h"
 
 namespace velorin::platform {
 namespace {
@@ -110,15 +111,42 @@ bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, 
         error = "the path leads out of the save directory";
         return true;
     }
+    return create(AT_FDCWD, target, error, mode);
+}
+
+bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
+    discard();
+    if (!target.inSaveFolder() || !target.isUsable()) {
+        error = "only files of the save folder are written";
+        return true;
+    }
+    const int folder = detail::folderHandle(target.folder());
+    std::string last;
+    const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, target.relative(), last);
+    if (parent < 0) {
+        error = describe("cannot open the folder of the file");
+        return true;
+    }
+    const bool failed = create(parent, last, error, mode);
+    if (failed) {
+        ::close(parent);
+    } else {
+        ownsFolder_ = true;
+    }
+    return failed;
+}
+
+bool CStagedFile::create(int folder, const std::string& target, std::string& error, unsigned mode) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = temporaryPathBeside(target, std::to_string(counter++));
         if (injectFailure()) break;
         // O_EXCL also refuses a symbolic link of that name, wherever it points.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              static_cast<mode_t>(mode));
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
         if (fd >= 0) {
             fd_ = fd;
+            folder_ = folder;
             target_ = target;
             temporary_ = temporary;
             clearPathCache();
@@ -169,7 +197,8 @@ bool CStagedFile::commit(std::string& error) {
         error = describe("close failed");
         failed = true;
     }
-    if (!failed && (injectFailure() || std::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+    if (!failed &&
+        (injectFailure() || ::renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0)) {
         error = describe("rename failed");
         failed = true;
     }
@@ -177,8 +206,13 @@ bool CStagedFile::commit(std::string& error) {
         discard();
         return true;
     }
-    syncDirectory(directoryOf(target_));
+    if (ownsFolder_) {
+        (void)::fsync(folder_);
+    } else {
+        syncDirectory(directoryOf(target_));
+    }
     temporary_.clear();
+    releaseFolder();
     clearPathCache();
     return false;
 }
@@ -189,10 +223,17 @@ void CStagedFile::discard() {
         fd_ = -1;
     }
     if (!temporary_.empty()) {
-        (void)::unlink(temporary_.c_str());
+        (void)::unlinkat(folder_, temporary_.c_str(), 0);
         temporary_.clear();
         clearPathCache();
     }
+    releaseFolder();
+}
+
+void CStagedFile::releaseFolder() {
+    if (ownsFolder_) ::close(folder_);
+    ownsFolder_ = false;
+    folder_ = AT_FDCWD;
 }
 
 }  // namespace velorin::platform

@@ -4,8 +4,12 @@
 // planted under that name), and only a complete, synced file is renamed over the target. Saves,
 // screenshots, layer images, file copies and private files are written this way; downloads use the
 // same temporary names (temporaryPathBeside) and the same synced rename (renameFile).
+#include <fcntl.h>
+
 #include <string>
 #include <string_view>
+
+#include "platform/guarded_path.h"
 
 namespace velorin::platform {
 
@@ -20,6 +24,9 @@ public:
     // Creates the new file beside the target (engine form; its directory must exist) with `mode`
     // less the umask. True on failure, with a short reason in `error`.
     [[nodiscard]] bool open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
+    // The same for a file of the save folder named by a script, a save or a peer: the new file is made
+    // in the target's folder, reached through the save folder's handle, and renamed in that folder.
+    [[nodiscard]] bool open(const CGuardedPath& target, std::string& error, unsigned mode = 0666);
     // Appends the bytes. True on failure.
     [[nodiscard]] bool write(std::string_view bytes, std::string& error);
     // Syncs the new file to the disk, closes it and renames it over the target (the directory is
@@ -30,7 +37,14 @@ public:
     void discard();
 
 private:
+    // Makes the new file beside `target` (a name relative to `folder`, or an OS path with AT_FDCWD).
+    [[nodiscard]] bool create(int folder, const std::string& target, std::string& error, unsigned mode);
+    void releaseFolder();
+
     int fd_ = -1;
+    // The folder the names below are relative to: a handle this object owns, or AT_FDCWD.
+    int folder_ = AT_FDCWD;
+    bool ownsFolder_ = false;
     std::string target_;     // OS form
     std::string temporary_;  // OS form
 };

@@ -66,15 +66,16 @@ bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint
     // A scene save's name comes from a script (or a save's variables); the global files are the
     // engine's own names.
     const char* refused = nullptr;
-    const std::string path =
-        kind == SAVE_KIND_SCENE ? writablePath(CFileRoots::fromSettings(), file, &refused) : pathOf(file);
+    std::optional<platform::CGuardedPath> guarded;
+    if (kind == SAVE_KIND_SCENE) guarded = CFileGuard::writePath(CFileRoots::fromSettings(), file, &refused);
     if (refused) {
-        logError("save file %s: %s; not written", file.c_str(), refused);
+        logError("save file %s: %s; not written", shownName(file).c_str(), refused);
         return true;
     }
     uint32_t length = 0;
     std::string error;
-    if (writeSaveFile(path, serializer, kind, length, error)) {
+    if (guarded ? writeSaveFile(*guarded, serializer, kind, length, error)
+                : writeSaveFile(pathOf(file), serializer, kind, length, error)) {
         logError("save file %s cannot be written (%s); the previous file stays", file.c_str(), error.c_str());
         return true;
     }
@@ -110,12 +111,15 @@ bool CSaveData::load(const std::string& file, bool saveGlobalFirst) {
     // No name (a "load" tag without "file") names no file: the load fails quietly, as for a
     // missing one.
     if (file.empty()) return true;
-    if (!isConfinedRelativePath(file)) {
-        logError("save file %s: the name leaves the save directory; not read", file.c_str());
+    const char* refused = nullptr;
+    const std::optional<platform::CGuardedPath> path =
+        CFileGuard::savedPath(CFileRoots::fromSettings(), file, &refused);
+    if (!path) {
+        logError("save file %s: %s; not read", shownName(file).c_str(), refused);
         return true;
     }
     CSaveFileContents contents;
-    const bool unreadable = readSaveFile(pathOf(file), contents);
+    const bool unreadable = readSaveFile(*path, contents);
     if (contents.version != 0) version_ = contents.version;
     // A missing file fails quietly (a first start has none); any other failure says why.
     const auto fail = [&](const char* why) {

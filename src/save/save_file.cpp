@@ -123,27 +123,22 @@ bool decodeSaveFile(const uint8_t* data, size_t size, CSaveFileContents& content
     return false;
 }
 
-bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
-                   std::string& error) {
+namespace {
+
+// The file image of the serializer's stream: header and body. True on failure.
+bool encodeStream(CSerializer& serializer, uint8_t kind, uint32_t& length, std::string& header,
+                  std::vector<uint8_t>& body, std::string& error) {
     const std::shared_ptr<CMemory> stream = serializer.finish();
     length = stream->getSize();
-    std::string header;
-    std::vector<uint8_t> body;
     if (encodeSaveFile(*stream, kind, header, body)) {
         error = "compression failed";
         return true;
     }
-    if (createParentDirectories(path)) {
-        error = "cannot create the directory";
-        return true;
-    }
-    const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());
-    return platform::replaceFile(path, {header, bodyBytes}, error);
+    return false;
 }
 
-bool readSaveFile(const std::string& path, CSaveFileContents& contents) {
-    contents.serializer.reset();
-    std::FILE* file = platform::openFile(path, "rb");
+// Reads the open file (closing it) and checks it.
+bool readSaveStream(std::FILE* file, CSaveFileContents& contents) {
     if (!file) return true;
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
@@ -160,6 +155,44 @@ bool readSaveFile(const std::string& path, CSaveFileContents& contents) {
     }
     if (decodeSaveFile(bytes.getData(), bytes.getSize(), contents)) return true;
     return false;
+}
+
+}  // namespace
+
+bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
+                   std::string& error) {
+    std::string header;
+    std::vector<uint8_t> body;
+    if (encodeStream(serializer, kind, length, header, body, error)) return true;
+    if (createParentDirectories(path)) {
+        error = "cannot create the directory";
+        return true;
+    }
+    const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());
+    return platform::replaceFile(path, {header, bodyBytes}, error);
+}
+
+bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
+                   std::string& error) {
+    std::string header;
+    std::vector<uint8_t> body;
+    if (encodeStream(serializer, kind, length, header, body, error)) return true;
+    if (platform::createParentDirectories(path)) {
+        error = "cannot create the directory";
+        return true;
+    }
+    const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());
+    return platform::replaceFile(path, {header, bodyBytes}, error);
+}
+
+bool readSaveFile(const std::string& path, CSaveFileContents& contents) {
+    contents.serializer.reset();
+    return readSaveStream(platform::openFile(path, "rb"), contents);
+}
+
+bool readSaveFile(const platform::CGuardedPath& path, CSaveFileContents& contents) {
+    contents.serializer.reset();
+    return readSaveStream(platform::openFile(path, "rb"), contents);
 }
 
 }  // namespace velorin

@@ -13,6 +13,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/serializer.h"
+#include "platform/guarded_path.h"
 
 namespace velorin {
 
@@ -46,8 +47,12 @@ struct CSaveFileContents {
 // with the reason in `error`. `length` receives the stream's length.
 [[nodiscard]] bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
                                  std::string& error);
+// The same for a save a script names, at the path the file guard made of the name.
+[[nodiscard]] bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind,
+                                 uint32_t& length, std::string& error);
 
 // Reads and checks a whole file. True when it cannot be opened or read, or decodeSaveFile refuses it.
 [[nodiscard]] bool readSaveFile(const std::string& path, CSaveFileContents& contents);
+[[nodiscard]] bool readSaveFile(const platform::CGuardedPath& path, CSaveFileContents& contents);
 
 }  // namespace velorin

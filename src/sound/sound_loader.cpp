@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 
 namespace velorin {
@@ -40,7 +41,10 @@ bool CSoundLoaders::loadFile(std::shared_ptr<ISound>& sound, const std::string& 
     std::shared_ptr<CFile> file = files_->create();
     if (!file) return true;
     std::vector<std::string> extensions;
-    if (!file->open(name)) {
+    // As pictures: the game's data or a file of the save folder, opened where the guard judged it.
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    if (!path) return true;
+    if (!file->open(*path)) {
         // The loader of the name's own extension first, then whichever reads it.
         const std::string extension = CFileName(name).getExtension();
         if (!extension.empty()) {
@@ -55,7 +59,7 @@ bool CSoundLoaders::loadFile(std::shared_ptr<ISound>& sound, const std::string& 
     for (const auto& loader : loaders_) {
         loader->getExtensions(extensions);
         for (const std::string& extension : extensions) {
-            if (file->open(name + "." + extension)) continue;
+            if (file->open(path->withSuffix("." + extension))) continue;
             if (!loader->load(sound, file)) return false;
         }
     }

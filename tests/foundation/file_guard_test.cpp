@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,12 +155,15 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
     struct Join {
         const char* save;
         const char* name;
-        const char* path;  // "" when refused
+        const char* relative;  // below the save folder; "" when refused
     };
+    game.write("save/keep.txt", "");
     const Join joins[] = {
-        {"save\\", "a.txt", "save\\a.txt"},
-        {"save", "dir\\sub/a.txt", "save\\dir\\sub/a.txt"},
-        {"save/", "..a\\b..", "save\\..a\\b.."},
+        {"save\\", "a.txt", "a.txt"},
+        {"save", "dir\\sub/a.txt", "dir/sub/a.txt"},
+        {"save/", "..a\\b..", "..a/b.."},
+        {"save", ".\\a.txt", "a.txt"},
+        {"SAVE", "KEEP.TXT", "keep.txt"},
         {"", "a.txt", "a.txt"},
         {"save", "..", ""},
         {"save", "..\\a.txt", ""},
@@ -171,41 +175,108 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
         {"save", "x.iet", ""},
     };
     for (const Join& j : joins) {
+        SCOPED_TRACE(std::string(j.save) + " " + j.name);
         const char* why = nullptr;
-        EXPECT_EQ(writablePath({gamePath, j.save}, j.name, &why), j.path) << j.save << " " << j.name;
-        EXPECT_EQ(why == nullptr, *j.path != '\0') << j.name;
+        const std::optional<platform::CGuardedPath> path = CFileGuard::writePath({gamePath, j.save}, j.name, &why);
+        ASSERT_EQ(path.has_value(), *j.relative != '\0') << (why ? why : "");
+        EXPECT_EQ(why == nullptr, path.has_value());
+        if (!path) continue;
+        EXPECT_TRUE(path->inSaveFolder());
+        const std::filesystem::path folder = std::string(j.save).empty() ? game.path() : game.path() / "save";
+        EXPECT_EQ(path->folder(), std::filesystem::canonical(folder).string());
+        EXPECT_EQ(path->relative(), j.relative);
     }
     EXPECT_EQ(refusalNote("x.iet", "why"), " (x.iet: why)");
+    EXPECT_EQ(refusalNote(std::string("x.iet\0.png", 10), "why"), " (x.iet\\x00.png: why)");
 }
 
-// A read takes game data (a path inside the game) or a file of the save folder named with the
-// folder's own path; nothing else, so that a name built from a save's variables reads no other file.
+// A NUL ends the name where the OS reads it, and other control bytes are no part of a file name the
+// game would make: each is refused before anything is judged, for every writer and reader. The
+// native loader's module names count as code whatever their case.
+TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
+    const CFileRoots roots{gamePath, "save"};
+    // "chapter.iet" is a script that only the game's pack holds.
+    const std::string names[] = {std::string("X.iet\0.png", 10), std::string("chapter.iet\0.dat", 16),
+                                 std::string("plug.so\0.dat", 12), std::string("a\0", 2), "a\nb.png",
+                                 "a\x1f.dat", "\tname.txt"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(refusalNote(name, ""));
+        const char* why = nullptr;
+        EXPECT_FALSE(CFileGuard::writePath(roots, name, &why));
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find("control"), std::string::npos) << why;
+        EXPECT_FALSE(CFileGuard::readPath(roots, name));
+        EXPECT_FALSE(CFileGuard::savedPath(roots, name));
+        EXPECT_FALSE(CFileGuard::codePath(roots, name));
+    }
+    expectCases(roots, {{"plug.so", "plug-in"}, {"libplug.SO", "plug-in"}, {"x.Dll", "plug-in"},
+                        {"plug.so.txt", nullptr}, {"plugso", nullptr}});
+}
+
+// A read takes game data (a path inside the game) or a file of the save folder: named with the
+// folder's own path, or reached through a folder of the game that is the save folder. Nothing else,
+// so that a name built from a save's variables reads no other file.
 TEST_F(FileGuardTest, ReadsAreGameDataOrTheSaveFolder) {
     struct Read {
-        const char* name;
-        ReadSource source;
-        const char* path;
+        const char* name;  // "@" stands for the game folder's path
+        const char* where;  // "game", "save" or "" when refused
+        const char* relative;
     };
+    game.write("save/sub/a.txt", "");
+    game.write("data/a.txt", "");
     const Read reads[] = {
-        {"data\\a.txt", ReadSource::GAME_DATA, "data\\a.txt"},
-        {"save\\a.txt", ReadSource::GAME_DATA, "save\\a.txt"},
-        {"/game/save\\a.txt", ReadSource::SAVE_FOLDER, "/game/save\\a.txt"},
-        {"/game/save/sub/a.txt", ReadSource::SAVE_FOLDER, "/game/save\\sub/a.txt"},
-        {"/game\\save\\a.txt", ReadSource::SAVE_FOLDER, "/game/save\\a.txt"},
-        {"/game/save\\..\\main.iet", ReadSource::REFUSED, ""},
-        {"/game/saved\\a.txt", ReadSource::REFUSED, ""},
-        {"/game/save\\", ReadSource::REFUSED, ""},
-        {"/etc/hostname", ReadSource::REFUSED, ""},
-        {"../../../../etc/hostname", ReadSource::REFUSED, ""},
-        {"data/../../x", ReadSource::REFUSED, ""},
-        {"C:\\a.txt", ReadSource::REFUSED, ""},
-        {"", ReadSource::REFUSED, ""},
+        {"data\\a.txt", "game", "data\\a.txt"},
+        {"packed\\b.png", "game", "packed\\b.png"},
+        {"save\\a.txt", "save", "a.txt"},
+        {"./SAVE/sub/A.TXT", "save", "sub/a.txt"},
+        {"save", "", ""},
+        {"@/save\\a.txt", "save", "a.txt"},
+        {"@/save/sub/a.txt", "save", "sub/a.txt"},
+        {"@\\save\\a.txt", "save", "a.txt"},
+        {"@/save\\..\\main.iet", "", ""},
+        {"@/saved\\a.txt", "", ""},
+        {"@/save\\", "", ""},
+        {"@/data/a.txt", "", ""},
+        {"/etc/hostname", "", ""},
+        {"../../../../etc/hostname", "", ""},
+        {"data/../../x", "", ""},
+        {"C:\\a.txt", "", ""},
+        {"", "", ""},
     };
+    const CFileRoots roots{gamePath, gamePath + "\\save\\"};
+    const std::string save = std::filesystem::canonical(game.path() / "save").string();
     for (const Read& r : reads) {
-        std::string path = "stale";
-        EXPECT_EQ(readablePath({"/game", "/game/save\\"}, r.name, path), r.source) << r.name;
-        EXPECT_EQ(path, r.path) << r.name;
+        std::string name = r.name;
+        if (name[0] == '@') name = gamePath + name.substr(1);
+        SCOPED_TRACE(name);
+        const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(roots, name);
+        ASSERT_EQ(path.has_value(), *r.where != '\0');
+        if (!path) continue;
+        EXPECT_EQ(path->inSaveFolder(), std::string(r.where) == "save");
+        EXPECT_EQ(path->relative(), r.relative);
+        if (path->inSaveFolder()) {
+            EXPECT_EQ(path->folder(), save);
+        }
     }
+}
+
+// Game code comes from the game: a Lua file copied beside a save, however it is spelled, is no
+// include, while a save folder that is the game folder holds the game's own files.
+TEST_F(FileGuardTest, CodeIsNeverReadFromASaveFolderApart) {
+    game.write("save/evil.lua", "os.exit()");
+    game.write("lib/good.lua", "x = 1");
+    const CFileRoots apart{gamePath, gamePath + "\\save"};
+    for (const std::string& name : {std::string("save/evil.lua"), std::string("Save\\evil.lua"),
+                                    std::string("./save/./evil.lua"), gamePath + "\\save\\evil.lua"}) {
+        const char* why = nullptr;
+        EXPECT_FALSE(CFileGuard::codePath(apart, name, &why)) << name;
+        ASSERT_NE(why, nullptr) << name;
+        EXPECT_TRUE(CFileGuard::readPath(apart, name)) << name;
+    }
+    EXPECT_TRUE(CFileGuard::codePath(apart, "lib/good.lua"));
+    const std::optional<platform::CGuardedPath> same = CFileGuard::codePath({gamePath, ""}, "save/evil.lua");
+    ASSERT_TRUE(same);
+    EXPECT_FALSE(same->inSaveFolder());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_guard.h"
 #include "net/http_fixture.h"
 #include "platform/save_directory.h"
 #include "support/temp_dir.h"
@@ -32,13 +33,13 @@ TEST_F(HttpTest, DownloadsNeverWriteThroughLinks) {
     std::filesystem::create_directories(save);
     std::filesystem::create_directory_symlink(outside, save / "linked");
     platform::setSaveDirectory(platform::toEnginePath(save.string()));
-    const std::string target = platform::toEnginePath((save / "file.bin").string());
-    const std::string planted = platform::toOsPath(CHttpSocket::downloadTempPath(target));
+    const CFileRoots roots{"", platform::toEnginePath(save.string())};
+    const platform::CGuardedPath target = *CFileGuard::writePath(roots, "file.bin");
+    const std::filesystem::path planted = save / CHttpSocket::downloadTempPath(target).relative();
     std::filesystem::create_symlink(outside / "victim.txt", planted);
 
     // The first download may fail or land beside the link; the second has nowhere to land.
-    for (const std::string& path :
-         {target, platform::toEnginePath((save / "linked" / "victim.txt").string())}) {
+    for (const platform::CGuardedPath& path : {target, *CFileGuard::writePath(roots, "linked/victim.txt")}) {
         HttpTestServer server([](const std::string&) {
             HttpTestServer::Reply reply;
             reply.pieces = {HttpTestServer::response("200 OK", "downloaded")};
@@ -50,11 +51,11 @@ TEST_F(HttpTest, DownloadsNeverWriteThroughLinks) {
         uint64_t length = 0;
         ::testing::internal::CaptureStderr();
         const CHttpSocket::RESULT result = run(*socket, nullptr, length);
-        if (path != target) {
+        if (path.relative() != target.relative()) {
             EXPECT_EQ(result, CHttpSocket::RESULT_FAILED);
         }
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(readFile(outside / "victim.txt"), "keep") << path;
+        EXPECT_EQ(readFile(outside / "victim.txt"), "keep") << path.relative();
     }
     platform::setSaveDirectory("");
     EXPECT_EQ(

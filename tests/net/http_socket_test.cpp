@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/file_guard.h"
 #include "net/http_fixture.h"
 #include "support/temp_dir.h"
 
@@ -230,7 +231,8 @@ TEST_F(HttpTest, APostAnsweredByARedirectDeliversTheRedirect) {
 
 TEST_F(HttpTest, DownloadsAppearOnlyWhenComplete) {
     TempDir dir;
-    const std::string target = platform::toEnginePath((dir.path() / "file.bin").string());
+    const platform::CGuardedPath target =
+        *CFileGuard::writePath({"", platform::toEnginePath(dir.path().string())}, "file.bin");
     struct Case {
         std::vector<std::string> pieces;
         bool complete;
@@ -267,9 +269,10 @@ TEST_F(HttpTest, DownloadsAppearOnlyWhenComplete) {
 // would: the old file stays and nothing is left beside it.
 TEST_F(HttpTest, DownloadsStopAtTheirSizeAndDiskBounds) {
     TempDir dir;
-    const std::string target = platform::toEnginePath((dir.path() / "file.bin").string());
+    const platform::CGuardedPath target =
+        *CFileGuard::writePath({"", platform::toEnginePath(dir.path().string())}, "file.bin");
     uint64_t available = 0;
-    ASSERT_FALSE(platform::diskFreeBytes(target, available));
+    ASSERT_FALSE(platform::diskFreeBytes(platform::toEnginePath((dir.path() / "file.bin").string()), available));
     ASSERT_GT(available, 0u);
     Reply atTheBound{{HttpTestServer::response("200 OK", std::string(1000, 'b'))}};
     Reply tooLong{{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1001, 'b')}};

@@ -156,8 +156,9 @@ TEST_F(LysaveTest, PicturesNeverReplaceTheGamesCodeOrSettings) {
     CDynamicVariables::getInstance().set("GameDataPath", (dir / "game").string());
     scratch.write("game/main.iet", "[stop]");
     scratch.write("game/system.ini", "[ini]");
+    image("game/a.png", 3, 2, 0xff102030);
+    const std::string file = "a.png";
     CurrentDirectory inGame(dir / "game");
-    const std::string file = image("a.png", 3, 2, 0xff102030);
     run("");
     exec("lyc", {{"id", "a"}, {"file", file}});
     exec("takess", {});
@@ -186,7 +187,8 @@ TEST_F(LysaveTest, PicturesNeverReplaceTheGamesCodeOrSettings) {
     std::ifstream settings(dir / "game/system.ini");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[ini]");
     EXPECT_TRUE(readBack(dir / "game/picture.png"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"), {}), 3);
+    // The script, the settings, the picture the layer shows and the one written.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"), {}), 4);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ protected:
         core->execTag(tag, replay);
     }
 
-    // A PNG of w x h filled with the 32-bit value, written under the temporary directory.
+    // A PNG of w x h filled with the 32-bit value, written in the game folder; its name.
     std::string image(const std::string& name, int w, int h, uint32_t value,
                       ISurface::PIXEL_BITS bits = ISurface::PIXEL_BITS_32) {
         auto surface = std::make_shared<CSurface>();
@@ -56,10 +56,10 @@ protected:
         surface->unlock();
         PngWriteBuffer png;
         EXPECT_FALSE(writePng(surface, png, -1, {}));
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary)
+        std::ofstream((dir / name).string(), std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data.get()), static_cast<std::streamsize>(png.size));
-        return path;
+        // Named as a game names its pictures: relative to the game folder, the current directory.
+        return name;
     }
 
     CStage& display() { return static_cast<CStage&>(core->getStage()); }
@@ -87,6 +87,8 @@ protected:
 
     TempDir scratch;
     const std::filesystem::path& dir = scratch.path();
+    // The game folder, where a script's picture names lead.
+    CurrentDirectory inGame{dir};
     // The process-wide registry moves the tweens by the engine clock, frame by frame.
     bool realTweens = false;
     // The stage's window; none by default.

@@ -244,9 +244,9 @@ TEST_F(LuaMethodsTest, IncludeAndFileReadOnlyTheGamesDataOrTheSaveFolder) {
     }
     EXPECT_EQ(eval("evil"), "nil");
     EXPECT_EQ(eval("fromSave"), "nil");
-    // A file of the save folder named with the folder's path is data a script may read (the test's
-    // scripts are in memory, so the reader is handed the file there).
-    (*files)[save + "\\note.txt"] = "saved note";
+    // A file of the save folder named with the folder's path is data a script may read; it is read
+    // from the disk, through the save folder's handle.
+    game.write("save/note.txt", "saved note");
     EXPECT_EQ(eval("engine:file('" + save + "/note.txt')"), "saved note");
 }
 

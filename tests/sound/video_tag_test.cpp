@@ -76,17 +76,16 @@ protected:
     }
 
     std::string clip(int seconds = 1) {
-        const std::string path = (dir / "clip.avi").string();
         test::MovieClip made;
         made.seconds = seconds;
         made.colour = [](int) { return kGreen; };
-        EXPECT_FALSE(test::writeMovieClip(path, made));
-        return path;
+        EXPECT_FALSE(test::writeMovieClip(std::string("clip.avi"), made));
+        return "clip.avi";
     }
     std::string file(const std::string& name, const Bytes& bytes) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return name;
     }
     // Frames until "after" is set (at most `limit`); the frames it took, or -1.
     int framesUntilAfter(int limit = 200) {
@@ -155,7 +154,7 @@ TEST_F(VideoTagTest, ThePlayerSkipsByTheRoleTheSkipAttributeNames) {
 
 TEST_F(VideoTagTest, AnUnplayableMovieEndsAtOnceWithItsLogLine) {
     const std::string text = file("text.avi", Bytes(100, 'x'));
-    const std::string missing = (dir / "missing.avi").string();
+    const std::string missing = std::string("missing.avi");
     for (const std::string& path : {text, missing}) {
         run("[video file=\"" + path + "\"]\n[var name=after data=1]");
         EXPECT_EQ(core->getVariables().getString("after"), "1");
@@ -179,7 +178,7 @@ TEST_F(VideoTagTest, AFrameMovieShowsItsFramesByTheClockInALayer) {
     const int w = 16;
     const int h = 8;
     file("three.mjv", makeMjv(10, {{colourJpeg(w, h, kRed), {}}, {colourJpeg(w, h, kGreen), {}}, {colourJpeg(w, h, kBlue), {}}}));
-    run("[video id=m file=\"" + (dir / "three").string() + "\"]\n[lyprop id=m left=40 top=20]\n[flip]");
+    run("[video id=m file=\"" + std::string("three") + "\"]\n[lyprop id=m left=40 top=20]\n[flip]");
     ASSERT_NE(movieOf("m"), nullptr);
     EXPECT_EQ(recordsOf("m"), "video,lyprop");
     // The anchor is the centre of frame 0.
@@ -206,7 +205,7 @@ TEST_F(VideoTagTest, ALoopingFrameMovieReturnsToItsFirstFrame) {
     file("two.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), {}}, {colourJpeg(8, 8, kBlue), {}}}));
     for (const std::string& loop : {std::string(" loop=\"\""), std::string(" loop=1"), std::string(" loop=0"), std::string()}) {
         SCOPED_TRACE("[video" + loop + "]");
-        run("[video id=m file=\"" + (dir / "two.mjv").string() + "\"" + loop + "]\n[flip]");
+        run("[video id=m file=\"" + std::string("two.mjv") + "\"" + loop + "]\n[flip]");
         const bool loops = loop == " loop=\"\"" || loop == " loop=1";
         int redAfterBlue = 0;
         bool blue = false;
@@ -226,8 +225,8 @@ TEST_F(VideoTagTest, MasksBecomeTheFramesOpacity) {
     file("masked.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), greyJpeg(8, 8, 0)}, {colourJpeg(8, 8, kRed), greyJpeg(8, 8, 255)}}, 1));
     file("nomask.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), {}}}, 1 | 0x80));
     run("[lyc id=0 width=128 height=96 color=0000FF]\n"
-        "[video id=a file=\"" + (dir / "masked.mjv").string() + "\"]\n"
-        "[video id=b file=\"" + (dir / "nomask.mjv").string() + "\"]\n[lyprop id=b left=64]\n[flip]");
+        "[video id=a file=\"" + std::string("masked.mjv") + "\"]\n"
+        "[video id=b file=\"" + std::string("nomask.mjv") + "\"]\n[lyprop id=b left=64]\n[flip]");
     // Frame 0's mask is 0: the blue background shows through; frame 1's is opaque.
     EXPECT_TRUE(near(drawnPixel(2, 2), 0x0000FF)) << std::hex << drawnPixel(2, 2);
     for (int i = 0; i < 10; ++i) frame();
@@ -281,7 +280,7 @@ TEST_F(VideoTagTest, BadFrameMoviesAreRefusedAndTheOldLayerStays) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("非対応形式です。"), std::string::npos) << lines[0];
     }
-    run("[lyc id=m file=\"" + old + "\"]\n[video id=m file=\"" + (dir / "none").string() + "\"]");
+    run("[lyc id=m file=\"" + old + "\"]\n[video id=m file=\"" + std::string("none") + "\"]");
     const std::vector<std::string> lines = complaints();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("見つかりません。"), std::string::npos) << lines[0];

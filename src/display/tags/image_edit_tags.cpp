@@ -12,6 +12,7 @@
 #include "foundation/os_functions.h"
 #include "foundation/text.h"
 #include "graphics/image_filters.h"
+#include "graphics/png_save.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface_lock.h"
 #include "platform/charset.h"
@@ -150,29 +151,22 @@ void CImageEditTags::tagLyedit(CScriptBlock& tag, bool replay) {
 void CImageEditTags::tagLysave(CScriptBlock& tag, bool) {
     std::shared_ptr<ISurface> surface;
     if (!findPictureLayer(tag, surface)) return;
-    std::string name = tag.getAttribute("file");
-    if (CFileName(name).getExtension().empty()) name += ".png";
     // Scripts name files inside the save folder only, and never the game's code or settings.
-    const char* refused = nullptr;
-    const std::string path = writablePath(CFileRoots::fromSettings(), name, &refused);
-    if (refused) {
-        // The attribute is in the line already; the reason follows the tag's own message.
-        logAbout(LOG_LEVEL_ERROR, tag, "file", (std::string(kWriteFailed) + " (" + refused + ")").c_str());
-        return;
+    PngSave save;
+    switch (savePngToSaveFolder(tag.getAttribute("file"), surface, save)) {
+        case PngSaveResult::WRITTEN:
+            // A layer made later from this file reads what was just written, not a cached older picture.
+            stage_->surfaceManager->forgetFile(save.path);
+            return;
+        case PngSaveResult::REFUSED:
+            // The attribute is in the line already; the reason follows the tag's own message.
+            logAbout(LOG_LEVEL_ERROR, tag, "file",
+                     (std::string(kWriteFailed) + " (" + save.why + ")").c_str());
+            return;
+        default:
+            logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);
+            return;
     }
-    PngWriteBuffer buffer;
-    bool failed;
-    {
-        SurfaceLock lock(*surface);
-        failed = writePng(surface, buffer, -1, {});
-    }
-    if (!failed) failed = writeFileReplacing(path, buffer.data.get(), buffer.size);
-    if (failed) {
-        logAbout(LOG_LEVEL_ERROR, tag, "file", kWriteFailed);
-        return;
-    }
-    // A layer made later from this file reads what was just written, not a cached older picture.
-    stage_->surfaceManager->forgetFile(path);
 }
 
 }  // namespace velorin

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/file_guard.h"
-#include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "input/tags/system_tags.h"
 #include "platform/fs.h"
@@ -35,22 +34,22 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     // A source outside the game's data and the save folder is never read: what a game copies may
     // come from variables a save brought.
     const std::string& sourceGiven = tag.getAttribute("src");
-    std::string sourceName;
-    const bool unreadable = readablePath(roots, sourceGiven, sourceName) == ReadSource::REFUSED;
+    const char* unreadable = nullptr;
+    const std::optional<platform::CGuardedPath> sourcePath = CFileGuard::readPath(roots, sourceGiven, &unreadable);
     CVelorinPackFile source;
-    if (unreadable || source.open(sourceName.c_str())) {
-        const std::string note = unreadable ? refusalNote(sourceGiven, kReadRefused) : std::string();
+    if (!sourcePath || source.open(*sourcePath)) {
+        const std::string note = sourcePath ? std::string() : refusalNote(sourceGiven, unreadable);
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(), texts_.sourceNotFound.c_str(),
                      note.c_str());
         return;
     }
     const std::string& name = tag.getAttribute("dst");
     const char* refused = nullptr;
-    const std::string target = writablePath(roots, name, &refused);
+    const std::optional<platform::CGuardedPath> target = CFileGuard::writePath(roots, name, &refused);
     // The copy is written beside the target and renamed over it, so no half-written file is left.
     platform::CStagedFile out;
     std::string error;
-    if (target.empty() || createParentDirectories(target) || out.open(target, error)) {
+    if (!target || platform::createParentDirectories(*target) || out.open(*target, error)) {
         const std::string note = refused ? refusalNote(name, refused) : std::string();
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(),
                      texts_.cannotCreateTarget.c_str(), note.c_str());
@@ -73,13 +72,13 @@ void CSystemTags::deleteFile(const CScriptBlock& tag) {
     const CFileRoots roots = CFileRoots::fromSettings();
     const std::string& name = tag.getAttribute("target");
     const char* refused = nullptr;
-    const std::string target = writablePath(roots, name, &refused);
-    if (target.empty()) {
+    const std::optional<platform::CGuardedPath> target = CFileGuard::writePath(roots, name, &refused);
+    if (!target) {
         logTag(tag, texts_.notDeleted + refusalNote(name, refused));
         return;
     }
     // A file that cannot be deleted is not reported.
-    (void)platform::removeFile(target);
+    (void)platform::removeFile(*target);
 }
 
 }  // namespace velorin

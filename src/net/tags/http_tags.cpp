@@ -4,6 +4,7 @@
 #include "foundation/file.h"
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
+#include "foundation/pack_file.h"
 #include "net/http_token.h"
 #include "net/tags/unison_tag.h"
 #include "platform/charset.h"
@@ -79,8 +80,8 @@ bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
         // The body goes into the save folder, never over the game's code or settings.
         const std::string& name = tag.getAttribute("filename");
         const char* refused = nullptr;
-        request.saveFile = writablePath(CFileRoots::fromSettings(), name, &refused);
-        if (refused) {
+        request.saveFile = CFileGuard::writePath(CFileRoots::fromSettings(), name, &refused);
+        if (!request.saveFile) {
             context_.log(
                 LOG_LEVEL_ERROR, "%s%s",
                 platform::utf8ToGame(tag.getName() + "タグ filenameパラメータのファイルには書き込めません。")
@@ -107,17 +108,19 @@ bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
             const std::string& path = tag.getAttribute("file" + index);
             // Only the game's files and those of the save folder are sent: the name may come from a
             // save's variables.
-            std::string source;
-            if (readablePath(CFileRoots::fromSettings(), path, source) == ReadSource::REFUSED) {
+            const char* refused = nullptr;
+            const std::optional<platform::CGuardedPath> source =
+                CFileGuard::readPath(CFileRoots::fromSettings(), path, &refused);
+            if (!source) {
                 context_.log(LOG_LEVEL_ERROR, "%s%s",
                              (platform::utf8ToGame("httppostタグ ") + "file" + index +
                               platform::utf8ToGame("パラメータで指定されたファイルは送れません。"))
                                  .c_str(),
-                             refusalNote(path, kReadRefused).c_str());
+                             refusalNote(path, refused).c_str());
                 continue;
             }
-            CFile file;
-            const long size = file.open(source) ? -1 : file.getSize();
+            CVelorinPackFile file;
+            const long size = file.open(*source) ? -1 : file.getSize();
             auto bytes = size >= 0 && size <= INT32_MAX ? std::make_shared<CMemory>(static_cast<uint32_t>(size)) : nullptr;
             if (!bytes || (size > 0 && file.read(bytes->getData(), static_cast<size_t>(size)) != static_cast<size_t>(size))) {
                 context_.log(0, "%s",

@@ -6,7 +6,7 @@
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/os_functions.h"
-#include "graphics/png_writer.h"
+#include "graphics/png_save.h"
 #include "graphics/surface_manager.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
@@ -68,40 +68,34 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
         return;
     }
     const std::string file = tag.getAttribute("file");
-    std::string name = file;
-    if (CFileName(name).getExtension().empty()) name += ".png";
+    std::shared_ptr<CSurface> shot = stage_ ? stage_->captureScreen(width, height) : nullptr;
     // Thumbnails are save files: kept inside the save directory, never over the game's code or
-    // settings, and replaced whole.
-    const char* refused = nullptr;
-    const std::string path = writablePath(CFileRoots::fromSettings(), name, &refused);
-    if (refused) {
+    // settings, and replaced whole. The name is judged before the tag's own order of complaints.
+    PngSave save;
+    const PngSaveResult result = savePngToSaveFolder(file, shot, save);
+    if (result == PngSaveResult::REFUSED) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s: %s; not written", script.c_str(), tag.getLine(),
-                     name.c_str(), refused);
+                     shownName(save.name).c_str(), save.why.c_str());
         return;
     }
-    std::shared_ptr<CSurface> shot = stage_ ? stage_->captureScreen(width, height) : nullptr;
     if (!shot) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
                      platform::utf8ToGame("takessタグを実行せずにsavessタグが実行されました。").c_str());
         return;
     }
-    PngWriteBuffer png;
-    if (writePng(shot, png, -1, {})) {
+    if (result == PngSaveResult::NOT_ENCODED) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be encoded", script.c_str(), tag.getLine(),
-                     name.c_str());
+                     save.name.c_str());
         return;
     }
-    std::string error;
-    if (createParentDirectories(path) ||
-        platform::replaceFile(path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)},
-                              error)) {
+    if (result == PngSaveResult::NOT_WRITTEN) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be written (%s); the previous file stays",
-                     script.c_str(), tag.getLine(), name.c_str(), error.empty() ? "no directory" : error.c_str());
+                     script.c_str(), tag.getLine(), save.name.c_str(), save.why.c_str());
         return;
     }
     // A layer made later from this file, by any name that reaches it (through "s.savepath", with or
     // without ".png"), reads the new picture rather than a cached older one.
-    if (stage_ && stage_->surfaceManager) stage_->surfaceManager->forgetFile(path);
+    if (stage_ && stage_->surfaceManager) stage_->surfaceManager->forgetFile(save.path);
 }
 
 }  // namespace velorin

@@ -3,13 +3,16 @@
 // one nil (or an empty table where it returns a table). A method with an answer gives exactly one
 // value on every path, so that tostring(self:isPush("a")) reads "nil" instead of raising "value
 // expected" in the game's function. No method raises a Lua error.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <lua.hpp>
 #include <utility>
 
 #include "foundation/file_guard.h"
+#include "foundation/pack_file.h"
 #include "foundation/timer.h"
 #include "input/input_base.h"
 #include "script/lua/clua.h"
@@ -59,19 +62,36 @@ bool readGameFile(ILuaHost* host, const std::string& name, std::string& bytes) {
     return CScriptLoader().readFile(name, bytes);
 }
 
-// The path to read a name that Lua code gives, or "" when the name is refused, logged at level 1 with
-// the method's name. Lua code is read from the game's data only; other files from the game's data or
-// the save folder.
-std::string guardedRead(CLua& self, const char* method, const std::string& name, bool code) {
-    std::string path;
-    const ReadSource source = readablePath(CFileRoots::fromSettings(), name, path);
-    if (source == ReadSource::GAME_DATA || (source == ReadSource::SAVE_FOLDER && !code)) return path;
-    if (ITagContext* core = self.getCore()) {
-        core->log(
-            LOG_LEVEL_ERROR, "[Lua] %s%s", method,
-            refusalNote(name, code ? "Lua code is read from the game's data only" : kReadRefused).c_str());
+// The path to read a name that Lua code gives, or none when the name is refused, logged at level 1
+// with the method's name. Lua code is read from the game's data only (nothing that lands in a save
+// folder apart from the game); other files from the game's data or the save folder.
+std::optional<platform::CGuardedPath> guardedRead(CLua& self, const char* method, const std::string& name,
+                                                  bool code) {
+    const CFileRoots roots = CFileRoots::fromSettings();
+    const char* why = nullptr;
+    std::optional<platform::CGuardedPath> path =
+        code ? CFileGuard::codePath(roots, name, &why) : CFileGuard::readPath(roots, name, &why);
+    if (!path) {
+        if (code) why = "Lua code is read from the game's data only";
+        if (ITagContext* core = self.getCore())
+            core->log(LOG_LEVEL_ERROR, "[Lua] %s%s", method, refusalNote(name, why).c_str());
     }
-    return "";
+    return path;
+}
+
+// Reads a whole file at the path the guard made: a file of the save folder through its handle, the
+// game's data as the core reads its scripts. `onDisk` tells whether a plain file gave it.
+bool readGuarded(ILuaHost* host, const platform::CGuardedPath& path, std::string& bytes, bool& onDisk) {
+    CVelorinPackFile file;
+    onDisk = false;
+    if (!file.open(path)) {
+        onDisk = file.getPackName().empty();
+        const long size = file.getSize();
+        if (size < 0) return true;
+        bytes.resize(static_cast<size_t>(size));
+        return file.read(bytes.data(), bytes.size()) != bytes.size();
+    }
+    return path.inSaveFolder() || readGameFile(host, path.relative(), bytes);
 }
 
 ILuaInputQueries* inputQueries(ITagContext& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
@@ -90,31 +110,18 @@ void pushPoint(lua_State* L, int x, int y) {
 int include(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "include");
     if (!self.getState()) return 0;
-    const std::string path = guardedRead(self, "include", toText(L, kArgument), true);
-    if (path.empty()) {
-        self.setLastErrorText("includeで対象のファイルが見つかりません");
-        return 0;
-    }
-    // Lua's own loader reads plain files; only a file it cannot read is looked for in the packs, so
-    // that a file with an error never runs twice.
-    const int loaded = luaL_loadfile(L, path.c_str());
-    if (loaded == 0) {
-        rememberGameCode(L, -1);
-        if (lua_pcall(L, 0, 0, 0) != 0) self.takeError(L);
-        return 0;
-    }
-    if (loaded != LUA_ERRFILE) {
-        self.takeError(L);
-        return 0;
-    }
-    lua_pop(L, 1);
-
+    const std::optional<platform::CGuardedPath> path = guardedRead(self, "include", toText(L, kArgument), true);
     std::string code;
-    if (readGameFile(self.getHost(), path, code)) {
+    bool onDisk = false;
+    if (!path || readGuarded(self.getHost(), *path, code, onDisk)) {
         self.setLastErrorText("includeで対象のファイルが見つかりません");
         return 0;
     }
-    if (luaL_loadbuffer(L, code.data(), code.size(), path.c_str()) != 0) {
+    // Named as Lua's own file loader names a plain file, whose first line it skips when it starts
+    // with '#'; the line itself stays, so that line numbers hold.
+    if (onDisk && !code.empty() && code[0] == '#') code.erase(0, std::min(code.find('\n'), code.size()));
+    const std::string chunk = onDisk ? "@" + path->relative() : path->relative();
+    if (luaL_loadbuffer(L, code.data(), code.size(), chunk.c_str()) != 0) {
         self.takeError(L);
         return 0;
     }
@@ -174,9 +181,10 @@ int random(lua_State* L, CLua& self) {
 int file(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "file");
     if (!self.getState()) return answerNil(L);
-    const std::string path = guardedRead(self, "file", toText(L, kArgument), false);
+    const std::optional<platform::CGuardedPath> path = guardedRead(self, "file", toText(L, kArgument), false);
     std::string bytes;
-    if (path.empty() || readGameFile(self.getHost(), path, bytes)) {
+    bool onDisk = false;
+    if (!path || readGuarded(self.getHost(), *path, bytes, onDisk)) {
         self.setLastErrorText("指定されたファイルが見つかりません");
         lua_pushnil(L);
         return 1;

@@ -14,6 +14,7 @@
 #include "display/velorin_layer.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
+#include "foundation/file_guard.h"
 #include "foundation/fixed_point.h"
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
@@ -179,13 +180,14 @@ void soundInfo(CVarTag& var, const CScriptBlock& tag) {
 }
 
 void fileExist(CVarTag& var, const CScriptBlock& tag) {
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
-    const bool inSaveDirectory = isSwitchOn(tag, "save");
-    if (inSaveDirectory) setCurrentDirectory(settings.getString("SaveDataPath"));
+    // A name that the guard refuses names nothing the game may look at: it does not exist.
+    const CFileRoots roots = CFileRoots::fromSettings();
+    const std::string& name = tag.getAttribute("file");
+    const std::optional<platform::CGuardedPath> path =
+        isSwitchOn(tag, "save") ? CFileGuard::savedPath(roots, name) : CFileGuard::readPath(roots, name);
     CVelorinPackFile file;
-    const bool missing = file.open(tag.getAttribute("file"));
+    const bool missing = !path || file.open(*path);
     file.close();
-    if (inSaveDirectory) setCurrentDirectory(settings.getString("GameDataPath"));
     var.variables().setInt(resultName(tag), missing ? 0 : 1);
 }
 
@@ -197,9 +199,10 @@ void fileUpdateTime(CVarTag& var, const CScriptBlock& tag) {
 }
 
 // The standard CRC-32 of a disk file (the packs are not searched). True when it cannot be opened.
-bool fileCrc32(const std::string& path, uint32_t& crc) {
+bool fileCrc32(const std::string& name, uint32_t& crc) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
     CFile file;
-    if (file.open(path)) return true;
+    if (!path || file.open(*path)) return true;
     boost::crc_32_type sum;
     std::vector<char> block(kCrcBlockSize);
     for (size_t count; (count = file.read(block.data(), block.size())) != 0;)

@@ -7,6 +7,7 @@
 #include "display/tags/layer_removal.h"
 #include "display/tags/layer_storing.h"
 #include "display/velorin_layer.h"
+#include "foundation/file_guard.h"
 #include "foundation/pack_file.h"
 #include "platform/charset.h"
 #include "platform/fs.h"
@@ -37,11 +38,15 @@ void CVideoTag::playFullWindow(CScriptBlock& tag) {
     if (context_.getDebugSkipTarget() != 0) return;
     const int volume = context_.getVariables().getInt("s.videovol");
     const std::string& file = tag.getAttribute("file");
+    // The player opens the game's data by its name; a name the guard refuses, or one that lands in
+    // the save folder (which the player cannot reach through the folder's handle), is not played.
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), file);
+    const bool playable = path && !path->inSaveFolder();
     // A movie that cannot play still enters the wait: its completion, posted at once, ends it.
-    if (!stage_ || stage_->movie->play(file, volume)) {
+    if (!stage_ || !playable || stage_->movie->play(path->relative(), volume)) {
         if (file.size() >= CVideo::kMaxPathBytes) {
             logFile(tag, "ファイル名が長すぎます。");
-        } else if (!platform::isRegularFile(file)) {
+        } else if (!playable || !platform::isRegularFile(*path)) {
             logFile(tag, "指定されたファイルは見つかりません。");
         } else {
             logFile(tag, "指定されたファイルは非対応形式です。");
@@ -56,7 +61,8 @@ void CVideoTag::playInLayer(CScriptBlock& tag, bool replay) {
     const std::string& id = tag.getAttribute("id");
     const std::string& name = tag.getAttribute("file");
     auto file = std::make_shared<CVelorinPackFile>();
-    if (file->open(name.c_str()) && file->open((name + ".mjv").c_str())) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    if (!path || (file->open(*path) && file->open(path->withSuffix(".mjv")))) {
         logFile(tag, "指定されたファイルは見つかりません。");
         return;
     }

@@ -1,0 +1,27 @@
+#pragma once
+// Files of a folder reached relative to a handle of it, so that the kernel keeps every step inside:
+// openat2 with RESOLVE_BENEATH where the kernel has it, else one component at a time with O_NOFOLLOW
+// (a link is then never followed at all). The handles of folders are opened once and kept.
+#include <sys/types.h>
+
+#include <string>
+
+namespace velorin::platform::detail {
+
+// The handle of the folder (an absolute OS path without links), opened for reading as a directory
+// and kept; -1 when it cannot be opened. A folder that was replaced since is opened again.
+int folderHandle(const std::string& folder);
+// Opens `relative` ('/' separators, no ".." level) below the folder handle `dir` with open flags and
+// a creation mode, never leaving the folder. -1 with errno on failure (EXDEV or ELOOP for a link that
+// leads out, or for any link on the component walk).
+int openBeneath(int dir, const std::string& relative, int flags, mode_t mode = 0);
+// Opens the folder that holds `relative` below `dir` and gives the last component in `last`; -1 with
+// errno on failure. With `create`, missing folders on the way are made (mode 0777 less the umask).
+int openParentBeneath(int dir, const std::string& relative, std::string& last, bool create = false);
+
+// Test seam: true makes every call take the component walk, as on a kernel without openat2.
+void walkComponentsOnly(bool on);
+// True when the last call of openBeneath used openat2.
+bool lastOpenUsedOpenat2();
+
+}  // namespace velorin::platform::detail

@@ -1,0 +1,141 @@
+// The file guard against names from anywhere: bytes, separators, "..", NUL, Shift_JIS pairs, and a
+// scratch game whose save folder holds links out, in and round. Whatever the name, an allowed write
+// lands in the save folder and names no code or settings file, an allowed read lands in the game or
+// the save folder, and the file opened is the file that was judged. The first byte picks the save
+// folder's place and the character set; the rest is the name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "foundation/file_guard.h"
+#include "foundation/file_name.h"
+#include "foundation/text.h"
+#include "platform/charset.h"
+#include "platform/fs.h"
+#include "platform/guarded_path.h"
+#include "platform/resolved_path.h"
+#include "platform/save_folder_handle.h"
+
+namespace fs = std::filesystem;
+using namespace velorin;
+
+namespace {
+
+struct Scratch {
+    fs::path root;
+    fs::path game;
+    fs::path inside;  // the save folder in the game
+    fs::path apart;   // the save folder apart from it
+    fs::path outside;
+    struct stat secret {};
+
+    Scratch() {
+        root = fs::temp_directory_path() / ("velorin-fuzz-guard-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        game = root / "game";
+        inside = game / "save";
+        apart = root / "apart";
+        outside = root / "outside";
+        for (const fs::path& folder : {inside / "sub", apart / "sub", outside}) fs::create_directories(folder);
+        std::ofstream(outside / "f.txt") << "secret";
+        std::ofstream(game / "pic.png") << "game";
+        ::stat((outside / "f.txt").c_str(), &secret);
+        links();
+        fs::current_path(game);
+    }
+    // The links of the scratch game; a write may have replaced one, so they are made again (a link
+    // that is there stays).
+    void links() const {
+        for (const fs::path& save : {inside, apart}) {
+            (void)::symlink(outside.c_str(), (save / "out").c_str());
+            (void)::symlink((outside / "f.txt").c_str(), (save / "o.txt").c_str());
+            (void)::symlink("../../outside/f.txt", (save / "rel.txt").c_str());
+            (void)::symlink(".", (save / "in").c_str());
+            (void)::symlink("loop", (save / "loop").c_str());
+        }
+        // A link the game ships is the game's own.
+        (void)::symlink(outside.c_str(), (game / "gl").c_str());
+    }
+    ~Scratch() { fs::remove_all(root); }
+};
+
+Scratch& scratch() {
+    static Scratch made;
+    return made;
+}
+
+bool isOutsideSecret(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_dev == scratch().secret.st_dev && info.st_ino == scratch().secret.st_ino;
+}
+
+bool below(const std::string& path, const std::string& folder) {
+    return path == folder || path.rfind(folder + "/", 0) == 0;
+}
+
+void checkWrite(const CFileRoots& roots, const std::string& save, const std::string& name) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::writePath(roots, name);
+    if (!path) return;
+    if (!path->inSaveFolder() || path->folder() != save) std::abort();
+    const std::string& relative = path->relative();
+    if (relative.empty() || relative[0] == '/' || relative.find('\0') != std::string::npos) std::abort();
+    for (const std::string& part : {std::string("/../"), std::string("/./")}) {
+        if (("/" + relative + "/").find(part) != std::string::npos) std::abort();
+    }
+    const std::string extension = toLowerCase(CFileName(name).getExtension());
+    if (extension == "iet" || extension == "ini" || extension == "lua" || extension == "so" || extension == "dll")
+        std::abort();
+    std::string error;
+    if (platform::createParentDirectories(*path) || platform::replaceFile(*path, {"w"}, error)) return;
+    // Written: where the path now leads lies in the save folder (a write over a link of the folder
+    // replaces the link, so the path may lead nowhere now), and nothing outside changed.
+    const std::string real = platform::detail::realOsPath(save + "/" + relative);
+    if (!real.empty() && !below(real, save)) std::abort();
+    std::ifstream secret(scratch().outside / "f.txt");
+    std::string bytes;
+    std::getline(secret, bytes);
+    if (bytes != "secret") std::abort();
+    if (std::distance(fs::directory_iterator(scratch().outside), fs::directory_iterator()) != 1) std::abort();
+    (void)platform::removeFile(*path);
+}
+
+void checkRead(const CFileRoots& roots, const std::string& save, const std::string& name) {
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(roots, name);
+    if (!path) return;
+    if (path->inSaveFolder() && path->folder() != save) std::abort();
+    if (!path->inSaveFolder() && !isConfinedRelativePath(path->relative())) std::abort();
+    std::FILE* file = platform::openFile(*path, "rb");
+    if (!file) return;
+    const bool secret = isOutsideSecret(fileno(file));
+    std::fclose(file);
+    // Only the game's own link reaches outside, and only as the game's data.
+    if (!secret) return;
+    const std::string key = toLowerCase(path->relative().substr(0, 3));
+    if (path->inSaveFolder() || (key != "gl\\" && key != "gl/")) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 512) return 0;
+    Scratch& made = scratch();
+    made.links();
+    const uint8_t mode = data[0];
+    platform::setGameCharset(mode & 1 ? 0 : 2);
+    platform::detail::walkComponentsOnly(mode & 2);
+    const fs::path& folder = mode & 4 ? made.apart : made.inside;
+    const std::string save = fs::canonical(folder).string();
+    const CFileRoots roots{platform::toEnginePath(made.game.string()),
+                           mode & 8 ? platform::toEnginePath(folder.string()) : std::string(mode & 4 ? "../apart" : "save")};
+    const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
+    checkWrite(roots, save, name);
+    checkRead(roots, save, name);
+    return 0;
+}

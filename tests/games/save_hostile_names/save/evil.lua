@@ -1,0 +1,2 @@
+-- Copied beside a save by a player: never the game's code.
+marker = "evil ran"
