@@ -1,6 +1,7 @@
 #pragma once
 // Native plug-in libraries: shared objects loaded from inside the game folder only.
 #include <string>
+#include <vector>
 
 namespace velorin::platform {
 
@@ -11,6 +12,8 @@ namespace velorin::platform {
 // resolve to a place inside the game folder. Returns an opaque handle, or nullptr (a library that
 // exists but cannot load is reported on stderr). Loading the same file twice gives the same handle.
 void* loadNativeLibrary(const std::string& gameFolder, const std::string& name);
+// The file names loadNativeLibrary tries for the plug-in `name`, in its order.
+std::vector<std::string> nativeLibraryFiles(const std::string& name);
 // The address of a function that the library file itself defines and exports, or nullptr: a name
 // that resolves into another object (the C library, any dependency) or to data is not found.
 void* findNativeSymbol(void* library, const std::string& symbol);
