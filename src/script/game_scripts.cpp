@@ -99,7 +99,8 @@ bool CGameScripts::sameWhole(const std::string& name, const CScriptBlock::Attrib
         if (found == saved.end()) return false;
         if (!isCodeExpression(value)) {
             if (found->second != value) return false;
-        } else if (declaresCode(tags_.findCode(name), CODE_HANDLER, key) && !isGameHandler(found->second, isMacro)) {
+        } else if (declaresCode(tags_.findCode(name), CODE_HANDLER, key) &&
+                   !isGameHandler(found->second, isMacro)) {
             // Whatever a computed handler took, it names a tag the game itself would run there.
             return false;
         }
@@ -112,11 +113,11 @@ bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro
     const HeldTags& held = place == PLACE_QUEUED ? made_ : written_;
     const auto holdsUnder = [&](const std::string& name) {
         const auto found = held.find(name);
-        return found != held.end() && std::any_of(found->second.begin(), found->second.end(),
-                                                  [&](const CScriptBlock::Attributes& game) {
-                                                      return sameWhole(tag.getName(), tag.getAttributes(),
-                                                                       game, isMacro);
-                                                  });
+        return found != held.end() &&
+               std::any_of(found->second.begin(), found->second.end(),
+                           [&](const CScriptBlock::Attributes& game) {
+                               return sameWhole(tag.getName(), tag.getAttributes(), game, isMacro);
+                           });
     };
     if (holdsUnder(tag.getName())) return true;
     if (place != PLACE_QUEUED) return false;
@@ -256,7 +257,8 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
                           }
                       });
     // A tag that stays inside the game is kept only where it sets a handler, which a record may hold.
-    if (!code || code->reach != REACH_DATA || declaresCode(code, CODE_HANDLER)) written_[block.getName()].push_back(block.getAttributes());
+    if (!code || code->reach != REACH_DATA || declaresCode(code, CODE_HANDLER))
+        written_[block.getName()].push_back(block.getAttributes());
 }
 
 void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {

@@ -33,7 +33,8 @@ public:
     virtual void script(const std::string& file, const char* where) = 0;
     virtual bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) = 0;
     // `event`: the CVelorin::LUA_EVENT the function would be called for.
-    virtual bool luaFunction(const std::string& function, int event, const char* where, std::string& instead) = 0;
+    virtual bool luaFunction(const std::string& function, int event, const char* where,
+                             std::string& instead) = 0;
 };
 
 // A walk over const fields only reads: it asks the visitor about everything and changes nothing.
@@ -52,7 +53,8 @@ void keepOnly(List& list, Keep keep) {
 
 // Drops the staged block of that row when the visitor says so.
 template <class Fields>
-void keepBlock(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place, const char* where) {
+void keepBlock(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
+               const char* where) {
     auto* block = staged.template find<CScriptBlock>(row);
     if (!block || visitor.block(*block, place, where)) return;
     if constexpr (!std::is_const_v<Fields>) *block = CScriptBlock();
@@ -60,7 +62,8 @@ void keepBlock(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_
 
 // Drops each staged block of that row's map (keyed by key numbers or names) that the visitor refuses.
 template <class Map, class Fields>
-void keepEntries(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place, const char* where) {
+void keepEntries(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
+                 const char* where) {
     if (auto* entries = staged.template find<Map>(row))
         keepOnly(*entries, [&](const auto& entry) { return visitor.block(entry.second, place, where); });
 }
@@ -70,7 +73,8 @@ template <class Fields>
 void walkCode(Fields& staged, CCodeVisitor& visitor) {
     const auto queued = [&visitor](Staged<Fields, CCaret>& caret, const char* where) {
         visitor.position(caret, where);
-        keepOnly(caret.queuedTags, [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_QUEUED, where); });
+        keepOnly(caret.queuedTags,
+                 [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_QUEUED, where); });
     };
     // The Lua event rows stand in the order of the events.
     int luaEvent = 0;
@@ -79,7 +83,8 @@ void walkCode(Fields& staged, CCodeVisitor& visitor) {
             case CHECK_NONE:
                 break;
             case CHECK_POSITION:
-                if (auto* caret = staged.template find<CCaret>(row.name)) queued(*caret, "the script position");
+                if (auto* caret = staged.template find<CCaret>(row.name))
+                    queued(*caret, "the script position");
                 break;
             case CHECK_POSITIONS:
                 if (auto* stack = staged.template find<std::deque<CCaret>>(row.name)) {
@@ -107,7 +112,9 @@ void walkCode(Fields& staged, CCodeVisitor& visitor) {
                     const char* where =
                         row.check == CHECK_LAYER_RECORDS ? "the layer records" : "the text records";
                     for (auto& [key, tags] : *lists)
-                        keepOnly(tags, [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_RECORD, where); });
+                        keepOnly(tags, [&](const CScriptBlock& tag) {
+                            return visitor.block(tag, PLACE_RECORD, where);
+                        });
                 }
                 break;
             case CHECK_RECORD:
@@ -118,7 +125,8 @@ void walkCode(Fields& staged, CCodeVisitor& visitor) {
                                                                  "the records");
                 break;
             case CHECK_LUA_FUNCTION:
-                if (auto* function = staged.template find<std::string>(row.name); function && !function->empty()) {
+                if (auto* function = staged.template find<std::string>(row.name);
+                    function && !function->empty()) {
                     std::string instead;
                     if (!visitor.luaFunction(*function, luaEvent, "the Lua event functions", instead)) {
                         if constexpr (!std::is_const_v<Fields>) *function = std::move(instead);
@@ -144,9 +152,10 @@ void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE p
         if (depth == 0 && !runsItself) {
             next = block.getAttribute("handler");
         } else {
-            tags.forEachCode(name, block.getAttributes(), [&](std::string_view, CODE_KIND kind, const std::string& value) {
-                if (kind == CODE_HANDLER) next = value;
-            });
+            tags.forEachCode(name, block.getAttributes(),
+                             [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                                 if (kind == CODE_HANDLER) next = value;
+                             });
         }
         // The same tag with the same attributes: checked already (a tween whose end starts it again).
         if (next.empty() || (visited && next == name)) return;
@@ -161,9 +170,11 @@ std::string describe(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE
     std::string text = block.getName();
     std::set<std::string_view> written;
     const auto add = [&](const std::string& name) {
-        tags.forEachCode(name, block.getAttributes(), [&](std::string_view attribute, CODE_KIND, const std::string& value) {
-            if (written.insert(attribute).second) text += " " + std::string(attribute) + "=" + value;
-        });
+        tags.forEachCode(name, block.getAttributes(),
+                         [&](std::string_view attribute, CODE_KIND, const std::string& value) {
+                             if (written.insert(attribute).second)
+                                 text += " " + std::string(attribute) + "=" + value;
+                         });
     };
     add(block.getName());
     forEachRunTag(tags, block, place, [&](const std::string& name, const CTagCode*) {
@@ -193,12 +204,14 @@ public:
     bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
         const CTagTable& tags = engine_.getTagTable();
         // A handler block goes to its "file" whatever its tag, unless its handler's tag takes that file.
-        if (place == PLACE_HANDLER && block.hasAttribute("file") && !tags.handlerTakesFile(block.getAttributes()))
+        if (place == PLACE_HANDLER && block.hasAttribute("file") &&
+            !tags.handlerTakesFile(block.getAttributes()))
             script(block.getAttribute("file"), where);
         forEachRunTag(tags, block, place, [&](const std::string& name, const CTagCode*) {
-            tags.forEachCode(name, block.getAttributes(), [&](std::string_view, CODE_KIND kind, const std::string& value) {
-                if (kind == CODE_SCRIPT) script(value, where);
-            });
+            tags.forEachCode(name, block.getAttributes(),
+                             [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                                 if (kind == CODE_SCRIPT) script(value, where);
+                             });
             return true;
         });
         return true;
@@ -239,7 +252,8 @@ public:
         if (!keep) drop(where, "[" + describe(engine_.getTagTable(), block, place) + "]");
         return keep;
     }
-    bool luaFunction(const std::string& function, int event, const char* where, std::string& instead) override {
+    bool luaFunction(const std::string& function, int event, const char* where,
+                     std::string& instead) override {
         if (engine_.getLua().isGameFunction(function) &&
             (scripts_.bindsEvent(event, function) || engine_.boundInThisRun(event, function)))
             return true;
@@ -255,10 +269,12 @@ private:
         if (!code) return isGameMacro(name);
         if (code->reach != REACH_DATA) return false;
         bool inside = true;
-        engine_.getTagTable().forEachCode(name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
-            if (kind == CODE_LUA_FUNCTION && (isCodeExpression(value) || !engine_.getLua().isGameFunction(value)))
-                inside = false;
-        });
+        engine_.getTagTable().forEachCode(
+            name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                if (kind == CODE_LUA_FUNCTION &&
+                    (isCodeExpression(value) || !engine_.getLua().isGameFunction(value)))
+                    inside = false;
+            });
         return inside;
     }
     bool isGameMacro(const std::string& name) {

@@ -54,12 +54,14 @@ public:
     // declares as code, in the order of its declaration; a script that its handler's tag takes as a
     // file of the save folder comes as CODE_SAVE_FILE.
     template <class Visit>
-    void forEachCode(const std::string& tag, const CScriptBlock::Attributes& attributes, Visit&& visit) const {
+    void forEachCode(const std::string& tag, const CScriptBlock::Attributes& attributes,
+                     Visit&& visit) const {
         const bool handlerFile = handlerTakesFile(attributes);
-        forEachCodeAttribute(findCode(tag), attributes, [&](const CCodeAttribute& declared, const std::string& value) {
-            const bool taken = handlerFile && declared.kind == CODE_SCRIPT && declared.name == "file";
-            visit(declared.name, taken ? CODE_SAVE_FILE : declared.kind, value);
-        });
+        forEachCodeAttribute(
+            findCode(tag), attributes, [&](const CCodeAttribute& declared, const std::string& value) {
+                const bool taken = handlerFile && declared.kind == CODE_SCRIPT && declared.name == "file";
+                visit(declared.name, taken ? CODE_SAVE_FILE : declared.kind, value);
+            });
     }
     size_t count(const std::string& name) const { return handlers_.count(name); }
     size_t size() const { return handlers_.size(); }

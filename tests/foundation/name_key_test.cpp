@@ -42,11 +42,8 @@ TEST(NameKeyTest, FoldsLettersAndSeparatorsOfSingleBytesOnly) {
 // Names that a byte-wise folding would merge stay apart.
 TEST(NameKeyTest, NamesThatDifferInACharacterNeverCompareEqual) {
     const std::pair<const char*, const char*> apart[] = {
-        {"\x83\x5c", "\x83"},
-        {"\x83\x5c.iet", "\x83.iet"},
-        {"\x83\x5c\\x", "\x83\\x"},
-        {"\x83\x41", "\x83\x61"},
-        {"\x83\x5a.iet", "\x83\x7a.iet"},
+        {"\x83\x5c", "\x83"},     {"\x83\x5c.iet", "\x83.iet"},     {"\x83\x5c\\x", "\x83\\x"},
+        {"\x83\x41", "\x83\x61"}, {"\x83\x5a.iet", "\x83\x7a.iet"},
     };
     for (const auto& [one, other] : apart)
         EXPECT_NE(nameKey(one, kCharsetShiftJis), nameKey(other, kCharsetShiftJis)) << one << " / " << other;

@@ -488,43 +488,63 @@ const char* const kDownloadGame =
     "*fetch\n[httpget url=\"$f.url\" filename=\"$f.file\"]\n[stop]\n*chapters\n[jump file=chapter]\n"
     "[jump file=story.txt]\n[lua]\nfunction modules(self) self:include(\"util\") end\n[/lua]\n";
 const char* const kLoadButton = "*buttons\n[setonclick id=quick handler=load file=quick.dat]\n";
-const CScriptBlock kLoadClick = block("setonclick", {{"id", "quick"}, {"handler", "load"}, {"file", "quick.dat"}});
+const CScriptBlock kLoadClick =
+    block("setonclick", {{"id", "quick"}, {"handler", "load"}, {"file", "quick.dat"}});
 // A button macro whose handler its caller gives, called for the browser.
 const char* const kButtonMacro =
     "*sitebutton\n[setonclick id=\"$id\" handler=\"$handler\" url=\"$url\"]\n[return]\n"
     "*site\n[sitebutton id=site handler=openbrowser url=\"https://example.org/\"]\n";
 
+const auto noChange = [](CCraftedScene&, const std::string&) {};
+// The game's own download, fed by a save's variables, over a file that its scripts load as code.
+RouteCase downloadOver(const char* name, const char* file, const char* logged) {
+    RouteCase route{name, noChange, "game", false, logged, kDownloadGame, download(file)};
+    route.ownTag = "httpget";
+    return route;
+}
+// A save beside the game's scripts, handed over as the player's, named where the game goes next.
+RouteCase handedOver(const char* name, const char* file, const char* more, const char* charset,
+                     std::function<void(CCraftedScene&, const std::string&)> tamper,
+                     std::function<void(CVelorin&)> after, bool loadFails, const char* logged) {
+    RouteCase route{name, std::move(tamper), "game", loadFails, logged, more, {}, std::move(after), charset};
+    route.handedOver = file;
+    return route;
+}
+const auto caretIn = [](const char* file) {
+    return [file](CCraftedScene& s, const std::string&) { s.at<CCaret>("caret") = CCaret(file, 0); };
+};
+
 INSTANTIATE_TEST_SUITE_P(
     NameRoutes, HostileRouteTest,
     ::testing::Values(
-        RouteCase{"DownloadOverAScriptNamedWithoutExtension", [](CCraftedScene&, const std::string&) {}, "game",
-                  false, "(chapter: the game's scripts run it as a script)", kDownloadGame, download("chapter"), {}, "utf-8", "", "httpget"},
-        RouteCase{"DownloadOverAScriptWithAnotherExtension", [](CCraftedScene&, const std::string&) {}, "game",
-                  false, "(story.txt: the game's scripts run it as a script)", kDownloadGame, download("story.txt"), {}, "utf-8", "", "httpget"},
-        RouteCase{"DownloadOverALuaFileIncludedWithoutExtension", [](CCraftedScene&, const std::string&) {},
-                  "game", false, "(util: the game's Lua code includes it as code)", kDownloadGame, download("util"), {}, "utf-8", "", "httpget"},
-        RouteCase{"DownloadOverTheNameTheLoaderCompletes", [](CCraftedScene&, const std::string&) {}, "game",
-                  false, "(macro: the game's scripts run it as a script)", kDownloadGame, download("macro"), {}, "utf-8", "", "httpget"},
-        RouteCase{"PositionInASaveThatALoadButtonNames",
-                  [](CCraftedScene& s, const std::string&) { s.at<CCaret>("caret") = CCaret("quick.dat", 0); },
-                  "game", true,
-                  "script \"quick.dat\" in the script position (named by none of the game's scripts)", kLoadButton,
-                  {}, {}, "utf-8", "quick.dat"},
-        RouteCase{"ClickOfALoadButtonOnAHandedOverSave", record(kLoadClick), "game", false,
-                  "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); not "
-                  "loaded",
-                  kLoadButton, {}, [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, "utf-8", "quick.dat"},
-        RouteCase{"PositionInTheLeadByteOfAScriptsLastCharacter",
-                  [](CCraftedScene& s, const std::string&) { s.at<CCaret>("caret") = CCaret("\x83.iet", 0); },
-                  "game", true, "script \"\x83.iet\" in the script position (named by none of the game's scripts)",
-                  "*sjis\n[jump file=\"\x83\x5c\"]\n", {}, {}, "shift_jis", "\x83.iet"},
+        downloadOver("DownloadOverAScriptNamedWithoutExtension", "chapter",
+                     "(chapter: the game's scripts run it as a script)"),
+        downloadOver("DownloadOverAScriptWithAnotherExtension", "story.txt",
+                     "(story.txt: the game's scripts run it as a script)"),
+        downloadOver("DownloadOverALuaFileIncludedWithoutExtension", "util",
+                     "(util: the game's Lua code includes it as code)"),
+        downloadOver("DownloadOverTheNameTheLoaderCompletes", "macro",
+                     "(macro: the game's scripts run it as a script)"),
+        handedOver("PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8",
+                   caretIn("quick.dat"), {}, true,
+                   "script \"quick.dat\" in the script position (named by none of the game's scripts)"),
+        handedOver(
+            "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
+            [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
+            "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); "
+            "not loaded"),
+        handedOver("PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet",
+                   "*sjis\n[jump file=\"\x83\x5c\"]\n", "shift_jis", caretIn("\x83.iet"), {}, true,
+                   "script \"\x83.iet\" in the script position (named by none of the game's scripts)"),
         RouteCase{"ButtonWhoseComputedHandlerTheGameNeverWrites",
-                  record(block("setonclick", {{"id", "b"}, {"handler", "httpget"}, {"url", "http://127.0.0.1:9/x"}})),
-                  "", false, "the layer records: [setonclick handler=httpget url=http://127.0.0.1:9/x]", kButtonMacro},
+                  record(block("setonclick",
+                               {{"id", "b"}, {"handler", "httpget"}, {"url", "http://127.0.0.1:9/x"}})),
+                  "", false, "the layer records: [setonclick handler=httpget url=http://127.0.0.1:9/x]",
+                  kButtonMacro},
         RouteCase{"QueuedExitUnderANameTheGamesLuaComputes", queue({block("exit", {})}), "game", false,
                   "the script position: [exit]",
                   "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n"},
-        RouteCase{"CallluaOfALibraryFunctionTheSaveNames", [](CCraftedScene&, const std::string&) {}, "game", false,
+        RouteCase{"CallluaOfALibraryFunctionTheSaveNames", noChange, "game", false,
                   "[Lua] os.exit is no function of the game", "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
                   [](CVelorin& core) {
                       static_cast<testing::FakeLua&>(core.getLua()).foreign.insert("os.exit");
@@ -536,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(
 // that stays inside the game, as the save gave it; a tag its Lua queues under a computed name comes
 // back when it stays inside the game.
 TEST_F(HostileSaveTest, ComputedHandlersTakeWhatTheGameItselfWrites) {
-    bootGame(std::string(kButtonMacro) + "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n");
+    bootGame(std::string(kButtonMacro) +
+             "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n");
     const auto button = [](const char* id, const char* handler) {
         return block("setonclick", {{"id", id}, {"handler", handler}, {"url", "https://example.org/x"}});
     };
@@ -552,8 +573,10 @@ TEST_F(HostileSaveTest, ComputedHandlersTakeWhatTheGameItselfWrites) {
     const std::string dropped = droppedLine();
     EXPECT_EQ(countIn(dropped, ": ["), 4u) << dropped;
     const TagLists layers = running<TagLists>("layerRecords");
-    for (const char* kept : {"openbrowser", "mymacro", "lyprop"}) EXPECT_EQ(layers.at(kept).size(), 1u) << kept;
-    for (const char* refused : {"callnative", "exit", "save"}) EXPECT_TRUE(layers.at(refused).empty()) << refused;
+    for (const char* kept : {"openbrowser", "mymacro", "lyprop"})
+        EXPECT_EQ(layers.at(kept).size(), 1u) << kept;
+    for (const char* refused : {"callnative", "exit", "save"})
+        EXPECT_TRUE(layers.at(refused).empty()) << refused;
     ASSERT_EQ(core->getCaret().queuedTags.size(), 1u);
     EXPECT_EQ(core->getCaret().queuedTags[0].getName(), "lyprop");
 }
@@ -624,9 +647,7 @@ TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
     const std::string dropped = droppedLine();
     EXPECT_EQ(countIn(dropped, ": ["), 4u) << dropped;
     EXPECT_NE(dropped.find("[setonclick handler=exec command=reset]"), std::string::npos) << dropped;
-    EXPECT_NE(
-        dropped.find("the script position: [openbrowser url=https://example.org/b]"),
-        std::string::npos)
+    EXPECT_NE(dropped.find("the script position: [openbrowser url=https://example.org/b]"), std::string::npos)
         << dropped;
     const TagLists layers = running<TagLists>("layerRecords");
     EXPECT_EQ(layers.at("quit").size(), 1u);

@@ -34,7 +34,8 @@ bool isBrowserUrl(const std::string& url) {
 void CSystemTags::registerTags(CTagTable& table) {
     table.add("mouse", this, &CSystemTags::tagMouse);
     table.add("caption", this, &CSystemTags::tagCaption);
-    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser, CTagCode{REACH_OUTSIDE, {{"url", CODE_VALUE}}});
+    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser,
+              CTagCode{REACH_OUTSIDE, {{"url", CODE_VALUE}}});
     table.add("file", this, &CSystemTags::tagFile, CTagCode{REACH_OUTSIDE, {{"command", CODE_VALUE}}});
     table.add("callnative", this, &CSystemTags::tagCallnative,
               CTagCode{REACH_OUTSIDE, {{"module", CODE_MODULE}, {"method", CODE_VALUE}}});
