@@ -246,6 +246,8 @@ private:
     void logCallTooDeep(int line);
     // One level-1 line for a handler whose jump or call found no script or label.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
+    // Why loadScript refuses `file` as no script of the game, or null.
+    const char* whyNotLoaded(const std::string& file);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
 

@@ -335,6 +335,8 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     // Said once, at the load or where the game acts on what the save brought.
     const std::vector<std::string> log = takeLog();
     EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
+    // A handler refused its place says so in that line alone.
+    EXPECT_EQ(countIn(log, "the handler of ["), 0u) << ::testing::PrintToString(log);
     for (const std::string& call : calls) {
         if (call == std::string("filter ") + route.ownTag) continue;
         EXPECT_EQ(call.find("marker"), std::string::npos) << call;
