@@ -5,6 +5,7 @@
 #include "engine/engine_stage.h"
 #include "engine/engine_touch.h"
 #include "engine/registry_tweens.h"
+#include "foundation/code_names.h"
 #include "input/minimal_touch.h"
 #include "input/tags/input_tag_modules.h"
 #include "input/tags/input_windows.h"
@@ -76,6 +77,7 @@ CCoreServices makeDefaultCoreServices() {
         return CSoundSet::makeEngineSet(loader);
     };
     services.makeTweenRegistry = [] { return std::make_shared<CRegistryTweens>(); };
+    services.installCodeNames = [](ICodeNames* names) { installCodeNames(names); };
     return services;
 }
 

@@ -28,12 +28,6 @@ bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
-std::vector<std::string> candidateFiles(const std::string& name) {
-    if (endsWithIgnoringCase(name, ".so")) return {name};
-    std::string base = endsWithIgnoringCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
-    return {base + ".so", "lib" + base + ".so"};
-}
-
 // The entry of `folder` named `file`, exactly or else without regard to ASCII case.
 std::string findInFolder(const std::string& folder, const std::string& file) {
     struct stat st {};
@@ -53,6 +47,12 @@ std::string findInFolder(const std::string& folder, const std::string& file) {
 
 }  // namespace
 
+std::vector<std::string> nativeLibraryFiles(const std::string& name) {
+    if (endsWithIgnoringCase(name, ".so")) return {name};
+    std::string base = endsWithIgnoringCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
+    return {base + ".so", "lib" + base + ".so"};
+}
+
 void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
     std::string utf8;
     if (name.empty() || convertCharset(name, charsetName(gameCharset()), "UTF-8", utf8)) return nullptr;
@@ -64,7 +64,7 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
     }
     std::string folder = detail::realOsPath(toOsPath(gameFolder));
     if (folder.empty()) return nullptr;
-    for (const std::string& file : candidateFiles(utf8)) {
+    for (const std::string& file : nativeLibraryFiles(utf8)) {
         std::string path = findInFolder(folder, file);
         if (path.empty()) continue;
         std::string resolved = detail::realOsPath(path);

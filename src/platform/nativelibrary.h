@@ -1,6 +1,7 @@
 #pragma once
 // Native plug-in libraries: shared objects loaded from inside the game folder only.
 #include <string>
+#include <vector>
 
 namespace velorin::platform {
 
@@ -14,6 +15,8 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name);
 // True when the native loader would try the file name (no folder) for some module: every file it
 // tries ends in ".so", whatever the case of the letters ("x.dll" tries "x.so", then "libx.so").
 bool isNativeModuleFile(const std::string& fileName);
+// The file names loadNativeLibrary tries for the plug-in `name`, in its order.
+std::vector<std::string> nativeLibraryFiles(const std::string& name);
 // The address of a function that the library file itself defines and exports, or nullptr: a name
 // that resolves into another object (the C library, any dependency) or to data is not found.
 void* findNativeSymbol(void* library, const std::string& symbol);

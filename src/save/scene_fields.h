@@ -38,13 +38,18 @@ public:
     }
 
     // The value bound under the name as a T, or null when none is (its owner is not in this
-    // engine). A name bound as another type is a fault of the engine, reported on stderr.
+    // engine). A name bound as another type is a fault of the engine, reported on stderr. Const
+    // fields give the value to read only.
     template <class T>
-    T* find(std::string_view name) const {
+    T* find(std::string_view name) {
         const CBinding* found = findBinding(name);
         if (!found) return nullptr;
         if (found->type != typeKey<T>()) return mistyped(name);
         return static_cast<T*>(found->value);
+    }
+    template <class T>
+    const T* find(std::string_view name) const {
+        return const_cast<CSceneFields*>(this)->find<T>(name);
     }
     const CBinding* findBinding(std::string_view name) const;
 

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "foundation/file_name.h"
-#include "foundation/text.h"
+#include "foundation/name_key.h"
+#include "platform/nativelibrary.h"
 #include "platform/resolved_path.h"
 #include "script/compiled_script.h"
 #include "script/lua/lua_code_reader.h"
@@ -32,34 +33,14 @@ bool endsWithExtension(std::string_view name, std::string_view extension) {
 
 bool endsWithScriptExtension(std::string_view name) { return endsWithExtension(name, "iet"); }
 
-// The form names are compared in: the game's files are matched regardless of letter case, either
-// separator, and with or without the extension that loading adds.
-std::string compared(const std::string& name) {
-    std::string out = toLowerCase(name);
-    std::replace(out.begin(), out.end(), '/', '\\');
-    while (out.rfind(".\\", 0) == 0) out.erase(0, 2);
-    while (!out.empty() && out.back() == '\\') out.pop_back();
-    if (endsWithScriptExtension(out)) out.resize(out.size() - 4);
-    return out;
-}
+// The names under which the game queues a tag whose name it computes: from a handler written as an
+// expression, and from its Lua code. Neither can be a tag name.
+constexpr const char* kComputedHandler = "$handler";
+constexpr const char* kComputedByLua = "$lua";
 
-bool hasHandler(const CTagCode& code) {
-    for (const CCodeAttribute& attribute : code.attributes) {
-        if (attribute.kind == CODE_HANDLER) return true;
-    }
-    return false;
-}
-
-// Whether a tag from a save has the attributes of one of the game's, every one of them: what the
-// game computes takes any value, everything else is the same text, and nothing is added or missing.
-bool sameWhole(const CScriptBlock::Attributes& saved, const CScriptBlock::Attributes& game) {
-    if (saved.size() != game.size()) return false;
-    for (const auto& [key, value] : game) {
-        const auto found = saved.find(key);
-        if (found == saved.end() || (!isCodeExpression(value) && found->second != value)) return false;
-    }
-    return true;
-}
+constexpr const char* kScriptOfTheGame = "the game's scripts run it as a script";
+constexpr const char* kLuaOfTheGame = "the game's Lua code includes it as code";
+constexpr const char* kModuleOfTheGame = "the native loader would load it for a module the game names";
 
 }  // namespace
 
@@ -89,24 +70,72 @@ const char* CGameScripts::whyForeign(const std::string& name) {
     if (name.empty()) return nullptr;
     if (isCodeExpression(name)) return "an expression";
     if (!isConfinedRelativePath(name)) return "outside the game folder";
-    if (isInSaveFolder(compared(name))) return "in the save folder";
+    if (isInSaveFolder(scriptKey(name))) return "in the save folder";
     // Beside the saves, any file may be a player's: only what the game itself names or packs counts.
     if (savesInGameFolder_ && !isNamed(name) && !packHolds_(name) && !packHolds_(name + ".iet"))
         return "named by none of the game's scripts";
     return nullptr;
 }
 
-bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place) {
+std::string CGameScripts::fileKey(const std::string& name) const { return nameKey(name, place_.charset); }
+
+std::string CGameScripts::scriptKey(const std::string& name) const {
+    std::string key = fileKey(name);
+    if (endsWithScriptExtension(key)) key.resize(key.size() - 4);
+    return key;
+}
+
+bool CGameScripts::isGameHandler(const std::string& name, const IsMacro& isMacro) const {
+    if (handlers_.count(name)) return true;
+    const CTagCode* code = tags_.findCode(name);
+    return code ? code->reach == REACH_DATA : !name.empty() && isMacro(name);
+}
+
+bool CGameScripts::sameWhole(const std::string& name, const CScriptBlock::Attributes& saved,
+                             const CScriptBlock::Attributes& game, const IsMacro& isMacro) const {
+    if (saved.size() != game.size()) return false;
+    for (const auto& [key, value] : game) {
+        const auto found = saved.find(key);
+        if (found == saved.end()) return false;
+        if (!isCodeExpression(value)) {
+            if (found->second != value) return false;
+        } else if (declaresCode(tags_.findCode(name), CODE_HANDLER, key) &&
+                   !isGameHandler(found->second, isMacro)) {
+            // Whatever a computed handler took, it names a tag the game itself would run there.
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro& isMacro) {
     build();
     const HeldTags& held = place == PLACE_QUEUED ? made_ : written_;
     const auto holdsUnder = [&](const std::string& name) {
         const auto found = held.find(name);
-        return found != held.end() && std::any_of(found->second.begin(), found->second.end(),
-                                                  [&](const CScriptBlock::Attributes& game) {
-                                                      return sameWhole(tag.getAttributes(), game);
-                                                  });
+        return found != held.end() &&
+               std::any_of(found->second.begin(), found->second.end(),
+                           [&](const CScriptBlock::Attributes& game) {
+                               return sameWhole(tag.getName(), tag.getAttributes(), game, isMacro);
+                           });
     };
-    return holdsUnder(tag.getName()) || (place == PLACE_QUEUED && holdsUnder("$"));
+    if (holdsUnder(tag.getName())) return true;
+    if (place != PLACE_QUEUED) return false;
+    // A tag queued under a name the game computes: by a handler, a tag the game would run there; by
+    // its Lua code, only a tag that stays inside the game.
+    const CTagCode* code = tags_.findCode(tag.getName());
+    if (code && code->reach == REACH_DATA && holdsUnder(kComputedByLua)) return true;
+    return isGameHandler(tag.getName(), isMacro) && holdsUnder(kComputedHandler);
+}
+
+const char* CGameScripts::whyCode(const std::string& name) {
+    if (name.empty()) return nullptr;
+    build();
+    const std::string key = fileKey(name);
+    if (named_.count(scriptKey(name))) return kScriptOfTheGame;
+    if (luaFiles_.count(key)) return kLuaOfTheGame;
+    if (moduleFiles_.count(key)) return kModuleOfTheGame;
+    return nullptr;
 }
 
 bool CGameScripts::bindsEvent(int event, const std::string& function) {
@@ -117,15 +146,15 @@ bool CGameScripts::bindsEvent(int event, const std::string& function) {
 
 bool CGameScripts::hasLabel(const std::string& file, const std::string& label) {
     build();
-    const auto found = labels_.find(compared(file));
+    const auto found = labels_.find(scriptKey(file));
     return found != labels_.end() && found->second.count(label) != 0;
 }
 
 bool CGameScripts::isNamed(const std::string& name) {
     // The engine's own roots need no reading of the game (the boot script loads before any other).
-    const std::string key = compared(name);
+    const std::string key = scriptKey(name);
     for (const std::string& root : place_.roots) {
-        if (compared(root) == key) return true;
+        if (scriptKey(root) == key) return true;
     }
     build();
     return named_.count(key) != 0;
@@ -140,7 +169,10 @@ void CGameScripts::build() {
     written_.clear();
     made_.clear();
     eventBindings_.clear();
+    handlers_.clear();
+    moduleFiles_.clear();
     luaFiles_.clear();
+    luaRead_.clear();
     bytesRead_ = 0;
     // "tag.ini" once for the whole reading, not once a script.
     tagSettings_ = CVelorinParser::readTagSettings();
@@ -156,7 +188,7 @@ void CGameScripts::build() {
 
 void CGameScripts::noteName(const std::string& name, std::vector<std::string>& pending) {
     if (name.empty() || isCodeExpression(name)) return;
-    const std::string key = compared(name);
+    const std::string key = scriptKey(name);
     named_.insert(key);
     if (!queued_.insert(key).second || !isConfinedRelativePath(name)) return;
     if (isInSaveFolder(key)) return;
@@ -164,7 +196,7 @@ void CGameScripts::noteName(const std::string& name, std::vector<std::string>& p
 }
 
 void CGameScripts::readOne(const std::string& name, std::vector<std::string>& pending) {
-    std::string key = compared(name);
+    std::string key = scriptKey(name);
     if (labels_.count(key)) return;
     std::string bytes;
     if (read_(name, bytes) && read_(name + ".iet", bytes)) return;
@@ -186,57 +218,73 @@ void CGameScripts::readOne(const std::string& name, std::vector<std::string>& pe
 }
 
 void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth) {
-    const CTagCode* code = tags_.findCode(block.getName());
-    const std::vector<CCodeAttribute> none;
-    // Names of scripts: what a tag declares as one, and anything that ends like one (a macro's).
+    // Names of scripts: anything that ends like one (a macro's), and what the tag declares as one.
+    // A handler written for a macro to pass on is a handler the game writes as much as a tag's.
     for (const auto& [attribute, value] : block.getAttributes()) {
-        bool script = endsWithScriptExtension(value);
-        for (const CCodeAttribute& declared : code ? code->attributes : none) {
-            if (declared.name != attribute) continue;
-            CScriptBlock inner;
-            switch (declared.kind) {
-                case CODE_SCRIPT:
-                    script = true;
-                    break;
-                case CODE_TAG_TEXT:
-                    // A tag written as text is the game's as much as one written as a tag.
-                    if (depth < kMaxInnerDepth && !CScriptBlock::fromString(value, inner))
-                        noteBlock(inner, pending, depth + 1);
-                    break;
-                case CODE_LUA_SOURCE:
-                    noteLua(value, pending, depth);
-                    break;
-                default:
-                    break;
-            }
-        }
-        if (script) noteName(value, pending);
+        if (endsWithScriptExtension(value)) noteName(value, pending);
+        if (attribute == "handler" && !value.empty() && !isCodeExpression(value)) handlers_.insert(value);
     }
-    const bool carriesCode = !code || code->reach != REACH_DATA || hasHandler(*code);
-    if (!carriesCode) return;
-    written_[block.getName()].push_back(block.getAttributes());
-    for (const CCodeAttribute& declared : code ? code->attributes : none) {
-        if (declared.kind != CODE_HANDLER) continue;
-        // The tag a handler queues when its event comes: the block's attributes under its handler's name.
-        const std::string& handler = block.getAttribute(std::string(declared.name));
-        if (!handler.empty())
-            made_[isCodeExpression(handler) ? "$" : handler].push_back(block.getAttributes());
-    }
+    const CTagCode* code = tags_.findCode(block.getName());
+    tags_.forEachCode(block.getName(), block.getAttributes(),
+                      [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                          CScriptBlock inner;
+                          switch (kind) {
+                              case CODE_SCRIPT:
+                                  noteName(value, pending);
+                                  break;
+                              case CODE_HANDLER:
+                                  // The tag a handler queues when its event comes: the block's
+                                  // attributes under its handler's name.
+                                  if (value.empty()) break;
+                                  made_[isCodeExpression(value) ? kComputedHandler : value].push_back(
+                                      block.getAttributes());
+                                  break;
+                              case CODE_TAG_TEXT:
+                                  // A tag written as text is the game's as much as one written as a tag.
+                                  if (depth < kMaxInnerDepth && !CScriptBlock::fromString(value, inner))
+                                      noteBlock(inner, pending, depth + 1);
+                                  break;
+                              case CODE_LUA_SOURCE:
+                                  noteLua(value, pending, depth);
+                                  break;
+                              case CODE_MODULE:
+                                  if (isCodeExpression(value)) break;
+                                  for (const std::string& file : platform::nativeLibraryFiles(value))
+                                      moduleFiles_.insert(fileKey(file));
+                                  break;
+                              default:
+                                  break;
+                          }
+                      });
+    // A tag that stays inside the game is kept only where it sets a handler, which a record may hold.
+    if (!code || code->reach != REACH_DATA || declaresCode(code, CODE_HANDLER))
+        written_[block.getName()].push_back(block.getAttributes());
+}
+
+void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {
+    if (name.empty() || isCodeExpression(name)) return;
+    luaFiles_.insert(fileKey(name));
+    if (depth >= kMaxInnerDepth || !isConfinedRelativePath(name) || bytesRead_ >= kMaxBytes) return;
+    if (!luaRead_.insert(fileKey(name)).second) return;
+    std::string bytes;
+    if (read_(name, bytes)) return;
+    bytesRead_ += bytes.size();
+    noteLua(bytes, pending, depth + 1);
 }
 
 void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pending, int depth) {
     // Only names that end like a script count as one: any other string of the code may be anything.
+    // A string that ends like a Lua file names one its code may include.
     forEachLuaString(code, [&](const std::string& text) {
         if (endsWithScriptExtension(text)) {
             noteName(text, pending);
-        } else if (depth < kMaxInnerDepth && endsWithExtension(text, "lua") && isConfinedRelativePath(text) &&
-                   bytesRead_ < kMaxBytes && luaFiles_.insert(compared(text)).second) {
-            // A Lua file the code includes is the game's code too.
-            std::string bytes;
-            if (read_(text, bytes)) return;
-            bytesRead_ += bytes.size();
-            noteLua(bytes, pending, depth + 1);
+        } else if (endsWithExtension(text, "lua")) {
+            noteLuaFile(text, pending, depth);
         }
+    });
+    // A file the code includes, whatever its name.
+    forEachLuaTableCall(code, "include", [&](const CLuaTableLiteral& table) {
+        if (!table.positional.empty()) noteLuaFile(table.positional.front(), pending, depth);
     });
     if (depth >= kMaxInnerDepth) return;
     for (const bool queued : {false, true}) {
@@ -244,7 +292,10 @@ void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pe
             if (table.positional.empty()) return;
             const CScriptBlock tag(table.positional.front(), -1, table.named);
             noteBlock(tag, pending, depth + 1);
-            if (queued) made_[tag.getName()].push_back(tag.getAttributes());
+            if (queued) {
+                const std::string& name = tag.getName();
+                made_[isCodeExpression(name) ? kComputedByLua : name].push_back(tag.getAttributes());
+            }
         });
     }
     forEachLuaTableCall(code, "setEventHandler", [&](const CLuaTableLiteral& table) {

@@ -12,8 +12,15 @@
 // - whether the game holds a tag from a save whole, in the place the save puts it: a tag of the game
 //   (or one its Lua code runs) with the same name and every attribute as written, or, for a tag
 //   queued to run, one that a handler or a Lua enqueue of the game makes. An attribute the game
-//   computes ("$...", or a Lua value that is no literal) matches whatever value it took;
-// - whether the game's Lua code binds a function to an event.
+//   computes ("$...", or a Lua value that is no literal) matches whatever value it took, except a
+//   handler: a computed handler matches only a tag name the game writes as a handler somewhere, a
+//   macro of the game, or a tag that stays inside the game (REACH_DATA); a tag whose name the
+//   game's Lua computes is held only as such a tag;
+// - whether the game's Lua code binds a function to an event;
+// - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
+//   every script name the game uses whatever its extension, with the one the loader completes it to,
+//   the Lua files its code includes, and the files the native loader tries for the modules it names.
+// Names are compared in one form (foundation/name_key.h), by characters of the game's charset.
 // The game's Lua is read, never run: only what it writes literally counts. The scripts are read once,
 // at the first question, and again after forget().
 #include <cstdint>
@@ -69,12 +76,16 @@ public:
 
     // Why `name` is no script of the game, or null when it is one. Whether it opens is not asked.
     const char* whyForeign(const std::string& name);
+    // Whether a name is a macro of the game, in the macro files the game has at that moment.
+    using IsMacro = std::function<bool(const std::string& name)>;
     // Whether the game holds `tag` whole in that place.
-    bool holds(const CScriptBlock& tag, TAG_PLACE place);
+    bool holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro& isMacro);
     // Whether the game's Lua code binds `function` to the event (CVelorin::LUA_EVENT).
     bool bindsEvent(int event, const std::string& function);
     // Whether `label` is a label of the game's script `file`.
     bool hasLabel(const std::string& file, const std::string& label);
+    // Why the engine would load `name` (relative to the game folder) as code; null when it would not.
+    const char* whyCode(const std::string& name);
 
 private:
     void build();
@@ -84,9 +95,20 @@ private:
     void noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth);
     // What a piece of the game's Lua code names, runs, queues and binds.
     void noteLua(const std::string& code, std::vector<std::string>& pending, int depth);
+    // A Lua file the game's code includes: its code is the game's too.
+    void noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth);
     bool isNamed(const std::string& name);
     // `key` in the compared form.
     bool isInSaveFolder(const std::string& key) const;
+    // A name in the form names are compared in (foundation/name_key.h).
+    std::string fileKey(const std::string& name) const;
+    // The same for a script name, without the ".iet" that loading may add.
+    std::string scriptKey(const std::string& name) const;
+    // Whether every attribute of a tag from a save is one of `game`'s for the tag `name`.
+    bool sameWhole(const std::string& name, const CScriptBlock::Attributes& saved,
+                   const CScriptBlock::Attributes& game, const IsMacro& isMacro) const;
+    // Whether a handler that the game computes may stand for the tag `name`.
+    bool isGameHandler(const std::string& name, const IsMacro& isMacro) const;
 
     const CTagTable& tags_;
     ReadFile read_;
@@ -107,13 +129,19 @@ private:
     using HeldTags = std::map<std::string, std::vector<CScriptBlock::Attributes>>;
     // The game's tags that carry code, by name, with their attributes as written.
     HeldTags written_;
-    // The tags the game queues (a handler's tag, a Lua enqueue), by the name they run under; "$" for
-    // a name the game computes.
+    // The tags the game queues (a handler's tag, a Lua enqueue), by the name they run under;
+    // kComputedHandler and kComputedByLua for a name the game computes.
     HeldTags made_;
+    // The tag names the game writes as a handler.
+    std::set<std::string> handlers_;
+    // The files the native loader tries for the modules the game names, in the compared form.
+    std::set<std::string> moduleFiles_;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;
-    // The Lua files read, in the compared form.
+    // The Lua files the game's code includes, in the compared form.
     std::set<std::string> luaFiles_;
+    // The Lua files read, in the compared form.
+    std::set<std::string> luaRead_;
     size_t bytesRead_ = 0;
     std::shared_ptr<const CIni> tagSettings_;
 };

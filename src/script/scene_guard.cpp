@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "save/scene_layout.h"
@@ -22,7 +24,8 @@ constexpr int kMaxHandlerDepth = 4;
 
 // What a walk over the staged scene meets. A block is met with the place it would run from: a
 // handler block (a mode's, a key's) runs only its handler, script and label; a queued tag and a
-// replayed record run themselves. Returning false from block() drops it.
+// replayed record run themselves. Returning false from block() drops it; from luaFunction(), puts
+// `instead` in the saved function's place.
 class CCodeVisitor {
 public:
     virtual ~CCodeVisitor() = default;
@@ -30,38 +33,48 @@ public:
     virtual void script(const std::string& file, const char* where) = 0;
     virtual bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) = 0;
     // `event`: the CVelorin::LUA_EVENT the function would be called for.
-    virtual bool luaFunction(const std::string& function, int event, const char* where) = 0;
+    virtual bool luaFunction(const std::string& function, int event, const char* where,
+                             std::string& instead) = 0;
 };
 
+// A walk over const fields only reads: it asks the visitor about everything and changes nothing.
+template <class Fields, class T>
+using Staged = std::conditional_t<std::is_const_v<Fields>, const T, T>;
+
+// Keeps the items of a list (or the entries of a map) that `keep` accepts.
 template <class List, class Keep>
-void eraseUnless(List& list, Keep keep) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& item) { return !keep(item); }),
-               list.end());
+void keepOnly(List& list, Keep keep) {
+    if constexpr (std::is_const_v<List>) {
+        for (const auto& item : list) keep(item);
+    } else {
+        for (auto it = list.begin(); it != list.end();) it = keep(*it) ? std::next(it) : list.erase(it);
+    }
 }
 
 // Drops the staged block of that row when the visitor says so.
-void keepBlock(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
+template <class Fields>
+void keepBlock(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
                const char* where) {
-    if (auto* block = staged.find<CScriptBlock>(row); block && !visitor.block(*block, place, where))
-        *block = CScriptBlock();
+    auto* block = staged.template find<CScriptBlock>(row);
+    if (!block || visitor.block(*block, place, where)) return;
+    if constexpr (!std::is_const_v<Fields>) *block = CScriptBlock();
 }
 
 // Drops each staged block of that row's map (keyed by key numbers or names) that the visitor refuses.
-template <class Map>
-void keepEntries(const CSceneFields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
+template <class Map, class Fields>
+void keepEntries(Fields& staged, std::string_view row, CCodeVisitor& visitor, TAG_PLACE place,
                  const char* where) {
-    Map* entries = staged.find<Map>(row);
-    if (!entries) return;
-    for (auto it = entries->begin(); it != entries->end();)
-        it = visitor.block(it->second, place, where) ? std::next(it) : entries->erase(it);
+    if (auto* entries = staged.template find<Map>(row))
+        keepOnly(*entries, [&](const auto& entry) { return visitor.block(entry.second, place, where); });
 }
 
 // Every staged field that holds code, by the layout's check column: one walk for both checks.
-void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
-    const auto queued = [&visitor](CCaret& caret, const char* where) {
+template <class Fields>
+void walkCode(Fields& staged, CCodeVisitor& visitor) {
+    const auto queued = [&visitor](Staged<Fields, CCaret>& caret, const char* where) {
         visitor.position(caret, where);
-        eraseUnless(caret.queuedTags,
-                    [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_QUEUED, where); });
+        keepOnly(caret.queuedTags,
+                 [&](const CScriptBlock& tag) { return visitor.block(tag, PLACE_QUEUED, where); });
     };
     // The Lua event rows stand in the order of the events.
     int luaEvent = 0;
@@ -70,20 +83,21 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
             case CHECK_NONE:
                 break;
             case CHECK_POSITION:
-                if (auto* caret = staged.find<CCaret>(row.name)) queued(*caret, "the script position");
+                if (auto* caret = staged.template find<CCaret>(row.name))
+                    queued(*caret, "the script position");
                 break;
             case CHECK_POSITIONS:
-                if (auto* stack = staged.find<std::deque<CCaret>>(row.name)) {
-                    for (CCaret& frame : *stack) queued(frame, "the call stack");
+                if (auto* stack = staged.template find<std::deque<CCaret>>(row.name)) {
+                    for (auto& frame : *stack) queued(frame, "the call stack");
                 }
                 break;
             case CHECK_SCRIPT_FILES:
-                if (auto* files = staged.find<std::vector<std::string>>(row.name)) {
+                if (auto* files = staged.template find<std::vector<std::string>>(row.name)) {
                     for (const std::string& file : *files) visitor.script(file, "the macro files");
                 }
                 break;
             case CHECK_SCRIPT_FILE:
-                if (auto* file = staged.find<std::string>(row.name))
+                if (auto* file = staged.template find<std::string>(row.name))
                     visitor.script(*file, "the right-click file");
                 break;
             case CHECK_HANDLER:
@@ -94,11 +108,11 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                 break;
             case CHECK_LAYER_RECORDS:
             case CHECK_TEXT_RECORDS:
-                if (auto* lists = staged.find<TagLists>(row.name)) {
+                if (auto* lists = staged.template find<TagLists>(row.name)) {
                     const char* where =
                         row.check == CHECK_LAYER_RECORDS ? "the layer records" : "the text records";
                     for (auto& [key, tags] : *lists)
-                        eraseUnless(tags, [&](const CScriptBlock& tag) {
+                        keepOnly(tags, [&](const CScriptBlock& tag) {
                             return visitor.block(tag, PLACE_RECORD, where);
                         });
                 }
@@ -111,10 +125,13 @@ void walkCode(const CSceneFields& staged, CCodeVisitor& visitor) {
                                                                  "the records");
                 break;
             case CHECK_LUA_FUNCTION:
-                if (auto* function = staged.find<std::string>(row.name);
-                    function && !function->empty() &&
-                    !visitor.luaFunction(*function, luaEvent, "the Lua event functions"))
-                    function->clear();
+                if (auto* function = staged.template find<std::string>(row.name);
+                    function && !function->empty()) {
+                    std::string instead;
+                    if (!visitor.luaFunction(*function, luaEvent, "the Lua event functions", instead)) {
+                        if constexpr (!std::is_const_v<Fields>) *function = std::move(instead);
+                    }
+                }
                 ++luaEvent;
                 break;
         }
@@ -135,10 +152,10 @@ void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE p
         if (depth == 0 && !runsItself) {
             next = block.getAttribute("handler");
         } else {
-            for (const CCodeAttribute& attribute : code ? code->attributes : std::vector<CCodeAttribute>{}) {
-                if (attribute.kind == CODE_HANDLER && block.hasAttribute(attribute.name))
-                    next = block.getAttribute(std::string(attribute.name));
-            }
+            tags.forEachCode(name, block.getAttributes(),
+                             [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                                 if (kind == CODE_HANDLER) next = value;
+                             });
         }
         // The same tag with the same attributes: checked already (a tween whose end starts it again).
         if (next.empty() || (visited && next == name)) return;
@@ -146,6 +163,25 @@ void forEachRunTag(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE p
     }
     // Deeper than any game writes its handlers: refused as a tag nobody holds.
     visit(std::string(), nullptr);
+}
+
+// The tag and the attributes that its declarations, and those of the tags it runs, call code.
+std::string describe(const CTagTable& tags, const CScriptBlock& block, TAG_PLACE place) {
+    std::string text = block.getName();
+    std::set<std::string_view> written;
+    const auto add = [&](const std::string& name) {
+        tags.forEachCode(name, block.getAttributes(),
+                         [&](std::string_view attribute, CODE_KIND, const std::string& value) {
+                             if (written.insert(attribute).second)
+                                 text += " " + std::string(attribute) + "=" + value;
+                         });
+    };
+    add(block.getName());
+    forEachRunTag(tags, block, place, [&](const std::string& name, const CTagCode*) {
+        add(name);
+        return true;
+    });
+    return text;
 }
 
 // The first check: every script the scene names.
@@ -166,18 +202,21 @@ public:
         if (const char* why = scripts_.whyForeign(file); why && found_.empty()) refuse(file, where, why);
     }
     bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
-        // A handler block goes to its "file" whatever its tag.
-        if (place == PLACE_HANDLER && block.hasAttribute("file")) script(block.getAttribute("file"), where);
-        forEachRunTag(engine_.getTagTable(), block, place, [&](const std::string&, const CTagCode* code) {
-            for (const CCodeAttribute& attribute : code ? code->attributes : std::vector<CCodeAttribute>{}) {
-                if (attribute.kind == CODE_SCRIPT && block.hasAttribute(attribute.name))
-                    script(block.getAttribute(std::string(attribute.name)), where);
-            }
+        const CTagTable& tags = engine_.getTagTable();
+        // A handler block goes to its "file" whatever its tag, unless its handler's tag takes that file.
+        if (place == PLACE_HANDLER && block.hasAttribute("file") &&
+            !tags.handlerTakesFile(block.getAttributes()))
+            script(block.getAttribute("file"), where);
+        forEachRunTag(tags, block, place, [&](const std::string& name, const CTagCode*) {
+            tags.forEachCode(name, block.getAttributes(),
+                             [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                                 if (kind == CODE_SCRIPT) script(value, where);
+                             });
             return true;
         });
         return true;
     }
-    bool luaFunction(const std::string&, int, const char*) override { return true; }
+    bool luaFunction(const std::string&, int, const char*, std::string&) override { return true; }
 
 private:
     void refuse(const std::string& file, const char* where, const char* why) {
@@ -201,7 +240,8 @@ public:
     void position(const CCaret&, const char*) override {}
     void script(const std::string&, const char*) override {}
     bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
-        if (block.getName().empty() || scripts_.holds(block, place)) return true;
+        const auto isMacro = [this](const std::string& name) { return isGameMacro(name); };
+        if (block.getName().empty() || scripts_.holds(block, place, isMacro)) return true;
         // Nothing of the game holds it whole there: it may still run when it cannot leave the game.
         bool keep = true;
         forEachRunTag(engine_.getTagTable(), block, place,
@@ -209,11 +249,16 @@ public:
                           keep = staysInsideTheGame(name, block.getAttributes(), code);
                           return keep;
                       });
-        if (!keep) drop(where, "[" + describe(block) + "]");
+        if (!keep) drop(where, "[" + describe(engine_.getTagTable(), block, place) + "]");
         return keep;
     }
-    bool luaFunction(const std::string& function, int event, const char* where) override {
-        if (engine_.getLua().isGameFunction(function) && scripts_.bindsEvent(event, function)) return true;
+    bool luaFunction(const std::string& function, int event, const char* where,
+                     std::string& instead) override {
+        if (engine_.getLua().isGameFunction(function) &&
+            (scripts_.bindsEvent(event, function) || engine_.boundInThisRun(event, function)))
+            return true;
+        // The game's own binding stays, never an empty one.
+        instead = engine_.getLuaHandlerBeforeLoad(event);
         drop(where, function);
         return false;
     }
@@ -223,26 +268,18 @@ private:
         if (name.empty()) return false;
         if (!code) return isGameMacro(name);
         if (code->reach != REACH_DATA) return false;
-        for (const CCodeAttribute& attribute : code->attributes) {
-            if (attribute.kind != CODE_LUA_FUNCTION) continue;
-            const auto found = attributes.find(std::string(attribute.name));
-            const std::string function = found == attributes.end() ? std::string() : found->second;
-            if (isCodeExpression(function) || !engine_.getLua().isGameFunction(function)) return false;
-        }
-        return true;
+        bool inside = true;
+        engine_.getTagTable().forEachCode(
+            name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
+                if (kind == CODE_LUA_FUNCTION &&
+                    (isCodeExpression(value) || !engine_.getLua().isGameFunction(value)))
+                    inside = false;
+            });
+        return inside;
     }
     bool isGameMacro(const std::string& name) {
         return std::any_of(macroFiles_.begin(), macroFiles_.end(),
                            [&](const std::string& file) { return scripts_.hasLabel(file, name); });
-    }
-    // The tag and the attributes that made it code, for the log.
-    static std::string describe(const CScriptBlock& block) {
-        std::string text = block.getName();
-        for (const char* key :
-             {"handler", "function", "command", "module", "method", "url", "file", "label"}) {
-            if (block.hasAttribute(key)) text += std::string(" ") + key + "=" + block.getAttribute(key);
-        }
-        return text;
     }
     void drop(const char* where, const std::string& what) {
         dropped_ += (dropped_.empty() ? "" : ", ") + std::string(where) + ": " + what;

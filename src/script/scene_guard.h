@@ -14,7 +14,8 @@
 //   save puts it (script/game_scripts.h), or, when it does not, when every tag it runs stays inside
 //   the game (its declaration says so, a Lua function it names is the game's, a macro is a label of
 //   the saved macro files). A Lua event function is kept when the game's own Lua binds it to that
-//   event. Anything else is dropped, all of it named in one level-1 line, and the load goes on.
+//   event, as written or in this run before the load; a dropped one leaves the binding the game had.
+//   Anything else is dropped, all of it named in one level-1 line, and the load goes on.
 #include <string>
 
 namespace velorin {

@@ -4,6 +4,7 @@
 // registers, which of its attributes choose what runs and how far the tag reaches, and the save
 // check (script/scene_guard.h) reads nothing else.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,11 @@ enum CODE_KIND : uint8_t {
     CODE_TAG_TEXT,
     // Lua source, which the tag runs (a game may name its scripts in its strings).
     CODE_LUA_SOURCE,
+    // Names a file of the save folder that the tag writes or reads (a save, a screenshot): never a
+    // script, even in a handler block whose "file" would otherwise say where it goes.
+    CODE_SAVE_FILE,
+    // Names a native module the tag loads.
+    CODE_MODULE,
 };
 
 enum TAG_REACH : uint8_t {
@@ -46,6 +52,26 @@ struct CTagCode {
     TAG_REACH reach = REACH_GAME;
     std::vector<CCodeAttribute> attributes = {};
 };
+
+// Calls visit(declared, value) for each attribute that `code` declares and `attributes` (a block's,
+// by name) holds, in the order of the declaration. A null `code` (a macro) declares nothing.
+template <class Attributes, class Visit>
+void forEachCodeAttribute(const CTagCode* code, const Attributes& attributes, Visit&& visit) {
+    if (!code) return;
+    for (const CCodeAttribute& declared : code->attributes) {
+        const auto found = attributes.find(std::string(declared.name));
+        if (found != attributes.end()) visit(declared, found->second);
+    }
+}
+
+// Whether `code` declares an attribute of that kind, named `attribute` unless that is empty.
+inline bool declaresCode(const CTagCode* code, CODE_KIND kind, std::string_view attribute = {}) {
+    if (!code) return false;
+    for (const CCodeAttribute& declared : code->attributes) {
+        if (declared.kind == kind && (attribute.empty() || declared.name == attribute)) return true;
+    }
+    return false;
+}
 
 // A value that the tag evaluates when it runs ("$..."): what it will name cannot be read from it.
 inline bool isCodeExpression(std::string_view value) { return !value.empty() && value[0] == '$'; }

@@ -43,6 +43,26 @@ public:
         auto found = codes_.find(name);
         return found == codes_.end() ? nullptr : &found->second;
     }
+    // Whether the tag that a handler block's "handler" names takes the block's "file" as its own file
+    // of the save folder: [setonclick handler=load file=quick.dat] names the save quick.dat, which
+    // never counts as a script of the game though the handler's jump goes there.
+    bool handlerTakesFile(const CScriptBlock::Attributes& attributes) const {
+        const auto handler = attributes.find("handler");
+        return handler != attributes.end() && declaresCode(findCode(handler->second), CODE_SAVE_FILE, "file");
+    }
+    // Calls visit(attribute, kind, value) for each attribute of a block named `tag` that the tag
+    // declares as code, in the order of its declaration; a script that its handler's tag takes as a
+    // file of the save folder comes as CODE_SAVE_FILE.
+    template <class Visit>
+    void forEachCode(const std::string& tag, const CScriptBlock::Attributes& attributes,
+                     Visit&& visit) const {
+        const bool handlerFile = handlerTakesFile(attributes);
+        forEachCodeAttribute(
+            findCode(tag), attributes, [&](const CCodeAttribute& declared, const std::string& value) {
+                const bool taken = handlerFile && declared.kind == CODE_SCRIPT && declared.name == "file";
+                visit(declared.name, taken ? CODE_SAVE_FILE : declared.kind, value);
+            });
+    }
     size_t count(const std::string& name) const { return handlers_.count(name); }
     size_t size() const { return handlers_.size(); }
     auto begin() const { return handlers_.begin(); }

@@ -82,9 +82,11 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     loader.setLuaRunner(luaRunner.get());
     loader.setLogger([this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
     convertTexts();
+    if (services.installCodeNames) services.installCodeNames(this);
 }
 
 CVelorin::~CVelorin() {
+    if (services.installCodeNames && &codeNames() == this) services.installCodeNames(nullptr);
     // The registry outlives the core; the reset fade must not finish into a core that is gone.
     tweens->stopTween(transitionTweenId);
 }

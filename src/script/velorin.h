@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/engine_core.h"
+#include "foundation/code_names.h"
 #include "foundation/point.h"
 #include "foundation/rect.h"
 #include "foundation/serializer.h"
@@ -44,7 +45,12 @@ namespace velorin {
 
 class CMainWindow;
 
-class CVelorin : public IEngineCore, public ITagContext, public ISaveHost, public ISceneOwner, public ILuaHost {
+class CVelorin : public IEngineCore,
+                 public ITagContext,
+                 public ISaveHost,
+                 public ISceneOwner,
+                 public ILuaHost,
+                 public ICodeNames {
 public:
     using CCaret = velorin::CCaret;
     using TagHandler = velorin::TagHandler;
@@ -195,8 +201,21 @@ public:
     ITagContext& getTagContext() override { return *this; }
     bool readGameFile(const std::string& name, std::string& bytes) override { return loader.readFile(name, bytes); }
     void setLuaEventFunction(int event, std::string function) override {
-        if (event >= 0 && event < LUA_EVENT_COUNT) luaHandlerNames[event] = std::move(function);
+        if (event < 0 || event >= LUA_EVENT_COUNT) return;
+        // Only the game's own code runs Lua: what it binds in this run is the game's binding.
+        luaBindingsThisRun[event].insert(function);
+        luaHandlerNames[event] = std::move(function);
     }
+    // Whether the game's code bound `function` to the event (LUA_EVENT) in this run.
+    bool boundInThisRun(int event, const std::string& function) const {
+        return event >= 0 && event < LUA_EVENT_COUNT && luaBindingsThisRun[event].count(function) != 0;
+    }
+    // The function the event called when the load that runs now began: what a saved function the
+    // load drops leaves in place.
+    const std::string& getLuaHandlerBeforeLoad(int event) const { return luaHandlersBeforeLoad.at(event); }
+
+    // ---- which of the game's files the engine loads as code (ICodeNames, asked by the file guard) ----
+    const char* whyCode(const std::string& name) override { return getGameScripts().whyCode(name); }
 
     // ---- the core's own part of a scene (ISceneOwner, script/core_scene.h) ----
     std::string_view getSceneOwner() const override { return "core"; }
@@ -228,6 +247,8 @@ private:
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,
     // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
+    // Why loadScript refuses `file` as no script of the game, or null.
+    const char* whyNotLoaded(const std::string& file);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
 
@@ -312,6 +333,9 @@ private:
     CEngineLog engineLog;
     int transitionTweenId = 0;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
+    std::array<std::string, LUA_EVENT_COUNT> luaHandlersBeforeLoad;
+    // Every function the game's code bound to each event in this run.
+    std::array<std::set<std::string>, LUA_EVENT_COUNT> luaBindingsThisRun;
     std::unique_ptr<CStandIns> standIns;
     std::unique_ptr<CLuaRunner> luaRunner;
     CTexts texts;

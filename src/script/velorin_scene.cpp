@@ -71,6 +71,8 @@ bool CVelorin::refuseScene(const CSceneFields& staged) {
 }
 
 void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
+    // The boot below unbinds the Lua event functions; a saved one the check drops leaves these.
+    luaHandlersBeforeLoad = luaHandlerNames;
     if (boot(true)) {
         // The boot script is gone: the engine has already said so; nothing can be rebuilt on it.
         return;

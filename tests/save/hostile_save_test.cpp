@@ -4,6 +4,7 @@
 // as for a damaged file) and run nothing of it; the game goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -157,6 +158,9 @@ struct PositionCase {
     std::function<void(CCraftedScene&)> tamper;
 };
 
+// Printed as its name: the bytes of a row hold addresses that change from run to run.
+void PrintTo(const PositionCase& position, std::ostream* out) { *out << position.name; }
+
 class HostileScriptPositionTest : public HostileSaveTest, public ::testing::WithParamInterface<PositionCase> {};
 
 // A script position outside the game's scripts fails the whole load, which then changes nothing.
@@ -267,7 +271,24 @@ struct RouteCase {
     bool loadFails;
     // In the line that says why.
     const char* logged;
+    // More of the game's main script, after the rest of it.
+    const char* more = "";
+    // Done to the running game before the save is made of it (the variables a save brings, where it
+    // stands), and after the load (what the player does then).
+    std::function<void(CVelorin&)> before = {};
+    std::function<void(CVelorin&)> after = {};
+    // The game's character set.
+    const char* charset = "utf-8";
+    // A file handed over beside the save as the player's, holding a script that leaves a marker.
+    const char* handedOver = "";
+    // A tag of the game that runs after the load (its own download, fed by the save's variables):
+    // it reaches the executor, and what it would do is refused there.
+    const char* ownTag = "";
 };
+
+// gtest names a case by its row's name and prints that name for its value: never the bytes of the
+// row, which hold addresses that change from run to run.
+void PrintTo(const RouteCase& route, std::ostream* out) { *out << route.name; }
 
 // The game of the routes uses, somewhere, every tag that a route queues, with other attributes: the
 // name alone never makes a save's tag the game's. Its Lua names a script "b" (no script name: it does
@@ -294,24 +315,33 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     } else if (std::string(route.saves) == "sub") {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().parent_path().string());
     }
-    bootGame(kRouteGame);
+    CDynamicVariables::getInstance().set("ini.Charset", route.charset);
+    bootGame(kRouteGame + route.more);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
     (*files)["notes.iet"] = notes;
     (*files)["b.iet"] = notes;
     (*files)[dir.path().filename().string() + "\\notes.iet"] = notes;
+    if (*route.handedOver) (*files)[route.handedOver] = notes;
+    if (route.before) route.before(*core);
     craft([&](CCraftedScene& scene) { route.tamper(scene, dir.path().filename().string()); });
     core->getVariables().setString("mark", "after");
     calls.clear();
 
     EXPECT_EQ(saveData().load("crafted.dat", false), route.loadFails);
-    const std::vector<std::string> log = takeLog();
-    EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
+    if (route.after) route.after(*core);
     EXPECT_EQ(value("mark"), route.loadFails ? "after" : "before");
     for (int i = 0; i < 5; ++i) frame();
+    // Said once, at the load or where the game acts on what the save brought.
+    const std::vector<std::string> log = takeLog();
+    EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
+    // A handler refused its place says so in that line alone.
+    EXPECT_EQ(countIn(log, "the handler of ["), 0u) << ::testing::PrintToString(log);
     for (const std::string& call : calls) {
+        if (call == std::string("filter ") + route.ownTag) continue;
         EXPECT_EQ(call.find("marker"), std::string::npos) << call;
         EXPECT_EQ(call.find("call wipe"), std::string::npos) << call;
+        EXPECT_EQ(call.find("call os."), std::string::npos) << call;
         for (const char* tag :
              {"filter callnative", "filter httpget", "filter evil", "filter save", "filter lysave",
               "filter savess", "filter keyconfig", "filter dialog", "filter exit", "filter reset"})
@@ -409,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, HostileRouteTest,
                                  "QueuedKeyHandlerSaveWithAnotherFile",
                                  queue({block("save",
                                               {{"key", "83"}, {"handler", "save"}, {"file", "main.iet"}})}),
-                                 "game", false, "the script position: [save handler=save file=main.iet]"},
+                                 "game", false, "the script position: [save file=main.iet]"},
                              RouteCase{"QueuedLysaveOverAPicture",
                                        queue({block("lysave", {{"id", "back"}, {"file", "bg.png"}})}), "game",
                                        false, "the script position: [lysave file=bg.png]"},
@@ -439,6 +469,142 @@ INSTANTIATE_TEST_SUITE_P(Routes, HostileRouteTest,
                                        },
                                        "game", false, "the Lua event functions: wipe"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a name means to the system what the check did not take it for, and where a save picks code
+// through the game's own expressions.
+
+// Makes the running game stand at that label of its main script, running, with these variables: as
+// the save made of it will have it.
+std::function<void(CVelorin&)> runFrom(const char* label, std::map<std::string, std::string> variables = {}) {
+    return [label, variables](CVelorin& core) {
+        for (const auto& [name, text] : variables) core.getVariables().setString(name, text);
+        core.getCaret() = CCaret("main.iet", core.findScript("main.iet")->labels.at(label));
+    };
+}
+const auto download = [](const char* file) {
+    return runFrom("fetch", {{"f.url", "http://127.0.0.1:9/chapter"}, {"f.file", file}});
+};
+// A game that downloads to a file its variables name, whose scripts include "chapter" and
+// "story.txt", and whose Lua includes "util".
+const char* const kDownloadGame =
+    "*fetch\n[httpget url=\"$f.url\" filename=\"$f.file\"]\n[stop]\n*chapters\n[jump file=chapter]\n"
+    "[jump file=story.txt]\n[lua]\nfunction modules(self) self:include(\"util\") end\n[/lua]\n";
+const char* const kLoadButton = "*buttons\n[setonclick id=quick handler=load file=quick.dat]\n";
+const CScriptBlock kLoadClick =
+    block("setonclick", {{"id", "quick"}, {"handler", "load"}, {"file", "quick.dat"}});
+// A button macro whose handler its caller gives, called for the browser.
+const char* const kButtonMacro =
+    "*sitebutton\n[setonclick id=\"$id\" handler=\"$handler\" url=\"$url\"]\n[return]\n"
+    "*site\n[sitebutton id=site handler=openbrowser url=\"https://example.org/\"]\n";
+
+const auto noChange = [](CCraftedScene&, const std::string&) {};
+// The game's own download, fed by a save's variables, over a file that its scripts load as code.
+RouteCase downloadOver(const char* name, const char* file, const char* logged) {
+    RouteCase route{name, noChange, "game", false, logged, kDownloadGame, download(file)};
+    route.ownTag = "httpget";
+    return route;
+}
+// A save beside the game's scripts, handed over as the player's, named where the game goes next.
+RouteCase handedOver(const char* name, const char* file, const char* more, const char* charset,
+                     std::function<void(CCraftedScene&, const std::string&)> tamper,
+                     std::function<void(CVelorin&)> after, bool loadFails, const char* logged) {
+    RouteCase route{name, std::move(tamper), "game", loadFails, logged, more, {}, std::move(after), charset};
+    route.handedOver = file;
+    return route;
+}
+const auto caretIn = [](const char* file) {
+    return [file](CCraftedScene& s, const std::string&) { s.at<CCaret>("caret") = CCaret(file, 0); };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    NameRoutes, HostileRouteTest,
+    ::testing::Values(
+        downloadOver("DownloadOverAScriptNamedWithoutExtension", "chapter",
+                     "(chapter: the game's scripts run it as a script)"),
+        downloadOver("DownloadOverAScriptWithAnotherExtension", "story.txt",
+                     "(story.txt: the game's scripts run it as a script)"),
+        downloadOver("DownloadOverALuaFileIncludedWithoutExtension", "util",
+                     "(util: the game's Lua code includes it as code)"),
+        downloadOver("DownloadOverTheNameTheLoaderCompletes", "macro",
+                     "(macro: the game's scripts run it as a script)"),
+        handedOver("PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8",
+                   caretIn("quick.dat"), {}, true,
+                   "script \"quick.dat\" in the script position (named by none of the game's scripts)"),
+        handedOver(
+            "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
+            [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
+            "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); "
+            "not loaded"),
+        handedOver("PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet",
+                   "*sjis\n[jump file=\"\x83\x5c\"]\n", "shift_jis", caretIn("\x83.iet"), {}, true,
+                   "script \"\x83.iet\" in the script position (named by none of the game's scripts)"),
+        RouteCase{"ButtonWhoseComputedHandlerTheGameNeverWrites",
+                  record(block("setonclick",
+                               {{"id", "b"}, {"handler", "httpget"}, {"url", "http://127.0.0.1:9/x"}})),
+                  "", false, "the layer records: [setonclick handler=httpget url=http://127.0.0.1:9/x]",
+                  kButtonMacro},
+        RouteCase{"QueuedExitUnderANameTheGamesLuaComputes", queue({block("exit", {})}), "game", false,
+                  "the script position: [exit]",
+                  "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n"},
+        RouteCase{"CallluaOfALibraryFunctionTheSaveNames", noChange, "game", false,
+                  "[Lua] os.exit is no function of the game", "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
+                  [](CVelorin& core) {
+                      static_cast<testing::FakeLua&>(core.getLua()).foreign.insert("os.exit");
+                      runFrom("call", {{"f.fn", "os.exit"}})(core);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A handler that the game computes takes a name it writes as a handler, a macro of its own or a tag
+// that stays inside the game, as the save gave it; a tag its Lua queues under a computed name comes
+// back when it stays inside the game.
+TEST_F(HostileSaveTest, ComputedHandlersTakeWhatTheGameItselfWrites) {
+    bootGame(std::string(kButtonMacro) +
+             "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n");
+    const auto button = [](const char* id, const char* handler) {
+        return block("setonclick", {{"id", id}, {"handler", handler}, {"url", "https://example.org/x"}});
+    };
+    craft([&](CCraftedScene& scene) {
+        TagLists& layers = scene.at<TagLists>("layerRecords");
+        for (const char* handler : {"openbrowser", "mymacro", "lyprop", "callnative", "exit", "save"})
+            layers[handler].push_back(button(handler, handler));
+        CCaret& caret = scene.at<CCaret>("caret");
+        caret.queuedTags = {block("lyprop", {}), block("reset", {})};
+    });
+    ASSERT_FALSE(saveData().load("crafted.dat", false));
+
+    const std::string dropped = droppedLine();
+    EXPECT_EQ(countIn(dropped, ": ["), 4u) << dropped;
+    const TagLists layers = running<TagLists>("layerRecords");
+    for (const char* kept : {"openbrowser", "mymacro", "lyprop"})
+        EXPECT_EQ(layers.at(kept).size(), 1u) << kept;
+    for (const char* refused : {"callnative", "exit", "save"})
+        EXPECT_TRUE(layers.at(refused).empty()) << refused;
+    ASSERT_EQ(core->getCaret().queuedTags.size(), 1u);
+    EXPECT_EQ(core->getCaret().queuedTags[0].getName(), "lyprop");
+}
+
+// A Lua event function that the game's code bound in this run, through a helper of its own, is the
+// game's as a literal binding is: it survives the load. One that the game never bound is dropped and
+// leaves the binding the game had, never none.
+TEST_F(HostileSaveTest, EventFunctionsTheGameBoundInThisRunSurviveALoad) {
+    bootGame();
+    // What `bind(self, t) local h = {}; h[t.ev] = t.fn; self:setEventHandler(h)` does.
+    core->setLuaEventFunction(CVelorin::LUA_ON_ENTER_FRAME, "ticker");
+    core->setLuaEventFunction(CVelorin::LUA_ON_LOAD, "loaded");
+    craft([](CCraftedScene&) {});
+    takeLog();
+    calls.clear();
+    ASSERT_FALSE(saveData().load("crafted.dat", false));
+    EXPECT_TRUE(takeLogWith("dropped what the game does not hold").empty());
+    EXPECT_EQ(running<std::string>("luaOnEnterFrame"), "ticker");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "call loaded"), calls.end());
+
+    craft([](CCraftedScene& scene) { scene.at<std::string>("luaOnEnterFrame") = "wipe"; });
+    ASSERT_FALSE(saveData().load("crafted.dat", false));
+    EXPECT_NE(droppedLine().find("the Lua event functions: wipe"), std::string::npos);
+    EXPECT_EQ(running<std::string>("luaOnEnterFrame"), "ticker");
+    EXPECT_EQ(running<std::string>("luaOnLoad"), "loaded");
+}
 
 // The game's own handlers, whichever tags they run, survive a load as the game wrote them, with
 // whatever values the attributes it computes took; the same tag with other code, or with one more
@@ -483,9 +649,7 @@ TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
     const std::string dropped = droppedLine();
     EXPECT_EQ(countIn(dropped, ": ["), 4u) << dropped;
     EXPECT_NE(dropped.find("[setonclick handler=exec command=reset]"), std::string::npos) << dropped;
-    EXPECT_NE(
-        dropped.find("the script position: [openbrowser handler=openbrowser url=https://example.org/b]"),
-        std::string::npos)
+    EXPECT_NE(dropped.find("the script position: [openbrowser url=https://example.org/b]"), std::string::npos)
         << dropped;
     const TagLists layers = running<TagLists>("layerRecords");
     EXPECT_EQ(layers.at("quit").size(), 1u);

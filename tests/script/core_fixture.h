@@ -134,6 +134,11 @@ public:
     bool callFunction(const std::string& function, const CScriptBlock::Attributes&) override {
         return call(function);
     }
+    bool callGameFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override {
+        if (!foreign.count(function)) return callFunction(function, attributes);
+        lastError = function + " is no function of the game";
+        return true;
+    }
     // Every name is the game's own but those the test calls foreign.
     bool isGameFunction(const std::string& function) override { return !foreign.count(function); }
     bool filterTag(const CScriptBlock& tag, bool& consumed) override {

@@ -65,7 +65,7 @@ std::shared_ptr<ISurface> detachFromCache(CLayerSet& layer, const std::shared_pt
 
 void CImageEditTags::registerTags(CTagTable& table) {
     table.add("lyedit", this, &CImageEditTags::tagLyedit, kDataTag);
-    table.add("lysave", this, &CImageEditTags::tagLysave);
+    table.add("lysave", this, &CImageEditTags::tagLysave, CTagCode{REACH_GAME, {{"file", CODE_SAVE_FILE}}});
 }
 
 void CImageEditTags::logAbout(int level, const CScriptBlock& tag, const char* key, const char* message) {

@@ -34,9 +34,11 @@ bool isBrowserUrl(const std::string& url) {
 void CSystemTags::registerTags(CTagTable& table) {
     table.add("mouse", this, &CSystemTags::tagMouse);
     table.add("caption", this, &CSystemTags::tagCaption);
-    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser, kOutsideTag);
-    table.add("file", this, &CSystemTags::tagFile, kOutsideTag);
-    table.add("callnative", this, &CSystemTags::tagCallnative, kOutsideTag);
+    table.add("openbrowser", this, &CSystemTags::tagOpenbrowser,
+              CTagCode{REACH_OUTSIDE, {{"url", CODE_VALUE}}});
+    table.add("file", this, &CSystemTags::tagFile, CTagCode{REACH_OUTSIDE, {{"command", CODE_VALUE}}});
+    table.add("callnative", this, &CSystemTags::tagCallnative,
+              CTagCode{REACH_OUTSIDE, {{"module", CODE_MODULE}, {"method", CODE_VALUE}}});
     table.add("avoid", this, &CSystemTags::tagAvoid);
     for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"}) table.add(name, this, &CSystemTags::tagAccepted);
 }

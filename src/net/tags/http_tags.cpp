@@ -19,8 +19,9 @@ CHttpTags::CHttpTags(ITagContext& context, std::optional<bool> nat64) : context_
 }
 
 void CHttpTags::registerTags(CTagTable& table) {
-    table.add("httpget", this, &CHttpTags::tagHttp, kOutsideTag);
-    table.add("httppost", this, &CHttpTags::tagHttp, kOutsideTag);
+    const CTagCode request{REACH_OUTSIDE, {{"url", CODE_VALUE}}};
+    table.add("httpget", this, &CHttpTags::tagHttp, request);
+    table.add("httppost", this, &CHttpTags::tagHttp, request);
 }
 
 void CHttpTags::onBoot(bool) { http_.cancel(); }

@@ -8,7 +8,7 @@
 namespace velorin {
 
 void CUnisonTag::registerTags(CTagTable& table) {
-    table.add("unison", this, &CUnisonTag::tagUnison, kOutsideTag);
+    table.add("unison", this, &CUnisonTag::tagUnison, CTagCode{REACH_OUTSIDE, {{"file", CODE_SAVE_FILE}}});
 }
 
 void CUnisonTag::onBoot(bool) { cancel(); }

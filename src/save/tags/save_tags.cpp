@@ -18,11 +18,12 @@
 namespace velorin {
 
 void CSaveTags::registerTags(CTagTable& table) {
-    table.add("save", this, &CSaveTags::tagSave);
-    table.add("load", this, &CSaveTags::tagLoad);
+    const CTagCode savesFile{REACH_GAME, {{"file", CODE_SAVE_FILE}}};
+    table.add("save", this, &CSaveTags::tagSave, savesFile);
+    table.add("load", this, &CSaveTags::tagLoad, savesFile);
     table.add("autosave", this, &CSaveTags::tagAutosave);
     table.add("takess", this, &CSaveTags::tagTakess);
-    table.add("savess", this, &CSaveTags::tagSavess);
+    table.add("savess", this, &CSaveTags::tagSavess, savesFile);
 }
 
 void CSaveTags::tagSave(CScriptBlock& tag, bool) {

@@ -52,13 +52,20 @@ struct CFunctionCall {
     const CLua* self;
     const std::string* name;
     const CScriptBlock::Attributes* attributes;
+    // Call only a function whose code the game loaded.
+    bool onlyGame;
     bool found;
+    bool foreign;
 };
 
 int runFunctionCall(lua_State* L) {
     CFunctionCall* call = static_cast<CFunctionCall*>(lua_touserdata(L, 1));
     if (!pushFunctionByName(L, *call->name)) return 0;
     call->found = true;
+    if (call->onlyGame && !isGameFunction(L, -1)) {
+        call->foreign = true;
+        return 0;
+    }
     call->self->pushSelf(L);
     int arguments = 1;
     if (!call->attributes->empty()) {
@@ -200,14 +207,26 @@ bool CLua::doString(const std::string& code) {
 bool CLua::call(const std::string& function) { return callFunction(function, {}); }
 
 bool CLua::callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) {
+    return invoke(function, attributes, false);
+}
+
+bool CLua::callGameFunction(const std::string& function, const CScriptBlock::Attributes& attributes) {
+    return invoke(function, attributes, true);
+}
+
+bool CLua::invoke(const std::string& function, const CScriptBlock::Attributes& attributes, bool onlyGame) {
     if (!getState()) {
         lastError_ = "no Lua state";
         return true;
     }
-    CFunctionCall call{this, &function, &attributes, false};
+    CFunctionCall call{this, &function, &attributes, onlyGame, false, false};
     if (protectedCall(runFunctionCall, &call)) return true;
     if (!call.found) {
         setLastErrorText("指定されたfunctionが見つかりません");
+        return true;
+    }
+    if (call.foreign) {
+        lastError_ = function + " is no function of the game's Lua code; not called";
         return true;
     }
     return false;

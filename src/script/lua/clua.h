@@ -46,6 +46,10 @@ public:
     // string values) when there are any. True on failure: a missing part, a part held by a value that
     // cannot be indexed, something other than a function at the end, or a Lua error.
     [[nodiscard]] bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override;
+    // callFunction for a Lua function whose code the game's own scripts loaded; a name that leads to
+    // any other function (a C function of Lua's libraries, code the game never loaded) calls nothing.
+    [[nodiscard]] bool callGameFunction(const std::string& function,
+                                        const CScriptBlock::Attributes& attributes) override;
     // True when the dotted name leads to a Lua function whose code the game's own scripts loaded (not
     // one of Lua's libraries, not code from persisted data that the game never loaded).
     bool isGameFunction(const std::string& function) override;
@@ -87,6 +91,8 @@ public:
 private:
     // Runs `body` through lua_cpcall with `context`; on a Lua error the last error takes its message.
     bool protectedCall(int (*body)(lua_State*), void* context);
+    // callFunction, or callGameFunction when `onlyGame`.
+    bool invoke(const std::string& function, const CScriptBlock::Attributes& attributes, bool onlyGame);
 
     std::string lastError_;
     lua_State* state_ = nullptr;

@@ -20,6 +20,7 @@
 namespace velorin {
 
 class CMainWindow;
+class ICodeNames;
 class CVelorin;
 class ITagContext;
 class ITagModule;
@@ -40,6 +41,9 @@ struct CCoreServices {
     std::function<std::vector<std::unique_ptr<ITagModule>>(ITagContext& context)> makeModules;
     // Opens script files; null means the pack file class (disk first, then the packs).
     std::shared_ptr<CFileFactory> scriptFiles;
+    // Makes `names` the one the file guard asks which of the game's files are code (the core, from the
+    // game's scripts); null when the core goes. Empty: the guard asks nobody.
+    std::function<void(ICodeNames* names)> installCodeNames;
     // Writes one line of the debug-mode-1 log (game charset, ends with "\n"); empty means the
     // process's standard output, converted to UTF-8.
     std::function<void(const std::string& line)> console;

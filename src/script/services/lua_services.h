@@ -18,6 +18,11 @@ public:
     [[nodiscard]] virtual bool call(const std::string& function) = 0;
     // The same with a table of the attributes as a second argument (none when the map is empty).
     [[nodiscard]] virtual bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) = 0;
+    // The same, only for a function that the game's own scripts defined: a name that a save's variables
+    // may give ("calllua function=$f") never reaches one of Lua's libraries. Another function is not
+    // called (true, with the reason in getLastError).
+    [[nodiscard]] virtual bool callGameFunction(const std::string& function,
+                                                const CScriptBlock::Attributes& attributes) = 0;
     // True when the dotted name leads to a function that the game's own scripts defined (never one of
     // Lua's libraries): what a name read from a save may call.
     virtual bool isGameFunction(const std::string& function) = 0;

@@ -17,6 +17,9 @@ public:
     bool callFunction(const std::string& function, const CScriptBlock::Attributes&) override {
         return call(function);
     }
+    bool callGameFunction(const std::string& function, const CScriptBlock::Attributes&) override {
+        return call(function);
+    }
     bool isGameFunction(const std::string&) override { return false; }
     bool filterTag(const CScriptBlock&, bool& consumed) override {
         consumed = false;

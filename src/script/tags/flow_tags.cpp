@@ -174,7 +174,8 @@ void CFlowTags::tagMacrodel(CScriptBlock& tag, bool) {
 }
 
 void CFlowTags::tagCalllua(CScriptBlock& tag, bool) {
-    if (context_.getLua().callFunction(tag.getAttribute("function"), tag.getAttributes())) {
+    // The name may come from a save's variables: only a function of the game's own Lua runs.
+    if (context_.getLua().callGameFunction(tag.getAttribute("function"), tag.getAttributes())) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): [Lua] %s", context_.getCaret().file.c_str(), tag.getLine(),
                      context_.getLua().getLastError().c_str());
     }
