@@ -78,7 +78,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
         const uint8_t* first = nullptr;
         for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* row = targetRow(y);
             if (!row) continue;
             if (first) {
                 std::memcpy(row, first, rowBytes);
@@ -99,7 +99,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
             return;
         }
         for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* row = targetRow(y);
             uint8_t* kept = snapshot.getLine(y);
             if (!row || !kept) continue;
             if (step.kind == Kind::Restore) {
@@ -119,7 +119,8 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     const int first = std::max(top, region.offsetBY);
     const int end = std::min(bottom, region.offsetBY + region.height);
     if (first >= end) return;
-    CRowView to(targetRows_.data(), targetWidth, targetHeight_, targetKind_);
+    // The view holds the fetched rows only, so a region's rows are counted from the first of them.
+    CRowView to(targetRows_.data(), targetWidth, int(targetRows_.size()), targetKind_);
     const auto blendPart = [&step, &to](ISurface& from, const CBlitRegion& part) {
         if (step.how.copies) {
             blendNormalRgbToRgb(to, from, part);
@@ -131,7 +132,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         CRowView from(step.rows.data(), step.imageWidth, int(step.rows.size()), step.imageKind);
         CBlitRegion part = region;
         part.offsetAY += first - region.offsetBY;
-        part.offsetBY = first;
+        part.offsetBY = first - spanTop_;
         part.height = end - first;
         blendPart(from, part);
         return;
@@ -140,7 +141,6 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     // the next is made.
     const CPictureSampler& sampler = *step.sampler;
     Strip& strip = strips_[size_t(thread)];
-    constexpr int kStripRows = CPictureSampler::kStripRows;
     for (int row = first; row < end; row += kStripRows) {
         const int rows = std::min(kStripRows, end - row);
         const ptrdiff_t pitch = strip.rows.size() > 1 ? strip.rows[1] - strip.rows[0] : 0;
@@ -148,7 +148,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         CRowView from(strip.rows.data(), sampler.getWidth(), rows, sampler.getOutKind());
         CBlitRegion part = region;
         part.offsetAY = 0;
-        part.offsetBY = row;
+        part.offsetBY = row - spanTop_;
         part.height = rows;
         blendPart(from, part);
     }
@@ -162,20 +162,33 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     targetBytes_ = target.getBytesPerPixel();
     targetKind_ = target.getPixelBits();
     target.lock();
-    targetRows_.resize(size_t(height));
-    for (int y = 0; y < height; ++y) targetRows_[size_t(y)] = target.getLine(y);
     int stripWidth = 0;
     // A picture that reads the target itself must see every row as the pictures before it left
     // it, so such a pass draws the whole target as one band.
     bool readsTarget = false;
+    // Only the rows something lands on are fetched and banded: on one thread each picture is a run
+    // of its own, and a glyph must not pay for every row of the screen.
+    int spanTop = copyTo ? 0 : height;
+    int spanBottom = copyTo ? height : 0;
     for (Step& step : steps_) {
         prepare(step, target);
         if (step.sampler) stripWidth = std::max(stripWidth, step.sampler->getWidth());
         readsTarget = readsTarget || step.picture.surface.get() == &target || step.image.get() == &target ||
                       step.picture.mask.get() == &target;
+        if (step.kind != Kind::Blend && step.kind != Kind::Sample) {
+            spanTop = 0;
+            spanBottom = height;
+        } else if (step.region.valid && step.region.height > 0) {
+            spanTop = std::min(spanTop, step.region.offsetBY);
+            spanBottom = std::max(spanBottom, step.region.offsetBY + step.region.height);
+        }
     }
+    spanTop = std::clamp(spanTop, 0, height);
+    spanBottom = std::clamp(spanBottom, spanTop, height);
+    spanTop_ = spanTop;
+    targetRows_.resize(size_t(spanBottom - spanTop));
+    for (int y = spanTop; y < spanBottom; ++y) targetRows_[size_t(y - spanTop)] = target.getLine(y);
     const int threads = pool ? pool->getThreads() : 1;
-    constexpr int kStripRows = CPictureSampler::kStripRows;
     if (strips_.size() < size_t(threads)) strips_.resize(size_t(threads));
     for (Strip& strip : strips_) {
         const size_t pitch = size_t(stripWidth) * 4;
@@ -186,22 +199,25 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     // Whole bands first; the last rows go out in narrow ones, so that the threads run out of work
     // at nearly the same time.
     bandTops_.clear();
-    if (readsTarget) {
-        bandTops_.push_back(0);
+    if (spanTop == spanBottom) {
+        // Nothing lands on the target.
+    } else if (readsTarget) {
+        bandTops_.push_back(spanTop);
     } else {
-        const int tail = std::min(height, threads > 1 ? threads * kBandRows / 2 : 0);
-        for (int top = 0; top < height - tail; top += kBandRows) bandTops_.push_back(top);
-        const int tailTop = bandTops_.empty() ? 0 : std::min(height - tail, bandTops_.back() + kBandRows);
-        for (int top = tailTop; top < height; top += kBandRows / 4) bandTops_.push_back(top);
+        const int tail = std::min(spanBottom - spanTop, threads > 1 ? threads * kBandRows / 2 : 0);
+        for (int top = spanTop; top < spanBottom - tail; top += kBandRows) bandTops_.push_back(top);
+        const int tailTop =
+            bandTops_.empty() ? spanTop : std::min(spanBottom - tail, bandTops_.back() + kBandRows);
+        for (int top = tailTop; top < spanBottom; top += kBandRows / 4) bandTops_.push_back(top);
     }
-    bandTops_.push_back(height);
-    runBands(readsTarget ? nullptr : pool, int(bandTops_.size()) - 1, [&](int band, int thread) {
+    if (spanTop < spanBottom) bandTops_.push_back(spanBottom);
+    runBands(readsTarget ? nullptr : pool, std::max(int(bandTops_.size()) - 1, 0), [&](int band, int thread) {
         const int top = bandTops_[size_t(band)];
         const int bottom = bandTops_[size_t(band) + 1];
         for (Step& step : steps_) drawBand(step, top, bottom, thread);
         if (!copyTo) return;
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = targetRows_[size_t(y)];
+            const uint8_t* row = targetRow(y);
             uint8_t* to = reinterpret_cast<uint8_t*>(copyTo->pixels) + y * copyTo->pitchBytes;
             if (row) std::memcpy(to, row, size_t(targetWidth_) * 4);
         }

@@ -42,8 +42,9 @@ public:
         ISurface::PIXEL_BITS outKind = ISurface::PIXEL_BITS_32;
     };
 
-    // Rows a thread takes at a time.
-    static constexpr int kBandRows = CPictureSampler::kStripRows;
+    // Rows a thread takes at a time, and rows of a sampled picture resampled at a time.
+    static constexpr int kStripRows = CPictureSampler::kStripRows;
+    static constexpr int kBandRows = kStripRows;
 
     // The whole target cleared as CSurface::clear does.
     void clear();
@@ -98,8 +99,11 @@ private:
 
     std::vector<Step> steps_;
     std::vector<Strip> strips_;
-    // The target of the run going on.
+    uint8_t* targetRow(int y) const { return targetRows_[size_t(y - spanTop_)]; }
+
+    // The rows of the run's target that it draws on, from row spanTop_.
     std::vector<uint8_t*> targetRows_;
+    int spanTop_ = 0;
     // First row of each band, and the target's height after the last.
     std::vector<int> bandTops_;
     int targetWidth_ = 0;
