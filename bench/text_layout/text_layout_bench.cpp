@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <pango/pangoft2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -237,6 +239,7 @@ void BM_FadeInPageFrame(benchmark::State& state) {
     fade.yoyo = -1;
     layer->startTweens({fade}, false);
     uint32_t now = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         now += 16;
         tweens.updateTweens(now);
@@ -244,9 +247,10 @@ void BM_FadeInPageFrame(benchmark::State& state) {
         layer->update(CMatrix2D(), 255.0f);
         layer->draw(CMatrix2D(), 255.0f);
     }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     state.counters["chars"] = double(layer->getNextCharIndex());
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // A plain number: a rate counter would print with a unit of seconds.
+    state.counters["ms_per_frame"] = spent.count() / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_FadeInPageFrame)->Unit(benchmark::kMillisecond);
 
