@@ -49,15 +49,18 @@ void CBandFrame::prepare(Step& step, ISurface& target) {
         ISurface& image = *step.image;
         if (image.getBytesPerPixel() != 4) return;
         // The image's size as it is now, in case it was made anew since it was handed over.
-        const int height = image.getHeight();
-        step.rows.resize(size_t(std::max(height, 0)));
-        for (int row = 0; row < height; ++row) {
-            step.rows[size_t(row)] = image.getLine(row);
+        const int width = image.getWidth();
+        const CBlitRegion region(CRect(step.x, step.y, width, image.getHeight()), all);
+        if (!region.valid) return;
+        // Only the rows that land on the target: a glyph's image may be a whole atlas page.
+        step.rows.resize(size_t(std::max(region.height, 0)));
+        for (int row = 0; row < region.height; ++row) {
+            step.rows[size_t(row)] = image.getLine(region.offsetAY + row);
             if (!step.rows[size_t(row)]) return;
         }
-        step.imageWidth = image.getWidth();
+        step.imageWidth = width;
         step.imageKind = image.getPixelBits();
-        step.region = CBlitRegion(CRect(step.x, step.y, step.imageWidth, height), all);
+        step.region = region;
     } else if (step.kind == Kind::Sample) {
         // The sampler reads four-byte pixels; a surface made anew with others is not drawn.
         if (!step.picture.surface || step.picture.surface->getBytesPerPixel() != 4) return;
@@ -129,9 +132,10 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         }
     };
     if (step.kind == Kind::Blend) {
+        // step.rows start at the region's first row.
         CRowView from(step.rows.data(), step.imageWidth, int(step.rows.size()), step.imageKind);
         CBlitRegion part = region;
-        part.offsetAY += first - region.offsetBY;
+        part.offsetAY = first - region.offsetBY;
         part.offsetBY = first - spanTop_;
         part.height = end - first;
         blendPart(from, part);
@@ -152,6 +156,23 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         part.height = rows;
         blendPart(from, part);
     }
+}
+
+void CBandFrame::fetchTargetRows(ISurface& target, int top, int bottom) {
+    const size_t rows = size_t(bottom - top);
+    targetRows_.resize(rows);
+    if (rows == 0) return;
+    // A plain surface's rows lie a pitch apart, so only the first and last are asked for: the back
+    // buffer answers each row with a check of its own, and a glyph's pass would pay it every row.
+    if (dynamic_cast<CSurface*>(&target)) {
+        uint8_t* first = target.getLine(top);
+        const ptrdiff_t pitch = target.getPitch();
+        if (first && target.getLine(bottom - 1) == first + ptrdiff_t(rows - 1) * pitch) {
+            for (size_t row = 0; row < rows; ++row) targetRows_[row] = first + ptrdiff_t(row) * pitch;
+            return;
+        }
+    }
+    for (int y = top; y < bottom; ++y) targetRows_[size_t(y - top)] = target.getLine(y);
 }
 
 void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
@@ -186,11 +207,15 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     spanTop = std::clamp(spanTop, 0, height);
     spanBottom = std::clamp(spanBottom, spanTop, height);
     spanTop_ = spanTop;
-    targetRows_.resize(size_t(spanBottom - spanTop));
-    for (int y = spanTop; y < spanBottom; ++y) targetRows_[size_t(y - spanTop)] = target.getLine(y);
+    fetchTargetRows(target, spanTop, spanBottom);
+    // A pass that reads its own target, or that runs on the calling thread alone, is one band: bands
+    // gain nothing on one thread, and a picture drawn whole costs one blend, not one per band.
+    if (readsTarget) pool = nullptr;
     const int threads = pool ? pool->getThreads() : 1;
     if (strips_.size() < size_t(threads)) strips_.resize(size_t(threads));
+    // Strips are for sampled pictures only.
     for (Strip& strip : strips_) {
+        if (stripWidth == 0) break;
         const size_t pitch = size_t(stripWidth) * 4;
         if (strip.pixels.size() < pitch * kStripRows) strip.pixels.resize(pitch * kStripRows);
         strip.rows.resize(kStripRows);
@@ -201,7 +226,7 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     bandTops_.clear();
     if (spanTop == spanBottom) {
         // Nothing lands on the target.
-    } else if (readsTarget) {
+    } else if (!pool) {
         bandTops_.push_back(spanTop);
     } else {
         const int tail = std::min(spanBottom - spanTop, threads > 1 ? threads * kBandRows / 2 : 0);
@@ -211,7 +236,7 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
         for (int top = tailTop; top < spanBottom; top += kBandRows / 4) bandTops_.push_back(top);
     }
     if (spanTop < spanBottom) bandTops_.push_back(spanBottom);
-    runBands(readsTarget ? nullptr : pool, std::max(int(bandTops_.size()) - 1, 0), [&](int band, int thread) {
+    runBands(pool, std::max(int(bandTops_.size()) - 1, 0), [&](int band, int thread) {
         const int top = bandTops_[size_t(band)];
         const int bottom = bandTops_[size_t(band) + 1];
         for (Step& step : steps_) drawBand(step, top, bottom, thread);

@@ -82,6 +82,7 @@ private:
         Blend how;
         // Made by run for its length, so that the threads ask the surfaces nothing.
         std::unique_ptr<CPictureSampler> sampler;
+        // The image's rows that land on the target, from the region's first.
         std::vector<uint8_t*> rows;
         int imageWidth = 0;
         ISurface::PIXEL_BITS imageKind = ISurface::PIXEL_BITS_32;
@@ -95,6 +96,8 @@ private:
 
     Step& add(Kind kind, const CPictureDraw* picture = nullptr);
     void prepare(Step& step, ISurface& target);
+    // targetRows_ for rows top to bottom of target.
+    void fetchTargetRows(ISurface& target, int top, int bottom);
     void drawBand(Step& step, int top, int bottom, int thread);
 
     std::vector<Step> steps_;
