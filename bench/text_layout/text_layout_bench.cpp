@@ -17,7 +17,8 @@
 // BM_FadeInPageFrame: one full page (about 600 characters) with a fade-in tween on every character
 // (300 ms, staggered 5 ms, going back and forth for ever so that every frame has tweens running):
 // per frame the tween registry's step, the layer's update pass and its draw into a 640 x 480
-// software back buffer. Reported in ms per frame.
+// software back buffer, and the end of the frame (where pictures held for a pass of bands on
+// several threads are drawn; the renderer has no window to show it in). Reported in ms per frame.
 #include <benchmark/benchmark.h>
 #include <pango/pangoft2.h>
 
@@ -246,6 +247,7 @@ void BM_FadeInPageFrame(benchmark::State& state) {
         renderer->beginScene();
         layer->update(CMatrix2D(), 255.0f);
         layer->draw(CMatrix2D(), 255.0f);
+        renderer->endScene();
     }
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     state.counters["chars"] = double(layer->getNextCharIndex());
