@@ -1,7 +1,8 @@
-// During a frame on more than one thread the software renderer holds back what goes to the back
-// buffer and draws it in one pass of horizontal bands at the end (or when something else reaches
-// the back buffer first). The bytes must be those of drawing each picture at once, on any number of
-// threads, whatever reaches the back buffer in the middle of a frame.
+// During a frame the software renderer holds back what goes to the back buffer and draws it in one
+// pass of horizontal bands at the end (or when something else reaches the back buffer first); on
+// one thread a resampled picture is drawn whole at once, after what waits. The bytes must be those
+// of drawing each picture at once, on any number of threads, whatever reaches the back buffer in
+// the middle of a frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -171,7 +172,7 @@ TEST(BandFrame, TheBackBufferReachedDuringAFrameHoldsEveryPictureSoFar) {
 // surface whose pixels were made anew after the draw is read from its new rows, never the old.
 TEST(BandFrame, AHeldPictureReadsItsSurfaceAsItIsWhenTheFrameIsDrawn) {
     const auto renewed = noise(80, 100, ISurface::PIXEL_BITS_32, 12);
-    // On one thread nothing is held.
+    // On one thread the resampled picture is drawn at once, not held.
     for (const int threads : {2, 4}) {
         auto renderer = test::makeRenderer(kWidth, kHeight);
         renderer->setBandThreads(threads);

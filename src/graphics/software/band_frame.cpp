@@ -208,9 +208,10 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     spanBottom = std::clamp(spanBottom, spanTop, height);
     spanTop_ = spanTop;
     fetchTargetRows(target, spanTop, spanBottom);
-    // A pass that reads its own target, or that runs on the calling thread alone, is one band: bands
-    // gain nothing on one thread, and a picture drawn whole costs one blend, not one per band.
+    // A pass that reads its own target is one band. So is a single picture on the calling thread
+    // alone: it is drawn whole, one blend and not one per band it crosses.
     if (readsTarget) pool = nullptr;
+    const bool oneBand = readsTarget || (!pool && steps_.size() == 1);
     const int threads = pool ? pool->getThreads() : 1;
     if (strips_.size() < size_t(threads)) strips_.resize(size_t(threads));
     // Strips are for sampled pictures only.
@@ -226,7 +227,7 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     bandTops_.clear();
     if (spanTop == spanBottom) {
         // Nothing lands on the target.
-    } else if (!pool) {
+    } else if (oneBand) {
         bandTops_.push_back(spanTop);
     } else {
         const int tail = std::min(spanBottom - spanTop, threads > 1 ? threads * kBandRows / 2 : 0);
