@@ -150,8 +150,8 @@ private:
     LayerFactory layerFactory;
     int bandThreads = 1;
     std::unique_ptr<CBandPool> pool;
-    // Drawing that waits for the band pass: during a frame, everything bound for the back buffer;
-    // otherwise one picture at a time.
+    // Drawing that waits for the band pass: during a frame, everything bound for the back buffer
+    // (on one thread, all but a resampled picture); otherwise one picture at a time.
     CBandFrame bands;
     // Between beginScene and endScene.
     bool framing = false;
