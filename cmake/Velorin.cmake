@@ -53,7 +53,26 @@ function(velorin_test name)
   target_compile_definitions(test_${name} PRIVATE
     VELORIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
     VELORIN_BINARY="$<TARGET_FILE:velorin>")
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "unit;${name}")
+  velorin_discover_tests(test_${name} unit ${name})
+endfunction()
+
+# velorin_discover_tests(TARGET labels...)
+# Registers the gtest cases of TARGET with CTest, each carrying every label given. The discovery's
+# own PROPERTIES cannot carry a list (it is written out flattened, so only the first label stays);
+# the labels are set on the discovered names by a script CTest reads after them. A case whose name
+# discovery cannot list keeps the first label.
+# A parameterised case is named by its suite's name generator (or its index), never by its printed
+# value: a value gtest cannot print comes out as its bytes, heap addresses included, and discovery
+# keeps that text in the name, so the name would change from run to run.
+function(velorin_discover_tests target first_label)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES LABELS ${first_label})
+  set(labels ${first_label} ${ARGN})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+  file(WRITE "${script}"
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # velorin_fuzz(NAME SOURCE [LIBS targets...]) — only with VELORIN_FUZZ.

@@ -17,10 +17,13 @@
 // BM_FadeInPageFrame: one full page (about 600 characters) with a fade-in tween on every character
 // (300 ms, staggered 5 ms, going back and forth for ever so that every frame has tweens running):
 // per frame the tween registry's step, the layer's update pass and its draw into a 640 x 480
-// software back buffer. Reported in ms per frame.
+// software back buffer, and the end of the frame (where pictures held for a pass of bands on
+// several threads are drawn; the renderer has no window to show it in). Reported in ms per frame.
 #include <benchmark/benchmark.h>
 #include <pango/pangoft2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -237,16 +240,19 @@ void BM_FadeInPageFrame(benchmark::State& state) {
     fade.yoyo = -1;
     layer->startTweens({fade}, false);
     uint32_t now = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         now += 16;
         tweens.updateTweens(now);
         renderer->beginScene();
         layer->update(CMatrix2D(), 255.0f);
         layer->draw(CMatrix2D(), 255.0f);
+        renderer->endScene();
     }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     state.counters["chars"] = double(layer->getNextCharIndex());
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // A plain number: a rate counter would print with a unit of seconds.
+    state.counters["ms_per_frame"] = spent.count() / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_FadeInPageFrame)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,8 @@
 
 #include "foundation/blit_region.h"
 #include "foundation/rect.h"
-#include "graphics/software/blend.h"
+#include "graphics/layer_mode.h"
+#include "graphics/software/layer_blend.h"
 
 namespace velorin {
 
@@ -73,13 +74,7 @@ void blendImageOnto(ISurface& surface, ISurface& image, int left, int top) {
     const CRect surfaceRect(0, 0, surface.getWidth(), surface.getHeight());
     const CBlitRegion region(imageRect, surfaceRect);
     if (!region.valid) return;
-    const auto to = surface.getPixelBits();
-    const auto from = image.getPixelBits();
-    using S = ISurface;
-    if (to == S::PIXEL_BITS_24 && from == S::PIXEL_BITS_24) blendNormalRgbToRgb(surface, image, region);
-    if (to == S::PIXEL_BITS_24 && from == S::PIXEL_BITS_32) blendNormalArgbToRgb(surface, image, region);
-    if (to == S::PIXEL_BITS_32 && from == S::PIXEL_BITS_24) blendNormalRgbToArgb(surface, image, region);
-    if (to == S::PIXEL_BITS_32 && from == S::PIXEL_BITS_32) blendNormalArgbToArgb(surface, image, region);
+    blendLayerImage(surface, image, region, LAYER_MODE_NORMAL, 255, 0);
 }
 
 }  // namespace velorin

@@ -1,7 +1,8 @@
-// During a frame on more than one thread the software renderer holds back what goes to the back
-// buffer and draws it in one pass of horizontal bands at the end (or when something else reaches
-// the back buffer first). The bytes must be those of drawing each picture at once, on any number of
-// threads, whatever reaches the back buffer in the middle of a frame.
+// During a frame the software renderer holds back what goes to the back buffer and draws it in one
+// pass of horizontal bands at the end (or when something else reaches the back buffer first); on
+// one thread a resampled picture is drawn whole at once, after what waits. The bytes must be those
+// of drawing each picture at once, on any number of threads, whatever reaches the back buffer in
+// the middle of a frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "graphics/software/band_frame.h"
+#include "graphics/software/layer_blend.h"
 #include "layer_test_support.h"
 
 namespace velorin {
@@ -170,7 +172,7 @@ TEST(BandFrame, TheBackBufferReachedDuringAFrameHoldsEveryPictureSoFar) {
 // surface whose pixels were made anew after the draw is read from its new rows, never the old.
 TEST(BandFrame, AHeldPictureReadsItsSurfaceAsItIsWhenTheFrameIsDrawn) {
     const auto renewed = noise(80, 100, ISurface::PIXEL_BITS_32, 12);
-    // On one thread nothing is held.
+    // On one thread the resampled picture is drawn at once, not held.
     for (const int threads : {2, 4}) {
         auto renderer = test::makeRenderer(kWidth, kHeight);
         renderer->setBandThreads(threads);
@@ -247,6 +249,41 @@ TEST(BandFrame, HeldImagesAreUnlockedAsOftenAsLockedOnAnyTarget) {
         frame.blend(picture, image, 1, 1, {});
         frame.run(target, nullptr);
         EXPECT_EQ(image->locks, 0) << "target of " << target.getBytesPerPixel() << " bytes";
+    }
+}
+
+// A pass draws only the rows its pictures land on: on one thread each picture is a pass of its own.
+// A picture at an edge, past it, or alone in a band's middle changes its own pixels and nothing
+// else, as blending it onto the whole target does.
+TEST(BandFrame, APassOfOnePictureChangesItsRowsAndNoOthers) {
+    struct Case {
+        const char* where;
+        int x, y;
+        int mode;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"top left, partly above", -5, -7, LAYER_MODE_NORMAL, 255},
+        {"across the bottom", 10, kHeight - 9, LAYER_MODE_ADD, 255},
+        {"inside, between band edges", 20, 37, LAYER_MODE_SCREEN, 128},
+        {"below the target", 0, kHeight + 3, LAYER_MODE_NORMAL, 255},
+        {"above the target", 0, -40, LAYER_MODE_MULTIPLY, 200},
+    };
+    const auto image = noise(30, 21, ISurface::PIXEL_BITS_32, 21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (const int threads : {1, 3}) {
+            auto target = noise(kWidth, kHeight, ISurface::PIXEL_BITS_24, 20);
+            auto expected = noise(kWidth, kHeight, ISurface::PIXEL_BITS_24, 20);
+            const CBlitRegion region(CRect(c.x, c.y, image->getWidth(), image->getHeight()),
+                                     CRect(0, 0, kWidth, kHeight));
+            if (region.valid) blendLayerImage(*expected, *image, region, c.mode, c.opacity, 0);
+            CBandPool pool(threads);
+            CBandFrame frame;
+            frame.blend(CPictureDraw(), image, c.x, c.y, {c.mode, c.opacity, 0, false});
+            frame.run(*target, threads > 1 ? &pool : nullptr);
+            EXPECT_TRUE(bytesOf(*target) == bytesOf(*expected)) << threads << " threads";
+        }
     }
 }
 

@@ -127,7 +127,10 @@ TEST_P(CStraightDrawTest, BandsOnSeveralThreadsMatchOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceKinds, CStraightDrawTest,
-                         testing::Values(ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32));
+                         testing::Values(ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32),
+                         [](const testing::TestParamInfo<ISurface::PIXEL_BITS>& info) {
+                             return info.param == ISurface::PIXEL_BITS_24 ? "Opaque" : "WithAlpha";
+                         });
 
 // A moving picture keeps no copy; once it stands still it is given one again, and a later move
 // leaves the memory of that copy to be reused while nobody else shows it.

@@ -10,26 +10,14 @@ namespace {
 int sat(int x) { return x < 256 ? x : 255; }
 int shr8(int x) { return x >> 8; }  // floor division by 256, also for negative x
 
-using Surf = ISurface&;
-using Reg = const CBlitRegion&;
-using RunFn = decltype(Routine::run);
-
-// Adapters from each routine's own signature to the common one.
-RunFn adapt(void (*f)(Surf, Surf, Reg)) {
-    return [f](Surf d, Surf s, Reg r, uint32_t, int) { f(d, s, r); };
-}
-RunFn adapt(void (*f)(Surf, Surf, Reg, int)) {
-    return [f](Surf d, Surf s, Reg r, uint32_t, int o) { f(d, s, r, o); };
-}
-RunFn adapt(void (*f)(Surf, Surf, Reg, uint32_t)) {
-    return [f](Surf d, Surf s, Reg r, uint32_t key, int) { f(d, s, r, key); };
-}
-RunFn adapt(void (*f)(Surf, Surf, Reg, uint32_t, int)) {
-    return [f](Surf d, Surf s, Reg r, uint32_t key, int o) { f(d, s, r, key, o); };
-}
-
-#define ROUTINE(fn, dst, mode, argb, opacity) \
-    Routine { #fn, Dst::dst, Mode::mode, argb, opacity, adapt(&fn) }
+// Each routine run through the family's one entry, by what it is; the name is the test's label.
+#define ROUTINE(fn, dst, mode, argb, opacity)                                                        \
+    Routine {                                                                                        \
+        #fn, Dst::dst, Mode::mode, argb, opacity,                                                    \
+            [](ISurface& d, ISurface& s, const CBlitRegion& r, uint32_t key, int o) {                \
+                blendSurface({Dst::dst == Dst::Argb, int(Mode::mode), argb, opacity}, d, s, r, o, key); \
+            }                                                                                        \
+    }
 
 // One colour byte on an Rgb destination, routine by routine as the family's table lists them.
 using RgbRule = int (*)(int d, int s, int sg, int o);

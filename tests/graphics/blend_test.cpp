@@ -152,7 +152,7 @@ TEST(BlendTest, RegionOffsetsAndLockOrder) {
     const CRect clip(1, 2, 2, 2);
     const CBlitRegion region(placed, target, &clip, nullptr);
     ASSERT_TRUE(region.valid);
-    blendNormalRgbToArgb(dst, src, region);
+    blendSurface({true, int(Mode::Normal), false, false}, dst, src, region);
     EXPECT_EQ(log, (std::vector<std::string>{"dst.lock", "src.lock", "dst.unlock", "src.unlock"}));
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 5; ++x) {

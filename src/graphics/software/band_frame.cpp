@@ -49,15 +49,18 @@ void CBandFrame::prepare(Step& step, ISurface& target) {
         ISurface& image = *step.image;
         if (image.getBytesPerPixel() != 4) return;
         // The image's size as it is now, in case it was made anew since it was handed over.
-        const int height = image.getHeight();
-        step.rows.resize(size_t(std::max(height, 0)));
-        for (int row = 0; row < height; ++row) {
-            step.rows[size_t(row)] = image.getLine(row);
+        const int width = image.getWidth();
+        const CBlitRegion region(CRect(step.x, step.y, width, image.getHeight()), all);
+        if (!region.valid) return;
+        // Only the rows that land on the target: a glyph's image may be a whole atlas page.
+        step.rows.resize(size_t(std::max(region.height, 0)));
+        for (int row = 0; row < region.height; ++row) {
+            step.rows[size_t(row)] = image.getLine(region.offsetAY + row);
             if (!step.rows[size_t(row)]) return;
         }
-        step.imageWidth = image.getWidth();
+        step.imageWidth = width;
         step.imageKind = image.getPixelBits();
-        step.region = CBlitRegion(CRect(step.x, step.y, step.imageWidth, height), all);
+        step.region = region;
     } else if (step.kind == Kind::Sample) {
         // The sampler reads four-byte pixels; a surface made anew with others is not drawn.
         if (!step.picture.surface || step.picture.surface->getBytesPerPixel() != 4) return;
@@ -78,7 +81,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
         const uint8_t* first = nullptr;
         for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* row = targetRow(y);
             if (!row) continue;
             if (first) {
                 std::memcpy(row, first, rowBytes);
@@ -99,7 +102,7 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
             return;
         }
         for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRows_[size_t(y)];
+            uint8_t* row = targetRow(y);
             uint8_t* kept = snapshot.getLine(y);
             if (!row || !kept) continue;
             if (step.kind == Kind::Restore) {
@@ -119,7 +122,8 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     const int first = std::max(top, region.offsetBY);
     const int end = std::min(bottom, region.offsetBY + region.height);
     if (first >= end) return;
-    CRowView to(targetRows_.data(), targetWidth, targetHeight_, targetKind_);
+    // The view holds the fetched rows only, so a region's rows are counted from the first of them.
+    CRowView to(targetRows_.data(), targetWidth, int(targetRows_.size()), targetKind_);
     const auto blendPart = [&step, &to](ISurface& from, const CBlitRegion& part) {
         if (step.how.copies) {
             blendNormalRgbToRgb(to, from, part);
@@ -128,10 +132,11 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         }
     };
     if (step.kind == Kind::Blend) {
+        // step.rows start at the region's first row.
         CRowView from(step.rows.data(), step.imageWidth, int(step.rows.size()), step.imageKind);
         CBlitRegion part = region;
-        part.offsetAY += first - region.offsetBY;
-        part.offsetBY = first;
+        part.offsetAY = first - region.offsetBY;
+        part.offsetBY = first - spanTop_;
         part.height = end - first;
         blendPart(from, part);
         return;
@@ -140,7 +145,6 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     // the next is made.
     const CPictureSampler& sampler = *step.sampler;
     Strip& strip = strips_[size_t(thread)];
-    constexpr int kStripRows = CPictureSampler::kStripRows;
     for (int row = first; row < end; row += kStripRows) {
         const int rows = std::min(kStripRows, end - row);
         const ptrdiff_t pitch = strip.rows.size() > 1 ? strip.rows[1] - strip.rows[0] : 0;
@@ -148,10 +152,27 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
         CRowView from(strip.rows.data(), sampler.getWidth(), rows, sampler.getOutKind());
         CBlitRegion part = region;
         part.offsetAY = 0;
-        part.offsetBY = row;
+        part.offsetBY = row - spanTop_;
         part.height = rows;
         blendPart(from, part);
     }
+}
+
+void CBandFrame::fetchTargetRows(ISurface& target, int top, int bottom) {
+    const size_t rows = size_t(bottom - top);
+    targetRows_.resize(rows);
+    if (rows == 0) return;
+    // A plain surface's rows lie a pitch apart, so only the first and last are asked for: the back
+    // buffer answers each row with a check of its own, and a glyph's pass would pay it every row.
+    if (dynamic_cast<CSurface*>(&target)) {
+        uint8_t* first = target.getLine(top);
+        const ptrdiff_t pitch = target.getPitch();
+        if (first && target.getLine(bottom - 1) == first + ptrdiff_t(rows - 1) * pitch) {
+            for (size_t row = 0; row < rows; ++row) targetRows_[row] = first + ptrdiff_t(row) * pitch;
+            return;
+        }
+    }
+    for (int y = top; y < bottom; ++y) targetRows_[size_t(y - top)] = target.getLine(y);
 }
 
 void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
@@ -162,22 +183,40 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     targetBytes_ = target.getBytesPerPixel();
     targetKind_ = target.getPixelBits();
     target.lock();
-    targetRows_.resize(size_t(height));
-    for (int y = 0; y < height; ++y) targetRows_[size_t(y)] = target.getLine(y);
     int stripWidth = 0;
     // A picture that reads the target itself must see every row as the pictures before it left
     // it, so such a pass draws the whole target as one band.
     bool readsTarget = false;
+    // Only the rows something lands on are fetched and banded: on one thread each picture is a run
+    // of its own, and a glyph must not pay for every row of the screen.
+    int spanTop = copyTo ? 0 : height;
+    int spanBottom = copyTo ? height : 0;
     for (Step& step : steps_) {
         prepare(step, target);
         if (step.sampler) stripWidth = std::max(stripWidth, step.sampler->getWidth());
         readsTarget = readsTarget || step.picture.surface.get() == &target || step.image.get() == &target ||
                       step.picture.mask.get() == &target;
+        if (step.kind != Kind::Blend && step.kind != Kind::Sample) {
+            spanTop = 0;
+            spanBottom = height;
+        } else if (step.region.valid && step.region.height > 0) {
+            spanTop = std::min(spanTop, step.region.offsetBY);
+            spanBottom = std::max(spanBottom, step.region.offsetBY + step.region.height);
+        }
     }
+    spanTop = std::clamp(spanTop, 0, height);
+    spanBottom = std::clamp(spanBottom, spanTop, height);
+    spanTop_ = spanTop;
+    fetchTargetRows(target, spanTop, spanBottom);
+    // A pass that reads its own target is one band. So is a single picture on the calling thread
+    // alone: it is drawn whole, one blend and not one per band it crosses.
+    if (readsTarget) pool = nullptr;
+    const bool oneBand = readsTarget || (!pool && steps_.size() == 1);
     const int threads = pool ? pool->getThreads() : 1;
-    constexpr int kStripRows = CPictureSampler::kStripRows;
     if (strips_.size() < size_t(threads)) strips_.resize(size_t(threads));
+    // Strips are for sampled pictures only.
     for (Strip& strip : strips_) {
+        if (stripWidth == 0) break;
         const size_t pitch = size_t(stripWidth) * 4;
         if (strip.pixels.size() < pitch * kStripRows) strip.pixels.resize(pitch * kStripRows);
         strip.rows.resize(kStripRows);
@@ -186,22 +225,25 @@ void CBandFrame::run(ISurface& target, CBandPool* pool, const Copy* copyTo) {
     // Whole bands first; the last rows go out in narrow ones, so that the threads run out of work
     // at nearly the same time.
     bandTops_.clear();
-    if (readsTarget) {
-        bandTops_.push_back(0);
+    if (spanTop == spanBottom) {
+        // Nothing lands on the target.
+    } else if (oneBand) {
+        bandTops_.push_back(spanTop);
     } else {
-        const int tail = std::min(height, threads > 1 ? threads * kBandRows / 2 : 0);
-        for (int top = 0; top < height - tail; top += kBandRows) bandTops_.push_back(top);
-        const int tailTop = bandTops_.empty() ? 0 : std::min(height - tail, bandTops_.back() + kBandRows);
-        for (int top = tailTop; top < height; top += kBandRows / 4) bandTops_.push_back(top);
+        const int tail = std::min(spanBottom - spanTop, threads > 1 ? threads * kBandRows / 2 : 0);
+        for (int top = spanTop; top < spanBottom - tail; top += kBandRows) bandTops_.push_back(top);
+        const int tailTop =
+            bandTops_.empty() ? spanTop : std::min(spanBottom - tail, bandTops_.back() + kBandRows);
+        for (int top = tailTop; top < spanBottom; top += kBandRows / 4) bandTops_.push_back(top);
     }
-    bandTops_.push_back(height);
-    runBands(readsTarget ? nullptr : pool, int(bandTops_.size()) - 1, [&](int band, int thread) {
+    if (spanTop < spanBottom) bandTops_.push_back(spanBottom);
+    runBands(pool, std::max(int(bandTops_.size()) - 1, 0), [&](int band, int thread) {
         const int top = bandTops_[size_t(band)];
         const int bottom = bandTops_[size_t(band) + 1];
         for (Step& step : steps_) drawBand(step, top, bottom, thread);
         if (!copyTo) return;
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = targetRows_[size_t(y)];
+            const uint8_t* row = targetRow(y);
             uint8_t* to = reinterpret_cast<uint8_t*>(copyTo->pixels) + y * copyTo->pitchBytes;
             if (row) std::memcpy(to, row, size_t(targetWidth_) * 4);
         }

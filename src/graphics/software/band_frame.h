@@ -42,8 +42,9 @@ public:
         ISurface::PIXEL_BITS outKind = ISurface::PIXEL_BITS_32;
     };
 
-    // Rows a thread takes at a time.
-    static constexpr int kBandRows = CPictureSampler::kStripRows;
+    // Rows a thread takes at a time, and rows of a sampled picture resampled at a time.
+    static constexpr int kStripRows = CPictureSampler::kStripRows;
+    static constexpr int kBandRows = kStripRows;
 
     // The whole target cleared as CSurface::clear does.
     void clear();
@@ -81,6 +82,7 @@ private:
         Blend how;
         // Made by run for its length, so that the threads ask the surfaces nothing.
         std::unique_ptr<CPictureSampler> sampler;
+        // The image's rows that land on the target, from the region's first.
         std::vector<uint8_t*> rows;
         int imageWidth = 0;
         ISurface::PIXEL_BITS imageKind = ISurface::PIXEL_BITS_32;
@@ -94,12 +96,17 @@ private:
 
     Step& add(Kind kind, const CPictureDraw* picture = nullptr);
     void prepare(Step& step, ISurface& target);
+    // targetRows_ for rows top to bottom of target.
+    void fetchTargetRows(ISurface& target, int top, int bottom);
     void drawBand(Step& step, int top, int bottom, int thread);
 
     std::vector<Step> steps_;
     std::vector<Strip> strips_;
-    // The target of the run going on.
+    uint8_t* targetRow(int y) const { return targetRows_[size_t(y - spanTop_)]; }
+
+    // The rows of the run's target that it draws on, from row spanTop_.
     std::vector<uint8_t*> targetRows_;
+    int spanTop_ = 0;
     // First row of each band, and the target's height after the last.
     std::vector<int> bandTops_;
     int targetWidth_ = 0;

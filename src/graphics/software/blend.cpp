@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/layer_mode.h"
 #include "graphics/software/blend_kernels.h"
 #include "platform/processor.h"
 
@@ -58,7 +59,7 @@ using Mode = BlendMode;
 // One colour byte onto an Rgb destination. Each mode first shapes the source term, then scales it
 // by the opacity and the source alpha (in that order), then combines it with d.
 template <Mode M, bool kOpacity, bool kAlpha>
-inline int toRgb(int d, int s, int sigma, int o) {
+inline int byteToRgb(int d, int s, int sigma, int o) {
     if constexpr (M == Mode::ColorKey && !kOpacity) {
         return s;
     } else {
@@ -93,7 +94,7 @@ void rowToRgb(uint8_t* d, const uint8_t* s, int count, int o, uint32_t key) {
         } else if constexpr (kAlpha) {
             if (sigma == 0) continue;
         }
-        for (int c = 0; c < 3; ++c) d[c] = uint8_t(toRgb<M, kOpacity, kAlpha>(d[c], s[c], sigma, o));
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t(byteToRgb<M, kOpacity, kAlpha>(d[c], s[c], sigma, o));
     }
 }
 
@@ -350,113 +351,27 @@ void blendNormalRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
         }
     });
 }
-void blendNormalRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Normal, true, false), o);
-}
-void blendNormalArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Normal, false, true));
-}
-void blendNormalArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Normal, true, true), o);
-}
-void blendAddRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Add, false, false));
-}
-void blendAddRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Add, true, false), o);
-}
-void blendAddArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Add, false, true));
-}
-void blendAddArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Add, true, true), o);
-}
-void blendMultiplyRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Multiply, false, false));
-}
-void blendMultiplyRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Multiply, true, false), o);
-}
-void blendMultiplyArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Multiply, false, true));
-}
-void blendMultiplyArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Multiply, true, true), o);
-}
-void blendScreenRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Screen, false, false));
-}
-void blendScreenRgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Screen, true, false), o);
-}
-void blendScreenArgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, toRgb(Mode::Screen, false, true));
-}
-void blendScreenArgbToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, toRgb(Mode::Screen, true, true), o);
-}
-void blendColorKeyToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
-    blendRows(dst, src, r, toRgb(Mode::ColorKey, false, false), 0, key);
-}
-void blendColorKeyToRgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
-    blendRows(dst, src, r, toRgb(Mode::ColorKey, true, false), o, key);
-}
-
-// ---- Argb destinations ----
-
-void blendNormalRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, opaqueToArgb(Mode::Normal));
-}
-void blendNormalRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Normal, true, false), o);
-}
-void blendNormalArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, composeArgb(Mode::Normal, false, true));
-}
-void blendNormalArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Normal, true, true), o);
-}
-void blendAddRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, opaqueToArgb(Mode::Add));
-}
-void blendAddRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Add, true, false), o);
-}
-void blendAddArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, composeArgb(Mode::Add, false, true));
-}
-void blendAddArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Add, true, true), o);
-}
-void blendMultiplyRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, opaqueToArgb(Mode::Multiply));
-}
-void blendMultiplyRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Multiply, true, false), o);
-}
-void blendMultiplyArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, composeArgb(Mode::Multiply, false, true));
-}
-void blendMultiplyArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Multiply, true, true), o);
-}
-void blendScreenRgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, opaqueToArgb(Mode::Screen));
-}
-void blendScreenRgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Screen, true, false), o);
-}
-void blendScreenArgbToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
-    blendRows(dst, src, r, composeArgb(Mode::Screen, false, true));
-}
-void blendScreenArgbToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::Screen, true, true), o);
-}
-void blendColorKeyToArgb(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key) {
-    blendRows(dst, src, r, opaqueToArgb(Mode::ColorKey), 0, key);
-}
-void blendColorKeyToArgbOpacity(ISurface& dst, ISurface& src, const CBlitRegion& r, uint32_t key, int o) {
-    blendRows(dst, src, r, composeArgb(Mode::ColorKey, true, false), o, key);
+void blendSurface(const BlendRoutine& routine, ISurface& dst, ISurface& src, const CBlitRegion& r, int o,
+                  uint32_t key) {
+    static constexpr BlendMode kModes[] = {Mode::Normal, Mode::Add, Mode::Multiply, Mode::ColorKey, Mode::Screen};
+    if (routine.layerMode < LAYER_MODE_NORMAL || routine.layerMode > LAYER_MODE_SCREEN) return;
+    const BlendMode mode = kModes[routine.layerMode];
+    const bool keyed = mode == Mode::ColorKey;
+    const bool alpha = routine.sourceAlpha && !keyed;
+    const bool opacity = routine.withOpacity;
+    RowKind kind{};
+    if (!routine.argbTarget) {
+        if (mode == Mode::Normal && !alpha && !opacity) {
+            blendNormalRgbToRgb(dst, src, r);
+            return;
+        }
+        kind = toRgb(mode, opacity, alpha);
+    } else if (!alpha && !opacity) {
+        kind = opaqueToArgb(mode);
+    } else {
+        kind = composeArgb(mode, opacity, alpha);
+    }
+    blendRows(dst, src, r, kind, opacity ? o : 0, keyed ? key : 0);
 }
 
 }  // namespace velorin

@@ -188,12 +188,14 @@ void CGdiRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPicture
         }
     }
     const CBandFrame::Blend how{picture.layerMode, opacity, picture.colorKey, copies};
+    const bool whole = hold && drawsWhole(straight);
+    if (whole) drawHeld();
     if (straight) {
         bands.sample(picture, composed.samplerPlan(picture), how);
     } else {
         bands.blend(picture, image, dest.getX(), dest.getY(), how);
     }
-    if (!hold) bands.run(target, bandPool());
+    if (!hold || whole) bands.run(target, bandPool());
 }
 
 void CGdiRenderer::setBandThreads(int threads) {

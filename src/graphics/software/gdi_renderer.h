@@ -127,10 +127,14 @@ private:
     // to the window's frame right after drawing them, instead of the calling thread copying the
     // whole frame afterwards. True when the frame was shown so.
     bool drawHeldAndShow();
-    // The back buffer's drawing waits for one band pass at the end of the frame. On one thread
-    // nothing waits: a band pass gains nothing there, and a picture drawn whole, strip after strip,
-    // finds the source lines its last strip fetched still in the cache.
-    bool holdsFrame() const { return framing && bandThreads > 1; }
+    // The back buffer's drawing waits for one band pass at the end of the frame, on one thread too:
+    // a band of the target stays in the cache while the clear and every picture over it are drawn.
+    // Only a resampled picture on one thread is drawn at once, after what waits (drawsWhole).
+    bool holdsFrame() const { return framing; }
+    // Strip after strip, a resampled picture drawn whole finds the source lines its last strip
+    // fetched still in the cache; on one thread, where no other thread shares its rows, that gains
+    // more than the band pass.
+    bool drawsWhole(bool resampled) const { return resampled && bandThreads <= 1; }
     void drawUnlessHeld() {
         if (!holdsFrame()) drawHeld();
     }
@@ -146,8 +150,8 @@ private:
     LayerFactory layerFactory;
     int bandThreads = 1;
     std::unique_ptr<CBandPool> pool;
-    // Drawing that waits for the band pass: during a frame, everything bound for the back buffer;
-    // otherwise one picture at a time.
+    // Drawing that waits for the band pass: during a frame, everything bound for the back buffer
+    // (on one thread, all but a resampled picture); otherwise one picture at a time.
     CBandFrame bands;
     // Between beginScene and endScene.
     bool framing = false;
