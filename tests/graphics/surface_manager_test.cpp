@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "graphics/image_fixtures.h"
 #include "graphics/software/gdi_renderer.h"
@@ -55,6 +56,7 @@ protected:
         platform::clearPathCache();
         loaders->addLoader(spy);
     }
+    ~SurfaceManagerTest() override { CDynamicVariables::getInstance().set("SaveDataPath", std::string()); }
 
     std::unique_ptr<CSurfaceManager> manager(
         int32_t limit, std::shared_ptr<IGraphicsRenderer> renderer = std::make_shared<CGdiRenderer>()) {
@@ -186,7 +188,9 @@ TEST_F(SurfaceManagerTest, FailedLoadRemembersNothingButEvictionHasRun) {
 // more. Pictures of other files stay cached.
 TEST_F(SurfaceManagerTest, AFileWrittenOverIsReadAgainByEveryNameThatReachesIt) {
     testing::writeFile("shot.png", testing::Bytes(1, uint8_t('1')));
-    const std::string absolute = (dir.path() / "shot.png").string();
+    // A script reaches the save folder by its absolute name as "s.savepath" gives it.
+    CDynamicVariables::getInstance().set("SaveDataPath", platform::toEnginePath(dir.path().string()));
+    const std::string absolute = platform::toEnginePath((dir.path() / "shot.png").string());
     auto cache = manager(int32_t(100 * kMiB));
     cache->releaseSurface(cache->getSurface("shot.png").get());
     cache->releaseSurface(cache->getSurface("one").get());
