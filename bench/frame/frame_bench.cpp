@@ -345,7 +345,8 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
     const std::vector<uint8_t> reference = referenceFrame(scene, moves);
     CFrameRig rig(scene, threads, hardware);
     if (!rig.stage || reference.empty()) {
-        state.SkipWithError(hardware ? "no headless stage of 1280 x 720 on GL" : "no headless stage of 1280 x 720");
+        state.SkipWithError(hardware ? "no headless stage of 1280 x 720 on GL"
+                                     : "no headless stage of 1280 x 720");
         return;
     }
     // The first frames make the copies and the snapshot of the unchanged pictures that later
@@ -476,7 +477,9 @@ void BM_FrameGroupTurned(benchmark::State& state) { runFrames(state, groupScene(
 
 void BM_GlFrameMixed(benchmark::State& state) { runFrames(state, mixedScene(), false, true); }
 void BM_GlFrameAllOpaque(benchmark::State& state) { runFrames(state, allOpaqueScene(), false, true); }
-void BM_GlFrameAllTranslucent(benchmark::State& state) { runFrames(state, allTranslucentScene(), false, true); }
+void BM_GlFrameAllTranslucent(benchmark::State& state) {
+    runFrames(state, allTranslucentScene(), false, true);
+}
 void BM_GlFrameRotated(benchmark::State& state) { runFrames(state, rotatedScene(), false, true); }
 void BM_GlFrameMixedMoving(benchmark::State& state) { runFrames(state, mixedScene(), true, true); }
 void BM_GlFrameRotatedMoving(benchmark::State& state) { runFrames(state, rotatedScene(), true, true); }

@@ -32,17 +32,17 @@ testing::HttpTestServer& server() {
 }
 
 const std::string& scratchFile() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("velorin-http-bench-" + std::to_string(getpid()) + ".bin"))
-                                        .string();
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("velorin-http-bench-" + std::to_string(getpid()) + ".bin"))
+            .string();
     return path;
 }
 
 // The scratch file as the file guard hands a download's target out: a file of the temporary folder.
 const platform::CGuardedPath& scratchTarget() {
-    static const platform::CGuardedPath path =
-        *CFileGuard::writePath({"", platform::toEnginePath(std::filesystem::path(scratchFile()).parent_path().string())},
-                               std::filesystem::path(scratchFile()).filename().string());
+    static const platform::CGuardedPath path = *CFileGuard::writePath(
+        {"", platform::toEnginePath(std::filesystem::path(scratchFile()).parent_path().string())},
+        std::filesystem::path(scratchFile()).filename().string());
     return path;
 }
 

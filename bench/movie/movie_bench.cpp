@@ -30,7 +30,9 @@ namespace {
 using namespace velorin;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 struct Run {
     double wall = 0;
@@ -96,23 +98,26 @@ int main(int argc, char** argv) {
     const uint32_t frameMs = uint32_t(1000 / clip.fps);
     const int frames = clip.fps * length;
     const Run flat = play(path, frameMs);
-    std::printf("ours, flat out (decode + scale + present): %.3f s, real-time factor %.1f, %.2f ms/frame, "
-                "shown %llu of %d, dropped %llu\n",
-                flat.wall, length / flat.wall, flat.wall * 1000 / frames, (unsigned long long)flat.shown, frames,
-                (unsigned long long)flat.dropped);
+    std::printf(
+        "ours, flat out (decode + scale + present): %.3f s, real-time factor %.1f, %.2f ms/frame, "
+        "shown %llu of %d, dropped %llu\n",
+        flat.wall, length / flat.wall, flat.wall * 1000 / frames, (unsigned long long)flat.shown, frames,
+        (unsigned long long)flat.dropped);
     const Run paced = play(path, platform::headless::kFrameMs);
-    std::printf("ours, paced at %u ms per engine frame: %d engine frames in %.3f s (%.2f ms each), shown %llu, "
-                "dropped %llu\n",
-                platform::headless::kFrameMs, paced.steps, paced.wall, paced.wall * 1000 / paced.steps,
-                (unsigned long long)paced.shown, (unsigned long long)paced.dropped);
+    std::printf(
+        "ours, paced at %u ms per engine frame: %d engine frames in %.3f s (%.2f ms each), shown %llu, "
+        "dropped %llu\n",
+        platform::headless::kFrameMs, paced.steps, paced.wall, paced.wall * 1000 / paced.steps,
+        (unsigned long long)paced.shown, (unsigned long long)paced.dropped);
     platform::shutdown();
 
     const double decode = peer("-threads 0 -i " + path);
     const double convert = peer("-threads 0 -i " + path + " -pix_fmt bgra");
-    if (decode > 0) std::printf("peer ffmpeg -f null (decode): %.3f s, real-time factor %.1f\n", decode, length / decode);
+    if (decode > 0)
+        std::printf("peer ffmpeg -f null (decode): %.3f s, real-time factor %.1f\n", decode, length / decode);
     if (convert > 0) {
-        std::printf("peer ffmpeg -pix_fmt bgra -f null (decode + convert): %.3f s, real-time factor %.1f\n", convert,
-                    length / convert);
+        std::printf("peer ffmpeg -pix_fmt bgra -f null (decode + convert): %.3f s, real-time factor %.1f\n",
+                    convert, length / convert);
     }
     std::filesystem::remove_all(dir);
     return 0;

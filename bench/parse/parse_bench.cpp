@@ -89,7 +89,8 @@ void checkAgainstOneCycle() {
             }
             same = blocks[i] == expected;
             if (!same)
-                std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i, velorin::CScriptBlock(blocks[i]).toString().c_str());
+                std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i,
+                             velorin::CScriptBlock(blocks[i]).toString().c_str());
         }
         if (!same) {
             std::fprintf(stderr, "bench_parse: the 5 MB parse is not the parse of its cycle repeated\n");

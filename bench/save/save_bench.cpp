@@ -112,7 +112,8 @@ void BM_Save_ZlibAlone(benchmark::State& state) {
     for (auto _ : state) {
         uLongf size = compressBound(d.stream.size());
         std::vector<uint8_t> out(size);
-        benchmark::DoNotOptimize(compress2(out.data(), &size, d.stream.data(), d.stream.size(), Z_BEST_COMPRESSION));
+        benchmark::DoNotOptimize(
+            compress2(out.data(), &size, d.stream.data(), d.stream.size(), Z_BEST_COMPRESSION));
     }
     state.SetBytesProcessed(state.iterations() * d.stream.size());
 }
@@ -159,7 +160,8 @@ void BM_Save_ToDisk(benchmark::State& state) {
         serialize(d.variables, d.marks, serializer);
         uint32_t length = 0;
         std::string error;
-        if (writeSaveFile(path, serializer, SAVE_KIND_GLOBAL, length, error)) state.SkipWithError(error.c_str());
+        if (writeSaveFile(path, serializer, SAVE_KIND_GLOBAL, length, error))
+            state.SkipWithError(error.c_str());
     }
 }
 

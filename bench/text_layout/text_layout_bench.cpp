@@ -131,8 +131,8 @@ const Prose& prose() {
 
 std::shared_ptr<CTextLayer> makeLayer(const std::shared_ptr<IGraphicsRenderer>& renderer) {
     auto files = std::make_shared<CFileFactory>();
-    auto fonts =
-        std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CFreeTypeFont>(files)}, renderer);
+    auto fonts = std::make_shared<CFontRenderer>(
+        std::vector<std::shared_ptr<CFont>>{std::make_shared<CFreeTypeFont>(files)}, renderer);
     auto layer = std::make_shared<CTextLayer>(fonts, renderer);
     layer->setEncoding(CTextLayer::ENCODING_UTF8);
     CTextLayer::CProperty& style = layer->getProperty();

@@ -30,6 +30,8 @@ inline std::optional<CFloatBox> findBoundsBox(const PolygonList& outlines) {
 }
 
 // The same, all zero when the outlines hold no point.
-inline CFloatBox boundsBox(const PolygonList& outlines) { return findBoundsBox(outlines).value_or(CFloatBox{}); }
+inline CFloatBox boundsBox(const PolygonList& outlines) {
+    return findBoundsBox(outlines).value_or(CFloatBox{});
+}
 
 }  // namespace velorin

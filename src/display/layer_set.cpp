@@ -399,7 +399,8 @@ void CLayerSet::setLayerAtOnce(const std::string& path, const std::shared_ptr<CL
             continue;
         }
         const auto it = children.find(head);
-        if (it == children.end() || it->second.get() == walked || it->second->getKind() != KIND_CONTAINER) continue;
+        if (it == children.end() || it->second.get() == walked || it->second->getKind() != KIND_CONTAINER)
+            continue;
         walked = it->second.get();
         it->second->setLayerAtOnce(rest, layer);
     }

@@ -3,9 +3,9 @@
 // messages, behind the core's and Lua's touch interfaces.
 #include <map>
 
+#include "input/input_port.h"
 #include "input/velorin_touch.h"
 #include "script/lua/lua_input.h"
-#include "input/input_port.h"
 
 namespace velorin {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The core's tweens in the process-wide tween registry, beside the tweens of the layers.
-#include "display/tween_registry.h"
 #include "display/stage_port.h"
+#include "display/tween_registry.h"
 
 namespace velorin {
 

@@ -36,7 +36,8 @@ bool CFile::open(const char* path) {
 bool CFile::open(const platform::CGuardedPath& path) {
     if (!path.inSaveFolder()) return open(path.relative().c_str());
     if (handle_) close();
-    return adopt(platform::openFile(path, "rb"), platform::toEnginePath(path.folder() + "/" + path.relative()));
+    return adopt(platform::openFile(path, "rb"),
+                 platform::toEnginePath(path.folder() + "/" + path.relative()));
 }
 
 bool CFile::adopt(std::FILE* stream, const std::string& path) {

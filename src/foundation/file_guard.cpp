@@ -125,7 +125,9 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
 
 std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& roots, const std::string& name,
                                                             const char** why) {
-    const char* refused = holdsControl(name) ? kControl : !isConfinedRelativePath(name) ? kLeavesSaveFolder : nullptr;
+    const char* refused = holdsControl(name)              ? kControl
+                          : !isConfinedRelativePath(name) ? kLeavesSaveFolder
+                                                          : nullptr;
     std::string relative;
     if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
     if (why) *why = refused;
@@ -155,13 +157,15 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
         return platform::CGuardedPath(true, save, std::move(rest));
     }
     const std::string folder = withoutTrailingSeparators(roots.save);
-    if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 || !isSeparator(name[folder.size()]))
+    if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 ||
+        !isSeparator(name[folder.size()]))
         return std::nullopt;
     for (size_t i = 0; i < folder.size(); ++i) {
         if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return std::nullopt;
     }
     const std::string below = name.substr(folder.size() + 1);
-    if (!isConfinedRelativePath(below) || platform::osPathBelow(roots.save, below, relative)) return std::nullopt;
+    if (!isConfinedRelativePath(below) || platform::osPathBelow(roots.save, below, relative))
+        return std::nullopt;
     return platform::CGuardedPath(true, save, std::move(relative));
 }
 

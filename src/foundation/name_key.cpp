@@ -31,7 +31,8 @@ std::string nameKey(std::string_view name, int charset) {
         ++i;
     }
     size_t start = 0;
-    while (out.size() - start >= 2 && out[start] == '.' && out[start + 1] == '\\' && singles[start + 1]) start += 2;
+    while (out.size() - start >= 2 && out[start] == '.' && out[start + 1] == '\\' && singles[start + 1])
+        start += 2;
     size_t end = out.size();
     while (end > start && out[end - 1] == '\\' && singles[end - 1]) --end;
     return out.substr(start, end - start);

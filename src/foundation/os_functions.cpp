@@ -167,7 +167,8 @@ bool createParentDirectories(const std::string& path) {
 bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
     if (createParentDirectories(path)) return true;
     std::string error;
-    return platform::replaceFile(withBackslashes(path), {std::string_view(static_cast<const char*>(data), size)}, error);
+    return platform::replaceFile(withBackslashes(path),
+                                 {std::string_view(static_cast<const char*>(data), size)}, error);
 }
 
 bool createDirectories(const std::string& path) {

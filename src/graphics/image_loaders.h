@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/guarded_path.h"
 #include "foundation/file_factory.h"
 #include "graphics/image_loader.h"
+#include "platform/guarded_path.h"
 
 namespace velorin {
 

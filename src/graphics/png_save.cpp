@@ -10,7 +10,8 @@
 
 namespace velorin {
 
-PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr<ISurface>& surface, PngSave& out) {
+PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr<ISurface>& surface,
+                                  PngSave& out) {
     out.name = file;
     if (CFileName(out.name).getExtension().empty()) out.name += ".png";
     const char* refused = nullptr;
@@ -33,8 +34,8 @@ PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr
         return PngSaveResult::NOT_WRITTEN;
     }
     std::string error;
-    if (platform::replaceFile(*path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)},
-                              error)) {
+    if (platform::replaceFile(
+            *path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)}, error)) {
         out.why = error;
         return PngSaveResult::NOT_WRITTEN;
     }

@@ -29,6 +29,7 @@ struct PngSave {
 // Encodes the surface (locked while it is read) as a PNG and replaces the file `file` of the save
 // folder with it, whole, after the file guard has judged the name; missing folders below the save
 // folder are made.
-PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr<ISurface>& surface, PngSave& out);
+PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr<ISurface>& surface,
+                                  PngSave& out);
 
 }  // namespace velorin

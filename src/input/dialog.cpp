@@ -29,8 +29,8 @@ std::vector<std::string> splitLines(const std::string& message) {
 
 CDialog::~CDialog() { destroy(); }
 
-bool CDialog::open(platform::HWND parent, const std::string& title, const std::string& message, bool withCancel,
-                   bool withTextField, Callback callback) {
+bool CDialog::open(platform::HWND parent, const std::string& title, const std::string& message,
+                   bool withCancel, bool withTextField, Callback callback) {
     if (open_) return true;
 
     CLayout layout;
@@ -48,7 +48,8 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
         if (client.right <= 0 || client.bottom <= 0) {
             if (!platform::isIconic(parent)) return true;
             platform::showWindow(parent, platform::SW_RESTORE);
-            if (platform::getClientRect(parent, client) || client.right <= 0 || client.bottom <= 0) return true;
+            if (platform::getClientRect(parent, client) || client.right <= 0 || client.bottom <= 0)
+                return true;
         }
     } else {
         client.right = platform::getSystemMetrics(platform::SM_CXSCREEN);
@@ -70,7 +71,8 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
     const int buttonY = height - 40;
     if (withCancel) {
         layout.ok = CRect((width / 2 - kButtonWidth) / 2, buttonY, kButtonWidth, kButtonHeight);
-        layout.cancel = CRect(width / 2 + (width / 2 - kButtonWidth) / 2, buttonY, kButtonWidth, kButtonHeight);
+        layout.cancel =
+            CRect(width / 2 + (width / 2 - kButtonWidth) / 2, buttonY, kButtonWidth, kButtonHeight);
     } else {
         layout.ok = CRect((width - kButtonWidth) / 2, buttonY, kButtonWidth, kButtonHeight);
     }
@@ -129,8 +131,8 @@ void CDialog::moveFocus() {
     ++revision_;
 }
 
-bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam,
-                        platform::LRESULT* result) {
+bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM wParam,
+                        platform::LPARAM lParam, platform::LRESULT* result) {
     if (!open_) return true;
     if (result) *result = 0;
     switch (message) {
@@ -154,7 +156,8 @@ bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM
         case platform::WM_CHAR: {
             const auto byte = static_cast<unsigned char>(wParam & 0xFF);
             // Enter, Escape and Tab act through their key messages.
-            if (withTextField_ && focus_ == kEditId && byte != 13 && byte != 27 && byte != 9 && edit_.type(byte))
+            if (withTextField_ && focus_ == kEditId && byte != 13 && byte != 27 && byte != 9 &&
+                edit_.type(byte))
                 ++revision_;
             return false;
         }
@@ -169,7 +172,8 @@ bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM
             const int x = platform::getXLParam(lParam) - layout_.client.getX();
             const int y = platform::getYLParam(lParam) - layout_.client.getY();
             auto inside = [x, y](const CRect& r) {
-                return r.getWidth() > 0 && x >= r.getX() && x <= r.getRight() && y >= r.getY() && y <= r.getBottom();
+                return r.getWidth() > 0 && x >= r.getX() && x <= r.getRight() && y >= r.getY() &&
+                       y <= r.getBottom();
             };
             if (inside(layout_.ok)) {
                 focus_ = kOkId;

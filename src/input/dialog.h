@@ -44,8 +44,9 @@ public:
 
     // Opens over `parent` (its client area; null: a desktop-sized one). True on failure: a dialog
     // is open already, or the parent has no client area even after it was restored.
-    [[nodiscard]] virtual bool open(platform::HWND parent, const std::string& title, const std::string& message,
-                                    bool withCancel, bool withTextField, Callback callback);
+    [[nodiscard]] virtual bool open(platform::HWND parent, const std::string& title,
+                                    const std::string& message, bool withCancel, bool withTextField,
+                                    Callback callback);
     // Closes without an answer.
     virtual void destroy();
     virtual bool isOpen() const { return open_; }

@@ -71,7 +71,8 @@ void CIme::setComposition(const std::string& text) {
 void CIme::setCandidates(std::vector<std::string> candidates, int selected) {
     if (!isOpen() || candidates.empty()) return;
     composition_.clear();
-    if (selected >= 0 && static_cast<size_t>(selected) < candidates.size()) composition_ = candidates[selected];
+    if (selected >= 0 && static_cast<size_t>(selected) < candidates.size())
+        composition_ = candidates[selected];
     candidates_ = std::move(candidates);
     redraw();
 }

@@ -35,11 +35,13 @@ public:
     CIme(const CIme&) = delete;
     CIme& operator=(const CIme&) = delete;
 
-    // Starts the line on `layer` (null: the line is typed unseen) with `text`, closing a previous one; starts the system's text input
-    // with the input method off. False (the line cannot fail).
+    // Starts the line on `layer` (null: the line is typed unseen) with `text`, closing a previous one; starts
+    // the system's text input with the input method off. False (the line cannot fail).
     virtual bool open(std::shared_ptr<IImeLayer> layer, const std::string& text);
     virtual const std::string& getText() const { return edit_.getText(); }
-    virtual void setOnChange(std::function<void(const std::string&)> callback) { onChange_ = std::move(callback); }
+    virtual void setOnChange(std::function<void(const std::string&)> callback) {
+        onChange_ = std::move(callback);
+    }
     virtual void setOnEnter(std::function<void()> callback) { onEnter_ = std::move(callback); }
     // A message of the main window; true lets it go on to the next handler.
     virtual bool onMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,

@@ -34,7 +34,9 @@ public:
     virtual int getHeight() const { return height_; }
     // The text, its first kTextLimit bytes at most (whole characters).
     virtual std::string getText() const;
-    virtual void setOnChange(std::function<void(const std::string&)> callback) { onChange_ = std::move(callback); }
+    virtual void setOnChange(std::function<void(const std::string&)> callback) {
+        onChange_ = std::move(callback);
+    }
     virtual void setOnEnter(std::function<void()> callback) { onEnter_ = std::move(callback); }
     // A message of the main window: characters are taken (consumed); everything else goes on.
     virtual bool onMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,

@@ -20,7 +20,8 @@ int fingerKey(int fingers) { return fingers == 1 ? kLeft : fingers == 2 ? kRight
 
 }  // namespace
 
-CVelorinTouch::CVelorinTouch(platform::HWND window) : CMultiTouch(window), input_(CInputBase::getInstance()) {}
+CVelorinTouch::CVelorinTouch(platform::HWND window)
+    : CMultiTouch(window), input_(CInputBase::getInstance()) {}
 
 void CVelorinTouch::onPress(int fingers) {
     if (!input_) return;

@@ -41,8 +41,9 @@ std::string httpDate() {
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[64];
-    std::snprintf(text, sizeof(text), "%s, %02d %s %d %02d:%02d:%02d GMT", kDays[utc.tm_wday % 7], utc.tm_mday,
-                  kMonths[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::snprintf(text, sizeof(text), "%s, %02d %s %d %02d:%02d:%02d GMT", kDays[utc.tm_wday % 7],
+                  utc.tm_mday, kMonths[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
     return text;
 }
 
@@ -138,7 +139,8 @@ bool CHttpActor::parse(const char* data, uint32_t length) {
                         // A folded line continues the previous one; before any header line it has
                         // nothing to continue and is dropped.
                         const size_t text = line_.find_first_not_of(" \t");
-                        if (!headerLines_.empty() && text != std::string::npos) headerLines_.back() += line_.substr(text);
+                        if (!headerLines_.empty() && text != std::string::npos)
+                            headerLines_.back() += line_.substr(text);
                     } else {
                         headerLines_.push_back(line_);
                     }

@@ -14,7 +14,9 @@ namespace velorin {
 
 namespace {
 
-bool hasLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool hasLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
 // A decimal number of digits only, below 2^63.
 bool parseDecimal(const std::string& text, uint64_t& value) {
@@ -50,7 +52,8 @@ CHttpSocket::CHttpSocket(std::string host, uint16_t port)
 
 CHttpSocket::~CHttpSocket() { reset(false); }
 
-bool CHttpSocket::buildRequest(const std::string& path, const uint8_t* body, uint32_t length, std::string& out) const {
+bool CHttpSocket::buildRequest(const std::string& path, const uint8_t* body, uint32_t length,
+                               std::string& out) const {
     if (hasLineBreakOrNul(path) || hasLineBreakOrNul(getHost())) return true;
     std::string headerLines;
     for (const auto& [name, value] : extraHeaders_) {
@@ -171,8 +174,7 @@ bool CHttpSocket::downloadWouldOverflow(uint64_t more) const {
     uint64_t available = 0;
     const uint64_t reserve = downloadDiskReserve;
     const std::string folder = savePath_ ? platform::toEnginePath(savePath_->folder() + "/") : std::string();
-    return !platform::diskFreeBytes(folder, available) &&
-           (available < reserve || available - reserve < more);
+    return !platform::diskFreeBytes(folder, available) && (available < reserve || available - reserve < more);
 }
 
 bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
@@ -223,16 +225,20 @@ CHttpSocket::RESULT CHttpSocket::readBlock(std::unique_ptr<uint8_t[]> block, uin
         position_ = 0;
         left_ = count;
     } else if (peerClosed) {
-        if (state_ != 2 || !readToClose_) return fail(SITE_PEER_CLOSED);  // a body cut short is no shorter body
-        state_ = 6;  // the end of the connection ends a body that has no other framing
+        if (state_ != 2 || !readToClose_)
+            return fail(SITE_PEER_CLOSED);  // a body cut short is no shorter body
+        state_ = 6;                         // the end of the connection ends a body that has no other framing
     }
     RESULT result = RESULT_IN_PROGRESS;
     for (;;) {
         bool done = false;
         switch (state_) {
-            case 1: done = readHeaderBlock(result); break;
+            case 1:
+                done = readHeaderBlock(result);
+                break;
             case 2:
-                done = readBody(readToClose_ ? UINT64_MAX : contentLength_, SITE_WRITE_PART, SITE_WRITE, result);
+                done =
+                    readBody(readToClose_ ? UINT64_MAX : contentLength_, SITE_WRITE_PART, SITE_WRITE, result);
                 if (!done && received_ == contentLength_ && !readToClose_) state_ = 6;
                 break;
             case 3:
@@ -269,8 +275,11 @@ CHttpSocket::RESULT CHttpSocket::readBlock(std::unique_ptr<uint8_t[]> block, uin
                     }
                 }
                 break;
-            case 6: complete(body, length, result); return result;
-            default: return RESULT_IN_PROGRESS;
+            case 6:
+                complete(body, length, result);
+                return result;
+            default:
+                return RESULT_IN_PROGRESS;
         }
         if (done) return result;
         if (left_ == 0 && state_ != 6) return RESULT_IN_PROGRESS;
@@ -284,10 +293,18 @@ bool CHttpSocket::readHeaderBlock(RESULT& result) {
     while (used < left_ && lineEnd_ != 0) {
         const uint8_t c = bytes[used++];
         switch (lineEnd_) {
-            case 4: lineEnd_ = c == '\r' ? 3 : 4; break;
-            case 3: lineEnd_ = c == '\n' ? 2 : 4; break;
-            case 2: lineEnd_ = c == '\r' ? 1 : 4; break;
-            default: lineEnd_ = c == '\n' ? 0 : 4; break;
+            case 4:
+                lineEnd_ = c == '\r' ? 3 : 4;
+                break;
+            case 3:
+                lineEnd_ = c == '\n' ? 2 : 4;
+                break;
+            case 2:
+                lineEnd_ = c == '\r' ? 1 : 4;
+                break;
+            default:
+                lineEnd_ = c == '\n' ? 0 : 4;
+                break;
         }
     }
     headerText_.append(reinterpret_cast<const char*>(bytes), used);
@@ -343,7 +360,8 @@ bool CHttpSocket::parseHeaderBlock(RESULT& result) {
             char c = text[i];
             int trail = 0;
             if (isLeadByte(static_cast<unsigned char>(c), &trail, kCharsetShiftJis)) {
-                const size_t end = i + 1 + static_cast<size_t>(trail) < colon ? i + 1 + static_cast<size_t>(trail) : colon;
+                const size_t end =
+                    i + 1 + static_cast<size_t>(trail) < colon ? i + 1 + static_cast<size_t>(trail) : colon;
                 name.append(text, i, end - i);
                 i = end - 1;
                 continue;
@@ -367,7 +385,8 @@ bool CHttpSocket::parseHeaderBlock(RESULT& result) {
         *previous += value;
         line = end + 2;
     }
-    if (followRedirects_ && !isPost_ && (statusCode_ == 301 || statusCode_ == 302 || statusCode_ == 303 || statusCode_ == 307) &&
+    if (followRedirects_ && !isPost_ &&
+        (statusCode_ == 301 || statusCode_ == 302 || statusCode_ == 303 || statusCode_ == 307) &&
         responseHeaders_.count("location")) {
         return followRedirect(result);
     }
@@ -375,7 +394,8 @@ bool CHttpSocket::parseHeaderBlock(RESULT& result) {
 }
 
 bool CHttpSocket::followRedirect(RESULT& result) {
-    const std::string authority = getHost().find(':') != std::string::npos ? "[" + getHost() + "]" : getHost();
+    const std::string authority =
+        getHost().find(':') != std::string::npos ? "[" + getHost() + "]" : getHost();
     const CUrl base("http://" + authority + ":" + std::to_string(getPort()) + lastPath_);
     const CUrl target(base.resolve(trimBlanks(responseHeaders_["location"])));
     if (++redirects_ > MAX_REDIRECTS) {
@@ -453,7 +473,9 @@ bool CHttpSocket::readBody(uint64_t length, int32_t partSite, int32_t wholeSite,
     const bool part = left_ > wanted;
     const size_t count = part ? static_cast<size_t>(wanted) : left_;
     if (writeBody(block_.get() + position_, count)) {
-        result = fail(!savePath_ && bodySize_ > maxMemoryBody_ ? SITE_BODY_TOO_LARGE : part ? partSite : wholeSite);
+        result = fail(!savePath_ && bodySize_ > maxMemoryBody_ ? SITE_BODY_TOO_LARGE
+                      : part                                   ? partSite
+                                                               : wholeSite);
         return true;
     }
     received_ += count;

@@ -23,23 +23,23 @@ public:
 
     // Failure sites of the response reader (recorded with code 0) and of the request's bounds.
     enum : int32_t {
-        SITE_BAD_REQUEST = 101,         // a header name that is no token, or CR, LF or NUL in the request
-        SITE_PEER_CLOSED = 164,         // the peer closed before the response was complete
-        SITE_STATUS_LINE = 234,         // the status line has no "\r\n" after its first blank
-        SITE_HEADER_TOO_LONG = 240,     // the header block passed MAX_HEADER_BYTES
-        SITE_HEADER_NAME = 254,         // a header line has an empty name
-        SITE_HEADER_VALUE = 268,        // a header value is not ended by "\r\n"
-        SITE_TRANSFER_ENCODING = 322,   // "transfer-encoding" other than "chunked"
-        SITE_CONTENT_LENGTH = 336,      // a "content-length" that is no number, or several that differ
-        SITE_WRITE_PART = 352,          // writing the part of a block that ends a Content-Length body
-        SITE_WRITE = 367,               // writing a Content-Length body
-        SITE_BODY_TOO_LARGE = 370,      // a body kept in memory passed the limit
-        SITE_REDIRECT_LIMIT = 390,      // more than MAX_REDIRECTS redirects in a row
-        SITE_REDIRECT_REFUSED = 391,    // a location with https or another scheme, or without a host
-        SITE_CHUNK_SIZE = 420,          // a chunk-size line without a hexadecimal number, or too long
-        SITE_CHUNK_WRITE_PART = 425,    // writing the part of a block that ends a chunk
-        SITE_CHUNK_WRITE = 440,         // writing a chunk
-        SITE_SAVE_FILE = 521,           // the finished download could not be put in place
+        SITE_BAD_REQUEST = 101,        // a header name that is no token, or CR, LF or NUL in the request
+        SITE_PEER_CLOSED = 164,        // the peer closed before the response was complete
+        SITE_STATUS_LINE = 234,        // the status line has no "\r\n" after its first blank
+        SITE_HEADER_TOO_LONG = 240,    // the header block passed MAX_HEADER_BYTES
+        SITE_HEADER_NAME = 254,        // a header line has an empty name
+        SITE_HEADER_VALUE = 268,       // a header value is not ended by "\r\n"
+        SITE_TRANSFER_ENCODING = 322,  // "transfer-encoding" other than "chunked"
+        SITE_CONTENT_LENGTH = 336,     // a "content-length" that is no number, or several that differ
+        SITE_WRITE_PART = 352,         // writing the part of a block that ends a Content-Length body
+        SITE_WRITE = 367,              // writing a Content-Length body
+        SITE_BODY_TOO_LARGE = 370,     // a body kept in memory passed the limit
+        SITE_REDIRECT_LIMIT = 390,     // more than MAX_REDIRECTS redirects in a row
+        SITE_REDIRECT_REFUSED = 391,   // a location with https or another scheme, or without a host
+        SITE_CHUNK_SIZE = 420,         // a chunk-size line without a hexadecimal number, or too long
+        SITE_CHUNK_WRITE_PART = 425,   // writing the part of a block that ends a chunk
+        SITE_CHUNK_WRITE = 440,        // writing a chunk
+        SITE_SAVE_FILE = 521,          // the finished download could not be put in place
     };
     static constexpr int MAX_REDIRECTS = 5;
     static constexpr uint32_t CONNECT_TIMEOUT_MS = 10000;

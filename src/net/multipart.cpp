@@ -58,10 +58,11 @@ void writeMultipartBody(std::string& boundary, const std::shared_ptr<CBinaryStre
         boundary.assign(32, ' ');
         for (char& c : boundary) c = kAlphabet[pick(random)];
         const std::string delimiter = "--" + boundary;
-        const bool clash = std::any_of(parts.begin(), parts.end(), [&](const std::shared_ptr<CMimeMultiPart>& part) {
-            return holds(part->getBody(), part->getBodySize(), delimiter) ||
-                   part->getHeader().find(delimiter) != std::string::npos;
-        });
+        const bool clash =
+            std::any_of(parts.begin(), parts.end(), [&](const std::shared_ptr<CMimeMultiPart>& part) {
+                return holds(part->getBody(), part->getBodySize(), delimiter) ||
+                       part->getHeader().find(delimiter) != std::string::npos;
+            });
         if (!clash) break;
     }
     const std::string delimiter = "--" + boundary;

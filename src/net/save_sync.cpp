@@ -59,7 +59,9 @@ constexpr int kStepsPerPoll = 64;
 }  // namespace
 
 CSaveSync::CSaveSync(std::string saveDirectory)
-    : saveDirectory_(std::move(saveDirectory)), clock_(platform::timeGetTime), pause_([] { platform::sleepMs(1); }) {}
+    : saveDirectory_(std::move(saveDirectory)),
+      clock_(platform::timeGetTime),
+      pause_([] { platform::sleepMs(1); }) {}
 
 CSaveSync::~CSaveSync() { cancel(); }
 
@@ -168,7 +170,8 @@ void CSaveSync::advance() {
     if (reply[0] == "NG") return finish(reply[1], false);
     const int64_t serverTime = leadingNumber(reply[1]);
     int64_t localTime = 0;
-    if (platform::fileModificationTime(platform::toEnginePath(path_->folder() + "/" + path_->relative()), localTime))
+    if (platform::fileModificationTime(platform::toEnginePath(path_->folder() + "/" + path_->relative()),
+                                       localTime))
         localTime = 0;
     if (serverTime > localTime) return startDownload();
     if (localTime > serverTime) return startUpload(localTime);
@@ -218,7 +221,8 @@ void CSaveSync::startUpload(int64_t localTime) {
     writeMultipartBody(boundary, stream, parts);
     const std::shared_ptr<CMemory> memory = stream->getBuffer();
     const std::string body(reinterpret_cast<const char*>(memory->getData()), memory->getSize());
-    const std::string failure = open(request_.server, &body, "multipart/form-data; boundary=" + boundary, nullptr);
+    const std::string failure =
+        open(request_.server, &body, "multipart/form-data; boundary=" + boundary, nullptr);
     if (!failure.empty()) return finish(failure);
     phase_ = PHASE_UPLOAD;
 }

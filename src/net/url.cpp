@@ -103,8 +103,9 @@ std::string CUrl::normalizePath(const std::string& text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int trail = 0;
         if (isLeadByte(c, &trail, kind)) {
-            const size_t end = i + 1 + static_cast<size_t>(trail) < text.size() ? i + 1 + static_cast<size_t>(trail)
-                                                                                 : text.size();
+            const size_t end = i + 1 + static_cast<size_t>(trail) < text.size()
+                                   ? i + 1 + static_cast<size_t>(trail)
+                                   : text.size();
             segment.append(text, i, end - i);
             i = end - 1;
             continue;

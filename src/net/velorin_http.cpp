@@ -14,9 +14,12 @@ namespace {
 
 const char* failureMessage(int code) {
     switch (code) {
-        case CVelorinHttp::RESULT_START_FAILED: return "ドメインが見つからないか、不正なURLです";
-        case CVelorinHttp::RESULT_SEND_FAILED: return "サーバとの通信に失敗しました";
-        default: return "サーバからの受信に失敗しました";
+        case CVelorinHttp::RESULT_START_FAILED:
+            return "ドメインが見つからないか、不正なURLです";
+        case CVelorinHttp::RESULT_SEND_FAILED:
+            return "サーバとの通信に失敗しました";
+        default:
+            return "サーバからの受信に失敗しました";
     }
 }
 
@@ -95,9 +98,11 @@ bool CVelorinHttp::sendPost(const CHttpRequest& request, const std::string& path
     MultiPartList parts;
     for (const CHttpFormField& field : request.fields) {
         if (field.isFile) {
-            parts.push_back(std::make_shared<CMimeMultiPart>(makeFormDataHeader(field.name, &field.fileName), field.file));
+            parts.push_back(std::make_shared<CMimeMultiPart>(makeFormDataHeader(field.name, &field.fileName),
+                                                             field.file));
         } else {
-            parts.push_back(std::make_shared<CMimeMultiPart>(makeFormDataHeader(field.name, nullptr), field.value));
+            parts.push_back(
+                std::make_shared<CMimeMultiPart>(makeFormDataHeader(field.name, nullptr), field.value));
         }
     }
     auto stream = std::make_shared<CBinaryStream>();
@@ -118,9 +123,14 @@ bool CVelorinHttp::update() {
     std::string body;
     uint64_t length = 0;
     switch (socket_->readResponse(&body, length)) {
-        case CHttpSocket::RESULT_FAILED: setResult(RESULT_RECEIVE_FAILED, nullptr); break;
-        case CHttpSocket::RESULT_COMPLETE: setResult(socket_->getStatusCode(), &body); break;
-        case CHttpSocket::RESULT_IN_PROGRESS: break;
+        case CHttpSocket::RESULT_FAILED:
+            setResult(RESULT_RECEIVE_FAILED, nullptr);
+            break;
+        case CHttpSocket::RESULT_COMPLETE:
+            setResult(socket_->getStatusCode(), &body);
+            break;
+        case CHttpSocket::RESULT_IN_PROGRESS:
+            break;
     }
     return false;
 }

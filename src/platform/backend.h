@@ -57,7 +57,9 @@ public:
     // A frame written in place: the backend's own pixels for the window's next frame of width x
     // height, which the caller fills (from any thread) before showFrame shows them. A backend that
     // keeps no such pixels keeps this default, and frames come through present.
-    virtual uint32_t* frameTarget(Window&, int /*width*/, int /*height*/, int& /*pitchBytes*/) { return nullptr; }
+    virtual uint32_t* frameTarget(Window&, int /*width*/, int /*height*/, int& /*pitchBytes*/) {
+        return nullptr;
+    }
     virtual void showFrame(Window&) {}
     // GL contexts (gl_context.h): a backend without GL keeps these defaults, which make none. The
     // context is the backend's own handle.

@@ -106,9 +106,12 @@ std::string convertCharsetLenient(const std::string& in, const char* from, const
 
 const char* charsetName(int kind) {
     switch (kind) {
-        case 1: return "EUC-JP";
-        case 2: return "UTF-8";
-        default: return "CP932";
+        case 1:
+            return "EUC-JP";
+        case 2:
+            return "UTF-8";
+        default:
+            return "CP932";
     }
 }
 

@@ -17,33 +17,52 @@ namespace velorin::platform {
 
 uint32_t wsaErrorFromErrno(int error) {
     switch (error) {
-        case 0: return 0;
-        case EINTR: return WSAEINTR;
+        case 0:
+            return 0;
+        case EINTR:
+            return WSAEINTR;
         case EACCES:
-        case EPERM: return WSAEACCES;
-        case EINVAL: return WSAEINVAL;
+        case EPERM:
+            return WSAEACCES;
+        case EINVAL:
+            return WSAEINVAL;
         case EMFILE:
-        case ENFILE: return WSAEMFILE;
+        case ENFILE:
+            return WSAEMFILE;
         case EAGAIN:
         case EINPROGRESS:
-        case EALREADY: return WSAEWOULDBLOCK;
+        case EALREADY:
+            return WSAEWOULDBLOCK;
         case EAFNOSUPPORT:
-        case EPROTONOSUPPORT: return WSAEAFNOSUPPORT;
-        case EADDRINUSE: return WSAEADDRINUSE;
-        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-        case ENETDOWN: return WSAENETDOWN;
-        case ENETUNREACH: return WSAENETUNREACH;
-        case ECONNABORTED: return WSAECONNABORTED;
+        case EPROTONOSUPPORT:
+            return WSAEAFNOSUPPORT;
+        case EADDRINUSE:
+            return WSAEADDRINUSE;
+        case EADDRNOTAVAIL:
+            return WSAEADDRNOTAVAIL;
+        case ENETDOWN:
+            return WSAENETDOWN;
+        case ENETUNREACH:
+            return WSAENETUNREACH;
+        case ECONNABORTED:
+            return WSAECONNABORTED;
         case ECONNRESET:
-        case EPIPE: return WSAECONNRESET;
+        case EPIPE:
+            return WSAECONNRESET;
         case ENOBUFS:
-        case ENOMEM: return WSAENOBUFS;
-        case ENOTCONN: return WSAENOTCONN;
-        case ETIMEDOUT: return WSAETIMEDOUT;
-        case ECONNREFUSED: return WSAECONNREFUSED;
+        case ENOMEM:
+            return WSAENOBUFS;
+        case ENOTCONN:
+            return WSAENOTCONN;
+        case ETIMEDOUT:
+            return WSAETIMEDOUT;
+        case ECONNREFUSED:
+            return WSAECONNREFUSED;
         case EHOSTUNREACH:
-        case EHOSTDOWN: return WSAEHOSTUNREACH;
-        default: return WSANO_RECOVERY;
+        case EHOSTDOWN:
+            return WSAEHOSTUNREACH;
+        default:
+            return WSANO_RECOVERY;
     }
 }
 
@@ -51,15 +70,22 @@ namespace {
 
 uint32_t wsaErrorFromResolver(int error) {
     switch (error) {
-        case EAI_NONAME: return WSAHOST_NOT_FOUND;
+        case EAI_NONAME:
+            return WSAHOST_NOT_FOUND;
 #ifdef EAI_NODATA
-        case EAI_NODATA: return WSANO_DATA;
+        case EAI_NODATA:
+            return WSANO_DATA;
 #endif
-        case EAI_AGAIN: return WSATRY_AGAIN;
-        case EAI_MEMORY: return WSAENOBUFS;
-        case EAI_FAMILY: return WSAEAFNOSUPPORT;
-        case EAI_SYSTEM: return wsaErrorFromErrno(errno);
-        default: return WSANO_RECOVERY;
+        case EAI_AGAIN:
+            return WSATRY_AGAIN;
+        case EAI_MEMORY:
+            return WSAENOBUFS;
+        case EAI_FAMILY:
+            return WSAEAFNOSUPPORT;
+        case EAI_SYSTEM:
+            return wsaErrorFromErrno(errno);
+        default:
+            return WSANO_RECOVERY;
     }
 }
 
@@ -229,7 +255,8 @@ bool CClientSocket::flush() {
         if (!writable) return false;
         state_ = STATE_CONNECTED;
         Entry& front = queue_.front();
-        const ssize_t sent = ::send(handle_, front.buffer.get() + sentOffset_, front.length - sentOffset_, MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(handle_, front.buffer.get() + sentOffset_, front.length - sentOffset_, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
             setError(SITE_SEND, wsaErrorFromErrno(errno));

@@ -26,14 +26,16 @@ VELORIN_LAZY_LIBRARY(freetypeLibrary, "libfreetype.so.6")
 FC(FcFalse, FcBool, FcInit, (void), ())
 VELORIN_FORWARD_VOID(fontconfigLibrary, FcFini, (void), ())
 FC(nullptr, FcConfig*, FcConfigGetCurrent, (void), ())
-FC(FcFalse, FcBool, FcConfigParseAndLoadFromMemory, (FcConfig * config, const FcChar8* buffer, FcBool complain),
-   (config, buffer, complain))
-FC(FcFalse, FcBool, FcConfigSubstitute, (FcConfig * config, FcPattern* p, FcMatchKind kind), (config, p, kind))
+FC(FcFalse, FcBool, FcConfigParseAndLoadFromMemory,
+   (FcConfig * config, const FcChar8* buffer, FcBool complain), (config, buffer, complain))
+FC(FcFalse, FcBool, FcConfigSubstitute, (FcConfig * config, FcPattern* p, FcMatchKind kind),
+   (config, p, kind))
 VELORIN_FORWARD_VOID(fontconfigLibrary, FcDefaultSubstitute, (FcPattern * pattern), (pattern))
 FC(nullptr, FcFontSet*, FcFontList, (FcConfig * config, FcPattern* p, FcObjectSet* os), (config, p, os))
 FC(nullptr, FcPattern*, FcFontMatch, (FcConfig * config, FcPattern* p, FcResult* result), (config, p, result))
 VELORIN_FORWARD_VOID(fontconfigLibrary, FcFontSetDestroy, (FcFontSet * s), (s))
-FC(FcLangDifferentLang, FcLangResult, FcLangSetHasLang, (const FcLangSet* ls, const FcChar8* lang), (ls, lang))
+FC(FcLangDifferentLang, FcLangResult, FcLangSetHasLang, (const FcLangSet* ls, const FcChar8* lang),
+   (ls, lang))
 FC(nullptr, FcObjectSet*, FcObjectSetVaBuild, (const char* first, va_list va), (first, va))
 VELORIN_FORWARD_VOID(fontconfigLibrary, FcObjectSetDestroy, (FcObjectSet * os), (os))
 FC(FcFalse, FcBool, FcPatternAddInteger, (FcPattern * p, const char* object, int i), (p, object, i))
@@ -46,8 +48,8 @@ FC(FcResultNoMatch, FcResult, FcPatternGetInteger, (const FcPattern* p, const ch
    (p, object, n, i))
 FC(FcResultNoMatch, FcResult, FcPatternGetLangSet,
    (const FcPattern* p, const char* object, int n, FcLangSet** ls), (p, object, n, ls))
-FC(FcResultNoMatch, FcResult, FcPatternGetString, (const FcPattern* p, const char* object, int n, FcChar8** s),
-   (p, object, n, s))
+FC(FcResultNoMatch, FcResult, FcPatternGetString,
+   (const FcPattern* p, const char* object, int n, FcChar8** s), (p, object, n, s))
 FC(1, int, FcStrCmpIgnoreCase, (const FcChar8* s1, const FcChar8* s2), (s1, s2))
 
 // The variadic builder goes through its va_list form.
@@ -68,8 +70,8 @@ FT(FT_Err_Invalid_Face_Handle, FT_Error, FT_Done_Face, (FT_Face face), (face))
 FT(FT_Err_Invalid_Face_Handle, FT_Error, FT_Request_Size, (FT_Face face, FT_Size_Request req), (face, req))
 VELORIN_FORWARD_VOID(freetypeLibrary, FT_Set_Transform, (FT_Face face, FT_Matrix* matrix, FT_Vector* delta),
                      (face, matrix, delta))
-FT(FT_Err_Invalid_Face_Handle, FT_Error, FT_Load_Char, (FT_Face face, FT_ULong char_code, FT_Int32 load_flags),
-   (face, char_code, load_flags))
+FT(FT_Err_Invalid_Face_Handle, FT_Error, FT_Load_Char,
+   (FT_Face face, FT_ULong char_code, FT_Int32 load_flags), (face, char_code, load_flags))
 FT(FT_Err_Invalid_Slot_Handle, FT_Error, FT_Render_Glyph, (FT_GlyphSlot slot, FT_Render_Mode render_mode),
    (slot, render_mode))
 VELORIN_FORWARD_VOID(freetypeLibrary, FT_GlyphSlot_Embolden, (FT_GlyphSlot slot), (slot))

@@ -203,7 +203,8 @@ void FontProbe::readConfig(const std::string& path) {
         if (!resolved.empty()) pendingDirectories_.push_back(resolved);
     }
     for (const Element& reject : elements(xml, "rejectfont")) {
-        for (const Element& glob : elements(reject.content, "glob")) rejectGlobs_.push_back(elementText(glob.content));
+        for (const Element& glob : elements(reject.content, "glob"))
+            rejectGlobs_.push_back(elementText(glob.content));
     }
     for (const Element& include : elements(xml, "include")) {
         std::string name = elementText(include.content);
@@ -273,7 +274,8 @@ bool FontProbe::searchDirectory(const std::string& path, int depth) {
         }
     }
     ::closedir(folder);
-    for (size_t i = 0; !found && i < subfolders.size(); ++i) found = searchDirectory(subfolders[i], depth + 1);
+    for (size_t i = 0; !found && i < subfolders.size(); ++i)
+        found = searchDirectory(subfolders[i], depth + 1);
     return found;
 }
 

@@ -10,8 +10,8 @@ struct GlContext;
 
 // Makes an OpenGL 3.3 core context, double-buffered, for the window's client area (a child window
 // draws into its top-level window's), and makes it current. Null when the backend has no GL (the
-// headless backend unless VELORIN_HEADLESS_GL asks for one), the window shows software frames already, or the driver refuses; a diagnostic
-// on stderr then says why.
+// headless backend unless VELORIN_HEADLESS_GL asks for one), the window shows software frames already, or the
+// driver refuses; a diagnostic on stderr then says why.
 GlContext* createGlContext(HWND hwnd);
 // Null does nothing.
 void destroyGlContext(GlContext* context);

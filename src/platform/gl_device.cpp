@@ -172,8 +172,8 @@ struct GlDevice::Objects {
     GLuint vertexArray = 0;
     std::map<GLuint, GLuint> framebuffers;  // texture -> its framebuffer
     struct Uniforms {
-        GLint rect, targetSize, source, mask, destination, bounds, origin, start, colStep, rowStep, flags, mode,
-            maskLow, maskHigh, maskStep, key, opacity;
+        GLint rect, targetSize, source, mask, destination, bounds, origin, start, colStep, rowStep, flags,
+            mode, maskLow, maskHigh, maskStep, key, opacity;
     } u{};
     GLuint target = 0;
     int targetWidth = 0;
@@ -264,9 +264,9 @@ bool GlDevice::start() {
     objects->program = program;
     auto& u = objects->u;
     const auto at = [&](const char* name) { return gl->GetUniformLocation(program, name); };
-    u = {at("rect"),    at("targetSize"), at("source"),   at("mask"),     at("destination"), at("bounds"),
-         at("origin"),  at("start"),      at("colStep"),  at("rowStep"),  at("flags"),       at("mode"),
-         at("maskLow"), at("maskHigh"),   at("maskStep"), at("key"),      at("opacity")};
+    u = {at("rect"),    at("targetSize"), at("source"),   at("mask"),    at("destination"), at("bounds"),
+         at("origin"),  at("start"),      at("colStep"),  at("rowStep"), at("flags"),       at("mode"),
+         at("maskLow"), at("maskHigh"),   at("maskStep"), at("key"),     at("opacity")};
     gl->UseProgram(program);
     gl->Uniform1i(u.source, 0);
     gl->Uniform1i(u.mask, 1);
@@ -284,9 +284,11 @@ bool GlDevice::start() {
 
 void GlDevice::stop() {
     // A context the driver reset has no objects left to delete.
-    driverLoss = driverLoss || (context && gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError);
+    driverLoss =
+        driverLoss || (context && gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError);
     if (context && objects && !driverLoss && makeCurrent()) {
-        for (const auto& [texture, framebuffer] : objects->framebuffers) gl->DeleteFramebuffers(1, &framebuffer);
+        for (const auto& [texture, framebuffer] : objects->framebuffers)
+            gl->DeleteFramebuffers(1, &framebuffer);
         if (objects->vertexArray) gl->DeleteVertexArrays(1, &objects->vertexArray);
         if (objects->destination) gl->DeleteTextures(1, &objects->destination);
         if (objects->program) gl->DeleteProgram(objects->program);
@@ -337,7 +339,8 @@ void GlDevice::deleteTexture(GlTexture texture) {
     gl->DeleteTextures(1, &texture);
 }
 
-void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch) {
+void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels,
+                      int pitch) {
     if (!objects || !makeCurrent() || !texture || !pixels) return;
     const int bytes = single ? 1 : 4;
     gl->ActiveTexture(kTexture0);
@@ -438,8 +441,9 @@ void GlDevice::draw(const GlQuad& quad) {
     gl->BindTexture(kTexture2D, quad.mask ? quad.mask : quad.source);
     // What the program writes depends on what lies under the quad unless it replaces it outright: a
     // copy, or a picture without alpha (or keyed) at full opacity in normal mode.
-    const bool replaces = quad.copy || (opacity == 255 && (quad.colorKey || (quad.blend == GlBlend::Normal &&
-                                                                             !quad.carriesAlpha)));
+    const bool replaces =
+        quad.copy ||
+        (opacity == 255 && (quad.colorKey || (quad.blend == GlBlend::Normal && !quad.carriesAlpha)));
     if (!replaces && copyDestination(quad)) return;
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, quad.source);

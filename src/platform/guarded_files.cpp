@@ -99,7 +99,8 @@ std::FILE* openFile(const CGuardedPath& path, const char* mode) {
     if (folder < 0) return nullptr;
     std::string streamMode;
     const int flags = flagsOf(mode, streamMode);
-    std::FILE* stream = regularStream(detail::openBeneath(folder, path.relative(), flags | O_NONBLOCK, 0666), streamMode);
+    std::FILE* stream =
+        regularStream(detail::openBeneath(folder, path.relative(), flags | O_NONBLOCK, 0666), streamMode);
     if (writes(mode)) clearPathCache();
     return stream;
 }
@@ -111,7 +112,8 @@ bool removeFile(const CGuardedPath& path) {
     if (parent < 0) return true;
     // A link is removed itself, never what it points at; an empty folder goes as remove() takes it.
     bool failed = ::unlinkat(parent, last.c_str(), 0) != 0;
-    if (failed && (errno == EISDIR || errno == EPERM)) failed = ::unlinkat(parent, last.c_str(), AT_REMOVEDIR) != 0;
+    if (failed && (errno == EISDIR || errno == EPERM))
+        failed = ::unlinkat(parent, last.c_str(), AT_REMOVEDIR) != 0;
     ::close(parent);
     clearPathCache();
     return failed;

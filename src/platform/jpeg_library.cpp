@@ -5,6 +5,8 @@
 // every JPEG fails to load.
 #include <cstddef>
 #include <cstdio>
+
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
 #include "platform/lazy_library.h"
@@ -27,7 +29,8 @@ extern "C" void jpeg_CreateDecompress(j_decompress_ptr cinfo, int version, size_
 JPEG_VOID(jpeg_destroy_decompress, (j_decompress_ptr cinfo), (cinfo))
 JPEG_VOID(jpeg_mem_src, (j_decompress_ptr cinfo, const unsigned char* inbuffer, unsigned long insize),
           (cinfo, inbuffer, insize))
-JPEG(JPEG_SUSPENDED, int, jpeg_read_header, (j_decompress_ptr cinfo, boolean require_image), (cinfo, require_image))
+JPEG(JPEG_SUSPENDED, int, jpeg_read_header, (j_decompress_ptr cinfo, boolean require_image),
+     (cinfo, require_image))
 JPEG(FALSE, boolean, jpeg_start_decompress, (j_decompress_ptr cinfo), (cinfo))
 JPEG(0, JDIMENSION, jpeg_read_scanlines, (j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines),
      (cinfo, scanlines, max_lines))

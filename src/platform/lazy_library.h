@@ -19,27 +19,28 @@ void* lookUpLazy(void* library, const char* name);
 }  // namespace velorin::platform
 
 // Defines `accessor()`, which opens `soname` on its first call and then returns the same handle.
-#define VELORIN_LAZY_LIBRARY(accessor, soname)                                                      \
-    namespace {                                                                                     \
-    void* accessor() {                                                                              \
-        static void* const library = ::velorin::platform::openLazyLibrary(soname);                  \
-        return library;                                                                             \
-    }                                                                                               \
+#define VELORIN_LAZY_LIBRARY(accessor, soname)                                     \
+    namespace {                                                                    \
+    void* accessor() {                                                             \
+        static void* const library = ::velorin::platform::openLazyLibrary(soname); \
+        return library;                                                            \
+    }                                                                              \
     }
 
 #define VELORIN_LAZY_TARGET(library, name) \
-    static auto* const target = reinterpret_cast<decltype(&name)>(::velorin::platform::lookUpLazy(library(), #name))
+    static auto* const target =            \
+        reinterpret_cast<decltype(&name)>(::velorin::platform::lookUpLazy(library(), #name))
 
 // Defines `name` to forward to the library's function of that name, or to return `failure` without
 // it.
 #define VELORIN_FORWARD(library, failure, result, name, parameters, arguments) \
-    extern "C" result name parameters {                                       \
-        VELORIN_LAZY_TARGET(library, name);                                   \
-        if (!target) return failure;                                          \
-        return target arguments;                                              \
+    extern "C" result name parameters {                                        \
+        VELORIN_LAZY_TARGET(library, name);                                    \
+        if (!target) return failure;                                           \
+        return target arguments;                                               \
     }
 #define VELORIN_FORWARD_VOID(library, name, parameters, arguments) \
-    extern "C" void name parameters {                             \
-        VELORIN_LAZY_TARGET(library, name);                       \
-        if (target) target arguments;                             \
+    extern "C" void name parameters {                              \
+        VELORIN_LAZY_TARGET(library, name);                        \
+        if (target) target arguments;                              \
     }

@@ -43,13 +43,17 @@ PNG(nullptr, png_structp, png_create_write_struct,
     (png_const_charp user_png_ver, png_voidp error_ptr, png_error_ptr error_fn, png_error_ptr warn_fn),
     (user_png_ver, error_ptr, error_fn, warn_fn))
 PNG(nullptr, png_infop, png_create_info_struct, (png_const_structrp png_ptr), (png_ptr))
-PNG_VOID(png_destroy_read_struct, (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr, png_infopp end_info_ptr_ptr),
+PNG_VOID(png_destroy_read_struct,
+         (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr, png_infopp end_info_ptr_ptr),
          (png_ptr_ptr, info_ptr_ptr, end_info_ptr_ptr))
-PNG_VOID(png_destroy_write_struct, (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr), (png_ptr_ptr, info_ptr_ptr))
-PNG(nullptr, jmp_buf*, png_set_longjmp_fn, (png_structrp png_ptr, png_longjmp_ptr longjmp_fn, size_t jmp_buf_size),
+PNG_VOID(png_destroy_write_struct, (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr),
+         (png_ptr_ptr, info_ptr_ptr))
+PNG(nullptr, jmp_buf*, png_set_longjmp_fn,
+    (png_structrp png_ptr, png_longjmp_ptr longjmp_fn, size_t jmp_buf_size),
     (png_ptr, longjmp_fn, jmp_buf_size))
 PNG_NORETURN_FORWARD(png_longjmp, (png_const_structrp png_ptr, int val), (png_ptr, val))
-PNG_NORETURN_FORWARD(png_error, (png_const_structrp png_ptr, png_const_charp error_message), (png_ptr, error_message))
+PNG_NORETURN_FORWARD(png_error, (png_const_structrp png_ptr, png_const_charp error_message),
+                     (png_ptr, error_message))
 
 // Input and output.
 PNG_VOID(png_init_io, (png_structrp png_ptr, png_FILE_p fp), (png_ptr, fp))
@@ -65,10 +69,14 @@ PNG_VOID(png_read_info, (png_structrp png_ptr, png_inforp info_ptr), (png_ptr, i
 PNG_VOID(png_read_update_info, (png_structrp png_ptr, png_inforp info_ptr), (png_ptr, info_ptr))
 PNG_VOID(png_read_image, (png_structrp png_ptr, png_bytepp image), (png_ptr, image))
 PNG_VOID(png_read_end, (png_structrp png_ptr, png_inforp info_ptr), (png_ptr, info_ptr))
-PNG(0, png_uint_32, png_get_image_width, (png_const_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
-PNG(0, png_uint_32, png_get_image_height, (png_const_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
-PNG(0, png_byte, png_get_bit_depth, (png_const_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
-PNG(0, png_byte, png_get_color_type, (png_const_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
+PNG(0, png_uint_32, png_get_image_width, (png_const_structrp png_ptr, png_const_inforp info_ptr),
+    (png_ptr, info_ptr))
+PNG(0, png_uint_32, png_get_image_height, (png_const_structrp png_ptr, png_const_inforp info_ptr),
+    (png_ptr, info_ptr))
+PNG(0, png_byte, png_get_bit_depth, (png_const_structrp png_ptr, png_const_inforp info_ptr),
+    (png_ptr, info_ptr))
+PNG(0, png_byte, png_get_color_type, (png_const_structrp png_ptr, png_const_inforp info_ptr),
+    (png_ptr, info_ptr))
 PNG(0, size_t, png_get_rowbytes, (png_const_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
 PNG(0, png_uint_32, png_get_valid, (png_const_structrp png_ptr, png_const_inforp info_ptr, png_uint_32 flag),
     (png_ptr, info_ptr, flag))
@@ -89,11 +97,12 @@ PNG_VOID(png_set_tRNS_to_alpha, (png_structrp png_ptr), (png_ptr))
 
 // Writing.
 PNG_VOID(png_set_IHDR,
-         (png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width, png_uint_32 height, int bit_depth,
-          int color_type, int interlace_method, int compression_method, int filter_method),
+         (png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width, png_uint_32 height,
+          int bit_depth, int color_type, int interlace_method, int compression_method, int filter_method),
          (png_ptr, info_ptr, width, height, bit_depth, color_type, interlace_method, compression_method,
           filter_method))
-PNG_VOID(png_set_text, (png_const_structrp png_ptr, png_inforp info_ptr, png_const_textp text_ptr, int num_text),
+PNG_VOID(png_set_text,
+         (png_const_structrp png_ptr, png_inforp info_ptr, png_const_textp text_ptr, int num_text),
          (png_ptr, info_ptr, text_ptr, num_text))
 PNG_VOID(png_set_compression_level, (png_structrp png_ptr, int level), (png_ptr, level))
 PNG_VOID(png_set_filter, (png_structrp png_ptr, int method, int filters), (png_ptr, method, filters))

@@ -73,13 +73,15 @@ bool replaceFile(const std::string& enginePath, std::initializer_list<std::strin
         error = "the path leads out of the save directory";
         return true;
     }
-    if (alreadyHolds(::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), parts)) return false;
+    if (alreadyHolds(::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), parts))
+        return false;
     CStagedFile file;
     if (file.open(enginePath, error)) return true;
     return writeWhole(file, parts, error);
 }
 
-bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts, std::string& error) {
+bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
+                 std::string& error) {
     if (!path.inSaveFolder() || !path.isUsable()) {
         error = "only files of the save folder are written";
         return true;

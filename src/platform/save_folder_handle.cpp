@@ -28,7 +28,9 @@ Folders& folders() {
     return *kept;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 int openat2Beneath(int dir, const char* path, int flags, mode_t mode) {
     open_how how{};

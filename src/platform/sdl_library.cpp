@@ -25,8 +25,8 @@ Make loadMake() {
 #endif
     std::string error;
     // Never closed: SDL keeps threads and exit handlers of its own.
-    auto make =
-        reinterpret_cast<Make>(openOwnLibraryEntry("libvelorin_sdl.so", buildPath, "velorinMakeSdlBackend", error));
+    auto make = reinterpret_cast<Make>(
+        openOwnLibraryEntry("libvelorin_sdl.so", buildPath, "velorinMakeSdlBackend", error));
     if (!make) diagnostic("the sdl backend library cannot load: " + error);
     return make;
 }

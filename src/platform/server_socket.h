@@ -100,8 +100,14 @@ public:
     // The sockets one poll watches, listening ones first; connections beyond them wait for a later poll.
     static constexpr size_t MAX_POLLED = 64;
 
-    enum SITE : int { SITE_RESOLVE = 191, SITE_CREATE = 201, SITE_BIND = 238, SITE_LISTEN = 244, SITE_POLL = 282,
-                      SITE_ACCEPT = 299 };
+    enum SITE : int {
+        SITE_RESOLVE = 191,
+        SITE_CREATE = 201,
+        SITE_BIND = 238,
+        SITE_LISTEN = 244,
+        SITE_POLL = 282,
+        SITE_ACCEPT = 299
+    };
 
 private:
     // Opens the loopback listening sockets; true on failure.

@@ -55,7 +55,8 @@ bool shellOpen(const std::string& target) {
     if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
 
     // A headless run has no desktop to open anything on: it tells what it would run instead.
-    if (detail::BackendImpl* running = detail::runningBackend(); running && running->kind() == Backend::Headless) {
+    if (detail::BackendImpl* running = detail::runningBackend();
+        running && running->kind() == Backend::Headless) {
         detail::diagnostic("headless: would run: xdg-open " + argument);
         return false;
     }

@@ -142,8 +142,9 @@ bool CStagedFile::create(int folder, const std::string& target, std::string& err
         const std::string temporary = temporaryPathBeside(target, std::to_string(counter++));
         if (injectFailure()) break;
         // O_EXCL also refuses a symbolic link of that name, wherever it points.
-        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                static_cast<mode_t>(mode));
+        const int fd =
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode));
         if (fd >= 0) {
             fd_ = fd;
             folder_ = folder;

@@ -62,7 +62,8 @@ std::string CSaveData::pathOf(const std::string& file) {
     return last == '\\' || last == '/' ? directory + file : directory + "\\" + file;
 }
 
-bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint8_t kind, uint32_t& sizeHint) {
+bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint8_t kind,
+                          uint32_t& sizeHint) {
     // A scene save's name comes from a script (or a save's variables); the global files are the
     // engine's own names.
     const char* refused = nullptr;
@@ -184,7 +185,8 @@ void CSaveData::takeSnapshot(CSerializer& serializer, bool withBacklog) {
 }
 
 void CSaveData::restoreSnapshot(CSerializer& serializer) {
-    if (loadScene(serializer)) logError("save data: the scene does not read back; the game goes on as it was");
+    if (loadScene(serializer))
+        logError("save data: the scene does not read back; the game goes on as it was");
 }
 
 bool CSaveData::loadScene(CSerializer& serializer) {

@@ -113,9 +113,10 @@ bool decodeSaveFile(const uint8_t* data, size_t size, CSaveFileContents& content
         failed = serializer->beginRead(std::move(stream), CSerializer::MODE_TABLE_AT_END);
     } else {
         if (size - kShortHeader > SAVE_FILE_MAX_STREAM) return fail("the file is too large");
-        auto stream = std::make_shared<CMemory>(data + kShortHeader, static_cast<uint32_t>(size - kShortHeader));
-        const int32_t mode =
-            version == kInlineTablesVersion ? CSerializer::MODE_INLINE_TABLES : CSerializer::MODE_TABLE_AT_END;
+        auto stream =
+            std::make_shared<CMemory>(data + kShortHeader, static_cast<uint32_t>(size - kShortHeader));
+        const int32_t mode = version == kInlineTablesVersion ? CSerializer::MODE_INLINE_TABLES
+                                                             : CSerializer::MODE_TABLE_AT_END;
         failed = serializer->beginRead(std::move(stream), mode);
     }
     if (failed) return fail("the data stream is damaged");
@@ -172,8 +173,8 @@ bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kin
     return platform::replaceFile(path, {header, bodyBytes}, error);
 }
 
-bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
-                   std::string& error) {
+bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind,
+                   uint32_t& length, std::string& error) {
     std::string header;
     std::vector<uint8_t> body;
     if (encodeStream(serializer, kind, length, header, body, error)) return true;

@@ -36,7 +36,8 @@ struct CSaveFileContents {
 };
 
 // The header (12 bytes) and zlib body of a file holding `stream`. True when zlib fails.
-[[nodiscard]] bool encodeSaveFile(const CMemory& stream, uint8_t kind, std::string& header, std::vector<uint8_t>& body);
+[[nodiscard]] bool encodeSaveFile(const CMemory& stream, uint8_t kind, std::string& header,
+                                  std::vector<uint8_t>& body);
 
 // Checks and unpacks a file's bytes. True when the file is not one that can be read; `contents`
 // then holds no serializer (its version is set once the header was read).
@@ -45,8 +46,8 @@ struct CSaveFileContents {
 // Finishes the serializer and writes its stream as a file of that kind, replacing the old file only
 // once the new one is complete on disk; missing directories above it are created. True on failure,
 // with the reason in `error`. `length` receives the stream's length.
-[[nodiscard]] bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kind, uint32_t& length,
-                                 std::string& error);
+[[nodiscard]] bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kind,
+                                 uint32_t& length, std::string& error);
 // The same for a save a script names, at the path the file guard made of the name.
 [[nodiscard]] bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind,
                                  uint32_t& length, std::string& error);

@@ -29,7 +29,8 @@ const CSceneFields::CBinding* CSceneFields::findBinding(std::string_view name) c
 }
 
 std::nullptr_t CSceneFields::mistyped(std::string_view name) {
-    std::fprintf(stderr, "velorin: the scene field \"%.*s\" is asked for as another type than it is bound as\n",
+    std::fprintf(stderr,
+                 "velorin: the scene field \"%.*s\" is asked for as another type than it is bound as\n",
                  static_cast<int>(name.size()), name.data());
     return nullptr;
 }

@@ -159,7 +159,8 @@ bool readScene(CSerializer& serializer, CSceneFields& fields) {
                 break;
             }
             case SCENE_WHEN_FLAG:
-                if (!serializer.isRaw() || isFlagSet(fields, row.flag)) (void)field->load(serializer, field->value, row.tag);
+                if (!serializer.isRaw() || isFlagSet(fields, row.flag))
+                    (void)field->load(serializer, field->value, row.tag);
                 break;
         }
     }

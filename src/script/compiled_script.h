@@ -22,6 +22,6 @@ bool isCompiledScript(std::string_view bytes);
 // count or length that runs past the end of the bytes, or a missing header. Nothing is read beyond
 // the bytes, and nothing is allocated for counts the bytes cannot hold.
 [[nodiscard]] bool readCompiledScript(std::string_view bytes, std::vector<CScriptBlock>& blocks,
-                        std::map<std::string, int32_t>& labels);
+                                      std::map<std::string, int32_t>& labels);
 
 }  // namespace velorin

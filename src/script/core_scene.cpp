@@ -23,13 +23,15 @@ void CCoreSceneFields::transfer(CSceneFields& fields) const {
     fields.field("callStack", callStack);
     fields.field("debugMode", debugMode);
     fields.field("debugLevel", debugLevel);
-    for (size_t event = 0; event < LUA_EVENTS; ++event) fields.field(kLuaHandlerRows[event], luaHandlerNames[event]);
+    for (size_t event = 0; event < LUA_EVENTS; ++event)
+        fields.field(kLuaHandlerRows[event], luaHandlerNames[event]);
     if (keyConfig) fields.field("keyConfig", *keyConfig);
     fields.field("variables", static_cast<ISerializable&>(variables));
 }
 
 CCoreSceneStage::CCoreSceneStage(CVelorin& core)
-    : core_(core), keyConfig_(core.services.makeKeyConfig ? core.services.makeKeyConfig(core.input) : nullptr) {
+    : core_(core),
+      keyConfig_(core.services.makeKeyConfig ? core.services.makeKeyConfig(core.input) : nullptr) {
     variables_.setCharset(core.getVariables().getCharset());
 }
 

@@ -21,6 +21,6 @@ std::string formatDateTime(const std::string& format, const std::tm& time);
 // game directory ("GameDataPath") again afterwards. True when the file's time cannot be read; the
 // variable is then left alone.
 [[nodiscard]] bool formatFileTime(CVelorinVariables& store, const std::string& name, const std::string& file,
-                    const std::string& format);
+                                  const std::string& format);
 
 }  // namespace velorin

@@ -16,15 +16,15 @@ bool isNamed(const std::string& name, std::initializer_list<std::string_view> na
 }  // namespace
 
 bool isLayerRecordTag(const std::string& name) {
-    return isNamed(name, {"lyc", "anime", "lyedit", "video", "lyprop", "lytween", "lyevent", "setonclick",
-                          "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
-                          "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag",
-                          "delondragout"});
+    return isNamed(name,
+                   {"lyc", "anime", "lyedit", "video", "lyprop", "lytween", "lyevent", "setonclick",
+                    "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "delonclick",
+                    "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout"});
 }
 
 bool isTextRecordTag(const std::string& name) {
-    return isNamed(name, {"print", "rt", "ruby", "/ruby", "font", "/font", "fontinit", "link", "/link", "scein",
-                          "sceout", "voice", "/voice", "prohibit", "indent"});
+    return isNamed(name, {"print", "rt", "ruby", "/ruby", "font", "/font", "fontinit", "link", "/link",
+                          "scein", "sceout", "voice", "/voice", "prohibit", "indent"});
 }
 
 bool isMusicRecordTag(const std::string& name) { return isNamed(name, {"splay", "sfadein", "sxfade"}); }
@@ -34,7 +34,8 @@ bool isEffectRecordTag(const std::string& name) { return isNamed(name, {"seplay"
 void replaySavedTag(ITagContext& context, const CScriptBlock& tag, bool allowed, const char* kind) {
     if (tag.getName().empty()) return;
     if (!allowed) {
-        context.log(LOG_LEVEL_ERROR, "save data: the %s records hold the tag [%s], which is never recorded there; skipped",
+        context.log(LOG_LEVEL_ERROR,
+                    "save data: the %s records hold the tag [%s], which is never recorded there; skipped",
                     kind, tag.getName().c_str());
         return;
     }

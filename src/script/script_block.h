@@ -11,10 +11,10 @@
 // as a CScriptBlock makes a copy of its own.
 #include <cstdint>
 #include <map>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/serializer.h"
 
@@ -86,7 +86,8 @@ private:
 template <class Block>
 std::vector<std::pair<std::string_view, std::string_view>> attributeViews(const Block& block) {
     std::vector<std::pair<std::string_view, std::string_view>> views;
-    block.forEachAttribute([&](std::string_view key, std::string_view value) { views.emplace_back(key, value); });
+    block.forEachAttribute(
+        [&](std::string_view key, std::string_view value) { views.emplace_back(key, value); });
     return views;
 }
 

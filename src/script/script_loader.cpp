@@ -99,8 +99,8 @@ bool CScriptLoader::loadScript(std::string& name) {
     std::vector<std::string> messages;
     // "tag.ini" is read afresh for every text file, so edits to it reach the next load.
     auto settings = isCompiledScript(bytes) ? nullptr : CVelorinParser::readTagSettings();
-    if (readScript(std::make_shared<const std::string>(std::move(bytes)), charset_, std::move(settings), script,
-                   messages)) {
+    if (readScript(std::make_shared<const std::string>(std::move(bytes)), charset_, std::move(settings),
+                   script, messages)) {
         log(LOG_LEVEL_ERROR,
             key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
         return true;

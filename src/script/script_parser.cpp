@@ -259,7 +259,8 @@ void CScriptParser::skipBlockCommentBody(const std::string& close) {
             from = p = afterBreak = p + 1;
             continue;
         }
-        if (static_cast<size_t>(end_ - p) >= close.size() && std::memcmp(p, close.data(), close.size()) == 0) {
+        if (static_cast<size_t>(end_ - p) >= close.size() &&
+            std::memcmp(p, close.data(), close.size()) == 0) {
             lineStart_ = p == afterBreak ? lineStart : 0;
             cursor_ = p;
             for (size_t i = 0; i < close.size(); ++i) advance();
@@ -333,7 +334,8 @@ void CScriptParser::parseText() {
     plainLeadingSpaces_ = 0;
     // Counting leading spaces ends at the first other character; when that is plain text, the bulk
     // skip below takes it with the rest.
-    bool leading = !(cursor_ < end_ && *cursor_ != ' ' && textSteps_[static_cast<unsigned char>(*cursor_)] != 0);
+    bool leading =
+        !(cursor_ < end_ && *cursor_ != ' ' && textSteps_[static_cast<unsigned char>(*cursor_)] != 0);
     const char* last = nullptr;
     const char* lastEnd = nullptr;
     const char* piece = cursor_;
@@ -449,7 +451,8 @@ bool CScriptParser::readSimpleName(char close, std::string_view& name) {
     const char* p = cursor_;
     while (true) {
         p = skipAttributeBytes(p, kNameByte);
-        if (p >= end_ || !(attributeBytes_[static_cast<unsigned char>(*p)] & kCommentByte) || commentAt(p)) break;
+        if (p >= end_ || !(attributeBytes_[static_cast<unsigned char>(*p)] & kCommentByte) || commentAt(p))
+            break;
         ++p;
     }
     if (p == cursor_ || p >= end_ || (*p != ' ' && *p != '\n' && *p != close)) return false;
@@ -459,7 +462,8 @@ bool CScriptParser::readSimpleName(char close, std::string_view& name) {
     return true;
 }
 
-CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close, CTagAttributes::Attribute& attribute) {
+CScriptParser::SimpleAttribute CScriptParser::readSimpleAttribute(char close,
+                                                                  CTagAttributes::Attribute& attribute) {
     // Nothing changes until the whole attribute has been seen to fit, so giving up costs only the look.
     const char* p = cursor_;
     const char* const key = p;

@@ -304,10 +304,13 @@ private:
     // as they were, for the general reading. kRead leaves the cursor after the value, kReadAtClose on
     // the closing bracket.
     // (Both simple readers are inlined into parseTag, their only caller: they run for every tag.)
-    [[gnu::always_inline]] inline SimpleAttribute readSimpleAttribute(char close, CTagAttributes::Attribute& attribute);
+    [[gnu::always_inline]] inline SimpleAttribute readSimpleAttribute(char close,
+                                                                      CTagAttributes::Attribute& attribute);
     // The first byte at or after p whose attribute bits lack all of `bits`, or end_; four at a time.
     const char* skipAttributeBytes(const char* p, uint8_t bits) const {
-        auto in = [&](const char* q) { return (attributeBytes_[static_cast<unsigned char>(*q)] & bits) != 0; };
+        auto in = [&](const char* q) {
+            return (attributeBytes_[static_cast<unsigned char>(*q)] & bits) != 0;
+        };
         for (; end_ - p >= 4; p += 4) {
             if (!in(p)) return p;
             if (!in(p + 1)) return p + 1;

@@ -199,7 +199,9 @@ public:
 
     // ---- what the Lua bridge asks of the engine (ILuaHost) ----
     ITagContext& getTagContext() override { return *this; }
-    bool readGameFile(const std::string& name, std::string& bytes) override { return loader.readFile(name, bytes); }
+    bool readGameFile(const std::string& name, std::string& bytes) override {
+        return loader.readFile(name, bytes);
+    }
     void setLuaEventFunction(int event, std::string function) override {
         if (event < 0 || event >= LUA_EVENT_COUNT) return;
         // Only the game's own code runs Lua: what it binds in this run is the game's binding.

@@ -1,8 +1,7 @@
 // CVelorin: the tag executor, macro calls and the engine log.
-#include "script/velorin.h"
-
 #include "script/line_tag_notice.h"
 #include "script/secret_attributes.h"
+#include "script/velorin.h"
 
 namespace velorin {
 

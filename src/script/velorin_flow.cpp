@@ -84,6 +84,8 @@ bool CVelorin::returnFromCall() {
     return false;
 }
 
-void CVelorin::saveAutosave() { saveData->save(saveData->getAutosaveMode() != 0 ? "autosave.dat" : "", true, true); }
+void CVelorin::saveAutosave() {
+    saveData->save(saveData->getAutosaveMode() != 0 ? "autosave.dat" : "", true, true);
+}
 
 }  // namespace velorin

@@ -10,10 +10,10 @@
 #include "display/layer_input.h"
 #include "foundation/serializer.h"
 #include "input/input.h"
+#include "input/input_port.h"
 #include "input/key_config.h"
 #include "platform/window.h"
 #include "script/lua/lua_input.h"
-#include "input/input_port.h"
 #include "script/velorin.h"
 
 namespace velorin {

@@ -224,7 +224,8 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
     const size_t count = attributes.size();
     const uint32_t first = store.size();
     if (count <= 1 && !control) {
-        if (count == 1) (void)store.addEntry({store.addText(attributes[0].key), store.addText(attributes[0].value)});
+        if (count == 1)
+            (void)store.addEntry({store.addText(attributes[0].key), store.addText(attributes[0].value)});
         blocks_.append(name, line_, first, static_cast<uint32_t>(count));
         return;
     }
@@ -236,7 +237,8 @@ void CVelorinParser::appendBlock(CAttributeStore::Text name, const CTagAttribute
     uint32_t* const order = count > std::size(few) ? order_.data() : few;
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = i;
-        for (; at > 0 && keyLess(attributes[i].key, attributes[order[at - 1]].key); --at) order[at] = order[at - 1];
+        for (; at > 0 && keyLess(attributes[i].key, attributes[order[at - 1]].key); --at)
+            order[at] = order[at - 1];
         order[at] = i;
     }
     bool targetAdded = false;

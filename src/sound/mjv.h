@@ -31,7 +31,8 @@ public:
     // Reads the header and the frame table and shows frame 0. True on failure (the movie is then
     // not playing): not "MJV", no frame rate or a rate of 0, no frame at all, or a size that runs
     // past the end of the file.
-    [[nodiscard]] virtual bool open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, bool loop);
+    [[nodiscard]] virtual bool open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file,
+                                    bool loop);
     // Once per frame: starts the clock at the first call, then shows the frame it calls for; at the
     // last frame a looping movie restarts its clock and another stops there.
     void update() override;

@@ -1,6 +1,7 @@
 #include "sound/video.h"
 
 #include <algorithm>
+
 #include "foundation/timer.h"
 #include "platform/fs.h"
 #include "platform/movie.h"

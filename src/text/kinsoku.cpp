@@ -48,7 +48,9 @@ std::vector<std::string> makeSet(const char* ascii, const CKinsokuChar (&wide)[N
 
 }  // namespace
 
-std::vector<std::string> defaultNoLineStart(int32_t encoding) { return makeSet("!?%)]},.:;", kWideNoStart, encoding); }
+std::vector<std::string> defaultNoLineStart(int32_t encoding) {
+    return makeSet("!?%)]},.:;", kWideNoStart, encoding);
+}
 
 std::vector<std::string> defaultNoLineEnd(int32_t encoding) { return makeSet("([{", kWideNoEnd, encoding); }
 

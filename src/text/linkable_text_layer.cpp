@@ -13,7 +13,8 @@ namespace velorin {
 using CLinkableOneChar = CLinkableTextLayer::CLinkableOneChar;
 using COneLink = CLinkableTextLayer::COneLink;
 
-CLinkableTextLayer::CLinkableTextLayer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<IGraphicsRenderer> renderer)
+CLinkableTextLayer::CLinkableTextLayer(std::shared_ptr<CFontRenderer> fonts,
+                                       std::shared_ptr<IGraphicsRenderer> renderer)
     : CTextLayer(std::move(fonts), std::move(renderer)) {}
 
 CLinkableTextLayer::~CLinkableTextLayer() = default;
@@ -77,7 +78,8 @@ bool CLinkableTextLayer::addBlock(BlockPtr block) {
     if (linkOpen_ && !links_.empty()) {
         for (const auto* row : {&block->getBaseChars(), &block->getRubyChars()}) {
             for (const auto& c : *row) {
-                if (auto* linkable = dynamic_cast<CLinkableOneChar*>(c.get())) links_.back()->addChar(linkable);
+                if (auto* linkable = dynamic_cast<CLinkableOneChar*>(c.get()))
+                    links_.back()->addChar(linkable);
             }
         }
     }
@@ -258,7 +260,8 @@ CLinkableTextLayer::Target COneLink::update() {
     return {};
 }
 
-CLinkableTextLayer::LinkPtr COneLink::copyFor(CLinkableTextLayer& layer, std::vector<CLinkableOneChar*> chars) const {
+CLinkableTextLayer::LinkPtr COneLink::copyFor(CLinkableTextLayer& layer,
+                                              std::vector<CLinkableOneChar*> chars) const {
     auto copy = std::make_shared<COneLink>(layer, target_);
     copy->chars_ = std::move(chars);
     copy->hoverActive_ = hoverActive_;

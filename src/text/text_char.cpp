@@ -17,7 +17,8 @@ COneChar::COneChar(CTextLayer& layer, uint16_t code, bool isRuby) {
     placement_.rotate = style.rotate;
     const int32_t kerning = isRuby ? style.rubykerning : style.kerning;
     CFontRenderer::CClippedSurface cell;
-    if (layer.fonts_) cell = layer.fonts_->renderChar(code, style.color, style.shadowcolor, style.outlinecolor);
+    if (layer.fonts_)
+        cell = layer.fonts_->renderChar(code, style.color, style.shadowcolor, style.outlinecolor);
     if (!cell.isEmpty() && layer.renderer_) glyphLayer_ = layer.renderer_->createLayer();
     if (glyphLayer_) {
         glyphLayer_->setSurface(cell.surface);

@@ -19,7 +19,8 @@ std::shared_ptr<IDisplayObject> COneLine::clone(bool deep) const {
     copy->width_ = width_;
     copy->height_ = height_;
     copy->baseCount_ = baseCount_;
-    for (const BlockPtr& block : blocks_) copy->blocks_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
+    for (const BlockPtr& block : blocks_)
+        copy->blocks_.push_back(std::dynamic_pointer_cast<COneBlock>(block->clone(true)));
     if (glyph_) copy->glyph_ = glyph_->clone(true);
     return copy;
 }

@@ -24,7 +24,8 @@ std::deque<float> toSteps(const std::vector<T>& values) {
 }
 
 bool allFinished(const CTweenRegistry& registry, const CTextLayer::CTweenIds& ids) {
-    return std::none_of(ids.begin(), ids.end(), [&registry](int id) { return registry.isTweenRegistered(id); });
+    return std::none_of(ids.begin(), ids.end(),
+                        [&registry](int id) { return registry.isTweenRegistered(id); });
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ void CTextLayer::runTweens(const CTweenList& list, int32_t from, CTweenIds& ids)
                                                           : (entry.randomdelay ? charShuffled : charOrder);
         std::deque<float> steps = toSteps(orders);
         std::deque<float> rubySteps = toSteps(entry.randomdelay ? rubyShuffled : rubyOrder);
-        for (const LinePtr& line : lines_) line->startBlockTweens(from, entry, steps, rubySteps, ids, tweens());
+        for (const LinePtr& line : lines_)
+            line->startBlockTweens(from, entry, steps, rubySteps, ids, tweens());
     }
 }
 

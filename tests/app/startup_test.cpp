@@ -173,8 +173,9 @@ TEST_F(StartupTest, FontLibrariesLoadAtTheFirstFontLookup) {
         const char* script;
         bool fonts;
     };
-    const Case cases[] = {{"*start\n[s]\n", false},
-                          {"*start\n[ime type=field left=0 top=200 width=320 height=40 varname=t]\n[s]\n", true}};
+    const Case cases[] = {
+        {"*start\n[s]\n", false},
+        {"*start\n[ime type=field left=0 top=200 width=320 height=40 varname=t]\n[s]\n", true}};
     for (const Case& c : cases) {
         game_.write("main.iet", c.script);
         const RunResult r = run("", kCloseSoon, "LD_DEBUG=files");
@@ -215,7 +216,8 @@ TEST_F(LazyLibraryTest, LibrariesLoadAtTheirFirstUse) {
     const Case cases[] = {
         {"*start\n[s]\n", {}},
         {"*start\n[lua]\nx = 1\n[/lua]\n[s]\n", {"file=liblua5.1.so"}},
-        {"*start\n[seplay id=a file=noise.ogg]\n[s]\n", {"file=libvorbisfile.so", "file=libvorbis.so", "file=libogg.so"}},
+        {"*start\n[seplay id=a file=noise.ogg]\n[s]\n",
+         {"file=libvorbisfile.so", "file=libvorbis.so", "file=libogg.so"}},
         {"*start\n[lyc id=1 file=noise.jpg]\n[s]\n", {"file=libjpeg.so"}},
         {"*start\n[lyc id=1 file=noise.png]\n[s]\n", {"file=libpng16.so"}},
     };
@@ -241,7 +243,8 @@ TEST_F(LazyLibraryTest, ALibraryThatCannotBeLoadedIsNamedOnceAndTheRunGoesOn) {
                 "[seplay id=a file=noise.ogg]\n[seplay id=b file=noise.ogg]\n"
                 "[lyc id=1 file=noise.jpg]\n[lyc id=2 file=noise.jpg]\n"
                 "[lyc id=3 file=noise.png]\n[lyc id=4 file=noise.png]\n[s]\n");
-    const char* const libraries[] = {"liblua5.1.so.0", "libvorbisfile.so.3", "libjpeg.so.62", "libpng16.so.16"};
+    const char* const libraries[] = {"liblua5.1.so.0", "libvorbisfile.so.3", "libjpeg.so.62",
+                                     "libpng16.so.16"};
     for (const char* library : libraries) work_.write(std::string("broken/") + library, "");
     const RunResult r = run("", kCloseSoon, "LD_LIBRARY_PATH='" + (work_.path() / "broken").string() + "'");
     EXPECT_EQ(r.exitCode, 0);

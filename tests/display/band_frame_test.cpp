@@ -3,13 +3,14 @@
 // one thread a resampled picture is drawn whole at once, after what waits. The bytes must be those
 // of drawing each picture at once, on any number of threads, whatever reaches the back buffer in
 // the middle of a frame.
+#include "graphics/software/band_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "graphics/software/band_frame.h"
 #include "graphics/software/layer_blend.h"
 #include "layer_test_support.h"
 

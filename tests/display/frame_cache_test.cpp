@@ -31,8 +31,8 @@ struct CScene {
         root->flip();
     }
 
-    std::shared_ptr<CVelorinLayer> add(const std::string& name, const std::shared_ptr<CSurface>& picture, int x,
-                                       int y) {
+    std::shared_ptr<CVelorinLayer> add(const std::string& name, const std::shared_ptr<CSurface>& picture,
+                                       int x, int y) {
         auto node = std::make_shared<CVelorinLayer>(renderer, surfaces, makeLayer(renderer, picture));
         node->setX(x);
         node->setY(y);
@@ -74,7 +74,8 @@ const Change kChanges[] = {
          s.node("30")->getSurface()->fill(0x80FF0000u);
          s.node("30")->addDirtyFlags(DIRTY_CONTENT);
      }},
-    {"picture replaced", [](CScene& s) { s.node("20")->setSurface(noise(30, 20, ISurface::PIXEL_BITS_32, 9)); }},
+    {"picture replaced",
+     [](CScene& s) { s.node("20")->setSurface(noise(30, 20, ISurface::PIXEL_BITS_32, 9)); }},
     {"opacity", [](CScene& s) { s.node("20")->setAlpha(90); }},
     {"bottom moved", [](CScene& s) { s.node("10")->setX(3); }},
     {"middle moved", [](CScene& s) { s.node("20")->setY(7); }},

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "display/velorin_layer.h"
-#include "support/golden_picture.h"
 #include "layer_test_support.h"
+#include "support/golden_picture.h"
 
 namespace velorin {
 namespace {

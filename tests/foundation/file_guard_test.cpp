@@ -177,7 +177,8 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
     for (const Join& j : joins) {
         SCOPED_TRACE(std::string(j.save) + " " + j.name);
         const char* why = nullptr;
-        const std::optional<platform::CGuardedPath> path = CFileGuard::writePath({gamePath, j.save}, j.name, &why);
+        const std::optional<platform::CGuardedPath> path =
+            CFileGuard::writePath({gamePath, j.save}, j.name, &why);
         ASSERT_EQ(path.has_value(), *j.relative != '\0') << (why ? why : "");
         EXPECT_EQ(why == nullptr, path.has_value());
         if (!path) continue;
@@ -196,9 +197,13 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
 TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
     const CFileRoots roots{gamePath, "save"};
     // "chapter.iet" is a script that only the game's pack holds.
-    const std::string names[] = {std::string("X.iet\0.png", 10), std::string("chapter.iet\0.dat", 16),
-                                 std::string("plug.so\0.dat", 12), std::string("a\0", 2), "a\nb.png",
-                                 "a\x1f.dat", "\tname.txt"};
+    const std::string names[] = {std::string("X.iet\0.png", 10),
+                                 std::string("chapter.iet\0.dat", 16),
+                                 std::string("plug.so\0.dat", 12),
+                                 std::string("a\0", 2),
+                                 "a\nb.png",
+                                 "a\x1f.dat",
+                                 "\tname.txt"};
     for (const std::string& name : names) {
         SCOPED_TRACE(refusalNote(name, ""));
         const char* why = nullptr;
@@ -209,8 +214,11 @@ TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
         EXPECT_FALSE(CFileGuard::savedPath(roots, name));
         EXPECT_FALSE(CFileGuard::codePath(roots, name));
     }
-    expectCases(roots, {{"plug.so", "plug-in"}, {"libplug.SO", "plug-in"}, {"x.Dll", "plug-in"},
-                        {"plug.so.txt", nullptr}, {"plugso", nullptr}});
+    expectCases(roots, {{"plug.so", "plug-in"},
+                        {"libplug.SO", "plug-in"},
+                        {"x.Dll", "plug-in"},
+                        {"plug.so.txt", nullptr},
+                        {"plugso", nullptr}});
 }
 
 // A read takes game data (a path inside the game) or a file of the save folder: named with the
@@ -218,7 +226,7 @@ TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
 // so that a name built from a save's variables reads no other file.
 TEST_F(FileGuardTest, ReadsAreGameDataOrTheSaveFolder) {
     struct Read {
-        const char* name;  // "@" stands for the game folder's path
+        const char* name;   // "@" stands for the game folder's path
         const char* where;  // "game", "save" or "" when refused
         const char* relative;
     };

@@ -178,10 +178,10 @@ TEST(CFileNameTest, ConfinedRelativePaths) {
         bool inside;
     };
     const Case cases[] = {
-        {"shot.png", true},   {"a\\b/c.png", true},   {"a..b\\..c", true},  {"..a\\b..", true},
-        {"", false},          {"..", false},          {"..\\x.png", false}, {"a\\..\\x", false},
-        {"a/../x", false},    {"slot/../../x", false}, {"a\\..", false},     {"\\x.png", false},
-        {"/tmp/x.png", false}, {"C:x.png", false},     {"c:\\x.png", false}, {"a.txt:stream", false},
+        {"shot.png", true},    {"a\\b/c.png", true},    {"a..b\\..c", true},  {"..a\\b..", true},
+        {"", false},           {"..", false},           {"..\\x.png", false}, {"a\\..\\x", false},
+        {"a/../x", false},     {"slot/../../x", false}, {"a\\..", false},     {"\\x.png", false},
+        {"/tmp/x.png", false}, {"C:x.png", false},      {"c:\\x.png", false}, {"a.txt:stream", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isConfinedRelativePath(c.path), c.inside) << c.path;
 }

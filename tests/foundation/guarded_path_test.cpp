@@ -2,6 +2,8 @@
 // folder is reached through the folder's handle, by the kernel's confined lookup and by the walk one
 // component at a time that stands in for it, so a link swapped in after the judgement moves nothing
 // outside the folder.
+#include "platform/guarded_path.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,7 +18,6 @@
 #include "foundation/file_guard.h"
 #include "foundation/pack_file.h"
 #include "platform/fs.h"
-#include "platform/guarded_path.h"
 #include "platform/save_folder_handle.h"
 #include "platform/staged_file.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,6 @@
 #include "graphics/software/gdi_renderer.h"
 #include "text/backlog.h"
 #include "text/font_renderer.h"
-
 #include "width_font.h"
 
 namespace {

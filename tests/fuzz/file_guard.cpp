@@ -3,6 +3,8 @@
 // lands in the save folder and names no code or settings file, an allowed read lands in the game or
 // the save folder, and the file opened is the file that was judged. The first byte picks the save
 // folder's place and the character set; the rest is the name.
+#include "foundation/file_guard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <iterator>
 #include <string>
 
-#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/text.h"
 #include "platform/charset.h"
@@ -43,7 +44,8 @@ struct Scratch {
         inside = game / "save";
         apart = root / "apart";
         outside = root / "outside";
-        for (const fs::path& folder : {inside / "sub", apart / "sub", outside}) fs::create_directories(folder);
+        for (const fs::path& folder : {inside / "sub", apart / "sub", outside})
+            fs::create_directories(folder);
         std::ofstream(outside / "f.txt") << "secret";
         std::ofstream(game / "pic.png") << "game";
         ::stat((outside / "f.txt").c_str(), &secret);
@@ -73,7 +75,8 @@ Scratch& scratch() {
 
 bool isOutsideSecret(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_dev == scratch().secret.st_dev && info.st_ino == scratch().secret.st_ino;
+    return ::fstat(fd, &info) == 0 && info.st_dev == scratch().secret.st_dev &&
+           info.st_ino == scratch().secret.st_ino;
 }
 
 bool below(const std::string& path, const std::string& folder) {
@@ -90,7 +93,8 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
         if (("/" + relative + "/").find(part) != std::string::npos) std::abort();
     }
     const std::string extension = toLowerCase(CFileName(name).getExtension());
-    if (extension == "iet" || extension == "ini" || extension == "lua" || extension == "so" || extension == "dll")
+    if (extension == "iet" || extension == "ini" || extension == "lua" || extension == "so" ||
+        extension == "dll")
         std::abort();
     std::string error;
     if (platform::createParentDirectories(*path) || platform::replaceFile(*path, {"w"}, error)) return;
@@ -132,8 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::detail::walkComponentsOnly(mode & 2);
     const fs::path& folder = mode & 4 ? made.apart : made.inside;
     const std::string save = fs::canonical(folder).string();
-    const CFileRoots roots{platform::toEnginePath(made.game.string()),
-                           mode & 8 ? platform::toEnginePath(folder.string()) : std::string(mode & 4 ? "../apart" : "save")};
+    const CFileRoots roots{
+        platform::toEnginePath(made.game.string()),
+        mode & 8 ? platform::toEnginePath(folder.string()) : std::string(mode & 4 ? "../apart" : "save")};
     const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
     checkWrite(roots, save, name);
     checkRead(roots, save, name);

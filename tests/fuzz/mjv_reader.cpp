@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (movie.open(surface, std::make_shared<velorin::testing::MemoryFile>(data, size), true)) return 0;
     if (movie.getFrames().empty() || !movie.isPlaying()) __builtin_trap();
     for (const velorin::CMjv::CFrame& frame : movie.getFrames()) {
-        const uint64_t end = uint64_t(frame.offset) + frame.size + (frame.maskSize ? 4 + uint64_t(frame.maskSize) : 0);
+        const uint64_t end =
+            uint64_t(frame.offset) + frame.size + (frame.maskSize ? 4 + uint64_t(frame.maskSize) : 0);
         if (frame.offset < 12 || end > size) __builtin_trap();
     }
     const size_t shown = movie.getFrames().size() < 8 ? movie.getFrames().size() : 8;

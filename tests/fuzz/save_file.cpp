@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a save file, then reads its stream as the global and system data
 // readers do. Every file must be refused or read cleanly, whatever the bytes.
 
+#include "save/save_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
-
-#include "save/save_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velorin::CSaveFileContents contents;

@@ -1,9 +1,9 @@
 // URL parsing, path normalisation and location resolution over arbitrary text.
+#include "net/url.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "net/url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

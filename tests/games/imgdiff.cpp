@@ -1,8 +1,8 @@
 // velorin_imgdiff [--tolerance N] GOLDEN ACTUAL: compares two PNG pictures pixel for pixel by their
 // colour (alpha plays no part: screenshots are opaque); with a tolerance, channels may differ by up
-// to N levels (the hardware renderer's pictures against the software renderer's). Exit code 0 when they are equal, 1 when they differ or
-// the actual picture is missing or unreadable, 2 when the golden picture cannot be read or the
-// call is wrong. What differs is told on stdout, for the game runner to pass on.
+// to N levels (the hardware renderer's pictures against the software renderer's). Exit code 0 when they are
+// equal, 1 when they differ or the actual picture is missing or unreadable, 2 when the golden picture cannot
+// be read or the call is wrong. What differs is told on stdout, for the game runner to pass on.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -11,12 +11,12 @@ int sat(int x) { return x < 256 ? x : 255; }
 int shr8(int x) { return x >> 8; }  // floor division by 256, also for negative x
 
 // Each routine run through the family's one entry, by what it is; the name is the test's label.
-#define ROUTINE(fn, dst, mode, argb, opacity)                                                        \
-    Routine {                                                                                        \
-        #fn, Dst::dst, Mode::mode, argb, opacity,                                                    \
+#define ROUTINE(fn, dst, mode, argb, opacity)                                                  \
+    Routine {                                                                                  \
+#fn, Dst::dst, Mode::mode, argb, opacity,                                                    \
             [](ISurface& d, ISurface& s, const CBlitRegion& r, uint32_t key, int o) {                \
                 blendSurface({Dst::dst == Dst::Argb, int(Mode::mode), argb, opacity}, d, s, r, o, key); \
-            }                                                                                        \
+            } \
     }
 
 // One colour byte on an Rgb destination, routine by routine as the family's table lists them.

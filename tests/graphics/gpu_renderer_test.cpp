@@ -41,7 +41,8 @@ void paintPattern(ISurface& surface, int seed) {
             p[0] = uint8_t(x * 9 + seed * 40);
             p[1] = uint8_t(y * 11 + seed * 17);
             p[2] = uint8_t((x ^ y) * 7 + seed);
-            p[3] = surface.getPixelBits() == ISurface::PIXEL_BITS_32 ? uint8_t(40 + (x * 7 + y * 5) % 216) : 0xFF;
+            p[3] = surface.getPixelBits() == ISurface::PIXEL_BITS_32 ? uint8_t(40 + (x * 7 + y * 5) % 216)
+                                                                     : 0xFF;
         }
     }
     surface.unlock();
@@ -171,7 +172,8 @@ TEST_F(GpuRendererTest, DrawsWhatTheSoftwareRendererDraws) {
         {"multiply opaque", PB::PIXEL_BITS_24, LAYER_MODE_MULTIPLY, 90, 0, 1, none, false, -1},
         {"screen", PB::PIXEL_BITS_32, LAYER_MODE_SCREEN, 180, 0, 1, none, false, -1},
         {"colour key", PB::PIXEL_BITS_24, LAYER_MODE_COLOR_KEY, 255, 0, 1, none, false, -1},
-        {"clip past the edge", PB::PIXEL_BITS_24, LAYER_MODE_NORMAL, 255, 0, 1, CRect(5, 4, 50, 20), false, -1},
+        {"clip past the edge", PB::PIXEL_BITS_24, LAYER_MODE_NORMAL, 255, 0, 1, CRect(5, 4, 50, 20), false,
+         -1},
         {"mask", PB::PIXEL_BITS_32, LAYER_MODE_NORMAL, 255, 0, 1, none, true, -1},
         {"mask ramp", PB::PIXEL_BITS_24, LAYER_MODE_NORMAL, 255, 0, 1, none, true, 40},
         {"turned", PB::PIXEL_BITS_24, LAYER_MODE_NORMAL, 255, 30, 1, none, false, -1},
@@ -210,9 +212,12 @@ TEST_F(GpuRendererTest, OffscreenPicturesComposeAndReadBackAsInSoftware) {
         float rotate;
     };
     const Into cases[] = {
-        {LAYER_MODE_NORMAL, ISurface::PIXEL_BITS_32, 0},   {LAYER_MODE_ADD, ISurface::PIXEL_BITS_32, 0},
-        {LAYER_MODE_MULTIPLY, ISurface::PIXEL_BITS_24, 0}, {LAYER_MODE_SCREEN, ISurface::PIXEL_BITS_32, 0},
-        {LAYER_MODE_COLOR_KEY, ISurface::PIXEL_BITS_24, 0}, {LAYER_MODE_NORMAL, ISurface::PIXEL_BITS_24, 0.4f},
+        {LAYER_MODE_NORMAL, ISurface::PIXEL_BITS_32, 0},
+        {LAYER_MODE_ADD, ISurface::PIXEL_BITS_32, 0},
+        {LAYER_MODE_MULTIPLY, ISurface::PIXEL_BITS_24, 0},
+        {LAYER_MODE_SCREEN, ISurface::PIXEL_BITS_32, 0},
+        {LAYER_MODE_COLOR_KEY, ISurface::PIXEL_BITS_24, 0},
+        {LAYER_MODE_NORMAL, ISurface::PIXEL_BITS_24, 0.4f},
     };
     for (const Into& c : cases) {
         SCOPED_TRACE(c.layerMode);
@@ -275,7 +280,7 @@ TEST_F(GpuRendererTest, AFrameAfterADeviceLossLooksLikeTheFrameBefore) {
             hardware->beginOffscreen(*offscreen, true);
             CPictureDraw into;
             into.changes = kFirstDraw;
-        into.surface = picture;
+            into.surface = picture;
             into.world.rotate(0.3f);
             hardware->drawPicture(into, intoCache);
             hardware->endOffscreen();

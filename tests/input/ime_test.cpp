@@ -1,4 +1,6 @@
 // The in-engine input line: its editing and what it prints into the layer.
+#include "input/ime.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "foundation/text.h"
-#include "input/ime.h"
 #include "input_fixture.h"
 #include "platform/charset.h"
 #include "platform/headless.h"
@@ -131,7 +132,7 @@ TEST_F(Ime, TheInputMethodsCompositionAndCandidatesReachTheLine) {
         while (platform::peekMessage(msg, nullptr, 0, 0, platform::PM_REMOVE))
             ime.onMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam, nullptr);
     };
-    const std::string kan = "\xe7\xbc\xb6";  // 缶
+    const std::string kan = "\xe7\xbc\xb6";    // 缶
     const std::string kanji = "\xe6\xbc\xa2";  // 漢
     platform::headless::injectComposition("ka", -1, 0);
     platform::headless::injectComposition("kan", 1, 1);

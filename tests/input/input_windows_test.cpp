@@ -1,5 +1,7 @@
 // The text field and the dialog: their geometry, keys and guards on the headless clock, the tags
 // that open them in the engine core, and their pictures on the stage.
+#include "input/tags/input_windows.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,6 @@
 #include "input/line_edit.h"
 #include "input/tags/input_window_painter.h"
 #include "input/tags/input_window_tags.h"
-#include "input/tags/input_windows.h"
 #include "input/text_field.h"
 #include "input_fixture.h"
 #include "script/core_fixture.h"
@@ -45,10 +46,10 @@ TEST(LineEdit, BackspaceTakesWholeCharactersAndHeadCutsBetweenThem) {
         std::string afterBackspace;
     };
     const Case cases[] = {
-        {kCharsetShiftJis, "a\x93\xfa\x96\x7b", "a\x93\xfa"},   // 日本: the last two bytes go
-        {kCharsetShiftJis, "\x83\x5c", ""},                      // ソ: its trail byte is '\'
-        {kCharsetShiftJis, "ab\x93", "ab"},                      // a lead byte cut short: one character
-        {kCharsetUtf8, "x\xe3\x81\x82", "x"},                    // あ: three bytes
+        {kCharsetShiftJis, "a\x93\xfa\x96\x7b", "a\x93\xfa"},  // 日本: the last two bytes go
+        {kCharsetShiftJis, "\x83\x5c", ""},                    // ソ: its trail byte is '\'
+        {kCharsetShiftJis, "ab\x93", "ab"},                    // a lead byte cut short: one character
+        {kCharsetUtf8, "x\xe3\x81\x82", "x"},                  // あ: three bytes
         {kCharsetUtf8, "", ""},
     };
     for (const Case& c : cases) {
@@ -154,7 +155,8 @@ TEST_F(InputWindows, DialogGeometryFollowsTheMessageAndTheParent) {
 }
 
 TEST_F(InputWindows, DialogLargerThanTheParentIsCutToItAndScrolls) {
-    const HWND small = createWindow("InputTestWindow", "small", WS_POPUP | WS_VISIBLE, 0, 0, 200, 50, nullptr, nullptr);
+    const HWND small =
+        createWindow("InputTestWindow", "small", WS_POPUP | WS_VISIBLE, 0, 0, 200, 50, nullptr, nullptr);
     ASSERT_NE(small, nullptr);
     CDialog dialog;
     ASSERT_FALSE(dialog.open(small, "t", std::string(30, 'x') + "\na\nb", false, false, nullptr));
@@ -166,7 +168,9 @@ TEST_F(InputWindows, DialogLargerThanTheParentIsCutToItAndScrolls) {
 
 TEST_F(InputWindows, DialogAnswersOnlyAfterItsGuardAndCyclesTheFocusWithTab) {
     std::vector<std::string> answers;
-    auto record = [&](int result, const std::string& text) { answers.push_back(std::to_string(result) + " " + text); };
+    auto record = [&](int result, const std::string& text) {
+        answers.push_back(std::to_string(result) + " " + text);
+    };
     CDialog dialog(kCharsetUtf8);
     ASSERT_FALSE(dialog.open(window, "t", "ab", true, true, record));
     EXPECT_TRUE(isTextInputOn());
@@ -202,7 +206,8 @@ TEST_F(InputWindows, DialogAnswersOnlyAfterItsGuardAndCyclesTheFocusWithTab) {
 TEST_F(InputWindows, DialogButtonsAnswerToAClick) {
     std::vector<int> results;
     CDialog dialog;
-    ASSERT_FALSE(dialog.open(window, "t", "sure?", true, false, [&](int result, const std::string&) { results.push_back(result); }));
+    ASSERT_FALSE(dialog.open(window, "t", "sure?", true, false,
+                             [&](int result, const std::string&) { results.push_back(result); }));
     later(600);
     const CDialog::CLayout& layout = dialog.getLayout();
     auto clickAt = [&](const CRect& control) {
@@ -214,7 +219,8 @@ TEST_F(InputWindows, DialogButtonsAnswerToAClick) {
     clickAt(CRect(-100, -100, 1, 1));  // outside: nothing
     EXPECT_TRUE(results.empty());
     clickAt(layout.cancel);
-    ASSERT_FALSE(dialog.open(window, "t", "sure?", true, false, [&](int result, const std::string&) { results.push_back(result); }));
+    ASSERT_FALSE(dialog.open(window, "t", "sure?", true, false,
+                             [&](int result, const std::string&) { results.push_back(result); }));
     later(600);
     clickAt(dialog.getLayout().ok);
     EXPECT_EQ(results, (std::vector<int>{0, 1}));
@@ -241,7 +247,8 @@ TEST_F(InputWindows, PicturesAppearOverTheStageAndGoWithTheirWindows) {
         EXPECT_EQ(dialogLayer->getX(), dialog.getLayout().client.getX() - 1);
         EXPECT_EQ(dialogLayer->getSurface()->getWidth(), dialog.getLayout().client.getWidth() + 2);
         const CRect ok = dialog.getLayout().ok;
-        const uint32_t button = dialogLayer->getSurface()->getPixel(CPoint(1 + ok.getX() + 3, 24 + ok.getY() + 3));
+        const uint32_t button =
+            dialogLayer->getSurface()->getPixel(CPoint(1 + ok.getX() + 3, 24 + ok.getY() + 3));
         const uint32_t face = dialogLayer->getSurface()->getPixel(CPoint(5, 24 + ok.getY() + 3));
         EXPECT_NE(button, face);
         auto fieldLayer = std::dynamic_pointer_cast<CLayer>(display.windowObjects[1]);
@@ -267,7 +274,8 @@ protected:
 
 TEST_F(InputWindowTags, DialogWaitsInStatus9AndStoresTheAnswerAndTheShortenedText) {
     boot({{"main.iet",
-           "[dialog title=t message=\"\" varname=ok textfield=name textfieldsize=3]\n[var name=after data=1]\n[exit]\n"}});
+           "[dialog title=t message=\"\" varname=ok textfield=name textfieldsize=3]\n[var name=after "
+           "data=1]\n[exit]\n"}});
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_DIALOG);
     ASSERT_TRUE(dialog().dialog.isOpen());
@@ -282,7 +290,9 @@ TEST_F(InputWindowTags, DialogWaitsInStatus9AndStoresTheAnswerAndTheShortenedTex
 }
 
 TEST_F(InputWindowTags, ADialogThatCannotOpenEndsAsCancelled) {
-    boot({{"main.iet", "[var name=ok data=5]\n[dialog title=t message=m varname=ok]\n[var name=after data=1]\n[exit]\n"}});
+    boot(
+        {{"main.iet",
+          "[var name=ok data=5]\n[dialog title=t message=m varname=ok]\n[var name=after data=1]\n[exit]\n"}});
     // Another dialog holds the object: this one cannot open.
     ASSERT_FALSE(dialog().dialog.open(nullptr, "busy", "", false, false, nullptr));
     frame();
@@ -303,8 +313,9 @@ TEST_F(InputWindowTags, AWindowButtonClosesTheDialogForTheScriptsHandler) {
 }
 
 TEST_F(InputWindowTags, ImeFieldIsPlacedThroughTheScreenScaleAndEndsOnEnter) {
-    boot({{"main.iet", "[ime type=field left=10 top=20 width=100 height=30 varname=typed default=x]\n"
-                       "[var name=after data=1]\n[ime]\n[exit]\n"}});
+    boot({{"main.iet",
+           "[ime type=field left=10 top=20 width=100 height=30 varname=typed default=x]\n"
+           "[var name=after data=1]\n[ime]\n[exit]\n"}});
     frame();
     ASSERT_EQ(status(), CVelorin::STATUS_WAIT);
     auto* field = dynamic_cast<CEngineTextField*>(core->getInputWindows().textField.get());

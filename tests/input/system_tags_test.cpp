@@ -1,5 +1,7 @@
 // The system tags run by the engine core over its test doubles: files confined to the save folder,
 // the browser, native plug-ins, the cursor, the caption and the avoid screen.
+#include "input/tags/system_tags.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "app/window.h"
-#include "input/tags/system_tags.h"
 #include "platform/save_directory.h"
 #include "platform/window.h"
 #include "script/core_fixture.h"
@@ -75,11 +76,11 @@ TEST_F(SystemTags, FileCopyReplacesAnExistingTarget) {
 
 TEST_F(SystemTags, FileCopyRefusalsAndFailuresLogAndWriteNothing) {
     game.write("src.txt", "bytes");
-    const std::vector<std::string> log = run(
-        "[file command=copy src=missing.txt dst=m.txt]\n"
-        "[file command=copy src=src.txt dst=../escaped.txt]\n"
-        "[file command=copy src=src.txt dst=\"/tmp/velorin-escaped.txt\"]\n"
-        "[file command=copy src=src.txt dst=\"\"]");
+    const std::vector<std::string> log =
+        run("[file command=copy src=missing.txt dst=m.txt]\n"
+            "[file command=copy src=src.txt dst=../escaped.txt]\n"
+            "[file command=copy src=src.txt dst=\"/tmp/velorin-escaped.txt\"]\n"
+            "[file command=copy src=src.txt dst=\"\"]");
     const std::string refused = "書き込み先ファイルが作成できません。";
     EXPECT_THAT(log, Contains("main.iet(1): ファイルが見つかりません。"));
     EXPECT_THAT(
@@ -115,12 +116,14 @@ TEST_F(SystemTags, FileCopyReadsNothingOutsideTheGameAndTheSaveFolder) {
 TEST_F(SystemTags, FileDeleteRemovesOnlyInsideTheSaveFolder) {
     game.write("save/dir/gone.txt", "x");
     game.write("victim.txt", "keep");
-    const std::vector<std::string> log = run(
-        "[file command=delete target=dir/gone.txt]\n"
-        "[file command=delete target=../victim.txt]\n"
-        "[file command=delete target=\"" + (game.path() / "victim.txt").string() + "\"]\n"
-        "[file command=delete target=nothing.txt]\n"
-        "[file command=other]");
+    const std::vector<std::string> log =
+        run("[file command=delete target=dir/gone.txt]\n"
+            "[file command=delete target=../victim.txt]\n"
+            "[file command=delete target=\"" +
+            (game.path() / "victim.txt").string() +
+            "\"]\n"
+            "[file command=delete target=nothing.txt]\n"
+            "[file command=other]");
     EXPECT_FALSE(std::filesystem::exists(saveFolder / "dir" / "gone.txt"));
     EXPECT_TRUE(std::filesystem::exists(game.path() / "victim.txt"));
     EXPECT_THAT(log,
@@ -177,11 +180,11 @@ TEST_F(SystemTags, FileCopyAndDeleteNeverReachOutsideThroughLinks) {
     std::filesystem::create_symlink(outside / "victim.txt", saveFolder / "copy.txt.copying");
     std::filesystem::create_directory_symlink(outside, saveFolder / "linked");
     ::testing::internal::CaptureStderr();
-    const std::vector<std::string> log = run(
-        "[file command=copy src=src.txt dst=copy.txt]\n"
-        "[file command=copy src=src.txt dst=linked/victim.txt]\n"
-        "[file command=copy src=src.txt dst=linked/new.txt]\n"
-        "[file command=delete target=linked/victim.txt]");
+    const std::vector<std::string> log =
+        run("[file command=copy src=src.txt dst=copy.txt]\n"
+            "[file command=copy src=src.txt dst=linked/victim.txt]\n"
+            "[file command=copy src=src.txt dst=linked/new.txt]\n"
+            "[file command=delete target=linked/victim.txt]");
     ::testing::internal::GetCapturedStderr();
     platform::setSaveDirectory("");
     EXPECT_EQ(readFile(saveFolder / "copy.txt"), "copied");
@@ -194,12 +197,12 @@ TEST_F(SystemTags, FileCopyAndDeleteNeverReachOutsideThroughLinks) {
 TEST_F(SystemTags, OpenbrowserRunsTheOpenerOnlyForWebAndMailUrls) {
     game.write("readme.txt", "text");
     ::testing::internal::CaptureStderr();
-    const std::vector<std::string> log = run(
-        "[openbrowser url=readme.txt]\n"
-        "[openbrowser url=\"file:///etc/passwd\"]\n"
-        "[openbrowser url=\"javascript:alert(1)\"]\n"
-        "[openbrowser url=\"https://example.com/a?b=c d\"]\n"
-        "[openbrowser url=\"mailto:someone@example.com\"]");
+    const std::vector<std::string> log =
+        run("[openbrowser url=readme.txt]\n"
+            "[openbrowser url=\"file:///etc/passwd\"]\n"
+            "[openbrowser url=\"javascript:alert(1)\"]\n"
+            "[openbrowser url=\"https://example.com/a?b=c d\"]\n"
+            "[openbrowser url=\"mailto:someone@example.com\"]");
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const std::string refused = "] http、https、mailto 以外のURLは開けません。";
     EXPECT_THAT(log, Contains("main.iet(1): [openbrowser" + refused));
@@ -212,11 +215,11 @@ TEST_F(SystemTags, OpenbrowserRunsTheOpenerOnlyForWebAndMailUrls) {
 }
 
 TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
-    const std::vector<std::string> log = run(
-        "[var name=r1 data=unset]\n"
-        "[callnative module=\"plugins/lib.so\" method=f param=x result=r1]\n"
-        "[callnative module=../lib.dll method=f param=x result=r2]\n"
-        "[callnative module=\"absent.dll\" method=f param=x result=r3]");
+    const std::vector<std::string> log =
+        run("[var name=r1 data=unset]\n"
+            "[callnative module=\"plugins/lib.so\" method=f param=x result=r1]\n"
+            "[callnative module=../lib.dll method=f param=x result=r2]\n"
+            "[callnative module=\"absent.dll\" method=f param=x result=r3]");
     EXPECT_THAT(log, Contains("main.iet(2): [callnative] ライブラリ名にパスは指定できません。"));
     EXPECT_THAT(log, Contains("main.iet(3): [callnative] ライブラリ名にパスは指定できません。"));
     EXPECT_THAT(log, Contains("main.iet(4): [callnative] ライブラリが読み込めません。"));
@@ -229,18 +232,21 @@ TEST_F(SystemTags, CallnativeRefusesPathsAndReportsMissingLibraries) {
 TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
     std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "plug.so");
     const std::filesystem::path marker = game.path() / "ran";
-    const std::vector<std::string> log = run(
-        "[callnative module=plug.dll method=echo param=hello result=r1]\n"
-        "[callnative module=plug.dll method=system param=\"touch " + marker.string() + "\" result=r2]\n"
-        "[callnative module=plug.dll method=getenv param=HOME result=r3]\n"
-        "[callnative module=plug.dll method=deleteCalls param=x result=r4]\n"
-        "[callnative module=plug.dll method=strdup param=x result=r5]");
+    const std::vector<std::string> log =
+        run("[callnative module=plug.dll method=echo param=hello result=r1]\n"
+            "[callnative module=plug.dll method=system param=\"touch " +
+            marker.string() +
+            "\" result=r2]\n"
+            "[callnative module=plug.dll method=getenv param=HOME result=r3]\n"
+            "[callnative module=plug.dll method=deleteCalls param=x result=r4]\n"
+            "[callnative module=plug.dll method=strdup param=x result=r5]");
     EXPECT_EQ(core->getVariables().getString("r1"), "hello");
     EXPECT_FALSE(std::filesystem::exists(marker));
     for (int line = 2; line <= 5; ++line) {
         const std::string name = "r" + std::to_string(line);
         EXPECT_EQ(core->getVariables().getString(name), "") << name;
-        EXPECT_THAT(log, Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
+        EXPECT_THAT(log,
+                    Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
     }
 }
 
@@ -260,8 +266,9 @@ TEST_F(SystemTags, CaptionBecomesTheMainWindowsTitle) {
 }
 
 TEST_F(SystemTags, AvoidScreenMutesBothSoundSetsUntilItIsLeft) {
-    boot({{"main.iet", "[avoid file=avoid.png]\n[keyconfig role=15 keys=\"65\"]\n[keyconfig role=16 keys=\"66\"]\n"
-                       "@\n[exit]\n"}});
+    boot({{"main.iet",
+           "[avoid file=avoid.png]\n[keyconfig role=15 keys=\"65\"]\n[keyconfig role=16 keys=\"66\"]\n"
+           "@\n[exit]\n"}});
     frame();
     frame();
     input->decided = {65};

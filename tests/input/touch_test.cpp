@@ -19,7 +19,9 @@ public:
     void onLongPress() override { log += "long "; }
     void onDrag() override { log += "drag "; }
     void onRelease(int fingers) override { log += "release" + std::to_string(fingers) + " "; }
-    void onFlick(int direction, const CTouchPoint&) override { log += "flick" + std::to_string(direction) + " "; }
+    void onFlick(int direction, const CTouchPoint&) override {
+        log += "flick" + std::to_string(direction) + " ";
+    }
 
     std::string log;
     int now = 0;
@@ -44,33 +46,45 @@ TEST(TouchGestures, SamplesBecomeGestures) {
         const char* gestures;
     };
     const Case cases[] = {
-        {"flick right within 500 ms", false,
+        {"flick right within 500 ms",
+         false,
          {{'d', 1, 100, 100, 0}, {'m', 1, 120, 100, 200}, {'m', 1, 141, 100, 400}, {'u', 1, 141, 100, 450}},
          "press1 drag drag flick1 "},
-        {"the same movement in 600 ms is a tap", false,
+        {"the same movement in 600 ms is a tap",
+         false,
          {{'d', 1, 100, 100, 0}, {'m', 1, 120, 100, 300}, {'m', 1, 141, 100, 550}, {'u', 1, 141, 100, 600}},
          "press1 drag drag release1 "},
-        {"a short movement up is no flick", false,
+        {"a short movement up is no flick",
+         false,
          {{'d', 1, 100, 100, 0}, {'m', 1, 100, 60, 100}, {'u', 1, 100, 60, 150}},
          "press1 drag release1 "},
-        {"flick up beats a smaller sideways move", false,
+        {"flick up beats a smaller sideways move",
+         false,
          {{'d', 1, 100, 100, 0}, {'m', 1, 110, 100, 50}, {'m', 1, 120, 30, 100}, {'u', 1, 120, 30, 150}},
          "press1 drag drag flick0 "},
-        {"two fingers 300 ms apart", false,
+        {"two fingers 300 ms apart",
+         false,
          {{'d', 1, 10, 10, 0}, {'d', 2, 50, 50, 300}, {'u', 1, 10, 10, 500}, {'u', 2, 50, 50, 520}},
          "press1 press2 release2 "},
-        {"two fingers 700 ms apart stay a one-finger gesture", false,
+        {"two fingers 700 ms apart stay a one-finger gesture",
+         false,
          {{'d', 1, 10, 10, 0}, {'d', 2, 50, 50, 700}, {'u', 2, 50, 50, 800}, {'u', 1, 10, 10, 900}},
          "press1 release1 "},
-        {"a move of a finger that never went down", false,
-         {{'m', 7, 10, 10, 0}, {'u', 7, 10, 10, 10}},
-         ""},
-        {"a long press consumes the rest of the gesture", true,
-         {{'d', 1, 10, 10, 0}, {'m', 1, 15, 12, 200}, {'f', 0, 0, 0, 1000}, {'f', 0, 0, 0, 1100},
-          {'f', 0, 0, 0, 1200}, {'m', 1, 90, 12, 1300}, {'u', 1, 90, 12, 1400}, {'d', 1, 10, 10, 2000},
+        {"a move of a finger that never went down", false, {{'m', 7, 10, 10, 0}, {'u', 7, 10, 10, 10}}, ""},
+        {"a long press consumes the rest of the gesture",
+         true,
+         {{'d', 1, 10, 10, 0},
+          {'m', 1, 15, 12, 200},
+          {'f', 0, 0, 0, 1000},
+          {'f', 0, 0, 0, 1100},
+          {'f', 0, 0, 0, 1200},
+          {'m', 1, 90, 12, 1300},
+          {'u', 1, 90, 12, 1400},
+          {'d', 1, 10, 10, 2000},
           {'u', 1, 10, 10, 2050}},
          "press1 drag long press1 release1 "},
-        {"no long press while disabled or after moving away", false,
+        {"no long press while disabled or after moving away",
+         false,
          {{'d', 1, 10, 10, 0}, {'f', 0, 0, 0, 1100}, {'u', 1, 10, 10, 1200}},
          "press1 release1 "},
     };
@@ -81,10 +95,18 @@ TEST(TouchGestures, SamplesBecomeGestures) {
         for (const Sample& s : c.samples) {
             touch.now = s.time;
             switch (s.what) {
-                case 'd': touch.onTouchDown(s.id, CPoint(s.x, s.y), s.time); break;
-                case 'm': touch.onTouchMove(s.id, CPoint(s.x, s.y), s.time); break;
-                case 'u': touch.onTouchUp(s.id, CPoint(s.x, s.y), s.time); break;
-                default: touch.update(); break;
+                case 'd':
+                    touch.onTouchDown(s.id, CPoint(s.x, s.y), s.time);
+                    break;
+                case 'm':
+                    touch.onTouchMove(s.id, CPoint(s.x, s.y), s.time);
+                    break;
+                case 'u':
+                    touch.onTouchUp(s.id, CPoint(s.x, s.y), s.time);
+                    break;
+                default:
+                    touch.update();
+                    break;
             }
         }
         EXPECT_EQ(touch.log, c.gestures);

@@ -1,12 +1,13 @@
 // The client socket against local listeners: queued sends, refusals, reads of closed and quiet
 // connections, and names that do not resolve.
+#include "platform/client_socket.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "platform/client_socket.h"
 #include "support/http_test_server.h"
 
 using namespace velorin;

@@ -17,7 +17,8 @@ using Reply = HttpTestServer::Reply;
 namespace {
 
 const std::string kHeaders =
-    "User-Agent: CHttpSocket/1.0 (Windows) Velorin Framework\r\nConnection: Keep-Alive\r\nCache-Control: no-cache\r\n";
+    "User-Agent: CHttpSocket/1.0 (Windows) Velorin Framework\r\nConnection: Keep-Alive\r\nCache-Control: "
+    "no-cache\r\n";
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,8 +41,13 @@ TEST_F(HttpTest, BuildsTheExactRequestBytes) {
         {"h", 0, "", nullptr, {}, "GET / HTTP/1.1\r\nHost: h\r\n" + kHeaders + "\r\n"},
         {"h", 80, "x", nullptr, {}, "GET /x HTTP/1.1\r\nHost: h\r\n" + kHeaders + "\r\n"},
         {"::1", 8080, "/", nullptr, {}, "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n" + kHeaders + "\r\n"},
-        {"h", 80, "/f", "a=1&b=2", {{"X-B", "2"}, {"X-A", "1"}},
-         "POST /f HTTP/1.1\r\nHost: h\r\n" + kHeaders + "Content-Length: 7\r\nX-A: 1\r\nX-B: 2\r\n\r\na=1&b=2"},
+        {"h",
+         80,
+         "/f",
+         "a=1&b=2",
+         {{"X-B", "2"}, {"X-A", "1"}},
+         "POST /f HTTP/1.1\r\nHost: h\r\n" + kHeaders +
+             "Content-Length: 7\r\nX-A: 1\r\nX-B: 2\r\n\r\na=1&b=2"},
         {"h", 80, "/e", "", {}, "POST /e HTTP/1.1\r\nHost: h\r\n" + kHeaders + "Content-Length: 0\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -57,7 +63,7 @@ TEST_F(HttpTest, BuildsTheExactRequestBytes) {
 TEST_F(HttpTest, RefusesHeaderInjection) {
     const std::map<std::string, std::string> refused[] = {
         {{"X-A", "1\r\nX-Evil: 1"}}, {{"X-A", "1\n"}}, {{"X-A", std::string("a\0b", 3)}},
-        {{"Bad Name", "1"}},          {{"X:A", "1"}},  {{"", "1"}},
+        {{"Bad Name", "1"}},         {{"X:A", "1"}},   {{"", "1"}},
     };
     for (const auto& headers : refused) {
         auto socket = makeSocket(1);
@@ -85,13 +91,17 @@ TEST_F(HttpTest, ReadsEveryFramingWhateverTheSplit) {
         {"not found", HttpTestServer::response("404 Not Found", "nope"), "nope", 404},
         {"one chunk", chunked + "5\r\nhello\r\n0\r\n\r\n", "hello", 200},
         {"chunks with extensions", chunked + "3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\n\r\n", "hello", 200},
-        {"chunked wins over length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: Chunked\r\n\r\n"
-                                     "5\r\nhello\r\n0\r\n\r\n", "hello", 200},
-        {"repeated equal lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\nhello",
+        {"chunked wins over length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: Chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
          "hello", 200},
-        {"folded and lower-cased", "HTTP/1.1 200 OK\r\nX-A: a\r\n\tb\r\nCONTENT-LENGTH:   2\r\n\r\nhi", "hi", 200},
+        {"repeated equal lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\nhello", "hello", 200},
+        {"folded and lower-cased", "HTTP/1.1 200 OK\r\nX-A: a\r\n\tb\r\nCONTENT-LENGTH:   2\r\n\r\nhi", "hi",
+         200},
         {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n", "", 204},
-        {"NUL inside", HttpTestServer::response("200 OK", std::string("a\0b", 3)), std::string("a\0b", 3), 200},
+        {"NUL inside", HttpTestServer::response("200 OK", std::string("a\0b", 3)), std::string("a\0b", 3),
+         200},
     };
     for (const Case& c : cases) {
         for (bool split : {false, true}) {
@@ -120,18 +130,21 @@ TEST_F(HttpTest, FailsOnBrokenOrShortResponses) {
     const std::pair<std::string, int32_t> cases[] = {
         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", CHttpSocket::SITE_PEER_CLOSED},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", CHttpSocket::SITE_PEER_CLOSED},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", CHttpSocket::SITE_PEER_CLOSED},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         CHttpSocket::SITE_PEER_CLOSED},
         {"HTTP/1.1 200 OK\r\nContent-Le", CHttpSocket::SITE_PEER_CLOSED},
         {"HTTP/1.1\r\n\r\n", CHttpSocket::SITE_STATUS_LINE},
         {"HTTP/1.1 200 OK\rX\r\n\r\n", CHttpSocket::SITE_STATUS_LINE},
         {"HTTP/1.1 200 OK\r\n: v\r\n\r\n", CHttpSocket::SITE_HEADER_NAME},
         {"HTTP/1.1 200 OK\r\nA: v\rX\r\n\r\n", CHttpSocket::SITE_HEADER_VALUE},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", CHttpSocket::SITE_TRANSFER_ENCODING},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", CHttpSocket::SITE_CONTENT_LENGTH},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+         CHttpSocket::SITE_CONTENT_LENGTH},
         {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", CHttpSocket::SITE_CONTENT_LENGTH},
         {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", CHttpSocket::SITE_CONTENT_LENGTH},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", CHttpSocket::SITE_CHUNK_SIZE},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000000000000000\r\n", CHttpSocket::SITE_CHUNK_SIZE},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000000000000000\r\n",
+         CHttpSocket::SITE_CHUNK_SIZE},
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", CHttpSocket::SITE_BODY_TOO_LARGE},
     };
     for (const auto& [response, site] : cases) {
@@ -151,7 +164,8 @@ TEST_F(HttpTest, FailsOnBrokenOrShortResponses) {
 
 TEST_F(HttpTest, AChunkedBodyPastTheMemoryLimitFails) {
     Reply reply;
-    reply.pieces = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "20\r\n" + std::string(32, 'x') + "\r\n",
+    reply.pieces = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                    "20\r\n" + std::string(32, 'x') + "\r\n",
                     "20\r\n" + std::string(32, 'y') + "\r\n0\r\n\r\n"};
     HttpTestServer server([&](const std::string&) { return reply; });
     auto socket = makeSocket(server.port());
@@ -163,9 +177,8 @@ TEST_F(HttpTest, AChunkedBodyPastTheMemoryLimitFails) {
 }
 
 TEST_F(HttpTest, FollowsARedirectChainAcrossServers) {
-    HttpTestServer final([](const std::string&) {
-        return Reply{{HttpTestServer::response("200 OK", "arrived")}};
-    });
+    HttpTestServer final(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "arrived")}}; });
     HttpTestServer first([&](const std::string& request) {
         if (request.rfind("GET /start ", 0) == 0) {
             return Reply{{HttpTestServer::response("302 Found", "", "Location: next?a=1\r\n")}};
@@ -173,7 +186,8 @@ TEST_F(HttpTest, FollowsARedirectChainAcrossServers) {
         if (request.rfind("GET /dir/next?a=1 ", 0) == 0 || request.rfind("GET /next?a=1 ", 0) == 0) {
             return Reply{{HttpTestServer::response("301 Moved", "", "Location: /third\r\n")}};
         }
-        return Reply{{HttpTestServer::response("303 See Other", "", "Location: " + final.url("/end#frag") + "\r\n")}};
+        return Reply{
+            {HttpTestServer::response("303 See Other", "", "Location: " + final.url("/end#frag") + "\r\n")}};
     });
     auto socket = makeSocket(first.port());
     socket->setHeaders({{"X-Carried", "yes"}});
@@ -255,7 +269,8 @@ TEST_F(HttpTest, DownloadsAppearOnlyWhenComplete) {
         socket->setSaveFile(target);
         ASSERT_FALSE(socket->get("/"));
         uint64_t length = 0;
-        EXPECT_EQ(run(*socket, nullptr, length), c.complete ? CHttpSocket::RESULT_COMPLETE : CHttpSocket::RESULT_FAILED);
+        EXPECT_EQ(run(*socket, nullptr, length),
+                  c.complete ? CHttpSocket::RESULT_COMPLETE : CHttpSocket::RESULT_FAILED);
         // A failure leaves the old file as it was and no partial file beside it.
         EXPECT_EQ(readFile(dir.path() / "file.bin"), c.complete ? c.content : "old");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "file.bin.download"));
@@ -272,7 +287,8 @@ TEST_F(HttpTest, DownloadsStopAtTheirSizeAndDiskBounds) {
     const platform::CGuardedPath target =
         *CFileGuard::writePath({"", platform::toEnginePath(dir.path().string())}, "file.bin");
     uint64_t available = 0;
-    ASSERT_FALSE(platform::diskFreeBytes(platform::toEnginePath((dir.path() / "file.bin").string()), available));
+    ASSERT_FALSE(
+        platform::diskFreeBytes(platform::toEnginePath((dir.path() / "file.bin").string()), available));
     ASSERT_GT(available, 0u);
     Reply atTheBound{{HttpTestServer::response("200 OK", std::string(1000, 'b'))}};
     Reply tooLong{{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1001, 'b')}};

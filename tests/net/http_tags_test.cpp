@@ -29,7 +29,8 @@ protected:
 
     // Boots a game whose first tag is `tag`; its handler label "done" marks that it ran.
     void bootWith(const std::string& tag) {
-        boot({{"main.iet", tag + "\n[var name=after data=1]\n[stop]\n*done\n[var name=handled data=1]\n[stop]\n"}});
+        boot({{"main.iet",
+               tag + "\n[var name=after data=1]\n[stop]\n*done\n[var name=handled data=1]\n[stop]\n"}});
     }
 
     // Frames with a real pause between them, as a game would run, until the script has left status
@@ -78,14 +79,18 @@ TEST_F(HttpTagsTest, GetStoresTheCodeAndTheBodyThenRunsTheHandler) {
     EXPECT_EQ(core->getVariables().getInt("handled"), 1);
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].rfind("GET /a/b?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n", 0), 0u);
+    EXPECT_EQ(requests[0].rfind(
+                  "GET /a/b?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n", 0),
+              0u);
     EXPECT_NE(requests[0].find("X-One: 1\r\n"), std::string::npos);
     EXPECT_EQ(requests[0].find("X-Two"), std::string::npos);  // index 1 is missing
 }
 
 TEST_F(HttpTagsTest, PostSendsAFormUrlencodedOrMultipart) {
-    HttpTestServer server([](const std::string&) { return Reply{{HttpTestServer::response("201 Created", "ok")}}; });
-    bootWith("[httppost " + attributes(server.url("/form")) + " key0=name0 value0=\"a b&c\" key1=name1 value1=text1]");
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("201 Created", "ok")}}; });
+    bootWith("[httppost " + attributes(server.url("/form")) +
+             " key0=name0 value0=\"a b&c\" key1=name1 value1=text1]");
     runRequest();
     EXPECT_EQ(code(), 201);
     ASSERT_EQ(server.requests().size(), 1u);
@@ -96,9 +101,12 @@ TEST_F(HttpTagsTest, PostSendsAFormUrlencodedOrMultipart) {
 
     const std::filesystem::path file = saveDir.write("up.bin", std::string("\x01\0\x02", 3));
     std::string scriptPath;  // the engine path, its backslashes escaped for the script
-    for (char c : platform::toEnginePath(file.string())) scriptPath += c == '\\' ? std::string(2, c) : std::string(1, c);
+    for (char c : platform::toEnginePath(file.string()))
+        scriptPath += c == '\\' ? std::string(2, c) : std::string(1, c);
     core.reset();
-    bootWith("[httppost " + attributes(server.url("/form")) + " key0=n0 value0=v0 key1=n1 key2=\"n\\\"2\" file2=\"" + scriptPath + "\" key3=n3 file3=missing.bin]");
+    bootWith("[httppost " + attributes(server.url("/form")) +
+             " key0=n0 value0=v0 key1=n1 key2=\"n\\\"2\" file2=\"" + scriptPath +
+             "\" key3=n3 file3=missing.bin]");
     runRequest();
     EXPECT_EQ(code(), 201);
     ASSERT_EQ(server.requests().size(), 2u);
@@ -108,9 +116,10 @@ TEST_F(HttpTagsTest, PostSendsAFormUrlencodedOrMultipart) {
     const std::string boundary = multipart.substr(type + 44, multipart.find("\r\n", type) - type - 44);
     EXPECT_GE(boundary.size(), 24u);
     const std::string d = "--" + boundary;
-    const std::string body = d + "\r\nContent-Disposition: form-data; name=\"n0\"\r\n\r\nv0\r\n" + d +
-                             "\r\nContent-Disposition: form-data; name=\"n\\\"2\"; filename=\"up.bin\"\r\n\r\n" +
-                             std::string("\x01\0\x02", 3) + "\r\n" + d + "--\r\n";
+    const std::string body =
+        d + "\r\nContent-Disposition: form-data; name=\"n0\"\r\n\r\nv0\r\n" + d +
+        "\r\nContent-Disposition: form-data; name=\"n\\\"2\"; filename=\"up.bin\"\r\n\r\n" +
+        std::string("\x01\0\x02", 3) + "\r\n" + d + "--\r\n";
     EXPECT_EQ(multipart.substr(multipart.size() - body.size()), body);
     // The key without a value or a file and the missing file are logged and left out.
     const std::vector<std::string> log = takeLog();
@@ -120,8 +129,10 @@ TEST_F(HttpTagsTest, PostSendsAFormUrlencodedOrMultipart) {
         }
         return false;
     };
-    EXPECT_TRUE(logged(platform::utf8ToGame("httppostタグ key1パラメータに対応する value1パラメータまたは file1パラメータがありません。")));
-    EXPECT_TRUE(logged(platform::utf8ToGame("httppostタグ file3パラメータで指定されたファイルが見つかりません。")));
+    EXPECT_TRUE(logged(platform::utf8ToGame(
+        "httppostタグ key1パラメータに対応する value1パラメータまたは file1パラメータがありません。")));
+    EXPECT_TRUE(
+        logged(platform::utf8ToGame("httppostタグ file3パラメータで指定されたファイルが見つかりません。")));
 }
 
 TEST_F(HttpTagsTest, FailuresEndInANegativeCodeAndTheErrorPair) {
@@ -274,9 +285,11 @@ TEST_F(HttpTagsTest, CancelTimeOutAndASecondTagWhileOneRuns) {
 }
 
 TEST_F(HttpTagsTest, UnsafeHeadersOrFieldsAreRefusedAndCredentialsNeverLogged) {
-    HttpTestServer server([](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "ok")}}; });
     bootWith("[httpget " + attributes(server.url("/secret")) +
-             " header_key0=authorization header_value0=\"Bearer s3cret\" header_key1=X-Plain header_value1=shown]");
+             " header_key0=authorization header_value0=\"Bearer s3cret\" header_key1=X-Plain "
+             "header_value1=shown]");
     runRequest();
     EXPECT_EQ(code(), 200);
     bool masked = false;

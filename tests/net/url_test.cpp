@@ -1,10 +1,11 @@
 // URLs, multipart bodies, form-data headers and the NAT64 address synthesis.
+#include "net/url.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "net/multipart.h"
-#include "net/url.h"
 #include "platform/charset.h"
 #include "platform/client_socket.h"
 
@@ -52,8 +53,8 @@ TEST(UrlTest, SplitsIntoItsParts) {
 
 TEST(UrlTest, NormalisesPaths) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/./b/../c", "/a/c"}, {"/a/", "/a/"}, {"", "/"}, {"/a/..", ""}, {"/../x", "x"},
-        {"/a//b", "/a//b"},      {"/a/b/.", "/a/b"},
+        {"/a/./b/../c", "/a/c"}, {"/a/", "/a/"},     {"", "/"},          {"/a/..", ""},
+        {"/../x", "x"},          {"/a//b", "/a//b"}, {"/a/b/.", "/a/b"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CUrl::normalizePath(in), out) << in;
 }
@@ -87,8 +88,8 @@ TEST(MultipartTest, WritesPartsUnderARandomBoundary) {
     const std::shared_ptr<CMemory> buffer = stream->getBuffer();
     const std::string bytes(reinterpret_cast<const char*>(buffer->getData()), buffer->getSize());
     const std::string d = "--" + boundary;
-    EXPECT_EQ(bytes, d + "\r\nH1\r\n\r\ntext\r\n" + d + "\r\nH2\r\n\r\n" + std::string("\0bin", 4) + "\r\n" + d +
-                         "\r\nH3\r\n\r\n\r\n" + d + "--\r\n");
+    EXPECT_EQ(bytes, d + "\r\nH1\r\n\r\ntext\r\n" + d + "\r\nH2\r\n\r\n" + std::string("\0bin", 4) + "\r\n" +
+                         d + "\r\nH3\r\n\r\n\r\n" + d + "--\r\n");
 
     // A second body gets another boundary.
     std::string second;

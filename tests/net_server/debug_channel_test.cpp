@@ -1,12 +1,11 @@
 // The debugger channel: the engine's log read by a stand-in debugger process, and the opener's bounds
 // against a debugger that stops reading.
-#include "platform/process_communication.h"
-
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "net/tags/debug_tags.h"
+#include "platform/process_communication.h"
 #include "script/core_fixture.h"
 
 namespace velorin::testing {
@@ -14,7 +13,9 @@ namespace {
 
 using platform::CProcessCommunication;
 
-std::string uniqueName(const char* what) { return std::string("VelorinTest_") + what + "_" + std::to_string(getpid()); }
+std::string uniqueName(const char* what) {
+    return std::string("VelorinTest_") + what + "_" + std::to_string(getpid());
+}
 
 class RecordingCreator : public CProcessCommunication {
 public:
@@ -37,8 +38,9 @@ TEST_F(DebugChannelTest, TheEngineLogReachesAReaderProcessInOrder) {
     ASSERT_NE(std::fgets(line, sizeof(line), reader), nullptr);
     ASSERT_STREQ(line, "READY\n");
 
-    makeCore({{"main.iet", "[debug mode=2 level=1]\n[debugprint level=1 data=first]\n[wait time=50]\n"
-                           "[debugprint level=1 data=second]\n[debugprint level=1 data=third]\n[stop]\n"}});
+    makeCore({{"main.iet",
+               "[debug mode=2 level=1]\n[debugprint level=1 data=first]\n[wait time=50]\n"
+               "[debugprint level=1 data=second]\n[debugprint level=1 data=third]\n[stop]\n"}});
     core->findModule<CDebugTags>()->setChannelName(name);
     ASSERT_FALSE(core->start());
     for (int i = 0; i < 30; ++i) {
@@ -53,7 +55,9 @@ TEST_F(DebugChannelTest, TheEngineLogReachesAReaderProcessInOrder) {
     while ((count = std::fread(buffer, 1, sizeof(buffer), reader)) > 0) output.append(buffer, count);
     EXPECT_EQ(pclose(reader), 0);
     // The reader writes each message as its length, ":", its bytes (the text and its NUL) and a line feed.
-    auto message = [](const std::string& text) { return std::to_string(text.size() + 1) + ":" + text + '\0' + "\n"; };
+    auto message = [](const std::string& text) {
+        return std::to_string(text.size() + 1) + ":" + text + '\0' + "\n";
+    };
     EXPECT_EQ(output, message("main.iet(2): debugprint first\n") +
                           message("main.iet(4): debugprint second\nmain.iet(5): debugprint third\n") +
                           message("EXIT"));

@@ -62,7 +62,8 @@ protected:
         const int client = connectLoopback(port);
         if (client < 0) return "(no connection)";
         EXPECT_TRUE(sendAll(client, request));
-        const std::string response = readUntilClosed(client, [this] { frame(); }, closed);
+        const std::string response = readUntilClosed(
+            client, [this] { frame(); }, closed);
         close(client);
         return response;
     }
@@ -93,8 +94,8 @@ TEST_F(DebugServerTest, EndpointsAnswerFromTheRunningGame) {
     core->getVariables().setString("f.esc", "a\\b\nc\"d");
     const std::string response = get("/var/f.esc");
     EXPECT_EQ(response.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << response;
-    for (const char* header : {"Connection: close\r\n", "Content-Type: text/plain\r\n",
-                               "X-Content-Type-Options: nosniff\r\n"})
+    for (const char* header :
+         {"Connection: close\r\n", "Content-Type: text/plain\r\n", "X-Content-Type-Options: nosniff\r\n"})
         EXPECT_NE(response.find(header), std::string::npos) << header;
     EXPECT_EQ(responseBody(response), "a\\b\nc\"d");
     EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
@@ -164,11 +165,13 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
         {"token in the query", "GET /var/x?token=" + token + " HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", "200 OK"},
         {"no token", "GET /var/x HTTP/1.1\r\n" + host + "\r\n", "403 Forbidden"},
         {"wrong token", "GET /var/x HTTP/1.1\r\n" + host + "X-Velorin-Token: 0123\r\n\r\n", "403 Forbidden"},
-        {"foreign Host", "GET /var/x HTTP/1.1\r\nHost: attacker.example\r\n" + good + "\r\n", "403 Forbidden"},
+        {"foreign Host", "GET /var/x HTTP/1.1\r\nHost: attacker.example\r\n" + good + "\r\n",
+         "403 Forbidden"},
         {"Host with a foreign suffix", "GET / HTTP/1.1\r\nHost: 127.0.0.1.example\r\n" + good + "\r\n",
          "403 Forbidden"},
         {"no Host", "GET /var/x HTTP/1.1\r\n" + good + "\r\n", "403 Forbidden"},
-        {"Origin", "GET /var/x HTTP/1.1\r\n" + host + good + "Origin: http://localhost\r\n\r\n", "403 Forbidden"},
+        {"Origin", "GET /var/x HTTP/1.1\r\n" + host + good + "Origin: http://localhost\r\n\r\n",
+         "403 Forbidden"},
         // Headers that another reader could take differently from this server.
         {"Origin with a blank before the colon",
          "GET /var/x HTTP/1.1\r\n" + host + good + "Origin : http://localhost\r\n\r\n", "400 Bad Request"},
@@ -191,7 +194,8 @@ TEST_F(DebugServerTest, RequestsWithoutTheTokenOrFromAnotherSiteAreRefused) {
     for (const auto& c : cases) {
         bool closed = false;
         const std::string response = exchange(c.request, &closed);
-        EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0), 0u) << c.name << ": " << response;
+        EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0), 0u)
+            << c.name << ": " << response;
         EXPECT_TRUE(closed) << c.name;
         if (std::string(c.status) != "200 OK") {
             // A refusal says why, and never with the token.
@@ -316,19 +320,22 @@ TEST_F(DebugServerTest, IdleAndSlowConnectionsAreCappedAndClosedWhileTheGameRuns
     for (int i = 0; i < 20; ++i) frame();
     auto* server = dynamic_cast<CDebugServer*>(core->findModule<CDebugTags>()->getServer().get());
     ASSERT_NE(server, nullptr);
-    EXPECT_LE(server->getSocket().getActorCount(),
-              CDebugServer::MAX_CONNECTIONS);
+    EXPECT_LE(server->getSocket().getActorCount(), CDebugServer::MAX_CONNECTIONS);
 
     // Past the lifetime every one of them is closed without an answer, and the server takes requests again.
     platform::headless::advanceTime(CDebugServer::CONNECTION_LIFETIME_MS);
     for (int client : idle) {
         bool closed = false;
-        EXPECT_EQ(readUntilClosed(client, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)), "");
+        EXPECT_EQ(readUntilClosed(
+                      client, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)),
+                  "");
         EXPECT_TRUE(closed);
         close(client);
     }
     bool closed = false;
-    EXPECT_EQ(readUntilClosed(slow, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)), "");
+    EXPECT_EQ(readUntilClosed(
+                  slow, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)),
+              "");
     EXPECT_TRUE(closed);
     close(slow);
     EXPECT_EQ(responseBody(get("/var/nosuch")), "undefined");
@@ -344,8 +351,8 @@ TEST_F(DebugServerTest, NothingListensInDebugModeZero) {
 
 TEST_F(DebugServerTest, ModeZeroLaterClosesTheServerAndANewPortReplacesTheOld) {
     const uint16_t second = freeDebugPort();
-    boot({{"main.iet", "[debug server=" + std::to_string(port) + "]\n[debug server=" + std::to_string(second) +
-                           "]\n[stop]\n"},
+    boot({{"main.iet", "[debug server=" + std::to_string(port) +
+                           "]\n[debug server=" + std::to_string(second) + "]\n[stop]\n"},
           {"sub.iet", "[debug mode=0]\n[stop]\n"}});
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(connectLoopback(port), -1);
@@ -386,9 +393,11 @@ TEST(DebugTargetTest, TargetsSplitIntoRouteAndName) {
         {"xvar/y", {"var", "y"}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitDebugTarget(c.target), c.segments) << c.target;
-    for (const char* host : {"localhost", "LOCALHOST:8080", "127.0.0.1", "127.9.9.9:1", "[::1]", "[::1]:4000"})
+    for (const char* host :
+         {"localhost", "LOCALHOST:8080", "127.0.0.1", "127.9.9.9:1", "[::1]", "[::1]:4000"})
         EXPECT_TRUE(isLoopbackHost(host)) << host;
-    for (const char* host : {"", "example.com", "localhost.example", "127.0.0.1:x", "[::2]", "[::1]x", "10.0.0.1"})
+    for (const char* host :
+         {"", "example.com", "localhost.example", "127.0.0.1:x", "[::2]", "[::1]x", "10.0.0.1"})
         EXPECT_FALSE(isLoopbackHost(host)) << host;
 }
 

@@ -20,14 +20,16 @@ protected:
 
 TEST_F(DebugTagsTest, DebugprintWritesThePositionOnlyWithinModeAndLevel) {
     CDynamicVariables::getInstance().set("ini.DebugMode", 0);
-    boot({{"main.iet", "[debug level=3]\n[debugprint data=hidden]\n[debug mode=1 level=0]\n"
-                       "[debugprint data=hello]\n[debugprint level=1 data=above]\n[stop]\n"}});
+    boot({{"main.iet",
+           "[debug level=3]\n[debugprint data=hidden]\n[debug mode=1 level=0]\n"
+           "[debugprint data=hello]\n[debugprint level=1 data=above]\n[stop]\n"}});
     runUntil(CVelorin::STATUS_STOP);
     EXPECT_EQ(printed(), std::vector<std::string>{"main.iet(4): debugprint hello"});
 }
 
 TEST_F(DebugTagsTest, ModeTwoMakesTheChannelOnce) {
-    boot({{"main.iet", "[debug mode=2]\n[stop]\n"}, {"again.iet", "[debug mode=1]\n[debug mode=2]\n[stop]\n"}});
+    boot({{"main.iet", "[debug mode=2]\n[stop]\n"},
+          {"again.iet", "[debug mode=1]\n[debug mode=2]\n[stop]\n"}});
     runUntil(CVelorin::STATUS_STOP);
     const std::shared_ptr<IDebugChannel> channel = core->findModule<CDebugTags>()->getChannel();
     ASSERT_NE(channel, nullptr);

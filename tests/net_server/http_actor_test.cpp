@@ -1,10 +1,10 @@
 // The request parser fed block by block, and the response writer, without a socket.
+#include "net/http_actor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "net/http_actor.h"
 
 namespace velorin {
 namespace {
@@ -21,7 +21,8 @@ public:
     // Feeds each piece as one block; true when any block was malformed.
     bool feed(const std::vector<std::string>& pieces) {
         bool failed = false;
-        for (const std::string& piece : pieces) failed |= parse(piece.data(), static_cast<uint32_t>(piece.size()));
+        for (const std::string& piece : pieces)
+            failed |= parse(piece.data(), static_cast<uint32_t>(piece.size()));
         return failed;
     }
     std::vector<std::string> calls;
@@ -39,7 +40,10 @@ TEST(HttpActorTest, RequestsAreDispatchedOnceCompleteAndMalformedOnesAreNot) {
     const std::string nulInLine = std::string("GET /a\0b HTTP/1.1\r\n\r\n", 22);
     const std::string nulInBody = std::string("POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\na\0b", 43);
     const std::vector<ParseCase> cases = {
-        {"two GETs in one block", {"GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n"}, {"GET /one", "GET /two"}, false},
+        {"two GETs in one block",
+         {"GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n"},
+         {"GET /one", "GET /two"},
+         false},
         // The header's end dispatches a GET even when nothing follows in the block.
         {"GET ends with its block", {"GET /x HTTP/1.1\r\nHost: a\r\n\r\n"}, {"GET /x"}, false},
         {"GET in single bytes", {"G", "ET", " /", "s ", "HTTP/1.1\r", "\n", "\r", "\n"}, {"GET /s"}, false},
@@ -48,7 +52,10 @@ TEST(HttpActorTest, RequestsAreDispatchedOnceCompleteAndMalformedOnesAreNot) {
          {"POST /p [abcdef]", "GET /n"},
          false},
         {"POST of length 0", {"POST /z HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, {"POST /z []"}, false},
-        {"upper-case header name", {"POST /u HTTP/1.1\r\nCONTENT-LENGTH: 1\r\n\r\nq"}, {"POST /u [q]"}, false},
+        {"upper-case header name",
+         {"POST /u HTTP/1.1\r\nCONTENT-LENGTH: 1\r\n\r\nq"},
+         {"POST /u [q]"},
+         false},
         {"lower-case method", {"get /l HTTP/1.1\r\n\r\n"}, {"GET /l"}, false},
         {"NUL bytes in a body are data", {nulInBody}, {std::string("POST /p [a\0b]", 13)}, false},
         {"NUL in the request line ends the block", {nulInLine}, {}, false},
@@ -72,15 +79,16 @@ TEST(HttpActorTest, RequestsAreDispatchedOnceCompleteAndMalformedOnesAreNot) {
 
 TEST(HttpActorTest, HeaderLinesFoldRepeatAndLackColons) {
     RecordingActor actor;
-    ASSERT_FALSE(actor.feed({"POST /h HTTP/1.1\r\n"
-                             "  orphan continuation\r\n"
-                             "X-Fold: foo\r\n"
-                             "  \tbar\r\n"
-                             " \t \r\n"
-                             "X-Twice: first\r\n"
-                             "x-twice: second\r\n"
-                             "NoColon\r\n"
-                             "Content-Length: 0\r\n\r\n"}));
+    ASSERT_FALSE(
+        actor.feed({"POST /h HTTP/1.1\r\n"
+                    "  orphan continuation\r\n"
+                    "X-Fold: foo\r\n"
+                    "  \tbar\r\n"
+                    " \t \r\n"
+                    "X-Twice: first\r\n"
+                    "x-twice: second\r\n"
+                    "NoColon\r\n"
+                    "Content-Length: 0\r\n\r\n"}));
     ASSERT_EQ(actor.calls, std::vector<std::string>{"POST /h []"});
     const CHttpActor::Headers expected = {
         {"content-length", "0"}, {"nocolon", "NoColon"}, {"x-fold", "foobar"}, {"x-twice", "second"}};

@@ -61,8 +61,10 @@ inline bool sendAll(int client, const std::string& bytes) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (sent < bytes.size() && std::chrono::steady_clock::now() < deadline) {
         const ssize_t count = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count > 0) sent += static_cast<size_t>(count);
-        else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (count > 0)
+            sent += static_cast<size_t>(count);
+        else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
     }
     return sent == bytes.size();
 }

@@ -46,7 +46,8 @@ protected:
         replies_ = std::move(replies);
         server_ = std::make_unique<HttpTestServer>([this](const std::string&) {
             HttpTestServer::Reply reply;
-            reply.pieces = {next_ < replies_.size() ? replies_[next_++] : HttpTestServer::response("404 Not Found", "")};
+            reply.pieces = {next_ < replies_.size() ? replies_[next_++]
+                                                    : HttpTestServer::response("404 Not Found", "")};
             return reply;
         });
     }
@@ -81,20 +82,23 @@ TEST_F(SaveSyncTest, ANewerLocalFileIsUploaded) {
     EXPECT_EQ(sync("sub\\data.sav"), "");
     const std::vector<std::string> requests = server_->requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].rfind("GET /sync.php?mode=info&appname=my%20game&id=player%261&pass=pw&filename=data.sav "
-                                "HTTP/1.1\r\n",
-                                0),
-              0u)
+    EXPECT_EQ(
+        requests[0].rfind("GET /sync.php?mode=info&appname=my%20game&id=player%261&pass=pw&filename=data.sav "
+                          "HTTP/1.1\r\n",
+                          0),
+        0u)
         << requests[0];
     const std::string& upload = requests[1];
     EXPECT_EQ(upload.rfind("POST /sync.php HTTP/1.1\r\n", 0), 0u) << upload;
     EXPECT_NE(upload.find("Content-Type: multipart/form-data; boundary="), std::string::npos);
-    for (const std::string& part : {std::string("name=\"mode\"\r\n\r\nup\r\n"), std::string("name=\"appname\"\r\n\r\nmy game\r\n"),
-                                    std::string("name=\"id\"\r\n\r\nplayer&1\r\n"), std::string("name=\"pass\"\r\n\r\npw\r\n"),
-                                    std::string("name=\"filename\"\r\n\r\ndata.sav\r\n"),
-                                    "name=\"filetime\"\r\n\r\n" + std::to_string(kLocalTime) + "\r\n",
-                                    "name=\"file\"; filename=\"sub\\\\data.sav\"\r\nContent-Type: "
-                                    "application/octet-stream\r\n\r\nSAVE" + std::string(1, '\0') + "DATA\r\n"})
+    for (const std::string& part :
+         {std::string("name=\"mode\"\r\n\r\nup\r\n"), std::string("name=\"appname\"\r\n\r\nmy game\r\n"),
+          std::string("name=\"id\"\r\n\r\nplayer&1\r\n"), std::string("name=\"pass\"\r\n\r\npw\r\n"),
+          std::string("name=\"filename\"\r\n\r\ndata.sav\r\n"),
+          "name=\"filetime\"\r\n\r\n" + std::to_string(kLocalTime) + "\r\n",
+          "name=\"file\"; filename=\"sub\\\\data.sav\"\r\nContent-Type: "
+          "application/octet-stream\r\n\r\nSAVE" +
+              std::string(1, '\0') + "DATA\r\n"})
         EXPECT_NE(upload.find(part), std::string::npos) << part;
 }
 

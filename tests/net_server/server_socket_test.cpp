@@ -70,14 +70,16 @@ TEST(ServerSocketTest, ConnectionsBeyondTheCapAreClosedAndOldOnesExpire) {
     for (int i = 0; i < 20; ++i) (void)server.update();
     EXPECT_EQ(server.getActorCount(), 2u);
     bool closed = false;
-    readUntilClosed(clients[2], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
+    readUntilClosed(
+        clients[2], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
     EXPECT_TRUE(closed) << "the third connection is refused";
 
     now += 500;
     (void)server.update();
     EXPECT_EQ(server.getActorCount(), 0u);
     for (int i = 0; i < 2; ++i) {
-        readUntilClosed(clients[i], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
+        readUntilClosed(
+            clients[i], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
         EXPECT_TRUE(closed) << "connection " << i << " outlived its lifetime";
     }
     for (int client : clients) close(client);
@@ -103,7 +105,8 @@ TEST(ServerSocketTest, TakenPortFailsAtBindInEveryPollAndRecovers) {
 TEST(ServerSocketTest, OnlyLoopbackPeersCount) {
     for (const char* address : {"127.0.0.1", "127.255.0.9", "::1", "::ffff:127.0.0.1", "::FFFF:127.1.2.3"})
         EXPECT_TRUE(platform::isLoopbackAddress(address)) << address;
-    for (const char* address : {"10.0.0.1", "128.0.0.1", "::2", "::ffff:10.0.0.1", "fe80::1", "", "localhost"})
+    for (const char* address :
+         {"10.0.0.1", "128.0.0.1", "::2", "::ffff:10.0.0.1", "fe80::1", "", "localhost"})
         EXPECT_FALSE(platform::isLoopbackAddress(address)) << address;
 }
 

@@ -20,8 +20,14 @@ TEST(Charset, RoundTripsShiftJisThroughUtf8) {
 
 TEST(Charset, StrictFailsAndLenientReplacesBadBytes) {
     std::string out;
-    EXPECT_TRUE(convertCharset("a\xff" "b", "UTF-8", "UTF-16LE", out));
-    EXPECT_EQ(convertCharsetLenient("a\xff" "b", "UTF-8", "UTF-8", "?"), "a?b");
+    EXPECT_TRUE(
+        convertCharset("a\xff"
+                       "b",
+                       "UTF-8", "UTF-16LE", out));
+    EXPECT_EQ(convertCharsetLenient("a\xff"
+                                    "b",
+                                    "UTF-8", "UTF-8", "?"),
+              "a?b");
     EXPECT_TRUE(convertCharset("x", "NO-SUCH-CHARSET", "UTF-8", out));
 }
 

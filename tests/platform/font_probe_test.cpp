@@ -38,7 +38,9 @@ private:
 
 const std::string kTrueType("\x00\x01\x00\x00 rest of a font", 19);
 
-std::string config(const std::string& body) { return "<?xml version=\"1.0\"?>\n<fontconfig>\n" + body + "</fontconfig>\n"; }
+std::string config(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<fontconfig>\n" + body + "</fontconfig>\n";
+}
 
 struct ProbeCase {
     const char* what;
@@ -49,9 +51,12 @@ struct ProbeCase {
 
 TEST(FontProbe, FindsAFontFileOnlyWhereTheConfigurationPoints) {
     const ProbeCase cases[] = {
-        {"a folder of the main file", {{"fonts.conf", config("<dir>@/f</dir>")}, {"f/a.ttf", kTrueType}}, true},
+        {"a folder of the main file",
+         {{"fonts.conf", config("<dir>@/f</dir>")}, {"f/a.ttf", kTrueType}},
+         true},
         {"nested folders, any case of extension",
-         {{"fonts.conf", config("<dir> @/f </dir>")}, {"f/x/y/A.OTF", "OTTO...."}}, true},
+         {{"fonts.conf", config("<dir> @/f </dir>")}, {"f/x/y/A.OTF", "OTTO...."}},
+         true},
         {"a collection", {{"fonts.conf", config("<dir>@/f</dir>")}, {"f/a.ttc", "ttcf...."}}, true},
         {"a folder named by an included folder's file",
          {{"fonts.conf", config("<include ignore_missing=\"yes\">conf.d</include>")},
@@ -59,16 +64,28 @@ TEST(FontProbe, FindsAFontFileOnlyWhereTheConfigurationPoints) {
           {"conf.d/README", config("<dir>@/g</dir>")},
           {"f/a.ttf", kTrueType}},
          true},
-        {"a folder relative to the file", {{"fonts.conf", config("<dir prefix=\"relative\">f</dir>")}, {"f/a.ttf", kTrueType}}, true},
-        {"entities in the path", {{"fonts.conf", config("<dir>@/a&amp;b</dir>")}, {"a&b/a.ttf", kTrueType}}, true},
+        {"a folder relative to the file",
+         {{"fonts.conf", config("<dir prefix=\"relative\">f</dir>")}, {"f/a.ttf", kTrueType}},
+         true},
+        {"entities in the path",
+         {{"fonts.conf", config("<dir>@/a&amp;b</dir>")}, {"a&b/a.ttf", kTrueType}},
+         true},
         {"no folder at all", {{"fonts.conf", config("")}, {"f/a.ttf", kTrueType}}, false},
-        {"a folder in a comment", {{"fonts.conf", config("<!-- <dir>@/f</dir> -->")}, {"f/a.ttf", kTrueType}}, false},
+        {"a folder in a comment",
+         {{"fonts.conf", config("<!-- <dir>@/f</dir> -->")}, {"f/a.ttf", kTrueType}},
+         false},
         {"a folder only in a file the include pattern skips",
-         {{"fonts.conf", config("<include>conf.d</include>")}, {"conf.d/README.conf", config("<dir>@/f</dir>")},
+         {{"fonts.conf", config("<include>conf.d</include>")},
+          {"conf.d/README.conf", config("<dir>@/f</dir>")},
           {"f/a.ttf", kTrueType}},
          false},
         {"bytes that are no font", {{"fonts.conf", config("<dir>@/f</dir>")}, {"f/a.ttf", "<html>"}}, false},
-        {"a bitmap font", {{"fonts.conf", config("<dir>@/f</dir>")}, {"f/a.pcf", "\x01" "fcp"}}, false},
+        {"a bitmap font",
+         {{"fonts.conf", config("<dir>@/f</dir>")},
+          {"f/a.pcf",
+           "\x01"
+           "fcp"}},
+         false},
         {"a rejected file",
          {{"fonts.conf", config("<selectfont><rejectfont><glob>*/f/*.ttf</glob></rejectfont></selectfont>"
                                 "<dir>@/f</dir>")},

@@ -143,11 +143,35 @@ TEST_F(Input, CompositionCaretAndSelectionAreBytesOfTheGameCharset) {
     };
     // "かaな": two three-byte characters in UTF-8, two-byte ones in Shift_JIS.
     const Case cases[] = {
-        {2, "\xe3\x81\x8b" "a\xe3\x81\xaa", 1, 2, "\xe3\x81\x8b" "a\xe3\x81\xaa", 3, 4},
-        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", 1, 2, "\x82\xa9" "a\x82\xc8", 2, 3},
-        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", 2, 0, "\x82\xa9" "a\x82\xc8", 3, 0},
+        {2,
+         "\xe3\x81\x8b"
+         "a\xe3\x81\xaa",
+         1, 2,
+         "\xe3\x81\x8b"
+         "a\xe3\x81\xaa",
+         3, 4},
+        {0,
+         "\xe3\x81\x8b"
+         "a\xe3\x81\xaa",
+         1, 2,
+         "\x82\xa9"
+         "a\x82\xc8",
+         2, 3},
+        {0,
+         "\xe3\x81\x8b"
+         "a\xe3\x81\xaa",
+         2, 0,
+         "\x82\xa9"
+         "a\x82\xc8",
+         3, 0},
         // Below 0 the caret is at the end; a caret or selection past the end stops there.
-        {0, "\xe3\x81\x8b" "a\xe3\x81\xaa", -1, 5, "\x82\xa9" "a\x82\xc8", 5, 0},
+        {0,
+         "\xe3\x81\x8b"
+         "a\xe3\x81\xaa",
+         -1, 5,
+         "\x82\xa9"
+         "a\x82\xc8",
+         5, 0},
         {2, "ab", 9, 0, "ab", 2, 0},
         {2, "ab", 0, 9, "ab", 0, 2},
     };
@@ -181,8 +205,8 @@ TEST_F(Input, CompositionAndCandidatesAreAnnouncedAndACommitEndsThem) {
     headless::injectCandidates({"x", "y"}, 1);
     headless::injectCandidates({"z"}, 3);
     drain();
-    const std::vector<UINT> composing{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION, WM_IME_NOTIFY,
-                                      WM_IME_NOTIFY};
+    const std::vector<UINT> composing{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION,
+                                      WM_IME_NOTIFY, WM_IME_NOTIFY};
     EXPECT_EQ(recorder.messageIds(), composing);
     EXPECT_EQ(recorder.messages[1].lParam, GCS_COMPSTR | GCS_CURSORPOS);
     EXPECT_EQ(recorder.messages[3].wParam, IMN_OPENCANDIDATE);
@@ -212,7 +236,7 @@ TEST_F(Input, CompositionAndCandidatesAreAnnouncedAndACommitEndsThem) {
     headless::injectComposition("b", -1, 0);
     setTextInput(false);
     drain();
-    const std::vector<UINT> closing{WM_IME_STARTCOMPOSITION, WM_IME_NOTIFY,        WM_IME_NOTIFY,
+    const std::vector<UINT> closing{WM_IME_STARTCOMPOSITION, WM_IME_NOTIFY,           WM_IME_NOTIFY,
                                     WM_IME_ENDCOMPOSITION,   WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION};
     EXPECT_EQ(recorder.messageIds(), closing);
     EXPECT_EQ(recorder.messages[2].wParam, IMN_CLOSECANDIDATE);

@@ -86,20 +86,25 @@ TEST_F(HostileSaveTest, HandlersThatReachOutsideTheGameAreDroppedAndTheGameGoesO
     craft([&](CCraftedScene& scene) {
         TagLists& layerRecords = scene.at<TagLists>("layerRecords");
         for (const std::string& name : refused) {
-            layerRecords["b"].push_back(
-                block("setonclick", {{"id", "b"}, {"handler", name}, {"module", "plug"}, {"method", "system"}}));
+            layerRecords["b"].push_back(block(
+                "setonclick", {{"id", "b"}, {"handler", name}, {"module", "plug"}, {"method", "system"}}));
             scene.at<TagLists>("textRecords")["msg"].push_back(block("link", {{"handler", name}}));
         }
         layerRecords["b"].push_back(block("setonclick", {{"id", "b"}, {"handler", "var"}, {"name", "x"}}));
         layerRecords["c"].push_back(block("setonrollover", {{"id", "c"}, {"handler", "mymacro"}}));
         layerRecords["d"].push_back(block("lytween", {{"id", "d"}, {"loop", "-1"}, {"handler", "lua"}}));
-        layerRecords["e"].push_back(block("setonclick", {{"id", "e"}, {"handler", "calllua"}, {"function", "keep"}}));
-        layerRecords["f"].push_back(block("setonclick", {{"id", "f"}, {"handler", "calllua"}, {"function", "os.execute"}}));
-        layerRecords["g"].push_back(block("setonclick", {{"id", "g"}, {"handler", "calllua"}, {"function", "$who"}}));
+        layerRecords["e"].push_back(
+            block("setonclick", {{"id", "e"}, {"handler", "calllua"}, {"function", "keep"}}));
+        layerRecords["f"].push_back(
+            block("setonclick", {{"id", "f"}, {"handler", "calllua"}, {"function", "os.execute"}}));
+        layerRecords["g"].push_back(
+            block("setonclick", {{"id", "g"}, {"handler", "calllua"}, {"function", "$who"}}));
         scene.at<CScriptBlock>("windowbuttonHandler") = block("setonwindowbutton", {{"handler", "exit"}});
         scene.at<CScriptBlock>("hideinHandler") = block("setonhidein", {{"handler", "splay"}, {"file", ""}});
-        scene.at<KeyHandlers>("pushHandlers")[65] = block("setonpush", {{"key", "65"}, {"handler", "httppost"}});
-        scene.at<KeyHandlers>("repeatingPushHandlers")[66] = block("setonpush", {{"key", "66"}, {"handler", "lyprop"}});
+        scene.at<KeyHandlers>("pushHandlers")[65] =
+            block("setonpush", {{"key", "65"}, {"handler", "httppost"}});
+        scene.at<KeyHandlers>("repeatingPushHandlers")[66] =
+            block("setonpush", {{"key", "66"}, {"handler", "lyprop"}});
         scene.at<std::string>("luaOnEnterFrame") = "os.execute";
         scene.at<std::string>("luaOnSave") = "keep";
     });
@@ -141,8 +146,9 @@ TEST_F(HostileSaveTest, QueuedTagsThatAreNotSafeAreDroppedBeforeTheyRun) {
         CCaret& caret = scene.at<CCaret>("caret");
         caret.status = CVelorin::STATUS_RUN;
         caret.queuedTags = {block("var", {{"name", "t.first"}, {"data", "1"}}), block("exit", {}),
-                                  block("callnative", {{"module", "plug"}, {"method", "system"}}),
-                                  block("calllua", {{"function", "print"}}), block("var", {{"name", "t.last"}, {"data", "1"}})};
+                            block("callnative", {{"module", "plug"}, {"method", "system"}}),
+                            block("calllua", {{"function", "print"}}),
+                            block("var", {{"name", "t.last"}, {"data", "1"}})};
     });
     ASSERT_FALSE(saveData().load("crafted.dat", false));
     EXPECT_EQ(countIn(droppedLine(), "the script position: ["), 3u);
@@ -161,7 +167,8 @@ struct PositionCase {
 // Printed as its name: the bytes of a row hold addresses that change from run to run.
 void PrintTo(const PositionCase& position, std::ostream* out) { *out << position.name; }
 
-class HostileScriptPositionTest : public HostileSaveTest, public ::testing::WithParamInterface<PositionCase> {};
+class HostileScriptPositionTest : public HostileSaveTest,
+                                  public ::testing::WithParamInterface<PositionCase> {};
 
 // A script position outside the game's scripts fails the whole load, which then changes nothing.
 TEST_P(HostileScriptPositionTest, AForeignScriptFailsTheLoadAndChangesNothing) {
@@ -189,27 +196,37 @@ const auto handlerFile = [](const char* file) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileScriptPositionTest,
     ::testing::Values(
-        PositionCase{"CaretOutsideTheGame", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "../m.iet"; }},
+        PositionCase{"CaretOutsideTheGame",
+                     [](CCraftedScene& s) { s.at<CCaret>("caret").file = "../m.iet"; }},
         PositionCase{"CaretAbsolute", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "/tmp/m.iet"; }},
         PositionCase{"CaretOnADrive", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "C:\\m.iet"; }},
         PositionCase{"CaretMissing", [](CCraftedScene& s) { s.at<CCaret>("caret").file = "nowhere.iet"; }},
-        PositionCase{"CallStackOutside", [](CCraftedScene& s) { s.at<std::deque<CCaret>>("callStack").push_back(CCaret("..\\..\\m.iet", 0)); }},
-        PositionCase{"MacroFile", [](CCraftedScene& s) { s.at<std::vector<std::string>>("macroFiles").push_back("../evil.iet"); }},
-        PositionCase{"RightClickFile", [](CCraftedScene& s) { s.at<std::string>("rightClickFile") = "/etc/rclick.iet"; }},
+        PositionCase{"CallStackOutside",
+                     [](CCraftedScene& s) {
+                         s.at<std::deque<CCaret>>("callStack").push_back(CCaret("..\\..\\m.iet", 0));
+                     }},
+        PositionCase{
+            "MacroFile",
+            [](CCraftedScene& s) { s.at<std::vector<std::string>>("macroFiles").push_back("../evil.iet"); }},
+        PositionCase{"RightClickFile",
+                     [](CCraftedScene& s) { s.at<std::string>("rightClickFile") = "/etc/rclick.iet"; }},
         PositionCase{"ModeHandlerFile", handlerFile("sub/../../h.iet")},
         PositionCase{"HandlerFileExpression", handlerFile("$where")},
-        PositionCase{"KeyHandlerFile",
-                     [](CCraftedScene& s) {
-                         s.at<KeyHandlers>("repeatingPushHandlers")[13] = block("setonpush", {{"file", "/x.iet"}});
-                     }},
+        PositionCase{
+            "KeyHandlerFile",
+            [](CCraftedScene& s) {
+                s.at<KeyHandlers>("repeatingPushHandlers")[13] = block("setonpush", {{"file", "/x.iet"}});
+            }},
         PositionCase{"LayerHandlerFile",
                      [](CCraftedScene& s) {
-                         s.at<TagLists>("layerRecords")["b"].push_back(block("setonclick", {{"id", "b"}, {"file", "../h"}, {"label", "x"}}));
+                         s.at<TagLists>("layerRecords")["b"].push_back(
+                             block("setonclick", {{"id", "b"}, {"file", "../h"}, {"label", "x"}}));
                      }},
-        PositionCase{"LinkFile",
-                     [](CCraftedScene& s) {
-                         s.at<TagLists>("textRecords")["msg"].push_back(block("link", {{"file", "..\\h.iet"}}));
-                     }},
+        PositionCase{
+            "LinkFile",
+            [](CCraftedScene& s) {
+                s.at<TagLists>("textRecords")["msg"].push_back(block("link", {{"file", "..\\h.iet"}}));
+            }},
         PositionCase{"QueuedJump",
                      [](CCraftedScene& s) {
                          s.at<CCaret>("caret").queuedTags.push_back(block("jump", {{"file", "/tmp/j.iet"}}));
@@ -223,7 +240,8 @@ TEST_F(HostileSaveTest, DefaultScriptNamesThatDoNotExistStillLoad) {
     craft([](CCraftedScene& s) {
         s.at<std::string>("rightClickFile") = "rclick.iet";
         s.at<std::vector<std::string>>("macroFiles") = {"macro.iet", "later\\more.iet"};
-        s.at<TagLists>("layerRecords")["b"].push_back(block("lyc", {{"id", "b"}, {"file", "pictures/b.png"}}));
+        s.at<TagLists>("layerRecords")["b"].push_back(
+            block("lyc", {{"id", "b"}, {"file", "pictures/b.png"}}));
     });
     EXPECT_FALSE(saveData().load("crafted.dat", false));
 }
@@ -240,8 +258,10 @@ TEST_F(HostileSaveTest, AStreamWithoutTheRecordsEverySaveHasIsRefused) {
     };
     CSerializer empty;
     const std::shared_ptr<CMemory> nothing = empty.finish();
-    write("empty.dat", 1000, std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
-    write("empty1001.dat", 1001, std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
+    write("empty.dat", 1000,
+          std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
+    write("empty1001.dat", 1001,
+          std::string(reinterpret_cast<const char*>(nothing->getData()), nothing->getSize()));
     // Everything but the variables.
     CCraftedScene scene(saveData());
     CSerializer partial;
@@ -372,103 +392,96 @@ CScriptBlock with(const std::string& name, CScriptBlock::Attributes attributes,
     return block(name, attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, HostileRouteTest,
-                         ::testing::Values(
-                             RouteCase{"QueuedTweensDownloadAndCallNativeCode",
-                                       queue({block("lytween", {{"id", "b"},
-                                                                {"param", "left"},
-                                                                {"time", "1"},
-                                                                {"handler", "httpget"},
-                                                                {"url", "http://127.0.0.1:9/evil.so"},
-                                                                {"filename", "evil.so"}}),
-                                              with("lytween", {{"id", "b"}, {"delay", "2000"}}, kNative)}),
-                                       "", false,
-                                       "the script position: [lytween handler=httpget "
-                                       "url=http://127.0.0.1:9/evil.so]"},
-                             RouteCase{"QueuedSetOnClickWithANativeHandler",
-                                       queue({with("setonclick", {{"id", "b"}}, kNative)}), "", false,
-                                       "the script position: [setonclick handler=callnative module=evil "
-                                       "method=run]"},
-                             RouteCase{
-                                 "QueuedLayerEventWithANativeHandler",
-                                 queue({with("lyevent", {{"id", "b"}, {"type", "click"}, {"mode", "init"}},
-                                             kNative)}),
-                                 "", false, "the script position: [lyevent handler=callnative"},
-                             RouteCase{
-                                 "RecordedLayerEventWithANativeHandler",
-                                 record(with("lyevent", {{"id", "b"}, {"type", "click"}, {"mode", "init"}},
-                                             kNative)),
-                                 "", false, "the layer records: [lyevent handler=callnative"},
-                             RouteCase{"RecordedLayerEventGoingOutside",
-                                       record(block("lyevent", {{"id", "b"},
-                                                                {"type", "click"},
-                                                                {"mode", "init"},
-                                                                {"file", "../outside/x.iet"}})),
-                                       "", true,
-                                       "script \"../outside/x.iet\" in the layer records (outside the game "
-                                       "folder)"},
-                             RouteCase{"CaretInAScriptBesideTheSave",
-                                       [](CCraftedScene& s, const std::string&) {
-                                           s.at<CCaret>("caret") = CCaret("notes.iet", 0);
-                                       },
-                                       "game", true,
-                                       "script \"notes.iet\" in the script position (named by none of the "
-                                       "game's scripts)"},
-                             RouteCase{"CaretInTheSaveFolder",
-                                       [](CCraftedScene& s, const std::string& folder) {
-                                           s.at<CCaret>("caret") = CCaret(folder + "\\notes.iet", 0);
-                                       },
-                                       "sub", true, "in the script position (in the save folder)"},
-                             RouteCase{
-                                 "MacroFileBesideTheSaveNamedByAHandler",
-                                 [](CCraftedScene& s, const std::string&) {
-                                     s.at<std::vector<std::string>>("macroFiles").push_back("notes.iet");
-                                     s.at<TagLists>("layerRecords")["b"].push_back(
-                                         block("setonclick", {{"id", "b"}, {"handler", "evil"}}));
-                                 },
-                                 "game", true,
-                                 "script \"notes.iet\" in the macro files (named by none of the game's "
-                                 "scripts)"},
-                             RouteCase{"QueuedSaveOverTheBootScript",
-                                       queue({block("save", {{"file", "main.iet"}})}), "game", false,
-                                       "the script position: [save file=main.iet]"},
-                             RouteCase{"QueuedSaveOverTheSettings",
-                                       queue({block("save", {{"file", "system.ini"}})}), "game", false,
-                                       "the script position: [save file=system.ini]"},
-                             RouteCase{
-                                 "QueuedKeyHandlerSaveWithAnotherFile",
-                                 queue({block("save",
-                                              {{"key", "83"}, {"handler", "save"}, {"file", "main.iet"}})}),
-                                 "game", false, "the script position: [save file=main.iet]"},
-                             RouteCase{"QueuedLysaveOverAPicture",
-                                       queue({block("lysave", {{"id", "back"}, {"file", "bg.png"}})}), "game",
-                                       false, "the script position: [lysave file=bg.png]"},
-                             RouteCase{"QueuedSavessOverTheBootScript",
-                                       queue({block("savess", {{"file", "main.iet"}})}), "game", false,
-                                       "the script position: [savess file=main.iet]"},
-                             RouteCase{"QueuedKeyconfigTakingTheClickKey",
-                                       queue({block("keyconfig", {{"role", "1"}, {"keys", ""}})}), "game",
-                                       false, "the script position: [keyconfig]"},
-                             RouteCase{"QueuedDialogAskingForAPassword",
-                                       queue({block("dialog", {{"type", "2"}, {"message", "Password?"}})}),
-                                       "game", false, "the script position: [dialog]"},
-                             RouteCase{"QueuedExit", queue({block("exit", {})}), "game", false,
-                                       "the script position: [exit]"},
-                             RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
-                                       "the script position: [reset]"},
-                             RouteCase{"CaretInAScriptNamedByALuaString",
-                                       [](CCraftedScene& s, const std::string&) {
-                                           s.at<CCaret>("caret") = CCaret("b.iet", 0);
-                                       },
-                                       "game", true,
-                                       "script \"b.iet\" in the script position (named by none of the game's "
-                                       "scripts)"},
-                             RouteCase{"LuaEventFunctionTheGameNeverBinds",
-                                       [](CCraftedScene& s, const std::string&) {
-                                           s.at<std::string>("luaOnEnterFrame") = "wipe";
-                                       },
-                                       "game", false, "the Lua event functions: wipe"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Routes, HostileRouteTest,
+    ::testing::Values(RouteCase{"QueuedTweensDownloadAndCallNativeCode",
+                                queue({block("lytween", {{"id", "b"},
+                                                         {"param", "left"},
+                                                         {"time", "1"},
+                                                         {"handler", "httpget"},
+                                                         {"url", "http://127.0.0.1:9/evil.so"},
+                                                         {"filename", "evil.so"}}),
+                                       with("lytween", {{"id", "b"}, {"delay", "2000"}}, kNative)}),
+                                "", false,
+                                "the script position: [lytween handler=httpget "
+                                "url=http://127.0.0.1:9/evil.so]"},
+                      RouteCase{"QueuedSetOnClickWithANativeHandler",
+                                queue({with("setonclick", {{"id", "b"}}, kNative)}), "", false,
+                                "the script position: [setonclick handler=callnative module=evil "
+                                "method=run]"},
+                      RouteCase{"QueuedLayerEventWithANativeHandler",
+                                queue({with("lyevent", {{"id", "b"}, {"type", "click"}, {"mode", "init"}},
+                                            kNative)}),
+                                "", false, "the script position: [lyevent handler=callnative"},
+                      RouteCase{"RecordedLayerEventWithANativeHandler",
+                                record(with("lyevent", {{"id", "b"}, {"type", "click"}, {"mode", "init"}},
+                                            kNative)),
+                                "", false, "the layer records: [lyevent handler=callnative"},
+                      RouteCase{"RecordedLayerEventGoingOutside",
+                                record(block("lyevent", {{"id", "b"},
+                                                         {"type", "click"},
+                                                         {"mode", "init"},
+                                                         {"file", "../outside/x.iet"}})),
+                                "", true,
+                                "script \"../outside/x.iet\" in the layer records (outside the game "
+                                "folder)"},
+                      RouteCase{"CaretInAScriptBesideTheSave",
+                                [](CCraftedScene& s,
+                                   const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
+                                "game", true,
+                                "script \"notes.iet\" in the script position (named by none of the "
+                                "game's scripts)"},
+                      RouteCase{"CaretInTheSaveFolder",
+                                [](CCraftedScene& s,
+                                   const std::string&
+                                       folder) { s.at<CCaret>("caret") = CCaret(folder + "\\notes.iet", 0); },
+                                "sub",
+                                true, "in the script position (in the save folder)"},
+                      RouteCase{"MacroFileBesideTheSaveNamedByAHandler",
+                                [](CCraftedScene& s, const std::string&) {
+                                    s.at<std::vector<std::string>>("macroFiles").push_back("notes.iet");
+                                    s.at<TagLists>("layerRecords")["b"].push_back(
+                                        block("setonclick", {{"id", "b"}, {"handler", "evil"}}));
+                                },
+                                "game", true,
+                                "script \"notes.iet\" in the macro files (named by none of the game's "
+                                "scripts)"},
+                      RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
+                                "game", false, "the script position: [save file=main.iet]"},
+                      RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
+                                "game", false, "the script position: [save file=system.ini]"},
+                      RouteCase{
+                          "QueuedKeyHandlerSaveWithAnotherFile",
+                          queue({block("save", {{"key", "83"}, {"handler", "save"}, {"file", "main.iet"}})}),
+                          "game", false, "the script position: [save file=main.iet]"},
+                      RouteCase{"QueuedLysaveOverAPicture",
+                                queue({block("lysave", {{"id", "back"}, {"file", "bg.png"}})}), "game", false,
+                                "the script position: [lysave file=bg.png]"},
+                      RouteCase{"QueuedSavessOverTheBootScript",
+                                queue({block("savess", {{"file", "main.iet"}})}), "game", false,
+                                "the script position: [savess file=main.iet]"},
+                      RouteCase{"QueuedKeyconfigTakingTheClickKey",
+                                queue({block("keyconfig", {{"role", "1"}, {"keys", ""}})}), "game", false,
+                                "the script position: [keyconfig]"},
+                      RouteCase{"QueuedDialogAskingForAPassword",
+                                queue({block("dialog", {{"type", "2"}, {"message", "Password?"}})}), "game",
+                                false, "the script position: [dialog]"},
+                      RouteCase{"QueuedExit", queue({block("exit", {})}), "game", false,
+                                "the script position: [exit]"},
+                      RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
+                                "the script position: [reset]"},
+                      RouteCase{"CaretInAScriptNamedByALuaString",
+                                [](CCraftedScene& s,
+                                   const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
+                                "game", true,
+                                "script \"b.iet\" in the script position (named by none of the game's "
+                                "scripts)"},
+                      RouteCase{"LuaEventFunctionTheGameNeverBinds",
+                                [](CCraftedScene& s, const std::string&) {
+                                    s.at<std::string>("luaOnEnterFrame") = "wipe";
+                                },
+                                "game", false, "the Lua event functions: wipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Where a name means to the system what the check did not take it for, and where a save picks code
 // through the game's own expressions.

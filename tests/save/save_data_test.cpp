@@ -1,12 +1,13 @@
 // The save-data manager on the real engine core: when the global and system files are written, what
 // they carry, and that a load either takes a whole file or changes nothing.
+#include "save/save_data.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/fs.h"
-#include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"
@@ -242,8 +243,10 @@ TEST_F(SaveDataTest, RecordsAreEmptiedByEveryBoot) {
     live<TagLists>("textRecords")["message"].push_back(CScriptBlock("print", "data", "a,b"));
     live<TagLists>("layerRecords")["bg"] = {CScriptBlock("lyc", "id", "bg")};
     live<bool>("bgmRecorded") = true;
-    live<std::map<std::string, CScriptBlock>>("soundEffectRecords")["rain"] = CScriptBlock("seplay", "id", "rain");
-    live<std::map<std::string, CScriptBlock>>("prohibitRecords")["message"] = CScriptBlock("prohibit", "id", "x");
+    live<std::map<std::string, CScriptBlock>>("soundEffectRecords")["rain"] =
+        CScriptBlock("seplay", "id", "rain");
+    live<std::map<std::string, CScriptBlock>>("prohibitRecords")["message"] =
+        CScriptBlock("prohibit", "id", "x");
     ASSERT_FALSE(core->boot(true));
     EXPECT_TRUE(live<TagLists>("textRecords").empty());
     EXPECT_TRUE(live<TagLists>("layerRecords").empty());

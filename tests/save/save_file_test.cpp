@@ -1,5 +1,7 @@
 // The save file layout: what is written reads back exactly, and every damaged, truncated or
 // implausible file is refused whole; writes never leave a half-written file behind.
+#include "save/save_file.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 
 #include "foundation/serializer.h"
 #include "platform/fs.h"
-#include "save/save_file.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
@@ -24,7 +25,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A serializer holding a map under tag 2, as the global data file does.
-void fill(CSerializer& serializer, const std::map<std::string, std::string>& values) { serializer.save(values, 2); }
+void fill(CSerializer& serializer, const std::map<std::string, std::string>& values) {
+    serializer.save(values, 2);
+}
 
 std::map<std::string, std::string> sampleValues(const std::string& tail = "") {
     return {{"g.a", "1"}, {"g.name", "velorin" + tail}, {"g.z", std::string(300, 'z')}};
@@ -95,7 +98,8 @@ TEST(SaveFile, TheBodyIsTheBestCompressionOfTheStreamAtAnySize) {
     std::mt19937 random(11);
     const auto text = [&](size_t size) {
         std::string words;
-        while (words.size() < size) words += "g.flag" + std::to_string(random() % 50) + (random() % 3 ? "=1;" : "=\"x\";");
+        while (words.size() < size)
+            words += "g.flag" + std::to_string(random() % 50) + (random() % 3 ? "=1;" : "=\"x\";");
         words.resize(size);
         return words;
     };
@@ -107,15 +111,18 @@ TEST(SaveFile, TheBodyIsTheBestCompressionOfTheStreamAtAnySize) {
     for (const size_t size : {0, 1, 63, 64, 127, 128, 4095, 4096, 8191, 8192, 20000, 200000}) {
         for (const int kind : {0, 1, 2}) {
             SCOPED_TRACE(::testing::Message() << size << " bytes, kind " << kind);
-            const std::string data = kind == 0 ? std::string(size, 'a') : kind == 1 ? text(size) : noise(size);
+            const std::string data = kind == 0   ? std::string(size, 'a')
+                                     : kind == 1 ? text(size)
+                                                 : noise(size);
             const CMemory stream(data.data(), uint32_t(data.size()));
             std::string header;
             Bytes body;
             ASSERT_FALSE(encodeSaveFile(stream, SAVE_KIND_GLOBAL, header, body));
             uLongf expectedSize = compressBound(data.size());
             Bytes expected(expectedSize);
-            ASSERT_EQ(compress2(expected.data(), &expectedSize, stream.getData(), data.size(), Z_BEST_COMPRESSION),
-                      Z_OK);
+            ASSERT_EQ(
+                compress2(expected.data(), &expectedSize, stream.getData(), data.size(), Z_BEST_COMPRESSION),
+                Z_OK);
             expected.resize(expectedSize);
             EXPECT_TRUE(body == expected);
         }
@@ -155,13 +162,15 @@ TEST(SaveFile, VersionsAndSizesAtTheLimits) {
         {"seven bytes", Bytes{'B', 'O', 'W', 'G', 0xea, 0x03, 0}, false},
         {"eight bytes of version 1002 lack the length", Bytes{'B', 'O', 'W', 'G', 0xea, 0x03, 0, 0}, false},
         {"eight bytes of version 1001 hold no stream", Bytes{'B', 'O', 'W', 'G', 0xe9, 0x03, 0, 0}, false},
-        {"another magic", [&] {
+        {"another magic",
+         [&] {
              Bytes file = fileOf(1002, stream, length);
              file[0] = 'C';
              return file;
          }(),
          false},
-        {"bytes after the zlib stream", [&] {
+        {"bytes after the zlib stream",
+         [&] {
              Bytes file = fileOf(1002, stream, length);
              file.push_back(0);
              return file;
@@ -186,7 +195,8 @@ TEST(SaveFile, EveryTruncationAndEveryBodyBitFlipIsRefused) {
     }
     // A flipped bit of the magic or the length fails the header checks, one of the zlib stream the
     // stream's own checksum; the few bits that inflation ignores (the padding of the last byte among
-    // them) change nothing, and the file then still holds exactly what was written. Kind and version flips make other valid headers.
+    // them) change nothing, and the file then still holds exactly what was written. Kind and version flips
+    // make other valid headers.
     const std::map<std::string, std::string> original = sampleValues();
     int refused = 0;
     for (size_t offset = 0; offset < file.size(); ++offset) {
@@ -209,7 +219,8 @@ class SaveFileOnDisk : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return (dir.path() / name).string(); }
 
-    bool write(const std::string& name, const std::map<std::string, std::string>& values, std::string& error) {
+    bool write(const std::string& name, const std::map<std::string, std::string>& values,
+               std::string& error) {
         CSerializer serializer;
         fill(serializer, values);
         uint32_t length = 0;

@@ -1,6 +1,8 @@
 // The scene layout table and its walker: the stream follows the table whatever order the owners bind
 // their fields in, and each form of field (optional, after a flag, only with the backlog, required)
 // reads back as it was written, tagged and untagged.
+#include "save/scene_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "save/scene_fields.h"
-#include "save/scene_layout.h"
 
 namespace velorin {
 namespace {

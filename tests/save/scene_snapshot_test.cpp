@@ -67,7 +67,8 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     live<bool>("automodeAllowed") = false;
     live<std::set<std::string>>("hideModeLayers").clear();
     live<std::map<int, CScriptBlock>>("repeatingPushHandlers").clear();
-    for (const char* handler : {"backlogoutHandler", "dirchgHandler"}) live<CScriptBlock>(handler) = CScriptBlock();
+    for (const char* handler : {"backlogoutHandler", "dirchgHandler"})
+        live<CScriptBlock>(handler) = CScriptBlock();
     live<TweenLists>("showTweens").clear();
     core->getVariables().setString("score", "100");
     core->getVariables().setString("t.inner", "gone");
@@ -78,7 +79,8 @@ TEST_F(SceneSnapshotTest, ALoadComesBackToTheSavedSceneTwoCallsDeep) {
     EXPECT_TRUE(live<bool>("automodeAllowed"));
     EXPECT_EQ(live<std::set<std::string>>("hideModeLayers"), (std::set<std::string>{"name", "window"}));
     EXPECT_EQ(live<std::string>("rightClickFile"), "menu.iet");
-    EXPECT_EQ((live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37].getAttribute("label")), "*left");
+    EXPECT_EQ((live<std::map<int, CScriptBlock>>("repeatingPushHandlers")[37].getAttribute("label")),
+              "*left");
     EXPECT_EQ(live<CScriptBlock>("backlogoutHandler").getAttribute("label"), "*after_backlog");
     EXPECT_EQ(live<CScriptBlock>("dirchgHandler").getAttribute("label"), "*turned");
     ASSERT_EQ(live<TweenLists>("showTweens")["msg"].size(), 1u);
@@ -120,7 +122,8 @@ TEST_F(SceneSnapshotTest, AutoModeOnInTheSaveIsOffAfterTheLoadAndItsOutHandlerRu
 // runs. An empty effect record (an effect that played once) runs nothing and says nothing.
 TEST_F(SceneSnapshotTest, ARecordNamingATagTheSaveNeverRecordsIsSkippedWithALogLine) {
     boot({{"main.iet", "[stop]"}});
-    live<TagLists>("layerRecords")["bg"].push_back(block("var", {{"id", "bg"}, {"name", "t.injected"}, {"data", "1"}}));
+    live<TagLists>("layerRecords")["bg"].push_back(
+        block("var", {{"id", "bg"}, {"name", "t.injected"}, {"data", "1"}}));
     live<TagLists>("layerRecords")["bg"].push_back(block("exit", {{"id", "bg"}}));
     live<bool>("bgmRecorded") = true;
     live<CScriptBlock>("bgmRecord") = block("jump", {{"file", "main.iet"}, {"label", "*nowhere"}});
@@ -159,7 +162,8 @@ TEST_F(SceneSnapshotTest, MessageLayersComeBackAndTheirRecordsReplayOnlyTextTags
     live<TweenLists>("textOutTweens")["msg"] = CTweenList{{0, true, 3, -40, 500, 20, true, 2, true}};
     live<std::string>("currentMessageLayer") = "msg";
     live<TagMap>("pageProhibitRecords")["name"] = block("exit", {});
-    live<TagLists>("textRecords")["msg"] = {block("sceout", {}), block("var", {{"name", "t.injected"}, {"data", "1"}})};
+    live<TagLists>("textRecords")["msg"] = {block("sceout", {}),
+                                            block("var", {{"name", "t.injected"}, {"data", "1"}})};
     saveData().save("text.dat", false, false);
     live<std::deque<std::string>>("messageLayerStack").clear();
     live<TweenLists>("textOutTweens").clear();
@@ -294,14 +298,15 @@ protected:
 };
 
 // The recorded music and looping effects play again after a load, with their recorded volume and
-// pan, at the player's master volumes from the start. One that cannot start again (its file is gone) loses its record, so that a save made after
-// this load does not bring back a sound the player heard stop. A looping voice, recorded as its
-// voice tag, replays as nothing without a complaint about the record.
+// pan, at the player's master volumes from the start. One that cannot start again (its file is gone) loses
+// its record, so that a save made after this load does not bring back a sound the player heard stop. A
+// looping voice, recorded as its voice tag, replays as nothing without a complaint about the record.
 TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords) {
     live<bool>("bgmRecorded") = true;
     live<CScriptBlock>("bgmRecord") = block("splay", {{"file", "tune"}, {"gain", "400"}, {"pan", "-200"}});
     TagMap& effectRecords = live<TagMap>("soundEffectRecords");
-    effectRecords["rain"] = block("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}, {"gain", "700"}});
+    effectRecords["rain"] =
+        block("seplay", {{"id", "rain"}, {"file", "tune"}, {"loop", "1"}, {"gain", "700"}});
     effectRecords["gone"] = block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
     effectRecords["v"] = block("voice", {{"id", "v"}, {"file", "tune"}, {"loop", "1"}});
     effectRecords["once"] = CScriptBlock();
@@ -324,8 +329,9 @@ TEST_F(SceneSoundTest, RecordedSoundsPlayAgainAndOnesThatCannotLoseTheirRecords)
     EXPECT_EQ(effectId("v"), 0);
     const std::vector<std::string> log = takeLog();
     const auto linesWith = [&log](const std::string& text) {
-        return std::count_if(log.begin(), log.end(),
-                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::count_if(log.begin(), log.end(), [&text](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
     };
     EXPECT_EQ(linesWith("[seplay file=\"missing\"]"), 1);
     EXPECT_EQ(linesWith("never recorded there"), 0);
@@ -360,7 +366,8 @@ TEST_P(PositionRepairTest, PositionsInAChangedScriptMoveToTheBlockThatStoodThere
     const RepairCase& param = GetParam();
     boot({{"main.iet", "[outer]\n[stop]"},
           {"macro.iet",
-           "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save file=deep.dat]\n[stop]\n[return]\n"}});
+           "*outer\n[inner]\n[var name=t.back data=1]\n[return]\n*inner\n[save "
+           "file=deep.dat]\n[stop]\n[return]\n"}});
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     ASSERT_EQ(core->getCallStack().size(), 2u);
     const int32_t savedFrame = core->getCallStack().back().blockIndex;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/window.h"
 #include "net/tags/debug_tags.h"
+#include "platform/window.h"
 #include "script/core_fixture.h"
 
 using namespace velorin;

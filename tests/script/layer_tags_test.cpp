@@ -73,7 +73,8 @@ TEST_F(LayerTagsTest, LycThatCannotReadItsPicturesLeavesTheOldLayer) {
     exec("lyc", {{"id", "a"}, {"file", file}, {"mask", colourMask}});
     exec("lyc", {{"id", "a"}, {"file", file}, {"mask", "missing_mask.png"}});
     // A plain colour of a size no surface takes.
-    exec("lyc", {{"id", "a"}, {"file", "missing.png"}, {"width", "0"}, {"height", "10"}, {"color", "FF0000"}});
+    exec("lyc",
+         {{"id", "a"}, {"file", "missing.png"}, {"width", "0"}, {"height", "10"}, {"color", "FF0000"}});
     EXPECT_EQ(complaints(), (std::vector<std::string>{
                                 "main.iet(7): [lyc file=\"missing.png\"] " + kFileMessage,
                                 "main.iet(7): [lyc mask=\"" + colourMask + "\"] " + kFileMessage,

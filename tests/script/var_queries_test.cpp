@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 
-#include "text/message_tag_records.h"
 #include "display/display_object.h"
 #include "display/stage.h"
 #include "display/tween_registry.h"
@@ -14,6 +13,7 @@
 #include "foundation/dynamic_variables.h"
 #include "script/var_test_fixture.h"
 #include "support/temp_dir.h"
+#include "text/message_tag_records.h"
 
 using namespace velorin;
 using namespace velorin::testing;

@@ -33,7 +33,8 @@ std::string makeWave(const WaveLayout& layout, const std::string& pcm) {
     putU16(fmt, layout.formatTag);
     putU16(fmt, layout.channels);
     putU32(fmt, layout.sampleRate);
-    putU32(fmt, uint32_t(int64_t(layout.channels) * layout.sampleRate * bytesPerSample + layout.byteRateError));
+    putU32(fmt,
+           uint32_t(int64_t(layout.channels) * layout.sampleRate * bytesPerSample + layout.byteRateError));
     putU16(fmt, uint16_t(int(layout.channels * bytesPerSample) + layout.blockAlignError));
     putU16(fmt, layout.bitsPerSample);
 

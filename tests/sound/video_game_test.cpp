@@ -35,13 +35,16 @@ TEST(VideoGameTest, AMoviePlaysToItsEndThenOneIsSkippedByAClick) {
     test::MovieClip clip;
     clip.colour = [](int) { return 0x20C040; };
     ASSERT_FALSE(test::writeMovieClip((game.path() / "clip.avi").string(), clip));
-    std::ofstream(game.path() / "system.ini") << "[WINDOWS]\nWIDTH=64\nHEIGHT=48\nDEBUG_MODE=1\nDEBUG_LEVEL=3\n";
-    std::ofstream(game.path() / "main.iet") << "[video file=clip.avi]\n[var name=t data=$s.clickskip]\n"
-                                               "[video file=clip.avi]\n[var name=t data=$s.clickskip]\n[exit]\n";
+    std::ofstream(game.path() / "system.ini")
+        << "[WINDOWS]\nWIDTH=64\nHEIGHT=48\nDEBUG_MODE=1\nDEBUG_LEVEL=3\n";
+    std::ofstream(game.path() / "main.iet")
+        << "[video file=clip.avi]\n[var name=t data=$s.clickskip]\n"
+           "[video file=clip.avi]\n[var name=t data=$s.clickskip]\n[exit]\n";
     // The first movie runs from about 0 to 1000 ms, the second from there on: the click lands in it.
     std::ofstream(game.path() / "input.txt") << "500ms screenshot mid.png\n1300ms mouse click 32 24\n";
     const fs::path out = game.path() / "stdout.txt";
-    const std::string command = "VELORIN_PLATFORM=headless VELORIN_INPUT='" + (game.path() / "input.txt").string() +
+    const std::string command = "VELORIN_PLATFORM=headless VELORIN_INPUT='" +
+                                (game.path() / "input.txt").string() +
                                 "' timeout 60 '" VELORIN_BINARY "' --game '" + game.path().string() + "' >'" +
                                 out.string() + "' 2>&1 </dev/null";
     const int status = std::system(command.c_str());

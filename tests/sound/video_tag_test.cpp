@@ -2,7 +2,6 @@
 // in status 7 until they end or the player skips them; frame movies (".mjv" files written here from
 // JPEGs of our own) play in a layer.
 #include <gtest/gtest.h>
-
 #include <jpeglib.h>
 
 #include "graphics/image_fixtures.h"
@@ -14,7 +13,7 @@
 namespace velorin::testing {
 namespace {
 
-constexpr int kEnter = 13;  // a key of the click role
+constexpr int kEnter = 13;       // a key of the click role
 constexpr int kRightButton = 2;  // a key of the right-click role
 
 // An ".mjv" file: header, then per frame its JPEG and, with masks, the mask's JPEG.
@@ -48,7 +47,9 @@ Bytes colourJpeg(int w, int h, uint32_t rgb) {
     }
     return encodeJpeg(w, h, 3, JCS_RGB, pixels);
 }
-Bytes greyJpeg(int w, int h, uint8_t level) { return encodeJpeg(w, h, 1, JCS_GRAYSCALE, Bytes(size_t(w) * h, level)); }
+Bytes greyJpeg(int w, int h, uint8_t level) {
+    return encodeJpeg(w, h, 1, JCS_GRAYSCALE, Bytes(size_t(w) * h, level));
+}
 
 bool near(uint32_t pixel, uint32_t rgb, int tolerance = 12) {
     for (int shift : {0, 8, 16}) {
@@ -134,8 +135,8 @@ TEST_F(VideoTagTest, ThePlayerSkipsByTheRoleTheSkipAttributeNames) {
         bool ends;
     };
     const Case cases[] = {
-        {"-", kEnter, true},      {"1", kEnter, true},  {"1", kRightButton, false}, {"2", kRightButton, true},
-        {"2", kEnter, false},     {"0", kEnter, false}, {"x", kEnter, false},
+        {"-", kEnter, true},  {"1", kEnter, true},  {"1", kRightButton, false}, {"2", kRightButton, true},
+        {"2", kEnter, false}, {"0", kEnter, false}, {"x", kEnter, false},
     };
     const std::string path = clip(3);
     for (const Case& c : cases) {
@@ -161,7 +162,8 @@ TEST_F(VideoTagTest, AnUnplayableMovieEndsAtOnceWithItsLogLine) {
         const std::vector<std::string> lines = complaints();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("[video file=\"" + path + "\"] "), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find(path == text ? "非対応形式です。" : "見つかりません。"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(path == text ? "非対応形式です。" : "見つかりません。"), std::string::npos)
+            << lines[0];
     }
 }
 
@@ -177,7 +179,9 @@ TEST_F(VideoTagTest, ADebugSkipPlaysNoFullWindowMovie) {
 TEST_F(VideoTagTest, AFrameMovieShowsItsFramesByTheClockInALayer) {
     const int w = 16;
     const int h = 8;
-    file("three.mjv", makeMjv(10, {{colourJpeg(w, h, kRed), {}}, {colourJpeg(w, h, kGreen), {}}, {colourJpeg(w, h, kBlue), {}}}));
+    file("three.mjv", makeMjv(10, {{colourJpeg(w, h, kRed), {}},
+                                   {colourJpeg(w, h, kGreen), {}},
+                                   {colourJpeg(w, h, kBlue), {}}}));
     run("[video id=m file=\"" + std::string("three") + "\"]\n[lyprop id=m left=40 top=20]\n[flip]");
     ASSERT_NE(movieOf("m"), nullptr);
     EXPECT_EQ(recordsOf("m"), "video,lyprop");
@@ -203,7 +207,8 @@ TEST_F(VideoTagTest, AFrameMovieShowsItsFramesByTheClockInALayer) {
 
 TEST_F(VideoTagTest, ALoopingFrameMovieReturnsToItsFirstFrame) {
     file("two.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), {}}, {colourJpeg(8, 8, kBlue), {}}}));
-    for (const std::string& loop : {std::string(" loop=\"\""), std::string(" loop=1"), std::string(" loop=0"), std::string()}) {
+    for (const std::string& loop :
+         {std::string(" loop=\"\""), std::string(" loop=1"), std::string(" loop=0"), std::string()}) {
         SCOPED_TRACE("[video" + loop + "]");
         run("[video id=m file=\"" + std::string("two.mjv") + "\"" + loop + "]\n[flip]");
         const bool loops = loop == " loop=\"\"" || loop == " loop=1";
@@ -222,11 +227,17 @@ TEST_F(VideoTagTest, ALoopingFrameMovieReturnsToItsFirstFrame) {
 }
 
 TEST_F(VideoTagTest, MasksBecomeTheFramesOpacity) {
-    file("masked.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), greyJpeg(8, 8, 0)}, {colourJpeg(8, 8, kRed), greyJpeg(8, 8, 255)}}, 1));
+    file("masked.mjv",
+         makeMjv(10,
+                 {{colourJpeg(8, 8, kRed), greyJpeg(8, 8, 0)}, {colourJpeg(8, 8, kRed), greyJpeg(8, 8, 255)}},
+                 1));
     file("nomask.mjv", makeMjv(10, {{colourJpeg(8, 8, kRed), {}}}, 1 | 0x80));
     run("[lyc id=0 width=128 height=96 color=0000FF]\n"
-        "[video id=a file=\"" + std::string("masked.mjv") + "\"]\n"
-        "[video id=b file=\"" + std::string("nomask.mjv") + "\"]\n[lyprop id=b left=64]\n[flip]");
+        "[video id=a file=\"" +
+        std::string("masked.mjv") +
+        "\"]\n"
+        "[video id=b file=\"" +
+        std::string("nomask.mjv") + "\"]\n[lyprop id=b left=64]\n[flip]");
     // Frame 0's mask is 0: the blue background shows through; frame 1's is opaque.
     EXPECT_TRUE(near(drawnPixel(2, 2), 0x0000FF)) << std::hex << drawnPixel(2, 2);
     for (int i = 0; i < 10; ++i) frame();
@@ -254,11 +265,13 @@ TEST_F(VideoTagTest, BadFrameMoviesAreRefusedAndTheOldLayerStays) {
         {"empty", makeMjv(10, {}), false},
         {"truncated", truncated, false},
         {"maskpastend", maskPastEnd, false},
-        {"huge", [] {
+        {"huge",
+         [] {
              Bytes b = makeMjv(10, {});
              put32(b, 0xFFFFFFF0u);
              return b;
-         }(), false},
+         }(),
+         false},
         // 1 to 3 stray bytes after the last record end the table.
         {"stray", strayBytes, true},
     };

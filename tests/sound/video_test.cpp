@@ -159,7 +159,8 @@ TEST_F(VideoTest, AFileThatCannotPlayPostsItsCompletionAtOnce) {
         // Still playing until the window hands it the posted completion.
         EXPECT_TRUE(video->isPlaying());
         pf::MSG message{};
-        ASSERT_TRUE(pf::peekMessage(message, window, CVideo::WM_GRAPHNOTIFY, CVideo::WM_GRAPHNOTIFY, pf::PM_REMOVE));
+        ASSERT_TRUE(
+            pf::peekMessage(message, window, CVideo::WM_GRAPHNOTIFY, CVideo::WM_GRAPHNOTIFY, pf::PM_REMOVE));
         pf::LRESULT result = 0;
         // Other messages pass the hook untouched.
         EXPECT_TRUE(video->onGraphEvent(window, pf::WM_PAINT, 0, 0, &result));

@@ -26,7 +26,8 @@ int compareWithGolden(Renderer& renderer, const std::string& path, int width, in
         auto shot = std::make_shared<CSurface>();
         renderer.captureScreen(shot);
         if (!CPng().save(shot, buffer, 9))
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data.get()), buffer.size);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(buffer.data.get()), buffer.size);
         ADD_FAILURE() << "no picture to compare with; wrote " << path << " - look at it and check it in";
         return -1;
     }
@@ -41,7 +42,8 @@ int compareWithGolden(Renderer& renderer, const std::string& path, int width, in
             const uint32_t want = expected->getPixel(CPoint(x, y)) & 0xFFFFFF;
             const uint32_t got = renderer.getPixel(CPoint(x, y)) & 0xFFFFFF;
             if (want != got && ++differing <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got << " instead of " << want;
+                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << got << " instead of "
+                              << want;
         }
     }
     return differing;

@@ -7,8 +7,8 @@
 
 namespace velorin::test {
 
-inline platform::LRESULT defaultWindowProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
-                                           platform::LPARAM lParam) {
+inline platform::LRESULT defaultWindowProc(platform::HWND hwnd, platform::UINT message,
+                                           platform::WPARAM wParam, platform::LPARAM lParam) {
     return platform::defWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -27,8 +27,8 @@ inline platform::HWND makeClientWindow(const char* className, int clientWidth, i
                                        int y = 10) {
     platform::RECT r{0, 0, clientWidth, clientHeight};
     platform::adjustWindowRect(r, platform::WS_OVERLAPPEDWINDOW, false);
-    return platform::createWindow(className, "test", platform::WS_OVERLAPPEDWINDOW | platform::WS_VISIBLE, x, y,
-                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr);
+    return platform::createWindow(className, "test", platform::WS_OVERLAPPEDWINDOW | platform::WS_VISIBLE, x,
+                                  y, r.right - r.left, r.bottom - r.top, nullptr, nullptr);
 }
 
 }  // namespace velorin::test

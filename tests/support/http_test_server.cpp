@@ -69,9 +69,10 @@ uint16_t HttpTestServer::closedPort() {
     return port;
 }
 
-std::string HttpTestServer::response(const std::string& status, const std::string& body, const std::string& headers) {
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+std::string HttpTestServer::response(const std::string& status, const std::string& body,
+                                     const std::string& headers) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 void HttpTestServer::serve() {
@@ -102,7 +103,8 @@ void HttpTestServer::answer(int connection) {
         if (wanted == std::string::npos && end != std::string::npos) {
             size_t body = 0;
             const size_t length = request.find("Content-Length: ");
-            if (length != std::string::npos && length < end) body = std::strtoull(request.c_str() + length + 16, nullptr, 10);
+            if (length != std::string::npos && length < end)
+                body = std::strtoull(request.c_str() + length + 16, nullptr, 10);
             wanted = end + 4 + body;
         }
     }

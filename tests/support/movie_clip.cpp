@@ -33,8 +33,8 @@ struct Writer {
     }
 };
 
-AVCodecContext* openEncoder(AVCodecID id, const std::function<void(AVCodecContext*)>& setup, AVFormatContext* format,
-                            AVStream*& stream) {
+AVCodecContext* openEncoder(AVCodecID id, const std::function<void(AVCodecContext*)>& setup,
+                            AVFormatContext* format, AVStream*& stream) {
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec) return nullptr;
     AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -144,8 +144,8 @@ bool writeMovieClip(const std::string& path, const MovieClip& clip) {
             if (av_frame_get_buffer(w.frame, 0) < 0) return true;
             auto* pcm = reinterpret_cast<int16_t*>(w.frame->data[0]);
             for (int s = 0; s < samplesPerFrame; ++s) {
-                const auto value =
-                    static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * double(samples + s) / clip.sampleRate));
+                const auto value = static_cast<int16_t>(
+                    8000 * std::sin(2 * M_PI * 440.0 * double(samples + s) / clip.sampleRate));
                 pcm[2 * s] = value;
                 pcm[2 * s + 1] = value;
             }

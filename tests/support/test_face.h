@@ -33,8 +33,9 @@ inline std::map<uint32_t, bool> utf16UnitsOf(const std::string& text) {
 // The bytes of "tfix_SIZE.rft".
 inline std::string utf8TestFace(int size, const std::string& extraChars) {
     std::map<uint32_t, std::string> glyphs;
-    glyphs[0] = "[FONT]\r\nCHARSET=UTF-8\r\nUNDERSCORE_SIZE=1\r\nUNDERSCORE_POSITION=" + std::to_string(size - 1) +
-                "\r\n";
+    glyphs[0] =
+        "[FONT]\r\nCHARSET=UTF-8\r\nUNDERSCORE_SIZE=1\r\nUNDERSCORE_POSITION=" + std::to_string(size - 1) +
+        "\r\n";
     const int narrow = size == 24 ? 10 : size / 2;
     for (uint32_t c = 0x21; c <= 0x7E; ++c) glyphs[c] = glyphPng(narrow, size, c);
     auto wide = [&](uint32_t first, uint32_t last) {

@@ -137,8 +137,9 @@ TEST_F(BackLogTest, TheBoxIsTheContentMovedToTheOrigin) {
 
 TEST_F(BackLogTest, RecordingKeepsTheStylesAndTagsThePageNeeds) {
     const CBackLog::CFontStack start = {sized(8), sized(12), sized(16), sized(20), sized(24)};
-    const Tags tags = {tag("fontinit"), tag("font", {{"size", "16"}}), text("あ"), tag("/font"), tag("/font"),
-                       tag("/font"), text("い")};
+    const Tags tags = {
+        tag("fontinit"), tag("font", {{"size", "16"}}), text("あ"), tag("/font"), tag("/font"), tag("/font"),
+        text("い")};
     struct Case {
         bool includeFonts;
         CBackLog::CFontStack start;
@@ -182,20 +183,28 @@ TEST_F(BackLogTest, ReplayFollowsTheStyleTags) {
         std::vector<int> advances;
     };
     const Case cases[] = {
-        {"font and /font", {sized(24)},
-         {text("あ"), tag("font", {{"size", "16"}}), text("い"), tag("/font"), text("う")}, {24, 16, 24}},
+        {"font and /font",
+         {sized(24)},
+         {text("あ"), tag("font", {{"size", "16"}}), text("い"), tag("/font"), text("う")},
+         {24, 16, 24}},
         // An excluded style leaves the text as it is, and its "/font" pops back to the same.
-        {"exclude_backlog", {sized(24)},
+        {"exclude_backlog",
+         {sized(24)},
          {tag("font", {{"size", "8"}, {"exclude_backlog", "1"}}), text("あ"), tag("font", {{"size", "16"}}),
           text("い"), tag("/font"), text("う"), tag("/font"), text("え")},
          {24, 16, 24, 24}},
-        {"exclude_backlog 0", {sized(24)},
-         {tag("font", {{"size", "16"}, {"exclude_backlog", "0"}}), text("あ")}, {16}},
+        {"exclude_backlog 0",
+         {sized(24)},
+         {tag("font", {{"size", "16"}, {"exclude_backlog", "0"}}), text("あ")},
+         {16}},
         // More "/font" than styles keep the last one.
         {"unbalanced", {sized(16)}, {tag("/font"), tag("/voice"), tag("/font"), text("あ")}, {16}},
-        {"voice style", {sized(24)},
-         {tag("voice", {{"size", "16"}, {"file", "v1"}}), text("あ"), tag("/voice"), text("い")}, {16, 24}},
-        {"lines and ruby", {sized(24)},
+        {"voice style",
+         {sized(24)},
+         {tag("voice", {{"size", "16"}, {"file", "v1"}}), text("あ"), tag("/voice"), text("い")},
+         {16, 24}},
+        {"lines and ruby",
+         {sized(24)},
          {text("あ"), tag("rt"), tag("ruby", {{"text", sjis("かん")}}), text("漢"), tag("/ruby"), tag("link"),
           text("い"), tag("/link"), tag("unknown")},
          {24, 24, 24}},
@@ -234,7 +243,8 @@ TEST_F(BackLogTest, AVoiceLinkReplaysTheVoiceAndStaysEnabled) {
     ASSERT_EQ(target->getLinks().size(), 2u);
     EXPECT_EQ(target->getLinks()[0]->getChars().size(), 2u);
     for (int click = 0; click < 2; ++click) {
-        auto handler = target->getLinks()[0]->getChars()[1]->getOverlay()->getEventHandler(ILayer::EVENT_CLICK);
+        auto handler =
+            target->getLinks()[0]->getChars()[1]->getOverlay()->getEventHandler(ILayer::EVENT_CLICK);
         ASSERT_TRUE(handler) << click;
         handler();
         target->update(CMatrix2D(), 1.0f);

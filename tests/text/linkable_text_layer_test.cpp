@@ -33,8 +33,10 @@ protected:
         std::vector<CLinkableOneChar*> chars;
         for (const auto& line : links->getLines()) {
             for (const auto& block : line->getBlocks()) {
-                for (const auto& c : block->getBaseChars()) chars.push_back(dynamic_cast<CLinkableOneChar*>(c.get()));
-                for (const auto& c : block->getRubyChars()) chars.push_back(dynamic_cast<CLinkableOneChar*>(c.get()));
+                for (const auto& c : block->getBaseChars())
+                    chars.push_back(dynamic_cast<CLinkableOneChar*>(c.get()));
+                for (const auto& c : block->getRubyChars())
+                    chars.push_back(dynamic_cast<CLinkableOneChar*>(c.get()));
             }
         }
         return chars;
@@ -176,7 +178,8 @@ TEST_F(LinkableTextLayerTest, HoverPulsesEveryCharacterOfTheLink) {
     frame();
     EXPECT_TRUE(link->isHoverActive());
 
-    const std::vector<std::pair<uint32_t, int>> rising = {{1000, 0}, {1250, 64}, {1500, 128}, {1750, 64}, {2000, 0}, {2250, 64}};
+    const std::vector<std::pair<uint32_t, int>> rising = {{1000, 0},  {1250, 64}, {1500, 128},
+                                                          {1750, 64}, {2000, 0},  {2250, 64}};
     for (const auto& [now, alpha] : rising) {
         tweens.updateTweens(now);
         EXPECT_EQ(overlayAlphas(link), std::vector<int>(3, alpha)) << now;
@@ -185,7 +188,8 @@ TEST_F(LinkableTextLayerTest, HoverPulsesEveryCharacterOfTheLink) {
     fire(link->getChars()[1], ILayer::EVENT_ROLLOUT);
     frame();
     EXPECT_FALSE(link->isHoverActive());
-    for (const auto& [now, alpha] : std::vector<std::pair<uint32_t, int>>{{2500, 128}, {2750, 64}, {3000, 0}, {3250, 0}}) {
+    for (const auto& [now, alpha] :
+         std::vector<std::pair<uint32_t, int>>{{2500, 128}, {2750, 64}, {3000, 0}, {3250, 0}}) {
         tweens.updateTweens(now);
         EXPECT_EQ(overlayAlphas(link), std::vector<int>(3, alpha)) << now;
     }
@@ -282,7 +286,8 @@ TEST_F(LinkableTextLayerTest, AClearForgetsTheLinks) {
     fade.time = 1000;
     links->clearText({fade});
     ASSERT_EQ(links->getFadingLines().size(), 1u);
-    const auto* faded = dynamic_cast<CLinkableOneChar*>(links->getFadingLines()[0]->getBlocks()[0]->getBaseChars()[0].get());
+    const auto* faded =
+        dynamic_cast<CLinkableOneChar*>(links->getFadingLines()[0]->getBlocks()[0]->getBaseChars()[0].get());
     ASSERT_TRUE(faded && faded->getOverlay());
     EXPECT_FALSE(faded->getOverlay()->getEventHandler(ILayer::EVENT_ROLLOVER));
     EXPECT_EQ(faded->getOverlay()->getAlpha(), 0);

@@ -31,7 +31,9 @@
 namespace velorin::testing {
 
 // UTF-8 source text as Shift_JIS bytes.
-inline std::string sjis(const std::string& utf8) { return platform::convertCharsetLenient(utf8, "UTF-8", "CP932", "?"); }
+inline std::string sjis(const std::string& utf8) {
+    return platform::convertCharsetLenient(utf8, "UTF-8", "CP932", "?");
+}
 
 // Every character the layout tests print.
 inline const char* kFixtureChars =
@@ -111,7 +113,8 @@ protected:
     // character of the fixture font in every size.
     std::string nameOf(const CTextLayer::COneBlock::COneChar& c) {
         if (!c.getGlyphLayer()) return "?";
-        const CFontRenderer::CClippedSurface image(c.getGlyphLayer()->getSurface(), c.getGlyphLayer()->getClip());
+        const CFontRenderer::CClippedSurface image(c.getGlyphLayer()->getSurface(),
+                                                   c.getGlyphLayer()->getClip());
         auto found = names_.find(key(image));
         if (found == names_.end()) {
             nameGlyphs();

@@ -23,7 +23,8 @@ protected:
         CStageParts parts;
         parts.makeMessageLayer = [this](CStage& made) {
             auto fonts = std::make_shared<CFontRenderer>(
-                std::vector<std::shared_ptr<CFont>>{std::make_shared<CRenderedFont>(images, files)}, made.getRenderer());
+                std::vector<std::shared_ptr<CFont>>{std::make_shared<CRenderedFont>(images, files)},
+                made.getRenderer());
             auto message = std::make_shared<CTextLayer>(fonts, made.getRenderer());
             message->setTweenRegistry(&stageTweens);
             message->setEncoding(made.charset);

@@ -2,7 +2,6 @@
 // copies, bounds, and one page drawn by the software renderer against a picture kept beside the test.
 #include <gtest/gtest.h>
 
-
 #include "support/golden_picture.h"
 #include "text_layer_fixture.h"
 

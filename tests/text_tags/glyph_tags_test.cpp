@@ -32,7 +32,8 @@ protected:
         return nullptr;
     }
     static constexpr const char* kMarks =
-        "[lyc id=marks.g width=10 height=10 color=FFFFFF]\n[lyc id=marks.p width=10 height=4 color=FF0000]\n[flip]\n";
+        "[lyc id=marks.g width=10 height=10 color=FFFFFF]\n[lyc id=marks.p width=10 height=4 "
+        "color=FF0000]\n[flip]\n";
 };
 
 TEST_F(GlyphTagsTest, SettingsFollowTheAttributesGiven) {
@@ -118,7 +119,8 @@ TEST_F(GlyphTagsTest, AHomingGlyphLeavesTheTreeForTheWaitAndComesBackAfterIt) {
 }
 
 TEST_F(GlyphTagsTest, WithoutHomingTheGlyphShowsWhereItStands) {
-    run(std::string(kMarks) + "[glyph layer=marks.g homing=0]\n[lyprop id=marks.g left=50 top=60]\n[flip]\nあ@");
+    run(std::string(kMarks) +
+        "[glyph layer=marks.g homing=0]\n[lyprop id=marks.g left=50 top=60]\n[flip]\nあ@");
     EXPECT_FALSE(hungGlyph());
     ASSERT_TRUE(shown("marks", "g"));
     EXPECT_TRUE(edited("marks.g")->isVisible());

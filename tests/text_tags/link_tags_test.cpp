@@ -14,7 +14,8 @@ protected:
     const std::vector<CLinkableTextLayer::LinkPtr>& links() { return linkable().getLinks(); }
     // Whether the first character of a link takes clicks.
     bool takesClicks(size_t link) {
-        return static_cast<bool>(links().at(link)->getChars().at(0)->getOverlay()->getEventHandler(ILayer::EVENT_CLICK));
+        return static_cast<bool>(
+            links().at(link)->getChars().at(0)->getOverlay()->getEventHandler(ILayer::EVENT_CLICK));
     }
     void tag(const char* name) { core->execTag(CScriptBlock(name, 0), false); }
 };
@@ -85,7 +86,8 @@ TEST_F(LinkTagsTest, AMessageLayerCopyTakesTheLinksOver) {
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->getLinks().size(), 1u);
     EXPECT_EQ(copy->getLinks()[0]->getChars().size(), 2u);
-    EXPECT_EQ(copy->getLinks()[0]->getChars()[0], copy->getLines()[0]->getBlocks()[0]->getBaseChars()[0].get());
+    EXPECT_EQ(copy->getLinks()[0]->getChars()[0],
+              copy->getLines()[0]->getBlocks()[0]->getBaseChars()[0].get());
     EXPECT_TRUE(links().empty());
 }
 

@@ -88,7 +88,8 @@ protected:
         std::string text;
         for (size_t l = 0; l < layer->getLines().size(); ++l) {
             if (l) text += "/";
-            for (const auto& block : layer->getLines()[l]->getBlocks()) text += std::to_string(block->getBaseChars().size());
+            for (const auto& block : layer->getLines()[l]->getBlocks())
+                text += std::to_string(block->getBaseChars().size());
         }
         return text;
     }

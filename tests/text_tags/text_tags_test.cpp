@@ -43,7 +43,8 @@ TEST_F(TextTagsTest, AWordWiderThanTheAreaIsDroppedAndTheShownPartRecorded) {
     run("あabcdefghijklmnopqrstuvwxyz い", kWidth, kTwoLines);
     EXPECT_EQ(page(), "1");
     EXPECT_EQ(pageRecord(), "fontinit print(あ)");
-    EXPECT_TRUE(logged("このシナリオブロックは単体で一行に収まらないため無視されます。(abcdefghijklmnopqrstuvwxyz い)"));
+    EXPECT_TRUE(logged(
+        "このシナリオブロックは単体で一行に収まらないため無視されます。(abcdefghijklmnopqrstuvwxyz い)"));
     EXPECT_EQ(overflowed(), 0);
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 }

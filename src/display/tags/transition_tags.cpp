@@ -5,10 +5,10 @@
 #include <string>
 
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "foundation/timer.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "display/stage_port.h"
 
 namespace velorin {
 

@@ -11,7 +11,8 @@ CGpuPicture& CGpuPicture::of(std::shared_ptr<IPictureCache>& cache) {
     return *made;
 }
 
-CGpuSurface* CGpuPicture::sourceOf(ISurface& surface, bool changed, const std::shared_ptr<CGpuDevice>& device) {
+CGpuSurface* CGpuPicture::sourceOf(ISurface& surface, bool changed,
+                                   const std::shared_ptr<CGpuDevice>& device) {
     return copyOf(source, surface, changed, device);
 }
 

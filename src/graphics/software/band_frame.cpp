@@ -65,8 +65,8 @@ void CBandFrame::prepare(Step& step, ISurface& target) {
         // The sampler reads four-byte pixels; a surface made anew with others is not drawn.
         if (!step.picture.surface || step.picture.surface->getBytesPerPixel() != 4) return;
         const SamplerPlan& plan = step.plan;
-        step.sampler = std::make_unique<CPictureSampler>(step.picture, plan.mask.get(), plan.dest, plan.originX,
-                                                         plan.originY, plan.outKind);
+        step.sampler = std::make_unique<CPictureSampler>(step.picture, plan.mask.get(), plan.dest,
+                                                         plan.originX, plan.originY, plan.outKind);
         step.region = CBlitRegion(plan.dest, all);
         step.region.height = std::min(step.region.height, step.sampler->getHeight());
     }
@@ -76,46 +76,46 @@ void CBandFrame::drawBand(Step& step, int top, int bottom, int thread) {
     const int targetWidth = targetWidth_;
     const size_t rowBytes = size_t(targetWidth) * size_t(targetBytes_);
     switch (step.kind) {
-    case Kind::Clear: {
-        // The bytes CSurface::clear leaves: opaque black without alpha, zeros otherwise.
-        const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
-        const uint8_t* first = nullptr;
-        for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRow(y);
-            if (!row) continue;
-            if (first) {
-                std::memcpy(row, first, rowBytes);
-            } else if (value == 0) {
-                std::memset(row, 0, rowBytes);
-            } else {
-                for (int x = 0; x < targetWidth; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
+        case Kind::Clear: {
+            // The bytes CSurface::clear leaves: opaque black without alpha, zeros otherwise.
+            const uint32_t value = targetKind_ == ISurface::PIXEL_BITS_24 ? 0xFF000000u : 0u;
+            const uint8_t* first = nullptr;
+            for (int y = top; y < bottom; ++y) {
+                uint8_t* row = targetRow(y);
+                if (!row) continue;
+                if (first) {
+                    std::memcpy(row, first, rowBytes);
+                } else if (value == 0) {
+                    std::memset(row, 0, rowBytes);
+                } else {
+                    for (int x = 0; x < targetWidth; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
+                }
+                first = row;
             }
-            first = row;
-        }
-        return;
-    }
-    case Kind::Restore:
-    case Kind::Save: {
-        CSurface& snapshot = *step.snapshot;
-        if (snapshot.getWidth() != targetWidth || snapshot.getHeight() != targetHeight_ ||
-            snapshot.getBytesPerPixel() != targetBytes_) {
             return;
         }
-        for (int y = top; y < bottom; ++y) {
-            uint8_t* row = targetRow(y);
-            uint8_t* kept = snapshot.getLine(y);
-            if (!row || !kept) continue;
-            if (step.kind == Kind::Restore) {
-                std::memcpy(row, kept, rowBytes);
-            } else {
-                std::memcpy(kept, row, rowBytes);
+        case Kind::Restore:
+        case Kind::Save: {
+            CSurface& snapshot = *step.snapshot;
+            if (snapshot.getWidth() != targetWidth || snapshot.getHeight() != targetHeight_ ||
+                snapshot.getBytesPerPixel() != targetBytes_) {
+                return;
             }
+            for (int y = top; y < bottom; ++y) {
+                uint8_t* row = targetRow(y);
+                uint8_t* kept = snapshot.getLine(y);
+                if (!row || !kept) continue;
+                if (step.kind == Kind::Restore) {
+                    std::memcpy(row, kept, rowBytes);
+                } else {
+                    std::memcpy(kept, row, rowBytes);
+                }
+            }
+            return;
         }
-        return;
-    }
-    case Kind::Blend:
-    case Kind::Sample:
-        break;
+        case Kind::Blend:
+        case Kind::Sample:
+            break;
     }
     const CBlitRegion& region = step.region;
     if (!region.valid) return;

@@ -314,9 +314,9 @@ const uint16_t* shortQuotientMagic() {
             const int shift = shortQuotientShift(a);
             const int64_t m = quotientMultiplier(a, int64_t(1) << (16 - shift));
             const bool proven = m <= 0xFFFF && eachQuotient(a, [m, shift](int64_t n, int64_t q) {
-                const int64_t shifted = n << shift;
-                return shifted <= 0xFFFF && ((shifted * m) >> 16) == q;
-            });
+                                    const int64_t shifted = n << shift;
+                                    return shifted <= 0xFFFF && ((shifted * m) >> 16) == q;
+                                });
             if (!proven) return (const uint16_t*)nullptr;
             magic[a] = uint16_t(m);
         }
@@ -353,7 +353,8 @@ void blendNormalRgbToRgb(ISurface& dst, ISurface& src, const CBlitRegion& r) {
 }
 void blendSurface(const BlendRoutine& routine, ISurface& dst, ISurface& src, const CBlitRegion& r, int o,
                   uint32_t key) {
-    static constexpr BlendMode kModes[] = {Mode::Normal, Mode::Add, Mode::Multiply, Mode::ColorKey, Mode::Screen};
+    static constexpr BlendMode kModes[] = {Mode::Normal, Mode::Add, Mode::Multiply, Mode::ColorKey,
+                                           Mode::Screen};
     if (routine.layerMode < LAYER_MODE_NORMAL || routine.layerMode > LAYER_MODE_SCREEN) return;
     const BlendMode mode = kModes[routine.layerMode];
     const bool keyed = mode == Mode::ColorKey;

@@ -235,10 +235,10 @@ Vec<W> mulHigh(Vec<W> x256, Vec<W> y) {
 // What the colour numerators of a block share: the alphas, plain and times 256.
 template <class W>
 struct AlphaTerms {
-    Vec<W> delta;         // the destination's alpha
-    Vec<W> alpha;         // the effective source alpha
-    Vec<W> alpha256;      // alpha x 256
-    Vec<W> inv256;        // (255 - alpha) x 256
+    Vec<W> delta;           // the destination's alpha
+    Vec<W> alpha;           // the effective source alpha
+    Vec<W> alpha256;        // alpha x 256
+    Vec<W> inv256;          // (255 - alpha) x 256
     Vec<W> restOfDelta256;  // (255 - delta) x 256
 };
 
@@ -257,7 +257,8 @@ Vec<W> numerator(Vec<W> d256, Vec<W> s256, const AlphaTerms<W>& k) {
         return W::add16(W::add16(mulHigh<W>(k.alpha256, sum), mulHigh<W>(k.inv256, dp)),
                         mulHigh<W>(k.restOfDelta256, sp));
     } else if constexpr (M == BlendMode::Multiply) {
-        return W::add16(W::add16(mulShr8<W>(dp, sp), mulHigh<W>(k.inv256, dp)), mulHigh<W>(k.restOfDelta256, sp));
+        return W::add16(W::add16(mulShr8<W>(dp, sp), mulHigh<W>(k.inv256, dp)),
+                        mulHigh<W>(k.restOfDelta256, sp));
     } else {
         return W::add16(dp, mulShr8<W>(sp, W::sub16(W::set1_16(255), dp)));
     }
@@ -278,7 +279,8 @@ void composeArgbRow(uint8_t* dst, const uint8_t* src, int count, int opacity, ui
     const Vec<W> vOpacity256 = W::set1_16(int16_t(opacity << 8));
     const Vec<W> zero = W::zero();
     const Vec<W> alphaBytes = W::set1_32(int(0xFF000000u));
-    const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)), keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
+    const Vec<W> keyB = W::set1_16(int16_t((key & 255) << 8)),
+                 keyG = W::set1_16(int16_t((key >> 8 & 255) << 8)),
                  keyR = W::set1_16(int16_t((key >> 16 & 255) << 8));
     const RowKind kind = {RowShape::ComposeArgb, M, K != Alpha::Sigma, K != Alpha::Opacity};
     eachBlock<W, 2>(dst, src, count, kind, opacity, key, [&](uint8_t* out, const uint8_t* in) {

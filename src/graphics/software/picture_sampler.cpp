@@ -83,12 +83,11 @@ void sampleRow(uint8_t* out, int count, int64_t x, int64_t y, const Source& src)
                 const auto run = blend_detail::simdLevel() >= blend_detail::SimdLevel::Avx512
                                      ? blend_detail::bilinearRunAvx512
                                      : blend_detail::bilinearRunAvx2;
-                const int done = run(
-                    out, count - column, src.rows[0], src.pitch, int32_t(x), int32_t(y),
-                    int32_t(src.columnStepX), int32_t(src.columnStepY),
-                    {src.left, src.top, src.right, src.bottom, kAheadRows * src.rowStepX,
-                     kAheadRows * src.rowStepY},
-                    kSourceRgb || kOutRgb);
+                const int done = run(out, count - column, src.rows[0], src.pitch, int32_t(x), int32_t(y),
+                                     int32_t(src.columnStepX), int32_t(src.columnStepY),
+                                     {src.left, src.top, src.right, src.bottom, kAheadRows * src.rowStepX,
+                                      kAheadRows * src.rowStepY},
+                                     kSourceRgb || kOutRgb);
                 x += done * src.columnStepX;
                 y += done * src.columnStepY;
                 column += done;

@@ -35,7 +35,8 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     // come from variables a save brought.
     const std::string& sourceGiven = tag.getAttribute("src");
     const char* unreadable = nullptr;
-    const std::optional<platform::CGuardedPath> sourcePath = CFileGuard::readPath(roots, sourceGiven, &unreadable);
+    const std::optional<platform::CGuardedPath> sourcePath =
+        CFileGuard::readPath(roots, sourceGiven, &unreadable);
     CVelorinPackFile source;
     if (!sourcePath || source.open(*sourcePath)) {
         const std::string note = sourcePath ? std::string() : refusalNote(sourceGiven, unreadable);

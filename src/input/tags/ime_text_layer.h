@@ -10,7 +10,8 @@ namespace velorin {
 
 class CImeTextLayer : public IImeLayer {
 public:
-    CImeTextLayer(std::shared_ptr<CTextLayer> layer, int charset) : layer_(std::move(layer)), charset_(charset) {}
+    CImeTextLayer(std::shared_ptr<CTextLayer> layer, int charset)
+        : layer_(std::move(layer)), charset_(charset) {}
 
     int getCharset() const override { return charset_; }
     void clearTextNow() override { layer_->clearTextNow(); }

@@ -106,7 +106,9 @@ private:
     int charset_;
 };
 
-CRect offset(const CRect& r, int dx, int dy) { return CRect(r.getX() + dx, r.getY() + dy, r.getWidth(), r.getHeight()); }
+CRect offset(const CRect& r, int dx, int dy) {
+    return CRect(r.getX() + dx, r.getY() + dy, r.getWidth(), r.getHeight());
+}
 
 }  // namespace
 
@@ -178,8 +180,8 @@ void CInputWindowPainter::drawDialog(const CDialog& dialog) {
     // A one-pixel border and the caption bar around the client area.
     const int width = layout.client.getWidth() + 2;
     const int height = layout.client.getHeight() + kCaptionHeight + 2;
-    CSurface* surface =
-        place(dialogPicture_, layout.client.getX() - 1, layout.client.getY() - kCaptionHeight - 1, width, height);
+    CSurface* surface = place(dialogPicture_, layout.client.getX() - 1,
+                              layout.client.getY() - kCaptionHeight - 1, width, height);
     if (!surface) return;
     dialogPicture_.owner = &dialog;
     dialogPicture_.revision = dialog.getRevision();
@@ -205,11 +207,12 @@ void CInputWindowPainter::drawDialog(const CDialog& dialog) {
         const int textWidth = canvas.measure(text, dialog.getText());
         const int start = inside.getX() - std::max(0, textWidth - inside.getWidth() + 2);
         const int end = canvas.text(text, dialog.getText(), start, inside.getY(), kWindowText, inside);
-        if (dialog.getFocus() == CDialog::kEditId) canvas.fill(end, inside.getY() + 1, 1, kDialogFontSize - 2, kWindowText);
+        if (dialog.getFocus() == CDialog::kEditId)
+            canvas.fill(end, inside.getY() + 1, 1, kDialogFontSize - 2, kWindowText);
     } else {
         for (size_t i = 0; i < layout.lines.size(); ++i) {
-            canvas.text(text, layout.lines[i], edit.getX(), edit.getY() + static_cast<int>(i) * kDialogFontSize,
-                        kWindowText, edit);
+            canvas.text(text, layout.lines[i], edit.getX(),
+                        edit.getY() + static_cast<int>(i) * kDialogFontSize, kWindowText, edit);
         }
     }
 

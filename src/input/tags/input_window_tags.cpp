@@ -4,12 +4,12 @@
 
 #include "app/main_window.h"
 #include "display/stage.h"
+#include "display/stage_port.h"
 #include "input/tags/ime_text_layer.h"
 #include "input/tags/input_window_painter.h"
 #include "input/tags/input_windows.h"
 #include "platform/charset.h"
 #include "script/attribute_values.h"
-#include "display/stage_port.h"
 #include "text/text_layer.h"
 
 namespace velorin {
@@ -35,7 +35,8 @@ CInputWindowTags::CInputWindowTags(ITagContext& context, CStage* stage) : contex
 }
 
 CInputWindowTags::~CInputWindowTags() {
-    if (CMainWindow* window = context_.getWindow()) window->removeMessageHandler(reinterpret_cast<uintptr_t>(this));
+    if (CMainWindow* window = context_.getWindow())
+        window->removeMessageHandler(reinterpret_cast<uintptr_t>(this));
 }
 
 void CInputWindowTags::registerTags(CTagTable& table) {
@@ -77,9 +78,10 @@ void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
     CDialog& dialog = getDialog().dialog;
     dialog.setCharset(context_.getCharset());
     CMainWindow* window = context_.getWindow();
-    const bool failed = dialog.open(window ? window->getHandle() : nullptr, tag.getAttribute("title"),
-                                    tag.getAttribute("message"), withCancel, withTextField,
-                                    [this](int result, const std::string& text) { context_.onDialogClosed(result, text); });
+    const bool failed =
+        dialog.open(window ? window->getHandle() : nullptr, tag.getAttribute("title"),
+                    tag.getAttribute("message"), withCancel, withTextField,
+                    [this](int result, const std::string& text) { context_.onDialogClosed(result, text); });
     context_.setStatus(STATUS_DIALOG);
     // Nothing would ever end the wait: the dialog ends as cancelled.
     if (failed) context_.onDialogClosed(0, "");

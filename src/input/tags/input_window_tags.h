@@ -1,8 +1,8 @@
 #pragma once
 // The tags that ask the player for text: "dialog" (a message, a question or a prompt in a dialog the
 // engine draws, status 9 until it is answered) and "ime" (with type "field" a text field over the
-// game screen, else a line typed into the current message layer; status 4 until Enter). Both take the main window's keys while they are shown and are
-// drawn over the stage.
+// game screen, else a line typed into the current message layer; status 4 until Enter). Both take the main
+// window's keys while they are shown and are drawn over the stage.
 #include <memory>
 
 #include "input/text_entry_port.h"

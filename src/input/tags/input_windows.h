@@ -5,8 +5,8 @@
 
 #include "input/dialog.h"
 #include "input/ime.h"
-#include "input/text_field.h"
 #include "input/text_entry_port.h"
+#include "input/text_field.h"
 
 namespace velorin {
 

@@ -1,13 +1,13 @@
 #include "input/tags/system_tags.h"
 
+#include "app/window.h"
 #include "foundation/os_functions.h"
 #include "input/input.h"
+#include "input/input_port.h"
 #include "platform/charset.h"
 #include "platform/shellopen.h"
 #include "platform/window.h"
-#include "app/window.h"
 #include "script/attribute_values.h"
-#include "input/input_port.h"
 #include "script/mode_settings.h"
 #include "script/velorin_variables.h"
 
@@ -40,7 +40,8 @@ void CSystemTags::registerTags(CTagTable& table) {
     table.add("callnative", this, &CSystemTags::tagCallnative,
               CTagCode{REACH_OUTSIDE, {{"module", CODE_MODULE}, {"method", CODE_VALUE}}});
     table.add("avoid", this, &CSystemTags::tagAvoid);
-    for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"}) table.add(name, this, &CSystemTags::tagAccepted);
+    for (const char* name : {"statusbar", "vibrate", "trophy", "purchase"})
+        table.add(name, this, &CSystemTags::tagAccepted);
 }
 
 void CSystemTags::onBoot(bool) {
@@ -62,7 +63,8 @@ void CSystemTags::logTag(const CScriptBlock& tag, const std::string& message) {
 void CSystemTags::tagMouse(CScriptBlock& tag, bool) {
     if (tag.hasAttribute("left") && tag.hasAttribute("top")) {
         if (auto* input = dynamic_cast<CInput*>(&context_.getInput()))
-            input->warpMouse(attributeToInt(tag.getAttribute("left")), attributeToInt(tag.getAttribute("top")));
+            input->warpMouse(attributeToInt(tag.getAttribute("left")),
+                             attributeToInt(tag.getAttribute("top")));
     }
     if (tag.hasAttribute("hide")) {
         // Driven to the threshold, not stepped: any number of hides is undone by one show.
@@ -98,7 +100,8 @@ void CSystemTags::tagOpenbrowser(CScriptBlock& tag, bool) {
 void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
     const std::string& module = tag.getAttribute("module");
     std::string answer;
-    if (module.empty() || module.find_first_of("/\\:") != std::string::npos || module.find("..") != std::string::npos) {
+    if (module.empty() || module.find_first_of("/\\:") != std::string::npos ||
+        module.find("..") != std::string::npos) {
         logTag(tag, texts_.badLibraryName);
     } else {
         NativeCallFailure failure = NativeCallFailure::NONE;

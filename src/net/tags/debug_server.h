@@ -13,8 +13,8 @@
 #include <string>
 
 #include "net/http_actor.h"
-#include "platform/server_socket.h"
 #include "net/net_port.h"
+#include "platform/server_socket.h"
 #include "script/tag_context.h"
 
 namespace velorin {

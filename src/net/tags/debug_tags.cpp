@@ -4,11 +4,11 @@
 #include <random>
 
 #include "foundation/dynamic_variables.h"
+#include "net/net_port.h"
 #include "net/tags/debug_server.h"
 #include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/process_communication.h"
-#include "net/net_port.h"
 
 namespace velorin {
 

@@ -30,8 +30,9 @@ void CHttpTags::tagHttp(CScriptBlock& tag, bool) {
     if (context_.getDebugSkipTarget() != 0) return;
     if (http_.isRunning()) {
         // Entering status 8 a second time would leave the script waiting for good.
-        context_.log(LOG_LEVEL_ERROR, "%s",
-                     platform::utf8ToGame(tag.getName() + "タグ 前のリクエストがまだ終わっていません。").c_str());
+        context_.log(
+            LOG_LEVEL_ERROR, "%s",
+            platform::utf8ToGame(tag.getName() + "タグ 前のリクエストがまだ終わっていません。").c_str());
         return;
     }
     context_.setStatus(STATUS_HTTP);
@@ -43,7 +44,8 @@ void CHttpTags::tagHttp(CScriptBlock& tag, bool) {
     runsHandler_ = !(tag.getLine() == 0 && tag.getAttribute("handler") == tag.getName());
     CHttpRequest request;
     if (readRequest(tag, request)) {
-        setResult(CVelorinHttp::RESULT_START_FAILED, CVelorinHttp::formatFailure(CVelorinHttp::RESULT_START_FAILED, 0, 0));
+        setResult(CVelorinHttp::RESULT_START_FAILED,
+                  CVelorinHttp::formatFailure(CVelorinHttp::RESULT_START_FAILED, 0, 0));
         return;
     }
     http_.start(request, [this](int code, const std::string& text) { setResult(code, text); });
@@ -53,7 +55,8 @@ bool CHttpTags::refuseUnsafe(const CScriptBlock& tag, const std::string& key) {
     const std::string& value = tag.getAttribute(key);
     if (value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return false;
     context_.log(LOG_LEVEL_ERROR, "%s",
-                 platform::utf8ToGame(tag.getName() + "タグ " + key + "パラメータに改行文字またはNUL文字は使えません。")
+                 platform::utf8ToGame(tag.getName() + "タグ " + key +
+                                      "パラメータに改行文字またはNUL文字は使えません。")
                      .c_str());
     return true;
 }
@@ -122,8 +125,11 @@ bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
             }
             CVelorinPackFile file;
             const long size = file.open(*source) ? -1 : file.getSize();
-            auto bytes = size >= 0 && size <= INT32_MAX ? std::make_shared<CMemory>(static_cast<uint32_t>(size)) : nullptr;
-            if (!bytes || (size > 0 && file.read(bytes->getData(), static_cast<size_t>(size)) != static_cast<size_t>(size))) {
+            auto bytes = size >= 0 && size <= INT32_MAX
+                             ? std::make_shared<CMemory>(static_cast<uint32_t>(size))
+                             : nullptr;
+            if (!bytes || (size > 0 && file.read(bytes->getData(), static_cast<size_t>(size)) !=
+                                           static_cast<size_t>(size))) {
                 context_.log(0, "%s",
                              (platform::utf8ToGame("httppostタグ ") + "file" + index +
                               platform::utf8ToGame("パラメータで指定されたファイルが見つかりません。"))
@@ -134,11 +140,12 @@ bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
             field.file = bytes;
             field.fileName = CFileName(path).getFileName();
         } else {
-            context_.log(0, "%s",
-                         (platform::utf8ToGame("httppostタグ ") + key + platform::utf8ToGame("パラメータに対応する ") +
-                          "value" + index + platform::utf8ToGame("パラメータまたは ") + "file" + index +
-                          platform::utf8ToGame("パラメータがありません。"))
-                             .c_str());
+            context_.log(
+                0, "%s",
+                (platform::utf8ToGame("httppostタグ ") + key + platform::utf8ToGame("パラメータに対応する ") +
+                 "value" + index + platform::utf8ToGame("パラメータまたは ") + "file" + index +
+                 platform::utf8ToGame("パラメータがありません。"))
+                    .c_str());
             continue;
         }
         request.fields.push_back(std::move(field));

@@ -2,8 +2,8 @@
 // The HTTP tags "httpget" and "httppost": the script waits in status 8 while its one request runs,
 // then the variables named by "varname_code" and "varname_data" receive the result and the tag's
 // handler runs. The engine core polls the request through the module, which is its HTTP port.
-#include "net/velorin_http.h"
 #include "net/net_port.h"
+#include "net/velorin_http.h"
 #include "script/tag_context.h"
 
 namespace velorin {

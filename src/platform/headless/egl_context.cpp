@@ -111,8 +111,8 @@ EglContext* createEglContext() {
         diagnostic("no GL context headless: no EGL configuration for OpenGL");
         return nullptr;
     }
-    const EGLint contextAttributes[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
-                                        kContextProfileMask, kCoreProfileBit, kNone};
+    const EGLint contextAttributes[] = {
+        kContextMajorVersion, 3, kContextMinorVersion, 3, kContextProfileMask, kCoreProfileBit, kNone};
     EGLContext context = e.CreateContext(e.display, config, nullptr, contextAttributes);
     if (!context) {
         diagnostic("no GL context headless: the driver refuses OpenGL 3.3 core");

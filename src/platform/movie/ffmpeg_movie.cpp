@@ -157,7 +157,8 @@ private:
         int64_t duration = frame.pkt_duration;
         if (duration <= 0) {
             const AVStream* stream = format_->streams[video_.index];
-            const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+            const AVRational rate =
+                stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
             duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 1;
         }
         expectedPts_ = pts + std::max<int64_t>(duration, 1);
@@ -269,8 +270,8 @@ private:
         if (outSamples < 0) return false;
         pending_.resize(size_t(outSamples) * outChannels_ * 2);
         uint8_t* out[1] = {pending_.data()};
-        const int got = swr_convert(resampler_, out, outSamples, const_cast<const uint8_t**>(frame->extended_data),
-                                    frame->nb_samples);
+        const int got = swr_convert(resampler_, out, outSamples,
+                                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         av_frame_unref(frame);
         pending_.resize(got > 0 ? size_t(got) * outChannels_ * 2 : 0);
         pendingPos_ = 0;
@@ -296,7 +297,7 @@ private:
     bool demuxEnded_ = false;
     AVFrame* videoFrame_ = nullptr;  // the next picture, received but not yet due
     AVFrame* audioFrame_ = nullptr;
-    AVFrame* picture_ = nullptr;  // the current picture
+    AVFrame* picture_ = nullptr;   // the current picture
     bool nextFrameReady_ = false;  // videoFrame_ holds a picture
     bool hasPicture_ = false;
     double videoTimeBase_ = 0.0;
@@ -319,8 +320,8 @@ private:
 }  // namespace velorin::platform
 
 // The library's one entry point (movie.cpp): a new movie the caller owns, or null with the reason.
-extern "C" __attribute__((visibility("default"))) velorin::platform::Movie* velorinOpenMovie(const char* path,
-                                                                                           std::string* error) {
+extern "C" __attribute__((visibility("default"))) velorin::platform::Movie* velorinOpenMovie(
+    const char* path, std::string* error) {
     av_log_set_level(AV_LOG_QUIET);
     auto movie = std::make_unique<velorin::platform::FfmpegMovie>();
     if (!movie->open(path, *error)) return nullptr;

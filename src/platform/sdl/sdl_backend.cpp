@@ -471,8 +471,10 @@ private:
                 clientSize(*w, width, height);
                 POINT origin = clientOrigin(*w);
                 TOUCHINPUT contact;
-                contact.x = static_cast<LONG>((static_cast<float>(origin.x) + e.tfinger.x * static_cast<float>(width)) * 100.0f);
-                contact.y = static_cast<LONG>((static_cast<float>(origin.y) + e.tfinger.y * static_cast<float>(height)) * 100.0f);
+                contact.x = static_cast<LONG>(
+                    (static_cast<float>(origin.x) + e.tfinger.x * static_cast<float>(width)) * 100.0f);
+                contact.y = static_cast<LONG>(
+                    (static_cast<float>(origin.y) + e.tfinger.y * static_cast<float>(height)) * 100.0f);
                 contact.id = static_cast<DWORD>(e.tfinger.fingerId);
                 contact.flags = e.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
                                 : e.type == SDL_FINGERUP ? TOUCHEVENTF_UP

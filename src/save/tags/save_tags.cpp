@@ -60,9 +60,9 @@ void CSaveTags::tagTakess(CScriptBlock&, bool) {
 void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
     const std::string& script = context_.getCaret().file;
     const int width = tag.hasAttribute("width") ? attributeToInt(tag.getAttribute("width"))
-                                                 : (stage_ ? stage_->getScreenWidth() : 0);
+                                                : (stage_ ? stage_->getScreenWidth() : 0);
     const int height = tag.hasAttribute("height") ? attributeToInt(tag.getAttribute("height"))
-                                                   : (stage_ ? stage_->getScreenHeight() : 0);
+                                                  : (stage_ ? stage_->getScreenHeight() : 0);
     if (width < 1 || height < 1) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", script.c_str(), tag.getLine(),
                      platform::utf8ToGame("不正なパラメータです。").c_str());
@@ -85,8 +85,8 @@ void CSaveTags::tagSavess(CScriptBlock& tag, bool) {
         return;
     }
     if (result == PngSaveResult::NOT_ENCODED) {
-        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be encoded", script.c_str(), tag.getLine(),
-                     save.name.c_str());
+        context_.log(LOG_LEVEL_ERROR, "%s(%d): screenshot %s cannot be encoded", script.c_str(),
+                     tag.getLine(), save.name.c_str());
         return;
     }
     if (result == PngSaveResult::NOT_WRITTEN) {

@@ -45,7 +45,8 @@ public:
     // the global a) and calls it with this object, and with a table of the attributes (string keys to
     // string values) when there are any. True on failure: a missing part, a part held by a value that
     // cannot be indexed, something other than a function at the end, or a Lua error.
-    [[nodiscard]] bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) override;
+    [[nodiscard]] bool callFunction(const std::string& function,
+                                    const CScriptBlock::Attributes& attributes) override;
     // callFunction for a Lua function whose code the game's own scripts loaded; a name that leads to
     // any other function (a C function of Lua's libraries, code the game never loaded) calls nothing.
     [[nodiscard]] bool callGameFunction(const std::string& function,

@@ -1,9 +1,8 @@
 #include "script/lua/game_code.h"
 
+#include <lua.hpp>
 #include <string>
 #include <vector>
-
-#include <lua.hpp>
 
 #include "script/lua/lua_bytecode.h"
 

@@ -1,8 +1,8 @@
 #include "script/lua/lua_bytecode.h"
 
 #include <cstdint>
-#include <vector>
 #include <lua.hpp>
+#include <vector>
 
 namespace velorin {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <exception>
 #include <iterator>
-#include <optional>
 #include <lua.hpp>
+#include <optional>
 #include <utility>
 
 #include "foundation/file_guard.h"
@@ -94,8 +94,12 @@ bool readGuarded(ILuaHost* host, const platform::CGuardedPath& path, std::string
     return path.inSaveFolder() || readGameFile(host, path.relative(), bytes);
 }
 
-ILuaInputQueries* inputQueries(ITagContext& core) { return dynamic_cast<ILuaInputQueries*>(&core.getInput()); }
-ILuaTouchQueries* touchQueries(ITagContext& core) { return dynamic_cast<ILuaTouchQueries*>(&core.getTouch()); }
+ILuaInputQueries* inputQueries(ITagContext& core) {
+    return dynamic_cast<ILuaInputQueries*>(&core.getInput());
+}
+ILuaTouchQueries* touchQueries(ITagContext& core) {
+    return dynamic_cast<ILuaTouchQueries*>(&core.getTouch());
+}
 
 void pushPoint(lua_State* L, int x, int y) {
     lua_createtable(L, 0, 2);
@@ -110,7 +114,8 @@ void pushPoint(lua_State* L, int x, int y) {
 int include(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "include");
     if (!self.getState()) return 0;
-    const std::optional<platform::CGuardedPath> path = guardedRead(self, "include", toText(L, kArgument), true);
+    const std::optional<platform::CGuardedPath> path =
+        guardedRead(self, "include", toText(L, kArgument), true);
     std::string code;
     bool onDisk = false;
     if (!path || readGuarded(self.getHost(), *path, code, onDisk)) {

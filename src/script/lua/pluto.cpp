@@ -613,7 +613,8 @@ bool plutoPersist(lua_State* L, int permanentsIndex, int valueIndex, std::string
     }
 }
 
-bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error, bool* refused) {
+bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error,
+                    bool* refused) {
     permanentsIndex = absoluteIndex(L, permanentsIndex);
     if (!lua_checkstack(L, kStackNeeded)) {
         error = "pluto: out of stack";

@@ -39,13 +39,14 @@ void openPluto(lua_State* L);
 // Persists the value at `valueIndex` with the permanents table at `permanentsIndex` into `out`.
 // True on failure, with the reason in `error`. Leaves the stack as it was. Must run where a Lua error
 // is caught (inside a protected call): only running out of memory raises.
-[[nodiscard]] bool plutoPersist(lua_State* L, int permanentsIndex, int valueIndex, std::string& out, std::string& error);
+[[nodiscard]] bool plutoPersist(lua_State* L, int permanentsIndex, int valueIndex, std::string& out,
+                                std::string& error);
 
 // Reads `bytes` back with the permanents table at `permanentsIndex` and pushes the value. True on
 // failure, with the reason in `error`, and nothing pushed; `refused` (when given) tells a failure that
 // is a function whose code the game's own scripts never loaded (see game_code.h). Must run inside a
 // protected call.
-[[nodiscard]] bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes, std::string& error,
-                                  bool* refused = nullptr);
+[[nodiscard]] bool plutoUnpersist(lua_State* L, int permanentsIndex, std::string_view bytes,
+                                  std::string& error, bool* refused = nullptr);
 
 }  // namespace velorin

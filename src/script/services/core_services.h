@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "display/stage_port.h"
 #include "foundation/file_factory.h"
 #include "input/input_port.h"
-#include "script/services/lua_services.h"
+#include "input/text_entry_port.h"
 #include "net/net_port.h"
 #include "save/save_port.h"
+#include "script/services/lua_services.h"
 #include "sound/sound_port.h"
-#include "display/stage_port.h"
 #include "text/backlog_port.h"
-#include "input/text_entry_port.h"
 
 namespace velorin {
 

@@ -17,7 +17,8 @@ public:
     // Calls a global function by dotted name with the bridge object as its argument.
     [[nodiscard]] virtual bool call(const std::string& function) = 0;
     // The same with a table of the attributes as a second argument (none when the map is empty).
-    [[nodiscard]] virtual bool callFunction(const std::string& function, const CScriptBlock::Attributes& attributes) = 0;
+    [[nodiscard]] virtual bool callFunction(const std::string& function,
+                                            const CScriptBlock::Attributes& attributes) = 0;
     // The same, only for a function that the game's own scripts defined: a name that a save's variables
     // may give ("calllua function=$f") never reaches one of Lua's libraries. Another function is not
     // called (true, with the reason in getLastError).

@@ -7,14 +7,14 @@
 #include "foundation/text.h"
 #include "foundation/timer.h"
 #include "platform/window.h"
+#include "save/save_port.h"
 #include "script/attribute_values.h"
 #include "script/script_loader.h"
 #include "script/services/lua_services.h"
-#include "text/message_state.h"
 #include "script/services/mode_services.h"
-#include "save/save_port.h"
-#include "sound/sound_port.h"
 #include "script/velorin_variables.h"
+#include "sound/sound_port.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

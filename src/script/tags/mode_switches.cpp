@@ -1,12 +1,12 @@
 // The modes switching on and off, the keys that switch them, and what the engine core asks of them.
+#include "display/stage_port.h"
+#include "input/input_port.h"
 #include "input/key_config.h"
 #include "platform/window.h"
-#include "input/input_port.h"
 #include "save/save_port.h"
-#include "sound/sound_port.h"
-#include "display/stage_port.h"
 #include "script/tags/mode_tags.h"
 #include "script/velorin_variables.h"
+#include "sound/sound_port.h"
 #include "text/message_state.h"
 
 namespace velorin {
@@ -247,8 +247,9 @@ bool CModeTags::isRoleDecided(int role) {
 void CModeTags::roleFailed(int role, const char* label) {
     // The key stays decided for the rest of the frame; acting on it again would fail again at once.
     spentRoles_.insert(role);
-    context_.log(LOG_LEVEL_ERROR, "%s: [rclick file=\"%s\" label=\"%s\"] %s", context_.getCaret().file.c_str(),
-                 rightClickFile.c_str(), label, context_.getTexts().placeNotFound.c_str());
+    context_.log(LOG_LEVEL_ERROR, "%s: [rclick file=\"%s\" label=\"%s\"] %s",
+                 context_.getCaret().file.c_str(), rightClickFile.c_str(), label,
+                 context_.getTexts().placeNotFound.c_str());
 }
 
 void CModeTags::runModalStatus(STATUS status) {
@@ -258,7 +259,8 @@ void CModeTags::runModalStatus(STATUS status) {
     } else if (status == STATUS_BACKLOG) {
         const CMessageState* messages = findMessageState(context_);
         if (keys.isDecide(KEY_ROLE_CLOSE_BACKLOG) || !messages ||
-            messages->backlog->turnPage(keys.isDecide(KEY_ROLE_BACKLOG_PREVIOUS), keys.isDecide(KEY_ROLE_BACKLOG_NEXT)))
+            messages->backlog->turnPage(keys.isDecide(KEY_ROLE_BACKLOG_PREVIOUS),
+                                        keys.isDecide(KEY_ROLE_BACKLOG_NEXT)))
             leaveBacklog();
     }
 }

@@ -4,13 +4,13 @@
 #include "script/tags/mode_tags.h"
 
 #include "app/main_window.h"
+#include "display/stage_port.h"
 #include "foundation/text.h"
+#include "input/input_port.h"
 #include "input/key_config.h"
 #include "platform/charset.h"
 #include "platform/window.h"
 #include "script/attribute_values.h"
-#include "input/input_port.h"
-#include "display/stage_port.h"
 #include "text/message_state.h"
 
 namespace velorin {

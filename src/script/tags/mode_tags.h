@@ -14,10 +14,10 @@
 
 #include "save/scene_port.h"
 #include "script/mode_settings.h"
-#include "script/tags/mode_scene_state.h"
-#include "text/message_state.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
+#include "script/tags/mode_scene_state.h"
+#include "text/message_state.h"
 
 namespace velorin {
 

@@ -7,17 +7,17 @@
 #include <random>
 #include <vector>
 
+#include "display/stage_port.h"
 #include "foundation/encoders.h"
 #include "foundation/text.h"
 #include "foundation/timer.h"
 #include "platform/charset.h"
-#include "script/attribute_values.h"
 #include "save/save_port.h"
-#include "sound/sound_port.h"
-#include "display/stage_port.h"
-#include "text/backlog_port.h"
+#include "script/attribute_values.h"
 #include "script/tags/var_tag.h"
 #include "script/velorin_variables.h"
+#include "sound/sound_port.h"
+#include "text/backlog_port.h"
 #include "text/message_state.h"
 
 namespace velorin {

@@ -3,8 +3,8 @@
 // queries reach the set's sounds through this, and the sound tags reach the set itself.
 #include <memory>
 
-#include "sound/sound_port.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_port.h"
 
 namespace velorin {
 

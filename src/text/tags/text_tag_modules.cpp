@@ -9,7 +9,8 @@
 
 namespace velorin {
 
-void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context, CStage* stage) {
+void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context,
+                       CStage* stage) {
     modules.push_back(std::make_unique<CFontTags>(context));
     modules.push_back(std::make_unique<CMessageLayerTags>(context, stage));
     modules.push_back(std::make_unique<CTextTags>(context));

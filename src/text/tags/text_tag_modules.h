@@ -10,6 +10,7 @@ namespace velorin {
 class CStage;
 
 // `stage` may be null (a screen without message layers).
-void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context, CStage* stage);
+void addTextTagModules(std::vector<std::unique_ptr<ITagModule>>& modules, ITagContext& context,
+                       CStage* stage);
 
 }  // namespace velorin
