@@ -119,10 +119,16 @@ void checkRead(const CFileRoots& roots, const std::string& save, const std::stri
     if (!file) return;
     const bool secret = isOutsideSecret(fileno(file));
     std::fclose(file);
-    // Only the game's own link reaches outside, and only as the game's data.
+    // Only the game's own links reach outside, and only as the game's data: "gl", and the links of
+    // the game's folder "save" when the save folder in use lies apart (the game shipped them).
     if (!secret) return;
-    const std::string key = toLowerCase(path->relative().substr(0, 3));
-    if (path->inSaveFolder() || (key != "gl\\" && key != "gl/")) std::abort();
+    if (path->inSaveFolder()) std::abort();
+    std::string key = toLowerCase(path->relative());
+    for (char& c : key) {
+        if (c == '\\') c = '/';
+    }
+    const bool saveApart = save != fs::canonical(scratch().inside).string();
+    if (key.rfind("gl/", 0) != 0 && !(saveApart && key.rfind("save/", 0) == 0)) std::abort();
 }
 
 }  // namespace
