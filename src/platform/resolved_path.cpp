@@ -72,15 +72,7 @@ std::string realOsPath(const std::string& osPath) {
     return text;
 }
 
-}  // namespace detail
-
-}  // namespace velorin::platform
-
-namespace velorin::platform {
-namespace {
-
-// The components of an OS path, without empty and "." levels; false when one is "..".
-bool componentsOf(const std::string& path, std::vector<std::string>& out) {
+bool osComponents(const std::string& path, std::vector<std::string>& out) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
@@ -92,6 +84,10 @@ bool componentsOf(const std::string& path, std::vector<std::string>& out) {
     }
     return true;
 }
+
+}  // namespace detail
+
+namespace {
 
 std::string joinedComponents(const std::vector<std::string>& components, size_t from) {
     std::string out;
@@ -114,13 +110,13 @@ bool osPathBelow(const std::string& folder, const std::string& relative, std::st
     std::string converted;
     if (toOsName(relative, converted)) return true;
     std::vector<std::string> components;
-    if (!componentsOf(converted, components) || components.empty()) return true;
+    if (!detail::osComponents(converted, components) || components.empty()) return true;
     // Each component that exists is taken in the case the disk has it, as every other lookup does.
     const std::string base = absoluteFolder(folder);
     const std::string matched = toOsPath(toEnginePath(base + "/" + joinedComponents(components, 0)));
     std::vector<std::string> found;
     if (detail::isSameOrBelowOs(matched, base) && matched.size() > base.size() &&
-        componentsOf(matched.substr(base.size()), found) && found.size() == components.size())
+        detail::osComponents(matched.substr(base.size()), found) && found.size() == components.size())
         components = std::move(found);
     out = joinedComponents(components, 0);
     return false;
@@ -129,7 +125,7 @@ bool osPathBelow(const std::string& folder, const std::string& relative, std::st
 bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,
                    std::string& rest) {
     std::vector<std::string> components;
-    if (folderReal.empty() || !componentsOf(relative, components)) return false;
+    if (folderReal.empty() || !detail::osComponents(relative, components)) return false;
     std::string prefix = absoluteFolder(base);
     for (size_t i = 0; i < components.size(); ++i) {
         prefix += (prefix == "/" ? "" : "/") + components[i];

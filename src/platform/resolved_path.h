@@ -2,6 +2,7 @@
 // Paths in the one form they are compared in: where the OS finally reaches them, whatever the
 // spelling ("save", "./save", "save/.", "x/../save", an absolute path, a symbolic link).
 #include <string>
+#include <vector>
 
 namespace velorin::platform {
 
@@ -22,12 +23,10 @@ std::string absoluteOsPath(const std::string& osPath);
 bool isSameOrBelowOs(const std::string& path, const std::string& folder);
 // Every link followed (realpath), or "" when the path cannot be resolved.
 std::string realOsPath(const std::string& osPath);
+// The components of an OS path, without empty and "." levels, in `out`; false when one is "..".
+bool osComponents(const std::string& path, std::vector<std::string>& out);
 
 }  // namespace detail
-
-}  // namespace velorin::platform
-
-namespace velorin::platform {
 
 // The folder (engine form) as an absolute OS path with every link followed; "" when it is not there.
 std::string realFolder(const std::string& enginePath);

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include "platform/resolved_path.h"
 
 namespace velorin::platform::detail {
 namespace {
@@ -55,16 +58,17 @@ int openStepNoFollow(int dir, const std::string& component, int flags, mode_t mo
     return ::openat(dir, component.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-// The components of a relative path, without empty and "." levels.
+// Calls `step` on each component of a relative OS path, with whether it is the last; false as soon
+// as a step fails, or for a ".." level (which would leave the folder).
 template <class F>
 bool forEachComponent(const std::string& relative, F&& step) {
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        const std::string component = relative.substr(start, end - start);
-        if (!component.empty() && component != "." && !step(component, end >= relative.size())) return false;
-        start = end + 1;
+    std::vector<std::string> components;
+    if (!osComponents(relative, components)) {
+        errno = EXDEV;
+        return false;
+    }
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!step(components[i], i + 1 == components.size())) return false;
     }
     return true;
 }
@@ -73,7 +77,7 @@ int walk(int dir, const std::string& relative, int flags, mode_t mode) {
     int current = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (current < 0) return -1;
     int result = -1;
-    int failure = 0;
+    int failure = EXDEV;  // what a ".." level, refused before any step, reports
     bool reached = false;
     const bool ok = forEachComponent(relative, [&](const std::string& component, bool last) {
         if (last) {
