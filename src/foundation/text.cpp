@@ -110,16 +110,33 @@ int32_t decimalToInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-uint32_t hexToUint(std::string_view text) {
+namespace {
+
+// Reads an unsigned hexadecimal number into `value`; the index of the first byte not read.
+size_t readHex(std::string_view text, uint32_t& value) {
     size_t i = 0;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
-    uint32_t value = 0;
+    value = 0;
     for (; i < text.size(); ++i) {
         const int digit = hexDigitValue(text[i]);
         if (digit < 0) break;
         value = value * 16 + static_cast<uint32_t>(digit);
     }
+    return i;
+}
+
+}  // namespace
+
+uint32_t hexToUint(std::string_view text) {
+    uint32_t value = 0;
+    readHex(text, value);
     return value;
+}
+
+bool isHexNumber(std::string_view text) {
+    uint32_t value = 0;
+    const size_t end = readHex(text, value);
+    return end == text.size() && end > 0 && hexDigitValue(text[end - 1]) >= 0;
 }
 
 std::string toHexString(uint32_t value, bool withPrefix, bool upperCase) {

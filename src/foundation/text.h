@@ -47,6 +47,8 @@ int32_t decimalToInt(std::string_view text);
 // An unsigned hexadecimal number: an optional "0x" or "0X", digits up to the first other byte, no
 // digits giving 0; wraps in 32 bits beyond eight digits.
 uint32_t hexToUint(std::string_view text);
+// Whether hexToUint reads the whole text, and at least one digit of it.
+bool isHexNumber(std::string_view text);
 
 // `value` as unsigned hexadecimal, with "0x" when `withPrefix`, digits A-F when `upperCase`.
 std::string toHexString(uint32_t value, bool withPrefix, bool upperCase);

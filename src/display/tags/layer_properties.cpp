@@ -22,6 +22,25 @@ const std::string* findValue(const std::map<std::string, std::string>& attribute
     return found == attributes.end() ? nullptr : &found->second;
 }
 
+using IntSetter = void (IDisplayObject::*)(int);
+struct IntProperty {
+    const char* key;
+    IntSetter setter;
+    bool percent;
+};
+const IntProperty kInts[] = {
+    {"left", &IDisplayObject::setX, false},          {"top", &IDisplayObject::setY, false},
+    {"alpha", &IDisplayObject::setAlpha, false},     {"anchorx", &IDisplayObject::setAnchorX, false},
+    {"anchory", &IDisplayObject::setAnchorY, false}, {"rotate", &IDisplayObject::setRotate, false},
+    {"xscale", &IDisplayObject::setXScale, true},    {"yscale", &IDisplayObject::setYScale, true},
+};
+using FlagSetter = void (IDisplayObject::*)(bool);
+const std::pair<const char*, FlagSetter> kFlags[] = {
+    {"reversex", &IDisplayObject::setReverseX},
+    {"reversey", &IDisplayObject::setReverseY},
+    {"visible", &IDisplayObject::setVisible},
+};
+
 }  // namespace
 
 bool parseClipRect(const std::string& text, CRect& rect) {
@@ -42,33 +61,25 @@ bool parseDragArea(const std::string& text, CRect& rect) {
     return true;
 }
 
+bool isLayerProperty(const std::string& name) {
+    for (const IntProperty& property : kInts) {
+        if (name == property.key) return true;
+    }
+    for (const auto& [key, setter] : kFlags) {
+        if (name == key) return true;
+    }
+    return name == "clip" || name == "layermode";
+}
+
 void setLayerProperties(const std::shared_ptr<IDisplayObject>& object,
                         const std::map<std::string, std::string>& attributes) {
     if (!object) return;
-    using IntSetter = void (IDisplayObject::*)(int);
-    struct IntProperty {
-        const char* key;
-        IntSetter setter;
-        bool percent;
-    };
-    static const IntProperty kInts[] = {
-        {"left", &IDisplayObject::setX, false},          {"top", &IDisplayObject::setY, false},
-        {"alpha", &IDisplayObject::setAlpha, false},     {"anchorx", &IDisplayObject::setAnchorX, false},
-        {"anchory", &IDisplayObject::setAnchorY, false}, {"rotate", &IDisplayObject::setRotate, false},
-        {"xscale", &IDisplayObject::setXScale, true},    {"yscale", &IDisplayObject::setYScale, true},
-    };
     for (const IntProperty& property : kInts) {
         if (const std::string* value = findValue(attributes, property.key)) {
             const int number = attributeToInt(*value);
             (object.get()->*property.setter)(property.percent ? percentToFixed(number) : number);
         }
     }
-    using FlagSetter = void (IDisplayObject::*)(bool);
-    static const std::pair<const char*, FlagSetter> kFlags[] = {
-        {"reversex", &IDisplayObject::setReverseX},
-        {"reversey", &IDisplayObject::setReverseY},
-        {"visible", &IDisplayObject::setVisible},
-    };
     for (const auto& [key, setter] : kFlags) {
         if (const std::string* value = findValue(attributes, key))
             (object.get()->*setter)(attributeToFlag(*value));

@@ -16,6 +16,9 @@ namespace velorin {
 void setLayerProperties(const std::shared_ptr<IDisplayObject>& object,
                         const std::map<std::string, std::string>& attributes);
 
+// Whether `name` is one of the display properties above.
+bool isLayerProperty(const std::string& name);
+
 // "l,t,w,h" as a clip rectangle; false unless the text has exactly four parts.
 bool parseClipRect(const std::string& text, CRect& rect);
 // "l,t,r,b" (both corners inclusive, "\" escapes) as a drag area; false unless four parts.

@@ -1,5 +1,7 @@
 #include "display/tags/layer_tags.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
+#include "platform/charset.h"
 #include "script/attribute_values.h"
 
 namespace velorin {
@@ -68,6 +71,13 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 context_.logFileNotFound(tag, "file");
                 return;
             }
+            // "#00FF00" reads as nothing: seven characters make a colour with alpha 0, which shows
+            // nothing at all.
+            if (!replay && !isHexNumber(color))
+                context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s color=\"%s\"] %s",
+                             context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
+                             color.c_str(),
+                             platform::utf8ToGame("色は16進数の RRGGBB か AARRGGBB で書きます。").c_str());
             surface->lock();
             surface->fill(hexToUint(color));
             surface->commitPixels();
@@ -143,6 +153,22 @@ void CLayerTags::tagFlip(CScriptBlock&, bool) {
 }
 
 void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
+    // A misspelt property ("alpah") would change nothing without a word. A handler's block carries
+    // the handler's own attributes and a replayed record was checked when it ran, so only a
+    // script's line is read.
+    if (!replay && tag.getLine() > 0) {
+        static const char* const kLayerOnly[] = {
+            "id",       "clickablethreshold",  "draggable",
+            "dragarea", "intermediate_render", "intermediate_render_mask"};
+        for (const auto& [name, value] : tag.getAttributes()) {
+            if (isLayerProperty(name) ||
+                std::find(std::begin(kLayerOnly), std::end(kLayerOnly), name) != std::end(kLayerOnly))
+                continue;
+            context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s %s=\"%s\"] %s", context_.getCaret().file.c_str(),
+                         tag.getLine(), tag.getName().c_str(), name.c_str(), value.c_str(),
+                         platform::utf8ToGame("このタグにこの属性はありません。").c_str());
+        }
+    }
     CStage* display = stage_;
     const CLayerTarget target =
         display ? findLayerTarget(display->rootLayer, tag.getAttribute("id")) : CLayerTarget{};
