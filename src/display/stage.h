@@ -169,6 +169,11 @@ public:
     bool snapshotNeeded = true;
     // The character-set code given to new message layers (0 Shift_JIS, 2 UTF-8).
     int charset = 0;
+    // Where the message layers' fonts say why a face is not drawn as the script asked (a face that no
+    // installed font has): the engine log, once the text tags are made. The layers keep it weakly,
+    // for a layer may outlive the stage and the log.
+    using TextLog = std::function<void(int level, const std::string& text)>;
+    std::shared_ptr<TextLog> fontLog = std::make_shared<TextLog>();
     std::map<std::string, CMessageLayerEntry> messageLayers;
     std::map<std::string, std::set<int>> messageLayerTweens;
     std::shared_ptr<IDisplayObject> currentMessageLayer;

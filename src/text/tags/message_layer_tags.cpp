@@ -48,6 +48,15 @@ CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage)
     : context_(context), stage_(stage), messages_(context.getStage()) {
     // The tween lists are written by the serializer's extension: it is there before any save.
     CTweenInfoSerializer::registerOnce();
+    if (stage_) {
+        *stage_->fontLog = [&context](int level, const std::string& text) {
+            context.log(level, "%s", text.c_str());
+        };
+    }
+}
+
+CMessageLayerTags::~CMessageLayerTags() {
+    if (stage_) *stage_->fontLog = nullptr;
 }
 
 void CMessageLayerTags::registerTags(CTagTable& table) {

@@ -38,6 +38,8 @@ class CMessageLayerTags : public ITagModule, public ISceneOwner, public IMessage
 public:
     // `stage` may be null (a screen without message layers): only the names then change.
     CMessageLayerTags(ITagContext& context, CStage* stage);
+    // The stage's fonts stop telling the log, which goes with the core.
+    ~CMessageLayerTags() override;
 
     void registerTags(CTagTable& table) override;
     void onBoot(bool reset) override;
