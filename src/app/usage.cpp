@@ -18,9 +18,9 @@ const char kUsage[] =
     "       velorin --help | --version\n"
     "\n"
     "Plays the game in PATH: its folder, or the game's executable file inside it. Without --game\n"
-    "the game lies beside the velorin binary. The words after PATH are the game's command line:\n"
-    "-name value or /name value switches and plain words, which scripts can read; -fsr draws\n"
-    "with the software renderer.\n"
+    "the game lies beside the velorin binary. --game comes first: the words after PATH are the\n"
+    "game's command line: -name value or /name value switches and plain words, which scripts can\n"
+    "read; -fsr draws with the software renderer.\n"
     "\n"
     "VELORIN_PLATFORM=sdl|headless chooses a window or a headless run (default: a window when a\n"
     "display exists). The README lists the other environment variables.\n";
@@ -68,7 +68,15 @@ int answerInfoRequest(const std::vector<std::string>& arguments, const std::stri
 
 void noteUnknownOptions(const std::vector<std::string>& arguments) {
     for (const std::string& word : arguments) {
-        if (word.rfind("--", 0) != 0 || word == "--game" || word == "--help" || word == "--version") continue;
+        // Here --game follows another word ("-fsr --game DIR"): it is one of the game's words, and
+        // the game is looked for beside the binary.
+        if (word == "--game") {
+            std::fprintf(stderr,
+                         "velorin: --game must come first, before the game's switches and words: "
+                         "velorin --game PATH [switches and words]\n");
+            continue;
+        }
+        if (word.rfind("--", 0) != 0 || word == "--help" || word == "--version") continue;
         std::fprintf(stderr,
                      "velorin: unknown option %s: velorin's own are --game PATH, --help and --version "
                      "(a game's switches begin with one \"-\" or \"/\")\n",

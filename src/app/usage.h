@@ -22,7 +22,8 @@ int answerInfoRequest(const std::vector<std::string>& arguments, const std::stri
 
 // Names on stderr, one "velorin:" line each, the words of `arguments` that begin with "--" and are
 // none of velorin's own options (a mistyped "--gmae DIR" would otherwise end in a failure about the
-// binary's folder). The words still go to the game's command line as they are.
+// binary's folder), and a "--game" that is not the first word. The words still go to the game's
+// command line as they are.
 void noteUnknownOptions(const std::vector<std::string>& arguments);
 
 }  // namespace velorin

@@ -507,6 +507,17 @@ TEST_F(StartupTest, AnUnknownDoubleDashOptionIsNamed) {
     EXPECT_EQ(game.err, "");
 }
 
+// A game's switch before --game makes --game a word of the game's: the line says where it goes.
+TEST_F(StartupTest, GameAfterAnotherWordIsNamed) {
+    const InfoResult r = runInfo("-fsr --game '" + gameDir() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("velorin: --game must come first, before the game's switches and words: "
+                          "velorin --game PATH [switches and words]\n",
+                          0),
+              0u)
+        << r.err;
+}
+
 // An answer that never reached its reader is a failure, as GNU tools have it: exit 1, and a line on
 // stderr while stderr works, so that `velorin --version >file` on a full disk does not pass.
 TEST_F(StartupTest, AnAnswerThatCannotBeWrittenFails) {
