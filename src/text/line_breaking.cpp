@@ -65,6 +65,10 @@ CTextLayer::BlockPtr CTextLayer::fitBlock(BlockPtr block) {
                 return block;
             }
         }
+        // The blank between two words that did not fit after the first would begin the next line
+        // and push its first word right: it stays with the text (a link, the backlog, the order of
+        // the characters) but takes no room.
+        if (carry.empty() && block->getText() == " ") block->setWidth(0);
         return fitBlock(std::move(block));
     }
 

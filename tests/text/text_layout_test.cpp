@@ -49,6 +49,10 @@ const LayoutCase kLayoutCases[] = {
     // An English word is one block, a blank and each digit are blocks of their own.
     {"Words", 640, true, Style::ALIGN_LEFT, "ab 12", " ab@0  @20 1@32 2@42"},
     {"WordsWrapWhole", 60, true, Style::ALIGN_LEFT, "ab cdef", " ab@0  @20 / cdef@0"},
+    // A blank that does not fit begins the next line without room, so the word after it starts at 0;
+    // after a carried opener it is between two characters and keeps its width.
+    {"WrappedBlankTakesNoRoom", 20, true, Style::ALIGN_LEFT, "ab cd", " ab@0 /  @0 cd@0"},
+    {"BlankAfterCarryKeepsItsWidth", 50, true, Style::ALIGN_LEFT, "あ「 x", " あ@0 / 「@0  @24 x@36"},
     {"Center", 100, true, Style::ALIGN_CENTER, "あい", " あ@26 い@50"},
     {"Right", 100, true, Style::ALIGN_RIGHT, "あい", " あ@52 い@76"},
     // Equalize spreads every line of two or more blocks, the last one included.
