@@ -71,8 +71,8 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 context_.logFileNotFound(tag, "file");
                 return;
             }
-            // "#00FF00" reads as nothing: seven characters make a colour with alpha 0, which shows
-            // nothing at all.
+            // "#00FF00" reads as 0 and, not being six characters, as a colour with alpha: the layer
+            // shows nothing at all.
             if (!replay && !isHexNumber(color))
                 context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s color=\"%s\"] %s",
                              context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
