@@ -42,6 +42,11 @@ constexpr const char* kScriptOfTheGame = "the game's scripts run it as a script"
 constexpr const char* kLuaOfTheGame = "the game's Lua code includes it as code";
 constexpr const char* kModuleOfTheGame = "the native loader would load it for a module the game names";
 
+constexpr const char* kTagNotWritten = "names a tag the game never writes";
+constexpr const char* kModuleNotNamed = "names a module the game never names";
+constexpr const char* kLuaNotWritten = "holds Lua code the game never writes";
+constexpr const char* kTooDeep = "nests tags deeper than the game does";
+
 }  // namespace
 
 void CGameScripts::setPlace(CPlace place) {
@@ -138,6 +143,58 @@ const char* CGameScripts::whyCode(const std::string& name) {
     return nullptr;
 }
 
+const char* CGameScripts::whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro) {
+    build();
+    return whyBeyondGame(kind, value, isMacro, 0);
+}
+
+const char* CGameScripts::whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro,
+                                        int depth) {
+    switch (kind) {
+        case CODE_TAG_TEXT: {
+            CScriptBlock tag;
+            // Text that is no tag runs nothing; the tag says so itself.
+            if (CScriptBlock::fromString(value, tag) || tag.getName().empty()) return nullptr;
+            return whyTagBeyondGame(tag.getName(), tag.getAttributes(), isMacro, depth);
+        }
+        case CODE_MODULE: {
+            // The same module is every name the loader tries the same files for ("plug", "plug.dll").
+            const std::vector<std::string> files = platform::nativeLibraryFiles(value);
+            const bool named = std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+                return moduleFiles_.count(fileKey(file)) != 0;
+            });
+            return named ? nullptr : kModuleNotNamed;
+        }
+        case CODE_LUA_SOURCE:
+            return luaSources_.count(value) ? nullptr : kLuaNotWritten;
+        default:
+            return nullptr;
+    }
+}
+
+const char* CGameScripts::whyTagBeyondGame(const std::string& name,
+                                           const CScriptBlock::Attributes& attributes, const IsMacro& isMacro,
+                                           int depth) {
+    if (depth > kMaxInnerDepth) return kTooDeep;
+    if (!tagNames_.count(name) && !isGameHandler(name, isMacro)) return kTagNotWritten;
+    const char* why = nullptr;
+    tags_.forEachCode(name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
+        // A value still to be evaluated is judged when the tag it belongs to runs.
+        if (why || value.empty() || isCodeExpression(value)) return;
+        // The tag a handler runs later takes this block's attributes as its own.
+        why = kind == CODE_HANDLER ? whyTagBeyondGame(value, attributes, isMacro, depth + 1)
+                                   : whyBeyondGame(kind, value, isMacro, depth + 1);
+    });
+    return why;
+}
+
+CGameScripts::IsMacro CGameScripts::macrosIn(const std::vector<std::string>& macroFiles) {
+    return [this, &macroFiles](const std::string& name) {
+        return std::any_of(macroFiles.begin(), macroFiles.end(),
+                           [&](const std::string& file) { return hasLabel(file, name); });
+    };
+}
+
 bool CGameScripts::bindsEvent(int event, const std::string& function) {
     build();
     const auto found = eventBindings_.find(event);
@@ -170,6 +227,8 @@ void CGameScripts::build() {
     made_.clear();
     eventBindings_.clear();
     handlers_.clear();
+    tagNames_.clear();
+    luaSources_.clear();
     moduleFiles_.clear();
     luaFiles_.clear();
     luaRead_.clear();
@@ -218,47 +277,64 @@ void CGameScripts::readOne(const std::string& name, std::vector<std::string>& pe
 }
 
 void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth) {
+    if (!isCodeExpression(block.getName())) tagNames_.insert(block.getName());
     // Names of scripts: anything that ends like one (a macro's), and what the tag declares as one.
     // A handler written for a macro to pass on is a handler the game writes as much as a tag's.
     for (const auto& [attribute, value] : block.getAttributes()) {
         if (endsWithScriptExtension(value)) noteName(value, pending);
+        // A module passed on to a macro, named with its ending, is a module the game names.
+        if (endsWithExtension(value, "dll") || platform::isNativeModuleFile(value)) noteModule(value);
         if (attribute == "handler" && !value.empty() && !isCodeExpression(value)) handlers_.insert(value);
     }
     const CTagCode* code = tags_.findCode(block.getName());
-    tags_.forEachCode(block.getName(), block.getAttributes(),
-                      [&](std::string_view, CODE_KIND kind, const std::string& value) {
-                          CScriptBlock inner;
-                          switch (kind) {
-                              case CODE_SCRIPT:
-                                  noteName(value, pending);
-                                  break;
-                              case CODE_HANDLER:
-                                  // The tag a handler queues when its event comes: the block's
-                                  // attributes under its handler's name.
-                                  if (value.empty()) break;
-                                  made_[isCodeExpression(value) ? kComputedHandler : value].push_back(
-                                      block.getAttributes());
-                                  break;
-                              case CODE_TAG_TEXT:
-                                  // A tag written as text is the game's as much as one written as a tag.
-                                  if (depth < kMaxInnerDepth && !CScriptBlock::fromString(value, inner))
-                                      noteBlock(inner, pending, depth + 1);
-                                  break;
-                              case CODE_LUA_SOURCE:
-                                  noteLua(value, pending, depth);
-                                  break;
-                              case CODE_MODULE:
-                                  if (isCodeExpression(value)) break;
-                                  for (const std::string& file : platform::nativeLibraryFiles(value))
-                                      moduleFiles_.insert(fileKey(file));
-                                  break;
-                              default:
-                                  break;
-                          }
-                      });
+    const auto noteCode = [&](std::string_view, CODE_KIND kind, const std::string& value) {
+        CScriptBlock inner;
+        switch (kind) {
+            case CODE_SCRIPT:
+                noteName(value, pending);
+                break;
+            case CODE_HANDLER:
+                // The tag a handler queues when its event comes: the block's attributes under its
+                // handler's name.
+                if (value.empty()) break;
+                made_[isCodeExpression(value) ? kComputedHandler : value].push_back(block.getAttributes());
+                break;
+            case CODE_TAG_TEXT:
+                // A tag written as text is the game's as much as one written as a tag.
+                if (depth < kMaxInnerDepth && !CScriptBlock::fromString(value, inner))
+                    noteBlock(inner, pending, depth + 1);
+                break;
+            case CODE_LUA_SOURCE:
+                if (!isCodeExpression(value)) luaSources_.insert(value);
+                noteLua(value, pending, depth);
+                break;
+            case CODE_MODULE:
+                noteModule(value);
+                break;
+            default:
+                break;
+        }
+    };
+    tags_.forEachCode(block.getName(), block.getAttributes(), noteCode);
+    // The tag a handler the game writes runs later takes this block's attributes as its own: the
+    // text, Lua code and module it runs are the game's too.
+    const auto handler = block.getAttributes().find("handler");
+    if (declaresCode(code, CODE_HANDLER, "handler") && handler != block.getAttributes().end() &&
+        !isCodeExpression(handler->second)) {
+        tags_.forEachCode(handler->second, block.getAttributes(),
+                          [&](std::string_view name, CODE_KIND kind, const std::string& value) {
+                              if (kind == CODE_TAG_TEXT || kind == CODE_LUA_SOURCE || kind == CODE_MODULE)
+                                  noteCode(name, kind, value);
+                          });
+    }
     // A tag that stays inside the game is kept only where it sets a handler, which a record may hold.
     if (!code || code->reach != REACH_DATA || declaresCode(code, CODE_HANDLER))
         written_[block.getName()].push_back(block.getAttributes());
+}
+
+void CGameScripts::noteModule(const std::string& name) {
+    if (name.empty() || isCodeExpression(name)) return;
+    for (const std::string& file : platform::nativeLibraryFiles(name)) moduleFiles_.insert(fileKey(file));
 }
 
 void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {

@@ -17,6 +17,10 @@
 //   macro of the game, or a tag that stays inside the game (REACH_DATA); a tag whose name the
 //   game's Lua computes is held only as such a tag;
 // - whether the game's Lua code binds a function to an event;
+// - whether code that the running game computed (from variables a save may have brought) stays
+//   within what the game writes: a tag built from text runs only a tag that stays inside the game
+//   (REACH_DATA), a macro of the game or a tag the game writes somewhere with that name, with
+//   handlers of the same kind and Lua code the game writes; a module is one the game names;
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
 //   the Lua files its code includes, and the files the native loader tries for the modules it names.
@@ -86,6 +90,11 @@ public:
     bool hasLabel(const std::string& file, const std::string& label);
     // Why the engine would load `name` (relative to the game folder) as code; null when it would not.
     const char* whyCode(const std::string& name);
+    // Why a value of that kind (CODE_TAG_TEXT, CODE_MODULE, CODE_LUA_SOURCE), computed by the
+    // running game, reaches beyond what the game writes; null when it stays within.
+    const char* whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro);
+    // Whether a name is a label of one of `macroFiles` (a macro the game defines there).
+    IsMacro macrosIn(const std::vector<std::string>& macroFiles);
 
 private:
     void build();
@@ -95,6 +104,8 @@ private:
     void noteBlock(const CScriptBlock& block, std::vector<std::string>& pending, int depth);
     // What a piece of the game's Lua code names, runs, queues and binds.
     void noteLua(const std::string& code, std::vector<std::string>& pending, int depth);
+    // A native module the game names: the files the loader tries for it.
+    void noteModule(const std::string& name);
     // A Lua file the game's code includes: its code is the game's too.
     void noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth);
     bool isNamed(const std::string& name);
@@ -109,6 +120,10 @@ private:
                    const CScriptBlock::Attributes& game, const IsMacro& isMacro) const;
     // Whether a handler that the game computes may stand for the tag `name`.
     bool isGameHandler(const std::string& name, const IsMacro& isMacro) const;
+    // whyBeyondGame for a tag of that name with those attributes, `depth` tags deep.
+    const char* whyTagBeyondGame(const std::string& name, const CScriptBlock::Attributes& attributes,
+                                 const IsMacro& isMacro, int depth);
+    const char* whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro, int depth);
 
     const CTagTable& tags_;
     ReadFile read_;
@@ -134,6 +149,10 @@ private:
     HeldTags made_;
     // The tag names the game writes as a handler.
     std::set<std::string> handlers_;
+    // The tag names the game writes as tags (in its scripts, as text, or in its Lua code).
+    std::set<std::string> tagNames_;
+    // The Lua code the game writes as the source of a tag.
+    std::set<std::string> luaSources_;
     // The files the native loader tries for the modules the game names, in the compared form.
     std::set<std::string> moduleFiles_;
     // The functions the game's Lua binds, by event.

@@ -1,6 +1,5 @@
 #include "script/scene_guard.h"
 
-#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -277,10 +276,7 @@ private:
             });
         return inside;
     }
-    bool isGameMacro(const std::string& name) {
-        return std::any_of(macroFiles_.begin(), macroFiles_.end(),
-                           [&](const std::string& file) { return scripts_.hasLabel(file, name); });
-    }
+    bool isGameMacro(const std::string& name) { return scripts_.macrosIn(macroFiles_)(name); }
     void drop(const char* where, const std::string& what) {
         dropped_ += (dropped_.empty() ? "" : ", ") + std::string(where) + ": " + what;
     }

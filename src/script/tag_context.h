@@ -77,6 +77,15 @@ public:
     virtual bool returnFromCall() = 0;
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
     virtual void execTag(CScriptBlock tag, bool replay) = 0;
+    // Why the value of the running tag's code attribute `key` reaches beyond what the game writes
+    // (script/game_scripts.h), or null. Only a value the game computed is judged, since variables,
+    // and so a save, chose it: one its script writes as an expression, and every value of a tag
+    // that is no block of a script as written (a handler, a queued or replayed tag, a tag built by
+    // Lua or from text).
+    virtual const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) = 0;
+    // True, after one level-1 line naming the tag and the value, when whyComputedBeyondGame refuses
+    // it: the tag then does nothing of what the value chose.
+    [[nodiscard]] bool refusesComputedCode(const CScriptBlock& tag, const std::string& key);
     // Runs a handler block (file and label, or a tag in "handler"). False when the handler ran;
     // true for an empty block or a failed jump or call.
     virtual bool runHandler(const CScriptBlock& handler) = 0;

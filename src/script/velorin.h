@@ -106,6 +106,7 @@ public:
     // ---- executor and log ----
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
     void execTag(CScriptBlock tag, bool replay) override;
+    const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) override;
     // Calls the tag as the label of that name in the macro files; logs it when none has it.
     void execMacro(const CScriptBlock& tag, bool replay);
     void logV(int level, const char* format, va_list arguments) override;
@@ -266,6 +267,8 @@ private:
     void callLuaEvent(LUA_EVENT event, const char* label, const CScriptBlock::Attributes& attributes = {});
     // Replaces "$..." by its value, evaluated once per leading "$".
     std::string evaluateDollars(const std::string& value);
+    // execTag for a tag that is (`asWritten`) or is not a block of a script as the game wrote it.
+    void runTag(CScriptBlock tag, bool replay, bool asWritten);
     // After a load, the script position and the call-stack positions whose script changed since
     // the save move to the block that stood there.
     void repairPositions();
@@ -328,6 +331,15 @@ private:
     CScriptLoader loader;
     // What a save and a computed script name are checked against.
     CGameScripts gameScripts;
+    // The tags whose handlers run now, innermost last, with what of them the game computed.
+    struct CRunningTag {
+        const CScriptBlock* tag;
+        // A block of a script as written: only its expressions are computed; otherwise every value is.
+        bool asWritten;
+        // The attributes written as expressions.
+        std::vector<std::string> evaluated;
+    };
+    std::vector<CRunningTag> runningTags;
     std::map<std::string, std::set<int32_t>> readMarks;
     bool currentBlockRead = false;
     CScriptPosition position;

@@ -1,4 +1,6 @@
 // CVelorin: the tag executor, macro calls and the engine log.
+#include <algorithm>
+
 #include "script/line_tag_notice.h"
 #include "script/secret_attributes.h"
 #include "script/velorin.h"
@@ -21,11 +23,14 @@ std::string CVelorin::evaluateDollars(const std::string& value) {
     return text;
 }
 
-void CVelorin::execTag(CScriptBlock tag, bool replay) {
+void CVelorin::execTag(CScriptBlock tag, bool replay) { runTag(std::move(tag), replay, false); }
+
+void CVelorin::runTag(CScriptBlock tag, bool replay, bool asWritten) {
     const std::string& name = tag.getName();
     if (name.empty()) return;
 
     CScriptBlock::Attributes& attributes = tag.getAttributes();
+    std::vector<std::string> computed;
     const bool tracing = engineLog.debugMode != 0 && !replay && !belongsToParser(name);
     if (tracing) {
         // The text is only built when the log would keep it; the parser's own attributes are left
@@ -34,7 +39,7 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
         std::string text;
         for (auto& [key, value] : attributes) {
             if (belongsToParser(key)) continue;
-            const bool evaluated = !value.empty() && value[0] == '$';
+            const bool evaluated = isCodeExpression(value);
             // Credentials never reach the log.
             const bool secret = written && isSecretAttribute(attributes, key);
             if (written) {
@@ -46,6 +51,7 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
             }
             if (evaluated) {
                 value = evaluateDollars(value);
+                computed.push_back(key);
                 if (written) {
                     text += '(';
                     text += secret ? "***" : value;
@@ -62,7 +68,9 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
         }
     } else {
         for (auto& [key, value] : attributes) {
-            if (!value.empty() && value[0] == '$') value = evaluateDollars(value);
+            if (!isCodeExpression(value)) continue;
+            value = evaluateDollars(value);
+            computed.push_back(key);
         }
     }
 
@@ -78,11 +86,32 @@ void CVelorin::execTag(CScriptBlock tag, bool replay) {
 
     if (const TagHandler* handler = tagTable.find(name)) {
         // The handler may change the caret, the call stack and the status; nothing of the core is
-        // read after it returns.
+        // read after it returns but the list of running tags, which it leaves as it found it.
+        runningTags.push_back({&tag, asWritten && !replay, std::move(computed)});
         (*handler)(tag, replay);
+        runningTags.pop_back();
     } else {
         execMacro(tag, replay);
     }
+}
+
+const char* CVelorin::whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) {
+    const auto value = tag.getAttributes().find(key);
+    if (value == tag.getAttributes().end() || value->second.empty()) return nullptr;
+    const auto running = std::find_if(runningTags.rbegin(), runningTags.rend(),
+                                      [&](const CRunningTag& candidate) { return candidate.tag == &tag; });
+    // A tag that did not come through the executor is judged as one the game computed.
+    if (running != runningTags.rend() && running->asWritten &&
+        std::find(running->evaluated.begin(), running->evaluated.end(), key) == running->evaluated.end())
+        return nullptr;
+    const CTagCode* code = tagTable.findCode(tag.getName());
+    if (!code) return nullptr;
+    for (const CCodeAttribute& declared : code->attributes) {
+        if (declared.name != key) continue;
+        CGameScripts& scripts = getGameScripts();
+        return scripts.whyBeyondGame(declared.kind, value->second, scripts.macrosIn(position.macroFiles));
+    }
+    return nullptr;
 }
 
 void CVelorin::execMacro(const CScriptBlock& tag, bool) {

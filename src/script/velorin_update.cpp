@@ -164,7 +164,7 @@ bool CVelorin::runOnePass(bool& done) {
         }
         CScriptBlock block = script->blocks[index];
         ++position.caret.blockIndex;
-        execTag(std::move(block), false);
+        runTag(std::move(block), false, true);
     }
     const STATUS status = position.caret.getStatus();
     if (status == STATUS_END) return false;

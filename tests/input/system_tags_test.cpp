@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,6 +249,36 @@ TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
         EXPECT_THAT(log,
                     Contains("main.iet(" + std::to_string(line) + "): [callnative] 関数が見つかりません。"));
     }
+}
+
+// A plug-in named by a variable (a setting, or what a save brought) loads only when the game names
+// that module itself: a plug-in handed over beside the game's files never loads so, neither named
+// by a variable nor inside a tag the game builds from one; the game's own calls keep working.
+TEST_F(SystemTags, ComputedModulesLoadOnlyWhenTheGameNamesThem) {
+    std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "plug.so");
+    std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "fx.so");
+    const std::vector<std::string> log =
+        run("[var name=f.plug data=plug.dll]\n[var name=f.fx data=fx]\n"
+            "[var name=f.text data=\"callnative,module,fx,method,echo,param,e,result,r5\"]\n"
+            "[callnative module=\"$f.plug\" method=echo param=a result=r1]\n"
+            "[callnative module=\"$f.fx\" method=echo param=b result=r2]\n"
+            "[callnative module=plug method=echo param=c result=r3]\n"
+            "[tag data=\"callnative,module,plug,method,echo,param,d,result,r4\"]\n"
+            "[tag data=\"$f.text\"]");
+    const std::pair<const char*, const char*> results[] = {
+        {"r1", "a"}, {"r2", ""}, {"r3", "c"}, {"r4", "d"}, {"r5", ""}};
+    for (const auto& [name, answer] : results)
+        EXPECT_EQ(core->getVariables().getString(name), answer) << name;
+    EXPECT_THAT(log,
+                Contains("main.iet(5): [callnative] module=\"fx\" came from variables and names a module "
+                         "the game never names; not run"));
+    EXPECT_THAT(log,
+                Contains("main.iet(8): [tag] data=\"callnative,module,fx,method,echo,param,e,result,r5\" "
+                         "came from variables and names a module the game never names; not run"));
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("not run") != std::string::npos; }),
+        2);
 }
 
 TEST_F(SystemTags, MouseHideIsUndoneByOneShowAndAutohideReachesTheModes) {

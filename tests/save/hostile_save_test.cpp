@@ -707,6 +707,65 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     CDynamicVariables::getInstance().set("GameDataPath", "");
 }
 
+// A game that replays a stored effect through the tag tag, and one that names its plug-in by a
+// setting: what the save's variables spell runs only when it stays within what the game writes.
+const char* const kComputedCodeGame =
+    "*effect\n[tag data=\"$f.fx\"]\n[stop]\n*plugin\n[callnative module=\"$f.mod\" method=run]\n[stop]\n";
+RouteCase computedCode(const char* name, const char* label, const char* variable, const char* text,
+                       const char* ownTag, const char* logged) {
+    RouteCase route{
+        name, noChange, "game", false, logged, kComputedCodeGame, runFrom(label, {{variable, text}})};
+    route.ownTag = ownTag;
+    return route;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ComputedCodeRoutes, HostileRouteTest,
+    ::testing::Values(
+        computedCode("TagTagOfADownloadTheSaveSpells", "effect", "f.fx",
+                     "httpget,url,http://127.0.0.1:9/fx.so,filename,fx.so", "tag",
+                     "[tag] data=\"httpget,url,http://127.0.0.1:9/fx.so,filename,fx.so\" came from variables "
+                     "and names a tag the game never writes; not run"),
+        computedCode("TagTagOfAPlugInHandedOverBesideTheSave", "effect", "f.fx",
+                     "callnative,module,fx,method,run", "tag",
+                     "[tag] data=\"callnative,module,fx,method,run\" came from variables and names a module "
+                     "the game never names; not run"),
+        computedCode(
+            "ComputedModuleHandedOverBesideTheSave", "plugin", "f.mod", "fx", "callnative",
+            "[callnative] module=\"fx\" came from variables and names a module the game never names; "
+            "not run")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the game's own computed code names keeps working after a load: a layer tag through the tag
+// tag, and a module the game names as written, under any name the loader tries for it.
+TEST_F(HostileSaveTest, ComputedCodeWithinWhatTheGameWritesRunsAfterALoad) {
+    struct Case {
+        const char* label;
+        const char* variable;
+        const char* text;
+        // Reaches the executor.
+        const char* tag;
+    };
+    const Case cases[] = {{"effect", "f.fx", "lyc,id,a,file,fx.png", "filter lyc"},
+                          {"effect", "f.fx", "var,name,t.ran,data,1", "filter var"},
+                          {"plugin", "f.mod", "plug.dll", "filter callnative"}};
+    for (const Case& c : cases) {
+        bootGame(std::string(kComputedCodeGame) + "[callnative module=plug method=run]\n");
+        runFrom(c.label, {{c.variable, c.text}})(*core);
+        craft([](CCraftedScene&) {});
+        core->getVariables().setString(c.variable, "");
+        ASSERT_FALSE(saveData().load("crafted.dat", false)) << c.text;
+        calls.clear();
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.tag), calls.end()) << c.text;
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, "came from variables"), 0u) << ::testing::PrintToString(log);
+        if (std::string(c.tag) == "filter var") {
+            EXPECT_EQ(value("t.ran"), "1");
+        }
+    }
+}
+
 // A load that fails says why, once, at level 1; the game goes on as it was.
 TEST_F(HostileSaveTest, AFailedLoadSaysWhy) {
     bootGame();

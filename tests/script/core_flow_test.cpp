@@ -217,10 +217,14 @@ TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {
     boot({{"main.iet", ""}});
     CScriptBlock seen;
     bool seenReplay = false;
-    core->editTagTable().add("t", [&](CScriptBlock& tag, bool replay) {
-        seen = tag;
-        seenReplay = replay;
-    });
+    // A tag that stays inside the game: the text is not the script's as written.
+    core->editTagTable().add(
+        "t",
+        [&](CScriptBlock& tag, bool replay) {
+            seen = tag;
+            seenReplay = replay;
+        },
+        kDataTag);
     core->execTag(CScriptBlock("tag", "data", "t,a,1,b,x\\,y", 4), true);
     EXPECT_EQ(seen.getName(), "t");
     EXPECT_EQ(seen.getLine(), 0);
