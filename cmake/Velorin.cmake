@@ -63,8 +63,10 @@ endfunction()
 # discovery cannot list keeps the first label.
 # A parameterised case is named by its suite's name generator (or its index), never by its printed
 # value: a value gtest cannot print comes out as its bytes, heap addresses included, and discovery
-# keeps that text in the name, so the name would change from run to run.
+# keeps that text in the name, so the name would change from run to run. Every TARGET is also listed
+# in the global property VELORIN_GTEST_TARGETS, whose listings tests/CMakeLists.txt checks.
 function(velorin_discover_tests target first_label)
+  set_property(GLOBAL APPEND PROPERTY VELORIN_GTEST_TARGETS ${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES LABELS ${first_label})
   set(labels ${first_label} ${ARGN})
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")

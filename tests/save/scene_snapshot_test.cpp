@@ -356,6 +356,9 @@ struct RepairCase {
     int32_t moveBy;
 };
 
+// Printed as its name, not as the bytes of the row, which hold addresses.
+void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.name; }
+
 class PositionRepairTest : public SceneSnapshotTest, public ::testing::WithParamInterface<RepairCase> {};
 
 // The outer frame waits at the block after its call, "var" on line 3, and the current position at

@@ -27,6 +27,9 @@ struct FindCase {
     std::optional<size_t> expected;
 };
 
+// Printed as its name, not as the bytes of the row, which hold the addresses of its strings.
+void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
+
 class FindSavedBlockTest : public testing::TestWithParam<FindCase> {};
 
 TEST_P(FindSavedBlockTest, FindsTheEqualBlockNearestTheSavedIndex) {

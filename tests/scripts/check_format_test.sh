@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The format check itself, on a small repository of its own: formatted files pass; a file that
-# drifts fails the check and is named, and only it; a file git does not track is not read.
+# The format check itself, on small trees of its own. In a git checkout: formatted files pass; a
+# file that drifts fails the check and is named, and only it, whether it is tracked or new and not
+# yet staged; a file git ignores is not read. In a tree without git of its own (an exported source
+# archive, alone or unpacked inside another checkout): its files are read all the same, except
+# those below build*/ and hidden folders.
 #
 # Usage: check_format_test.sh REPOSITORY
 set -uo pipefail
@@ -17,39 +20,72 @@ fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+drift() { mkdir -p "$(dirname "$1")" && printf 'int  loose( ){return 1;}\n' >"$1"; }
 
-cp "$repo/.clang-format" "$scratch/"
-mkdir -p "$scratch/src/deep"
-printf 'int main() { return 0; }\n' >"$scratch/src/main.cpp"
-printf '#pragma once\n\nint twice(int x);\n' >"$scratch/src/deep/twice.h"
-# Not tracked: never read, however it looks.
-printf 'int  loose( ){return 1;}\n' >"$scratch/src/scratch.cpp"
-git -C "$scratch" init -q
-git -C "$scratch" add .clang-format src/main.cpp src/deep/twice.h
+# expect ROOT STATUS [NAMED... [-- NOT_NAMED...]]: the check on ROOT exits with STATUS, lists each
+# NAMED file as differing, and mentions none of NOT_NAMED.
+expect() {
+  local root=$1 want=$2 output status name named=1
+  shift 2
+  output=$(bash "$check" "$root" 2>&1)
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$root: exit $status, expected $want: $output"
+  for name in "$@"; do
+    if [ "$name" = -- ]; then
+      named=0
+    elif [ "$named" -eq 1 ]; then
+      grep -qxF "  $name" <<<"$output" || fail "$root: the drifting $name is not named: $output"
+    else
+      grep -qF "$name" <<<"$output" && fail "$root: $name is named: $output"
+    fi
+  done
+}
 
-output=$(bash "$check" "$scratch" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "formatted files: exit $status, expected 0: $output"
+checkout="$scratch/checkout"
+mkdir -p "$checkout/src/deep"
+cp "$repo/.clang-format" "$checkout/"
+printf 'int main() { return 0; }\n' >"$checkout/src/main.cpp"
+printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
+printf '/build*/\n*.gen.cpp\n' >"$checkout/.gitignore"
+git -C "$checkout" init -q
+git -C "$checkout" add .clang-format .gitignore src
 
-# Drift in a tracked header and a source with a space in its name.
-printf '#pragma once\n\nint  twice( int x );\n' >"$scratch/src/deep/twice.h"
-printf 'int  spaced( ){return 2;}\n' >"$scratch/src/with space.cpp"
-git -C "$scratch" add "src/with space.cpp"
-output=$(bash "$check" "$scratch" 2>&1)
-status=$?
-[ "$status" -eq 1 ] || fail "drifting files: exit $status, expected 1: $output"
-for name in "src/deep/twice.h" "src/with space.cpp"; do
-  grep -qxF "  $name" <<<"$output" || fail "the drifting $name is not named: $output"
+expect "$checkout" 0
+
+# Drift in a tracked header, in a new file not yet staged (with a space in its name), and in
+# ignored files, which are not sources of the tree.
+printf '#pragma once\n\nint  twice( int x );\n' >"$checkout/src/deep/twice.h"
+drift "$checkout/src/with space.cpp"
+drift "$checkout/src/table.gen.cpp"
+drift "$checkout/build/generated.cpp"
+expect "$checkout" 1 "src/deep/twice.h" "src/with space.cpp" -- main.cpp table.gen.cpp generated.cpp
+
+# A tracked file deleted but not yet staged is not read: the check still runs.
+printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
+rm "$checkout/src/with space.cpp" "$checkout/src/main.cpp"
+expect "$checkout" 0 -- main.cpp
+
+# An exported tree: alone, and unpacked in an ignored folder of a checkout, where git would
+# otherwise answer for the outer checkout and list none of its files.
+for export in "$scratch/export" "$checkout/build/export"; do
+  mkdir -p "$export/src"
+  cp "$repo/.clang-format" "$export/"
+  printf 'int main() { return 0; }\n' >"$export/src/main.cpp"
+  drift "$export/src/new.cpp"
+  drift "$export/build-asan/generated.cpp"
+  drift "$export/.cache/index.h"
+  drift "$export/tests/build/fixture.h" # only the top's build*/ folders are build output
+  expect "$export" 1 src/new.cpp tests/build/fixture.h -- main.cpp generated.cpp index.h
+  rm "$export/src/new.cpp" "$export/tests/build/fixture.h"
+  expect "$export" 0
 done
-for name in "src/main.cpp" "src/scratch.cpp"; do
-  grep -qF "$name" <<<"$output" && fail "$name is named though it is formatted or untracked: $output"
-done
 
-# No style to compare with: the check cannot run.
-rm "$scratch/.clang-format"
-bash "$check" "$scratch" >/dev/null 2>&1
-status=$?
-[ "$status" -eq 2 ] || fail "no .clang-format: exit $status, expected 2"
+# No style to compare with, or no file to check: the check cannot run.
+rm "$checkout/.clang-format"
+expect "$checkout" 2
+mkdir -p "$scratch/empty"
+cp "$repo/.clang-format" "$scratch/empty/"
+expect "$scratch/empty" 2
 
 [ "$failures" -eq 0 ] && echo "check-format: all cases pass"
 exit $((failures > 0))

@@ -20,6 +20,10 @@ struct LayoutCase {
     const char* expected;
 };
 
+// Each case prints as its name: gtest would otherwise print the row's bytes, addresses included, in
+// the list of tests and in a failure's "GetParam()" line.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class LayoutTableTest : public testing::TextLayerTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LayoutTableTest, PlacesEveryCharacter) {
@@ -156,6 +160,8 @@ struct IndentCase {
     const char* expected;
 };
 
+void PrintTo(const IndentCase& c, std::ostream* out) { *out << c.name; }
+
 class IndentTableTest : public testing::TextLayerTest, public ::testing::WithParamInterface<IndentCase> {};
 
 TEST_P(IndentTableTest, PlacesEveryCharacter) {
@@ -220,6 +226,8 @@ struct RubyCase {
     std::vector<int32_t> baseX;
     std::vector<int32_t> rubyX;
 };
+
+void PrintTo(const RubyCase& c, std::ostream* out) { *out << c.name; }
 
 class RubyTest : public testing::TextLayerTest, public ::testing::WithParamInterface<RubyCase> {};
 
