@@ -5,6 +5,7 @@
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #endif
 
 #include <chrono>
@@ -56,6 +57,45 @@ std::optional<std::string> legacyWindowNameOf(SDL_Window* window) {
 #else
     (void)window;
     return std::nullopt;
+#endif
+}
+
+bool requestAboutAGoneWindow(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return true;
+    auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(xlib, "XCloseDisplay"));
+    auto create =
+        reinterpret_cast<::Window (*)(::Display*, ::Window, int, int, unsigned, unsigned, unsigned,
+                                      unsigned long, unsigned long)>(dlsym(xlib, "XCreateSimpleWindow"));
+    auto destroy = reinterpret_cast<int (*)(::Display*, ::Window)>(dlsym(xlib, "XDestroyWindow"));
+    auto sync = reinterpret_cast<int (*)(::Display*, Bool)>(dlsym(xlib, "XSync"));
+    auto translate =
+        reinterpret_cast<Bool (*)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*)>(
+            dlsym(xlib, "XTranslateCoordinates"));
+    dlclose(xlib);
+    if (!open || !close || !create || !destroy || !sync || !translate) return true;
+    ::Display* other = open(nullptr);
+    if (!other) return true;
+    const ::Window gone = create(other, DefaultRootWindow(other), 0, 0, 8, 8, 0, 0, 0);
+    destroy(other, gone);
+    sync(other, False);
+    close(other);
+    // As SDL asks where a window manager's frame is, after the window manager replaced it.
+    ::Display* display = info.info.x11.display;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    translate(display, gone, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    sync(display, False);
+    return false;
+#else
+    (void)window;
+    return true;
 #endif
 }
 
@@ -184,6 +224,35 @@ bool destroy(SDL_Window* window) {
     return false;
 }
 
+bool killClient(SDL_Window* window) {
+    Connection x;
+    ::Window id = xWindowOf(window);
+    auto kill = xlib<int (*)(::Display*, XID)>("XKillClient");
+    if (!x.display() || !id || !kill) return true;
+    kill(x.display(), id);
+    return false;
+}
+
+bool pressAltEnter() {
+    static void* xtest = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!xtest) return true;
+    auto key = reinterpret_cast<int (*)(::Display*, unsigned, Bool, unsigned long)>(
+        dlsym(xtest, "XTestFakeKeyEvent"));
+    auto keycode = xlib<KeyCode (*)(::Display*, KeySym)>("XKeysymToKeycode");
+    auto flush = xlib<int (*)(::Display*)>("XFlush");
+    Connection c;
+    if (!c.display() || !key || !keycode || !flush) return true;
+    const KeyCode alt = keycode(c.display(), XK_Alt_L);
+    const KeyCode enter = keycode(c.display(), XK_Return);
+    if (!alt || !enter) return true;
+    key(c.display(), alt, True, 0);
+    key(c.display(), enter, True, 0);
+    key(c.display(), enter, False, 0);
+    key(c.display(), alt, False, 0);
+    flush(c.display());
+    return false;
+}
+
 bool viewable(SDL_Window* window) {
     Connection x;
     ::Window id = xWindowOf(window);
@@ -260,6 +329,8 @@ bool iconify(SDL_Window*) { return true; }
 bool activate(SDL_Window*) { return true; }
 bool leaveFullscreen(SDL_Window*) { return true; }
 bool destroy(SDL_Window*) { return true; }
+bool killClient(SDL_Window*) { return true; }
+bool pressAltEnter() { return true; }
 bool viewable(SDL_Window*) { return false; }
 bool managedFullscreen(SDL_Window*) { return false; }
 bool managedFrame(SDL_Window*, int&, int&, int&, int&) { return true; }

@@ -15,6 +15,10 @@ int x11ConnectionOf(SDL_Window* window);
 // reader in any locale decodes it; nothing when the window is not on X11 or has no such property.
 std::optional<std::string> legacyWindowNameOf(SDL_Window* window);
 
+// Asks on the window's own X connection about a window that another client made and destroyed just
+// before (the server answers BadWindow), and waits for the answer; true when it could not ask.
+bool requestAboutAGoneWindow(SDL_Window* window);
+
 }  // namespace velorin::platform::testing
 
 namespace velorin::platform::testing {
@@ -33,6 +37,10 @@ bool activate(SDL_Window* window);
 bool leaveFullscreen(SDL_Window* window);
 // Another program destroys the window.
 bool destroy(SDL_Window* window);
+// Another program ends the connection of the client that made the window, as xkill does.
+bool killClient(SDL_Window* window);
+// The player presses Alt+Enter on the keyboard (XTest), into the window that has the focus.
+bool pressAltEnter();
 // Whether the window is on the screen (mapped and viewable), as the X server has it.
 bool viewable(SDL_Window* window);
 // Whether the window manager has the window in full screen (its _NET_WM_STATE).
