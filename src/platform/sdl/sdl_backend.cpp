@@ -134,6 +134,12 @@ public:
         NativeWindow* native = nativeOf(w);
         if (!native) return;
         windowsById_.erase(SDL_GetWindowID(native->window));
+        // The program ends right after; SDL's objects go with the process.
+        if (displayLost()) {
+            delete native;
+            w.native = nullptr;
+            return;
+        }
         unwatchWindow(native->window);
         if (native->texture) SDL_DestroyTexture(native->texture);
         if (native->renderer) SDL_DestroyRenderer(native->renderer);
@@ -148,7 +154,7 @@ public:
 
     void syncNative(Window& w) override {
         NativeWindow* native = nativeOf(w);
-        if (!native) return;
+        if (!native || displayLost()) return;
         SDL_Window* sw = native->window;
         std::string title = gameToUtf8(w.title);
         if (title != native->title) {
