@@ -166,7 +166,9 @@ public:
         int desktopHeight = 0;
         desktopSize(desktopWidth, desktopHeight);
         SdlWindowCalls calls(sw);
+        const bool wasFullscreen = native->sync.fullscreenPushed();
         native->sync.sync(w, calls, native->frameShown, desktopWidth, desktopHeight);
+        if (wasFullscreen && !native->sync.fullscreenPushed()) native->sync.returningFromFullscreen(now());
     }
 
     void pump() override {
@@ -174,6 +176,7 @@ public:
         while (SDL_PollEvent(&event)) handle(event);
         for (SDL_Window* lost : takeLostWindows()) closeLost(lost);
         settleDrags();
+        settleReturns();
     }
 
     bool wait() override {
@@ -408,6 +411,20 @@ private:
         }
     }
 
+    // A window back from full screen goes where its record has it once the window manager has put
+    // the frame back: a place the window manager or SDL restored from before is not the program's.
+    void settleReturns() {
+        const uint32_t time = now();
+        std::vector<HWND> settled;
+        for (const auto& [id, hwnd] : windowsById_) {
+            Window* w = findWindow(hwnd);
+            if (w && nativeOf(*w) && nativeOf(*w)->sync.returnSettled(time)) settled.push_back(hwnd);
+        }
+        for (HWND hwnd : settled) {
+            if (Window* w = findWindow(hwnd)) syncNative(*w);
+        }
+    }
+
     static void redraw(NativeWindow& native) {
         if (!native.renderer || !native.texture) return;
         SDL_RenderClear(native.renderer);
@@ -517,6 +534,7 @@ private:
             if (native->sync.nativeLeftFullscreen(calls.state())) {
                 // SDL keeps its own flag, and would take the next full screen for one it has.
                 SDL_SetWindowFullscreen(native->window, 0);
+                native->sync.returningFromFullscreen(now());
                 nativeSysCommand(hwnd, SC_RESTORE);
             }
         }
@@ -537,7 +555,8 @@ private:
                 userFocus(hwnd, false);
                 break;
             case SDL_WINDOWEVENT_MOVED:
-                if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN))
+                if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN) &&
+                    native->sync.nativeMoved(now()))
                     nativeMoved(hwnd, e.data1, e.data2);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
