@@ -2,31 +2,20 @@
 // they skip themselves), its connection to the display killed by another client as xkill does: the
 // game writes its automatic save before it ends, and the next start loads it.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "support/game_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace velorin {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Xlib, loaded for the test alone: the program under test is another process with a connection of
 // its own. Only what the kill needs, declared here, as Xlib's headers clash with GoogleTest's.
@@ -131,7 +120,6 @@ const char kGame[] =
 
 struct KilledRun {
     int exitCode = -1;
-    std::string out;
     std::string err;
 };
 
@@ -147,74 +135,28 @@ protected:
     KilledRun runAndKill(const std::string& systemIni) {
         game_.write("system.ini", systemIni);
         game_.write("main.iet", kGame);
-        const std::string errFile = (game_.path() / "stderr.txt").string();
-        std::vector<std::string> env = {"VELORIN_PLATFORM=sdl"};
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("VELORIN_", 0) != 0) env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string binary = VELORIN_BINARY;
-        std::string gameFlag = "--game";
-        std::string gameDir = game_.path().string();
-        char* argv[] = {binary.data(), gameFlag.data(), gameDir.data(), nullptr};
-        int out[2];
-        if (pipe(out) != 0) return {};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        testing::GameProcess game(VELORIN_BINARY, game_.path(), {"VELORIN_PLATFORM=sdl"},
+                                  game_.path() / "stderr.txt");
         KilledRun run;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << binary;
-            close(out[0]);
+        if (!game.started()) {
+            ADD_FAILURE() << "cannot start " << VELORIN_BINARY;
             return run;
         }
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (run.out.find("Lua: ready\n") == std::string::npos && Clock::now() < deadline) {
-            pollfd readable{out[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            run.out.append(buffer, static_cast<size_t>(got));
-        }
-        EXPECT_NE(run.out.find("Lua: ready\n"), std::string::npos) << run.out;
+        std::string out;
+        EXPECT_TRUE(game.readUntil(out, "Lua: ready\n", 30)) << out;
         {
             OtherClient x;
             OtherClient::XID window = 0;
-            // The window is mapped with the first frame, a moment after the script is ready.
-            for (int i = 0; i < 100 && !(window = x.windowOf(pid)); ++i)
+            // The window is made a moment after the script is ready.
+            for (int i = 0; i < 100 && !(window = x.windowOf(game.pid())); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_NE(window, 0u) << "no window of the game on the display";
             if (window) x.killClientOf(window);
         }
-        int status = 0;
-        pid_t ended = 0;
-        const auto killed = Clock::now();
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-               Clock::now() - killed < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ended == pid) {
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        } else {
-            ADD_FAILURE() << "the program did not end within 10 s of the kill";
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        close(out[0]);
-        std::ifstream in(errFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        run.err = text.str();
+        run.exitCode = game.waitForEnd(10);
+        EXPECT_NE(run.exitCode, testing::GameProcess::kRunning)
+            << "the program did not end within 10 s of the kill";
+        run.err = game.err();
         return run;
     }
 

@@ -205,13 +205,9 @@ TEST_F(SdlWindowManager, AltEnterRoundTripsKeepTheGameAndItsPlace) {
     until([] { return false; }, 200);
     ASSERT_FALSE(getWindowRect(hwnd, first));
     style = getWindowLong(hwnd, GWL_STYLE);
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    if (outside::managedFrame(native(), left, top, right, bottom))
+    RECT place{};
+    if (outside::managedFrame(native(), place.left, place.top, place.right, place.bottom))
         GTEST_SKIP() << "the window manager tells no frame extents";
-    const RECT place{left, top, right, bottom};
     auto inPlace = [&] {
         RECT now{};
         return !outside::managedFrame(native(), now.left, now.top, now.right, now.bottom) &&

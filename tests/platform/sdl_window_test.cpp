@@ -346,6 +346,16 @@ TEST_F(SdlWindow, TheLegacyWindowNameReadsAsTheTitle) {
     setGameCharset(0);
 }
 
+// A frame of a 64x48 window on the renderer it has: its GL buffers swapped, or a software frame.
+void drawFrame(HWND hwnd, GlContext* gl) {
+    if (gl) {
+        swapGlBuffers(hwnd);
+        return;
+    }
+    static const std::vector<uint32_t> frame(64 * 48, 0xFF336699);
+    presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
+}
+
 // The X display going away under a running program ends the program at once with one line, after
 // its windows' WM_DESTROY, where a game writes its automatic save. Xlib's own exit() ran the exit
 // handlers, whose SDL shutdown then spun for ever over the dead connection. Two ways to lose it: the
@@ -367,14 +377,7 @@ TEST_F(SdlWindow, ALostDisplayClosesTheWindowsAndEndsTheProgram) {
                     // Without GL on the display, the window shows software frames instead.
                     GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
                     if (gl && makeGlContextCurrent(hwnd, gl)) std::_Exit(2);
-                    std::vector<uint32_t> frame(64 * 48, 0xFF336699);
-                    auto draw = [&] {
-                        if (gl) {
-                            swapGlBuffers(hwnd);
-                        } else {
-                            presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
-                        }
-                    };
+                    auto draw = [&] { drawFrame(hwnd, gl); };
                     draw();
                     pumpFor(2);
                     SDL_Window* native = SDL_GetWindowFromID(detail::sdlWindowId(hwnd));
@@ -404,13 +407,12 @@ TEST_F(SdlWindow, AnXErrorAboutAnotherClientsGoneWindowLeavesTheProgramRunning) 
     EXPECT_EXIT(
         {
             HWND hwnd = makeWindow(64, 48);
-            std::vector<uint32_t> frame(64 * 48, 0xFF336699);
-            presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
+            drawFrame(hwnd, nullptr);
             pumpFor(2);
             if (velorin::platform::testing::requestAboutAGoneWindow(
                     SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
                 std::_Exit(2);
-            presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
+            drawFrame(hwnd, nullptr);
             pumpFor(2);
             std::_Exit(isWindow(hwnd) && recorder.last(WM_DESTROY) == nullptr ? 0 : 3);
         },
@@ -430,14 +432,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 HWND hwnd = makeWindow(64, 48);
                 GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
                 if (hardware && (!gl || makeGlContextCurrent(hwnd, gl))) std::_Exit(0);
-                std::vector<uint32_t> frame(64 * 48, 0xFF336699);
-                auto draw = [&] {
-                    if (gl) {
-                        swapGlBuffers(hwnd);
-                    } else {
-                        presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
-                    }
-                };
+                auto draw = [&] { drawFrame(hwnd, gl); };
                 draw();
                 pumpFor(10);
                 if (velorin::platform::testing::outside::destroy(
@@ -451,7 +446,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 if (gl) destroyGlContext(gl);
                 // A window made afterwards works as ever.
                 HWND next = makeWindow(64, 48);
-                presentFrame(next, frame.data(), 64, 48, 64 * 4);
+                drawFrame(next, nullptr);
                 pumpFor(5);
                 std::_Exit(closed && isWindow(next) ? 0 : 3);
             },
