@@ -409,7 +409,7 @@ TEST_F(SdlWindow, AnXErrorAboutAnotherClientsGoneWindowLeavesTheProgramRunning) 
             HWND hwnd = makeWindow(64, 48);
             drawFrame(hwnd, nullptr);
             pumpFor(2);
-            if (velorin::platform::testing::requestAboutAGoneWindow(
+            if (velorin::platform::testing::outside::requestAboutAGoneWindow(
                     SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
                 std::_Exit(2);
             drawFrame(hwnd, nullptr);

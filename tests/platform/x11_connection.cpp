@@ -60,45 +60,6 @@ std::optional<std::string> legacyWindowNameOf(SDL_Window* window) {
 #endif
 }
 
-bool requestAboutAGoneWindow(SDL_Window* window) {
-#ifdef SDL_VIDEO_DRIVER_X11
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib) return true;
-    auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
-    auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(xlib, "XCloseDisplay"));
-    auto create =
-        reinterpret_cast<::Window (*)(::Display*, ::Window, int, int, unsigned, unsigned, unsigned,
-                                      unsigned long, unsigned long)>(dlsym(xlib, "XCreateSimpleWindow"));
-    auto destroy = reinterpret_cast<int (*)(::Display*, ::Window)>(dlsym(xlib, "XDestroyWindow"));
-    auto sync = reinterpret_cast<int (*)(::Display*, Bool)>(dlsym(xlib, "XSync"));
-    auto translate =
-        reinterpret_cast<Bool (*)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*)>(
-            dlsym(xlib, "XTranslateCoordinates"));
-    dlclose(xlib);
-    if (!open || !close || !create || !destroy || !sync || !translate) return true;
-    ::Display* other = open(nullptr);
-    if (!other) return true;
-    const ::Window gone = create(other, DefaultRootWindow(other), 0, 0, 8, 8, 0, 0, 0);
-    destroy(other, gone);
-    sync(other, False);
-    close(other);
-    // As SDL asks where a window manager's frame is, after the window manager replaced it.
-    ::Display* display = info.info.x11.display;
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    translate(display, gone, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    sync(display, False);
-    return false;
-#else
-    (void)window;
-    return true;
-#endif
-}
-
 }  // namespace velorin::platform::testing
 
 namespace velorin::platform::testing::outside {
@@ -224,6 +185,35 @@ bool destroy(SDL_Window* window) {
     return false;
 }
 
+bool requestAboutAGoneWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto create = xlib<::Window (*)(::Display*, ::Window, int, int, unsigned, unsigned, unsigned,
+                                    unsigned long, unsigned long)>("XCreateSimpleWindow");
+    auto destroyWindow = xlib<int (*)(::Display*, ::Window)>("XDestroyWindow");
+    auto sync = xlib<int (*)(::Display*, Bool)>("XSync");
+    auto translate = xlib<Bool (*)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*)>(
+        "XTranslateCoordinates");
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !create ||
+        !destroyWindow || !sync || !translate)
+        return true;
+    ::Window gone = 0;
+    {
+        Connection other;
+        if (!other.display()) return true;
+        gone = create(other.display(), other.root(), 0, 0, 8, 8, 0, 0, 0);
+        destroyWindow(other.display(), gone);
+    }
+    // As SDL asks where a window manager's frame is, after the window manager replaced it.
+    ::Display* display = info.info.x11.display;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    translate(display, gone, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    sync(display, False);
+    return false;
+}
+
 bool killClient(SDL_Window* window) {
     Connection x;
     ::Window id = xWindowOf(window);
@@ -329,6 +319,7 @@ bool iconify(SDL_Window*) { return true; }
 bool activate(SDL_Window*) { return true; }
 bool leaveFullscreen(SDL_Window*) { return true; }
 bool destroy(SDL_Window*) { return true; }
+bool requestAboutAGoneWindow(SDL_Window*) { return true; }
 bool killClient(SDL_Window*) { return true; }
 bool pressAltEnter() { return true; }
 bool viewable(SDL_Window*) { return false; }

@@ -15,10 +15,6 @@ int x11ConnectionOf(SDL_Window* window);
 // reader in any locale decodes it; nothing when the window is not on X11 or has no such property.
 std::optional<std::string> legacyWindowNameOf(SDL_Window* window);
 
-// Asks on the window's own X connection about a window that another client made and destroyed just
-// before (the server answers BadWindow), and waits for the answer; true when it could not ask.
-bool requestAboutAGoneWindow(SDL_Window* window);
-
 }  // namespace velorin::platform::testing
 
 namespace velorin::platform::testing {
@@ -37,6 +33,9 @@ bool activate(SDL_Window* window);
 bool leaveFullscreen(SDL_Window* window);
 // Another program destroys the window.
 bool destroy(SDL_Window* window);
+// Another program makes a window and destroys it; the program then asks about it on the window's
+// own X connection, and waits for the answer (BadWindow).
+bool requestAboutAGoneWindow(SDL_Window* window);
 // Another program ends the connection of the client that made the window, as xkill does.
 bool killClient(SDL_Window* window);
 // The player presses Alt+Enter on the keyboard (XTest), into the window that has the focus.
