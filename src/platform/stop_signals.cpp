@@ -228,18 +228,6 @@ void endBy(uint32_t deadline) {
     if (current == 0 || reached(current, deadline)) endDeadline.store(deadline == 0 ? 1 : deadline);
 }
 
-// Closes every top-level window as the default processing of WM_CLOSE does, without asking its
-// procedure, and leaves the message loop.
-void closeWithoutAsking() {
-    std::vector<HWND> topLevel;
-    for (const auto& [id, window] : windowSystem().windows) {
-        if (!window->parent && !window->destroying) topLevel.push_back(window->handle);
-    }
-    // A window that an earlier one's WM_DESTROY took with it is gone already.
-    for (HWND hwnd : topLevel) (void)destroyWindow(hwnd);
-    postQuitMessage(0);
-}
-
 }  // namespace
 
 void installStopSignals() {

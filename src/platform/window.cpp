@@ -161,6 +161,16 @@ bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
+void closeWithoutAsking() {
+    std::vector<HWND> topLevel;
+    for (const auto& [id, window] : windowSystem().windows) {
+        if (!window->parent && !window->destroying) topLevel.push_back(window->handle);
+    }
+    // A window that an earlier one's WM_DESTROY took with it is gone already.
+    for (HWND hwnd : topLevel) (void)destroyWindow(hwnd);
+    postQuitMessage(0);
+}
+
 }  // namespace detail
 
 using namespace detail;

@@ -27,6 +27,10 @@ WindowSystem& windowSystem();
 // foreground window is gone (destroyed, hidden, minimised). A window that merely lost the focus to
 // another program leaves no foreground window.
 void chooseForeground();
+// Closes every top-level window as the default processing of WM_CLOSE does, without asking its
+// procedure (each still gets its WM_DESTROY, where a program writes its data), and leaves the
+// message loop.
+void closeWithoutAsking();
 // The foreground window, or nullptr.
 HWND currentForeground();
 bool matchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);

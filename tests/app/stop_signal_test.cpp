@@ -3,26 +3,18 @@
 // ends at the second signal or 3 s after the first, with its global and system data written; one
 // stuck in a frame that never ends is stopped within the grace time with one line naming its script
 // position.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/game_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace velorin {
 namespace {
@@ -47,61 +39,16 @@ protected:
     // (ms after the first), and waits up to 10 s for the end.
     StopResult runAndSignal(int signal, const std::string& input = "", const std::vector<int>& timesMs = {0},
                             bool realTime = false) {
-        const std::string errFile = (game_.path() / "stderr.txt").string();
         std::vector<std::string> env = {"VELORIN_PLATFORM=headless"};
         if (realTime) env.push_back("VELORIN_REALTIME=1");
         if (!input.empty()) env.push_back("VELORIN_INPUT=" + game_.write("input.txt", input).string());
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("VELORIN_", 0) != 0) env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string binary = VELORIN_BINARY;
-        std::string gameFlag = "--game";
-        std::string gameDir = game_.path().string();
-        char* argv[] = {binary.data(), gameFlag.data(), gameDir.data(), nullptr};
-
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // A shell may start the test with SIGINT ignored; the program must see it as a user would.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        close(out[1]);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << binary;
-            close(out[0]);
+        testing::GameProcess game(VELORIN_BINARY, game_.path(), env, game_.path() / "stderr.txt");
+        if (!game.started()) {
+            ADD_FAILURE() << "cannot start " << VELORIN_BINARY;
             return {};
         }
-
         std::string output;
-        const auto startDeadline = Clock::now() + std::chrono::seconds(30);
-        while (output.find("Lua: ready\n") == std::string::npos && Clock::now() < startDeadline) {
-            pollfd readable{out[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            output.append(buffer, static_cast<size_t>(got));
-        }
-        EXPECT_NE(output.find("Lua: ready\n"), std::string::npos) << output;
+        EXPECT_TRUE(game.readUntil(output, "Lua: ready\n", 30)) << output;
         // The game is in its loop (or its wait) from the line on; a little more makes sure.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
@@ -109,34 +56,22 @@ protected:
         result.savedBeforeSignal = std::filesystem::exists(game_.path() / "saveg.dat");
         const auto signalled = Clock::now();
         size_t sent = 0;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+        while (game.exitCode() == testing::GameProcess::kRunning &&
                Clock::now() - signalled < std::chrono::seconds(10)) {
             if (sent < timesMs.size() &&
                 Clock::now() - signalled >= std::chrono::milliseconds(timesMs[sent])) {
-                kill(pid, signal);
+                kill(game.pid(), signal);
                 ++sent;
             }
-            pollfd readable{out[0], POLLIN, 0};
-            if (poll(&readable, 1, 10) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got > 0) result.out.append(buffer, static_cast<size_t>(got));
+            game.read(result.out, 10);
         }
         result.seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
-        if (ended == pid) {
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        } else {
+        result.exitCode = game.exitCode();
+        if (result.exitCode == testing::GameProcess::kRunning) {
             ADD_FAILURE() << "the program did not end within 10 s";
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            result.exitCode = -1;
         }
-        close(out[0]);
-        std::ifstream in(errFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        result.err = text.str();
+        result.err = game.err();
         return result;
     }
 

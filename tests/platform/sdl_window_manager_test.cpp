@@ -165,6 +165,79 @@ TEST_F(SdlWindowManager, FullScreenLeftByTheWindowManagerIsHeardAndTheNextOneWor
     EXPECT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
 }
 
+// Alt+Enter again and again on the hardware renderer, the window's procedure switching full screen
+// as a game does, and now and then the window manager ending the full screen by itself (the game
+// then leaves it as at Alt+Enter). The window manager replaces the window's frame on every return,
+// and requests about the old one fail: the game runs on, and each return puts the window back at
+// its first place.
+TEST_F(SdlWindowManager, AltEnterRoundTripsKeepTheGameAndItsPlace) {
+    bool fullscreen = false;
+    LONG style = 0;
+    RECT first{};
+    auto toggle = [&](HWND hwnd, bool on) {
+        fullscreen = on;
+        const UINT flags = SWP_FRAMECHANGED | SWP_SHOWWINDOW;
+        if (on) {
+            setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
+            (void)setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getSystemMetrics(SM_CXSCREEN),
+                               getSystemMetrics(SM_CYSCREEN), flags);
+        } else {
+            setWindowLong(hwnd, GWL_STYLE, style);
+            (void)setWindowPos(hwnd, HWND_NOTOPMOST, first.left, first.top, first.right - first.left,
+                               first.bottom - first.top, flags);
+        }
+    };
+    recorder.handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+        if (message == WM_SYSKEYDOWN && wParam == VK_RETURN) {
+            toggle(hwnd, !fullscreen);
+            return true;
+        }
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE && fullscreen && !isIconic(hwnd)) {
+            toggle(hwnd, false);
+            return true;
+        }
+        return false;
+    };
+    HWND hwnd = openWindow(true);
+    if (!hwnd) GTEST_SKIP() << "no GL 3.3 core context on this display";
+    ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
+    ASSERT_FALSE(outside::activate(native()));
+    until([] { return false; }, 200);
+    ASSERT_FALSE(getWindowRect(hwnd, first));
+    style = getWindowLong(hwnd, GWL_STYLE);
+    RECT place{};
+    if (outside::managedFrame(native(), place.left, place.top, place.right, place.bottom))
+        GTEST_SKIP() << "the window manager tells no frame extents";
+    auto inPlace = [&] {
+        RECT now{};
+        return !outside::managedFrame(native(), now.left, now.top, now.right, now.bottom) &&
+               now.left == place.left && now.top == place.top && now.right == place.right &&
+               now.bottom == place.bottom && !outside::managedFullscreen(native());
+    };
+    for (int i = 1; i <= 30; ++i) {
+        SCOPED_TRACE("round trip " + std::to_string(i));
+        if (outside::pressAltEnter()) GTEST_SKIP() << "no XTest to press keys";
+        ASSERT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
+        if (i % 5 == 0) {
+            ASSERT_FALSE(outside::leaveFullscreen(native()));
+        } else {
+            ASSERT_FALSE(outside::pressAltEnter());
+        }
+        // The game has left full screen, and its window stays where it was first.
+        until([&] { return !fullscreen && inPlace(); });
+        until([] { return false; }, 100);
+        ASSERT_TRUE(isWindow(hwnd));
+        ASSERT_FALSE(fullscreen);
+        if (!inPlace()) {
+            RECT now{};
+            (void)outside::managedFrame(native(), now.left, now.top, now.right, now.bottom);
+            FAIL() << "the frame is at " << now.left << "," << now.top << " to " << now.right << ","
+                   << now.bottom << " instead of " << place.left << "," << place.top << " to " << place.right
+                   << "," << place.bottom;
+        }
+    }
+}
+
 // A drag of the frame's corner through the window manager, with the window keeping its client area
 // at 4:3 as a game of fixed proportions does: the drag ends at a size of those proportions, within a
 // pixel, and a drag back ends where the window began.

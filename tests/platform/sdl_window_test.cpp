@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -345,21 +346,77 @@ TEST_F(SdlWindow, TheLegacyWindowNameReadsAsTheTitle) {
     setGameCharset(0);
 }
 
-// The X display going away under a running program (here: its connection shut) ends the program at
-// once with one line. Xlib's own exit() ran the exit handlers, whose SDL shutdown then spun for ever
-// over the dead connection.
-TEST_F(SdlWindow, ALostDisplayEndsTheProgramAtOnce) {
+// A frame of a 64x48 window on the renderer it has: its GL buffers swapped, or a software frame.
+void drawFrame(HWND hwnd, GlContext* gl) {
+    if (gl) {
+        swapGlBuffers(hwnd);
+        return;
+    }
+    static const std::vector<uint32_t> frame(64 * 48, 0xFF336699);
+    presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
+}
+
+// The X display going away under a running program ends the program at once with one line, after
+// its windows' WM_DESTROY, where a game writes its automatic save. Xlib's own exit() ran the exit
+// handlers, whose SDL shutdown then spun for ever over the dead connection. Two ways to lose it: the
+// connection shut under the program, and another client killing it (as xkill does), on each renderer.
+TEST_F(SdlWindow, ALostDisplayClosesTheWindowsAndEndsTheProgram) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    recorder.handler = [](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_DESTROY) std::fputs("the window's data are written\n", stderr);
+        return false;
+    };
+    for (bool killed : {false, true}) {
+        for (bool hardware : {false, true}) {
+            SCOPED_TRACE(std::string(killed ? "killed by another client" : "connection shut") +
+                         (hardware ? ", hardware renderer" : ", software renderer"));
+            EXPECT_EXIT(
+                {
+                    HWND hwnd = makeWindow(64, 48);
+                    // Without GL on the display, the window shows software frames instead.
+                    GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
+                    if (gl && makeGlContextCurrent(hwnd, gl)) std::_Exit(2);
+                    auto draw = [&] { drawFrame(hwnd, gl); };
+                    draw();
+                    pumpFor(2);
+                    SDL_Window* native = SDL_GetWindowFromID(detail::sdlWindowId(hwnd));
+                    if (killed) {
+                        if (velorin::platform::testing::outside::killClient(native)) std::_Exit(2);
+                    } else {
+                        const int connection = velorin::platform::testing::x11ConnectionOf(native);
+                        if (connection < 0 || ::shutdown(connection, SHUT_RDWR) != 0) std::_Exit(2);
+                    }
+                    for (;;) {
+                        draw();
+                        pumpFor(1);
+                    }
+                },
+                ::testing::ExitedWithCode(1),
+                "velorin: the connection to the display was lost\nthe window's data are written\n$");
+        }
+    }
+}
+
+// The X server answers a request about a window of another client that is gone by then (a window
+// manager's frame, replaced on every return from full screen) with BadWindow: the program goes on.
+// Xlib's default handler ended it.
+TEST_F(SdlWindow, AnXErrorAboutAnotherClientsGoneWindowLeavesTheProgramRunning) {
     if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             HWND hwnd = makeWindow(64, 48);
-            const int connection =
-                velorin::platform::testing::x11ConnectionOf(SDL_GetWindowFromID(detail::sdlWindowId(hwnd)));
-            if (connection < 0 || ::shutdown(connection, SHUT_RDWR) != 0) std::_Exit(2);
-            for (;;) pumpFor(1);
+            drawFrame(hwnd, nullptr);
+            pumpFor(2);
+            if (velorin::platform::testing::outside::requestAboutAGoneWindow(
+                    SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
+                std::_Exit(2);
+            drawFrame(hwnd, nullptr);
+            pumpFor(2);
+            std::_Exit(isWindow(hwnd) && recorder.last(WM_DESTROY) == nullptr ? 0 : 3);
         },
-        ::testing::ExitedWithCode(1), "velorin: the connection to the display was lost");
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 // Another program destroys the window (not a close): the program gets the window's WM_DESTROY, as at
@@ -375,14 +432,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 HWND hwnd = makeWindow(64, 48);
                 GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
                 if (hardware && (!gl || makeGlContextCurrent(hwnd, gl))) std::_Exit(0);
-                std::vector<uint32_t> frame(64 * 48, 0xFF336699);
-                auto draw = [&] {
-                    if (gl) {
-                        swapGlBuffers(hwnd);
-                    } else {
-                        presentFrame(hwnd, frame.data(), 64, 48, 64 * 4);
-                    }
-                };
+                auto draw = [&] { drawFrame(hwnd, gl); };
                 draw();
                 pumpFor(10);
                 if (velorin::platform::testing::outside::destroy(
@@ -396,7 +446,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 if (gl) destroyGlContext(gl);
                 // A window made afterwards works as ever.
                 HWND next = makeWindow(64, 48);
-                presentFrame(next, frame.data(), 64, 48, 64 * 4);
+                drawFrame(next, nullptr);
                 pumpFor(5);
                 std::_Exit(closed && isWindow(next) ? 0 : 3);
             },

@@ -5,6 +5,7 @@
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #endif
 
 #include <chrono>
@@ -184,6 +185,64 @@ bool destroy(SDL_Window* window) {
     return false;
 }
 
+bool requestAboutAGoneWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto create = xlib<::Window (*)(::Display*, ::Window, int, int, unsigned, unsigned, unsigned,
+                                    unsigned long, unsigned long)>("XCreateSimpleWindow");
+    auto destroyWindow = xlib<int (*)(::Display*, ::Window)>("XDestroyWindow");
+    auto sync = xlib<int (*)(::Display*, Bool)>("XSync");
+    auto translate = xlib<Bool (*)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*)>(
+        "XTranslateCoordinates");
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !create ||
+        !destroyWindow || !sync || !translate)
+        return true;
+    ::Window gone = 0;
+    {
+        Connection other;
+        if (!other.display()) return true;
+        gone = create(other.display(), other.root(), 0, 0, 8, 8, 0, 0, 0);
+        destroyWindow(other.display(), gone);
+    }
+    // As SDL asks where a window manager's frame is, after the window manager replaced it.
+    ::Display* display = info.info.x11.display;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    translate(display, gone, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    sync(display, False);
+    return false;
+}
+
+bool killClient(SDL_Window* window) {
+    Connection x;
+    ::Window id = xWindowOf(window);
+    auto kill = xlib<int (*)(::Display*, XID)>("XKillClient");
+    if (!x.display() || !id || !kill) return true;
+    kill(x.display(), id);
+    return false;
+}
+
+bool pressAltEnter() {
+    static void* xtest = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!xtest) return true;
+    auto key = reinterpret_cast<int (*)(::Display*, unsigned, Bool, unsigned long)>(
+        dlsym(xtest, "XTestFakeKeyEvent"));
+    auto keycode = xlib<KeyCode (*)(::Display*, KeySym)>("XKeysymToKeycode");
+    auto flush = xlib<int (*)(::Display*)>("XFlush");
+    Connection c;
+    if (!c.display() || !key || !keycode || !flush) return true;
+    const KeyCode alt = keycode(c.display(), XK_Alt_L);
+    const KeyCode enter = keycode(c.display(), XK_Return);
+    if (!alt || !enter) return true;
+    key(c.display(), alt, True, 0);
+    key(c.display(), enter, True, 0);
+    key(c.display(), enter, False, 0);
+    key(c.display(), alt, False, 0);
+    flush(c.display());
+    return false;
+}
+
 bool viewable(SDL_Window* window) {
     Connection x;
     ::Window id = xWindowOf(window);
@@ -260,6 +319,9 @@ bool iconify(SDL_Window*) { return true; }
 bool activate(SDL_Window*) { return true; }
 bool leaveFullscreen(SDL_Window*) { return true; }
 bool destroy(SDL_Window*) { return true; }
+bool requestAboutAGoneWindow(SDL_Window*) { return true; }
+bool killClient(SDL_Window*) { return true; }
+bool pressAltEnter() { return true; }
 bool viewable(SDL_Window*) { return false; }
 bool managedFullscreen(SDL_Window*) { return false; }
 bool managedFrame(SDL_Window*, int&, int&, int&, int&) { return true; }

@@ -33,6 +33,13 @@ bool activate(SDL_Window* window);
 bool leaveFullscreen(SDL_Window* window);
 // Another program destroys the window.
 bool destroy(SDL_Window* window);
+// Another program makes a window and destroys it; the program then asks about it on the window's
+// own X connection, and waits for the answer (BadWindow).
+bool requestAboutAGoneWindow(SDL_Window* window);
+// Another program ends the connection of the client that made the window, as xkill does.
+bool killClient(SDL_Window* window);
+// The player presses Alt+Enter on the keyboard (XTest), into the window that has the focus.
+bool pressAltEnter();
 // Whether the window is on the screen (mapped and viewable), as the X server has it.
 bool viewable(SDL_Window* window);
 // Whether the window manager has the window in full screen (its _NET_WM_STATE).

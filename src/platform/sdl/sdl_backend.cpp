@@ -134,6 +134,12 @@ public:
         NativeWindow* native = nativeOf(w);
         if (!native) return;
         windowsById_.erase(SDL_GetWindowID(native->window));
+        // The program ends right after; SDL's objects go with the process.
+        if (displayLost()) {
+            delete native;
+            w.native = nullptr;
+            return;
+        }
         unwatchWindow(native->window);
         if (native->texture) SDL_DestroyTexture(native->texture);
         if (native->renderer) SDL_DestroyRenderer(native->renderer);
@@ -148,7 +154,7 @@ public:
 
     void syncNative(Window& w) override {
         NativeWindow* native = nativeOf(w);
-        if (!native) return;
+        if (!native || displayLost()) return;
         SDL_Window* sw = native->window;
         std::string title = gameToUtf8(w.title);
         if (title != native->title) {
@@ -160,7 +166,9 @@ public:
         int desktopHeight = 0;
         desktopSize(desktopWidth, desktopHeight);
         SdlWindowCalls calls(sw);
+        const bool wasFullscreen = native->sync.fullscreenPushed();
         native->sync.sync(w, calls, native->frameShown, desktopWidth, desktopHeight);
+        if (wasFullscreen && !native->sync.fullscreenPushed()) native->sync.returningFromFullscreen(now());
     }
 
     void pump() override {
@@ -168,6 +176,7 @@ public:
         while (SDL_PollEvent(&event)) handle(event);
         for (SDL_Window* lost : takeLostWindows()) closeLost(lost);
         settleDrags();
+        settleReturns();
     }
 
     bool wait() override {
@@ -402,6 +411,20 @@ private:
         }
     }
 
+    // A window back from full screen goes where its record has it once the window manager has put
+    // the frame back: a place the window manager or SDL restored from before is not the program's.
+    void settleReturns() {
+        const uint32_t time = now();
+        std::vector<HWND> settled;
+        for (const auto& [id, hwnd] : windowsById_) {
+            Window* w = findWindow(hwnd);
+            if (w && nativeOf(*w) && nativeOf(*w)->sync.returnSettled(time)) settled.push_back(hwnd);
+        }
+        for (HWND hwnd : settled) {
+            if (Window* w = findWindow(hwnd)) syncNative(*w);
+        }
+    }
+
     static void redraw(NativeWindow& native) {
         if (!native.renderer || !native.texture) return;
         SDL_RenderClear(native.renderer);
@@ -511,6 +534,7 @@ private:
             if (native->sync.nativeLeftFullscreen(calls.state())) {
                 // SDL keeps its own flag, and would take the next full screen for one it has.
                 SDL_SetWindowFullscreen(native->window, 0);
+                native->sync.returningFromFullscreen(now());
                 nativeSysCommand(hwnd, SC_RESTORE);
             }
         }
@@ -531,7 +555,8 @@ private:
                 userFocus(hwnd, false);
                 break;
             case SDL_WINDOWEVENT_MOVED:
-                if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN))
+                if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN) &&
+                    native->sync.nativeMoved(now()))
                     nativeMoved(hwnd, e.data1, e.data2);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {

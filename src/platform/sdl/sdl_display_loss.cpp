@@ -2,17 +2,26 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/window_system.h"
 
 namespace velorin::platform::detail {
 namespace {
 
-// Xlib's handler type takes the Display; Xlib ends the program itself if the handler returns.
+std::atomic<bool> lost{false};
+
+// Xlib's handler type takes the Display. It runs inside whatever Xlib call found the connection
+// gone, on the main thread where SDL pumps its events, so the windows' procedures run there too.
 int onDisplayLost(void*) {
-    diagnostic("the connection to the display was lost");
+    // A request made while the windows close finds the connection gone again: once is enough.
+    if (!lost.exchange(true)) {
+        diagnostic("the connection to the display was lost");
+        closeWithoutAsking();
+    }
     std::fflush(nullptr);
     _exit(1);
 }
@@ -24,5 +33,7 @@ void endOnDisplayLoss() {
     using SetHandler = Handler (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(xlibFunction("XSetIOErrorHandler"))) set(onDisplayLost);
 }
+
+bool displayLost() { return lost.load(); }
 
 }  // namespace velorin::platform::detail

@@ -51,6 +51,10 @@ int onXError(::Display* display, XErrorEvent* error) {
         markLost(error->resourceid);
         return 0;
     }
+    // Windows of other clients come and go between a request and its answer: a window manager
+    // replaces a frame on every return from full screen while SDL still asks about the old one.
+    // Such a request simply had nothing to act on.
+    if (gone) return 0;
     return w.previous ? w.previous(display, error) : 0;
 }
 #endif

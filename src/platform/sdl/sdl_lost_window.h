@@ -9,8 +9,9 @@
 namespace velorin::platform::detail {
 
 // Under SDL's x11 driver: installs, once, an X error handler that takes errors naming a watched
-// window (the window is lost) and passes every other error on to the handler before it; also has SDL
-// hand over the raw X events, among which the window's DestroyNotify comes. Does nothing elsewhere.
+// window (the window is lost), drops errors about any other window that is gone (BadWindow,
+// BadDrawable), and passes every other error on to the handler before it; also has SDL hand over the
+// raw X events, among which the window's DestroyNotify comes. Does nothing elsewhere.
 void watchForLostWindows();
 // Watches `window` from now on, and forgets it before the program destroys it itself.
 void watchWindow(SDL_Window* window);

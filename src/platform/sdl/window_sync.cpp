@@ -129,4 +129,21 @@ bool WindowSync::dragSettled(uint32_t now, bool buttonHeld) {
     return true;
 }
 
+void WindowSync::returningFromFullscreen(uint32_t now) {
+    returning_ = true;
+    lastReturnStepMs_ = now;
+}
+
+bool WindowSync::nativeMoved(uint32_t now) {
+    if (!returning_) return true;
+    lastReturnStepMs_ = now;
+    return false;
+}
+
+bool WindowSync::returnSettled(uint32_t now) {
+    if (!returning_ || now - lastReturnStepMs_ < kReturnSettleMs) return false;
+    returning_ = false;
+    return true;
+}
+
 }  // namespace velorin::platform::detail

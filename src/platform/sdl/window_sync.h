@@ -84,11 +84,27 @@ public:
     // How long a frame keeps still before its drag counts as ended, when no button tells.
     static constexpr uint32_t kDragSettleMs = 150;
 
+    // Whether the program had the native window in full screen at the last sync.
+    bool fullscreenPushed() const { return pushed_.fullscreen; }
+    // The native window left full screen at `now` (ms). For a while the window manager puts its frame
+    // back, in steps that may start from a place it kept from before (and it tells where the frame's
+    // edges are only afterwards), so its moves are not the player's.
+    void returningFromFullscreen(uint32_t now);
+    // The window system reports that the native window moved at `now`; false when the move is the
+    // window manager's putting back of the frame, which the record does not follow.
+    bool nativeMoved(uint32_t now);
+    // True once when a return from full screen has settled: no move for a while. The next sync then
+    // puts the window where the record has it.
+    bool returnSettled(uint32_t now);
+    static constexpr uint32_t kReturnSettleMs = 200;
+
 private:
     ShowState pushed_;
     ShowState reported_;
     bool seenFullscreen_ = false;
     bool dragging_ = false;
+    bool returning_ = false;
+    uint32_t lastReturnStepMs_ = 0;
     uint32_t lastStepMs_ = 0;
     int dragWidth_ = 0;
     int dragHeight_ = 0;
