@@ -249,8 +249,13 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
                                   break;
                               case CODE_MODULE:
                                   if (isCodeExpression(value)) break;
-                                  for (const std::string& file : platform::nativeLibraryFiles(value))
+                                  for (const std::string& file : platform::nativeLibraryFiles(value)) {
                                       moduleFiles_.insert(fileKey(file));
+                                      // A file made where a module's link leads would load as it.
+                                      for (const std::string& target :
+                                           platform::nativeLibraryLinkTargets(place_.gamePath, file))
+                                          moduleFiles_.insert(fileKey(target));
+                                  }
                                   break;
                               default:
                                   break;
