@@ -14,7 +14,8 @@ public:
     // Why the engine would load `name` (engine form, relative to the game folder) as code: a script
     // the game's scripts use as a jump, call, macro, handler or include target whatever its
     // extension, or the one the script loader would complete it to ("NAME" for "NAME.iet"), or a
-    // file the native loader would try for a module. Null when it would not.
+    // file the native loader would try for a module, or one that such a file leads to as a link. Null
+    // when it would not.
     virtual const char* whyCode(const std::string& name) = 0;
 };
 

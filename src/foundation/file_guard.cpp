@@ -20,6 +20,8 @@ constexpr const char* kSettings = "the engine reads .ini files as settings";
 constexpr const char* kLua = "the engine runs .lua files as code";
 constexpr const char* kPack = "the engine reads .pfs files and numbered patch volumes as packs";
 constexpr const char* kPlugin = "the engine loads .dll and .so files as native plug-ins";
+constexpr const char* kExecutable =
+    "it is a native library or program, which only the game's own files replace";
 constexpr const char* kProgram = "it is the game's program or root pack";
 constexpr const char* kPacked =
     "a pack of the game holds that name, and a file on disk would be read in its place";
@@ -53,7 +55,31 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The reason files of this kind are never written, by the extension of the file name alone.
+// The file a name stands for: its last level, as the OS takes it ("x.iet" for "x.iet\\" and "x.iet/.").
+std::string lastComponent(const std::string& name) {
+    size_t end = name.size();
+    for (;;) {
+        const size_t separator = end == 0 ? std::string::npos : name.find_last_of("\\/", end - 1);
+        const size_t start = separator == std::string::npos ? 0 : separator + 1;
+        const std::string component = name.substr(start, end - start);
+        if ((!component.empty() && component != ".") || start == 0) return component;
+        end = separator;
+    }
+}
+
+// Whether ".so" or ".dll" is any extension of the name: the dynamic linker loads a versioned
+// "libx.so.1.0" as readily as "x.so", and a plug-in's libraries go by such names.
+bool namesNativeCode(const std::string& fileName) {
+    for (size_t dot = fileName.find('.'); dot != std::string::npos;) {
+        const size_t next = fileName.find('.', dot + 1);
+        const std::string extension = toLowerCase(fileName.substr(dot + 1, next - dot - 1));
+        if (extension == "so" || extension == "dll") return true;
+        dot = next;
+    }
+    return false;
+}
+
+// The reason files of this kind are never written, by the extensions of the file name alone.
 const char* codeByExtension(const std::string& fileName) {
     const std::string extension = toLowerCase(CFileName(fileName).getExtension());
     if (extension == "iet") return kScript;
@@ -62,7 +88,7 @@ const char* codeByExtension(const std::string& fileName) {
     if (extension == "pfs" ||
         (extension.size() == 3 && isDigit(extension[0]) && isDigit(extension[1]) && isDigit(extension[2])))
         return kPack;
-    if (extension == "dll" || extension == "so" || platform::isNativeModuleFile(fileName)) return kPlugin;
+    if (namesNativeCode(fileName)) return kPlugin;
     return nullptr;
 }
 
@@ -84,13 +110,13 @@ CFileRoots CFileRoots::fromSettings() {
 const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     if (holdsControl(name)) return kControl;
     if (!isConfinedRelativePath(name)) return kLeavesSaveFolder;
-    std::string last = name;
-    const size_t separator = last.find_last_of("\\/");
-    if (separator != std::string::npos) last = last.substr(separator + 1);
-    if (const char* why = codeByExtension(last)) return why;
+    if (const char* why = codeByExtension(lastComponent(name))) return why;
 
     // Compared where the names lead on disk, so that case, links and either separator change nothing.
     const std::string target = resolved(joined(roots.save, name));
+    // A library or program loads whatever its name says, through a link of the game or a loader's
+    // own lookup: its bytes decide.
+    if (platform::isExecutableObject(target)) return kExecutable;
     const std::string program = CDynamicVariables::getInstance().getString("ApplicationPath");
     for (const std::string& own : {rootPackPath, program}) {
         if (!own.empty() && resolved(own) == target) return kProgram;
@@ -110,8 +136,8 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
                                                             const char** why) {
     const char* refused = refuseWrite(roots, name);
     std::string folder;
-    std::string relative;
-    if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
+    std::optional<std::string> relative;
+    if (!refused && !(relative = platform::osPathBelow(roots.save, name))) refused = kNoConvert;
     if (!refused) {
         folder = platform::realFolder(roots.save);
         if (folder.empty() && !createDirectories(roots.save.empty() ? "." : roots.save))
@@ -120,7 +146,7 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
     }
     if (why) *why = refused;
     if (refused) return std::nullopt;
-    return platform::CGuardedPath(true, std::move(folder), std::move(relative));
+    return platform::CGuardedPath(true, std::move(folder), std::move(*relative));
 }
 
 std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& roots, const std::string& name,
@@ -128,45 +154,51 @@ std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& ro
     const char* refused = holdsControl(name)              ? kControl
                           : !isConfinedRelativePath(name) ? kLeavesSaveFolder
                                                           : nullptr;
-    std::string relative;
-    if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
+    std::optional<std::string> relative;
+    if (!refused && !(relative = platform::osPathBelow(roots.save, name))) refused = kNoConvert;
     if (why) *why = refused;
     if (refused) return std::nullopt;
     // A save folder that is not there yet holds no file: every call on the path then fails.
-    return platform::CGuardedPath(true, platform::realFolder(roots.save), std::move(relative));
+    return platform::CGuardedPath(true, platform::realFolder(roots.save), std::move(*relative));
 }
 
 std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roots, const std::string& name,
                                                            const char** why) {
-    if (why) *why = kReadRefused;
-    std::string converted;
-    if (holdsControl(name) || platform::toOsName(name, converted)) {
-        if (why) *why = holdsControl(name) ? kControl : kNoConvert;
-        return std::nullopt;
-    }
-    const std::string save = platform::realFolder(roots.save);
-    std::string relative;
-    if (isConfinedRelativePath(name)) {
-        // A folder of the game that is the save folder, or leads there, holds what players copy
-        // beside a save, and its links are theirs: the kernel keeps such a read in the save folder.
-        std::string rest;
-        if (save.empty() || save == platform::realFolder(roots.game) ||
-            !platform::reachesFolder(roots.game, converted, save, rest))
-            return platform::CGuardedPath(false, std::string(), name);
-        if (rest.empty()) return std::nullopt;
-        return platform::CGuardedPath(true, save, std::move(rest));
-    }
-    const std::string folder = withoutTrailingSeparators(roots.save);
-    if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 ||
-        !isSeparator(name[folder.size()]))
-        return std::nullopt;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return std::nullopt;
-    }
-    const std::string below = name.substr(folder.size() + 1);
-    if (!isConfinedRelativePath(below) || platform::osPathBelow(roots.save, below, relative))
-        return std::nullopt;
-    return platform::CGuardedPath(true, save, std::move(relative));
+    const char* refused = kReadRefused;
+    const auto judged = [&]() -> std::optional<platform::CGuardedPath> {
+        std::string converted;
+        if (holdsControl(name) || platform::toOsName(name, converted)) {
+            refused = holdsControl(name) ? kControl : kNoConvert;
+            return std::nullopt;
+        }
+        const std::string save = platform::realFolder(roots.save);
+        if (isConfinedRelativePath(name)) {
+            // A folder of the game that is the save folder, or leads there, holds what players copy
+            // beside a save, and its links are theirs: the kernel keeps such a read in the save folder.
+            std::string rest;
+            if (save.empty() || save == platform::realFolder(roots.game) ||
+                !platform::reachesFolder(roots.game, converted, save, rest))
+                return platform::CGuardedPath(false, std::string(), name);
+            if (rest.empty()) return std::nullopt;
+            return platform::CGuardedPath(true, save, std::move(rest));
+        }
+        const std::string folder = withoutTrailingSeparators(roots.save);
+        if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 ||
+            !isSeparator(name[folder.size()]))
+            return std::nullopt;
+        for (size_t i = 0; i < folder.size(); ++i) {
+            if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i])))
+                return std::nullopt;
+        }
+        const std::string below = name.substr(folder.size() + 1);
+        std::optional<std::string> relative;
+        if (!isConfinedRelativePath(below) || !(relative = platform::osPathBelow(roots.save, below)))
+            return std::nullopt;
+        return platform::CGuardedPath(true, save, std::move(*relative));
+    };
+    std::optional<platform::CGuardedPath> path = judged();
+    if (why) *why = path ? nullptr : refused;
+    return path;
 }
 
 std::optional<platform::CGuardedPath> CFileGuard::codePath(const CFileRoots& roots, const std::string& name,

@@ -7,6 +7,25 @@
 
 namespace velorin {
 
+namespace {
+
+// The character in the one code the OS gives it back in. Some characters have two codes (ED40 and
+// FA5C, 879A and 81E6, ...) that the OS turns into one file name, so the way to Unicode and back
+// decides, as it does for the file on disk. A character that does not convert stays as written.
+std::string canonicalCharacter(std::string_view character, int charset) {
+    const std::string bytes(character);
+    if (charset == kCharsetUtf8) return bytes;
+    const char* name = platform::charsetName(charset);
+    std::string unicode;
+    std::string back;
+    if (platform::convertCharset(bytes, name, "UTF-8", unicode) ||
+        platform::convertCharset(unicode, "UTF-8", name, back) || back.empty())
+        return bytes;
+    return back;
+}
+
+}  // namespace
+
 std::string nameKey(std::string_view name, int charset) {
     std::string out;
     out.reserve(name.size());
@@ -18,8 +37,9 @@ std::string nameKey(std::string_view name, int charset) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (isLeadByte(c, &trail, charset) && trail > 0) {
             const size_t length = std::min(name.size() - i, static_cast<size_t>(trail) + 1);
-            out.append(name.substr(i, length));
-            singles.append(length, 0);
+            const std::string character = canonicalCharacter(name.substr(i, length), charset);
+            out.append(character);
+            singles.append(character.size(), 0);
             i += length;
             continue;
         }

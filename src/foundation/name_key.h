@@ -2,15 +2,17 @@
 // The one form in which file and script names are compared, shared by the file guard and the game's
 // script set. It works character by character in the game's character set: a Shift_JIS trail byte is
 // never taken for a separator ('\' is 0x5C) nor for a letter to fold ('A'..'Z' are trail bytes too), so
-// two names that differ in one character never compare equal.
+// two names that differ in one character never compare equal, and in the code the OS gives each
+// character back in, so two codes of one character (ED40 and FA5C in Shift_JIS) are one name, as they
+// are one file.
 #include <string>
 #include <string_view>
 
 namespace velorin {
 
 // `name` with ASCII letters in lower case, '/' as '\', no leading ".\" levels and no trailing
-// separator. Bytes of multibyte characters are kept as they are. `charset` is an engine charset kind
-// (foundation/text.h).
+// separator. A multibyte character is taken to Unicode and back (kept as it is when it does not
+// convert). `charset` is an engine charset kind (foundation/text.h).
 std::string nameKey(std::string_view name, int charset);
 // The same in the game's character set.
 std::string nameKey(std::string_view name);

@@ -132,9 +132,9 @@ void setCurrentDirectory(const std::string& path) {
     }
 }
 
-std::time_t getFileTime(const std::string& path, std::tm* record) {
-    int64_t seconds = 0;
-    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds)) return 0;
+namespace {
+
+std::time_t fileTimeRecord(int64_t seconds, std::tm* record) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     const std::tm* local = std::localtime(&time);
     if (!local) return 0;
@@ -143,6 +143,20 @@ std::time_t getFileTime(const std::string& path, std::tm* record) {
     fields.tm_isdst = 0;
     if (record) *record = fields;
     return std::mktime(&fields);
+}
+
+}  // namespace
+
+std::time_t getFileTime(const std::string& path, std::tm* record) {
+    int64_t seconds = 0;
+    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds)) return 0;
+    return fileTimeRecord(seconds, record);
+}
+
+std::time_t getFileTime(const platform::CGuardedPath& path, std::tm* record) {
+    int64_t seconds = 0;
+    if (platform::fileModificationTime(path, seconds)) return 0;
+    return fileTimeRecord(seconds, record);
 }
 
 bool createFileWithDirectories(const std::string& path, std::FILE** handle) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/guarded_path.h"
+
 namespace velorin {
 
 // Always false: there is no Windows 9x here.
@@ -37,6 +39,8 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
 // The last-write time of a regular file as mktime of its local broken-down time (day of the year
 // and daylight-saving flag 0), and that record when `record` is given; 0 when the file is missing.
 std::time_t getFileTime(const std::string& path, std::tm* record = nullptr);
+// The same for a file the file guard judged.
+std::time_t getFileTime(const platform::CGuardedPath& path, std::tm* record = nullptr);
 // Makes the path the current directory; a failure is reported on stderr, and the directory stays.
 void setCurrentDirectory(const std::string& path);
 // Creates every missing directory above the file, then creates (truncates) the file. With

@@ -150,16 +150,36 @@ bool createParentDirectories(const CGuardedPath& path) {
     return false;
 }
 
+namespace {
+
+// The status of a regular file of the save folder, reached through the folder's handle. True on
+// failure, and for anything but a regular file.
+bool statRegularBeneath(const CGuardedPath& path, struct stat& info) {
+    const int folder = saveFolder(path);
+    const int fd = folder < 0 ? -1 : detail::openBeneath(folder, path.relative(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return true;
+    const bool failed = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    ::close(fd);
+    return failed;
+}
+
+}  // namespace
+
 bool isRegularFile(const CGuardedPath& path) {
     if (!path.isUsable()) return false;
     if (!path.inSaveFolder()) return isRegularFile(path.relative());
-    const int folder = saveFolder(path);
-    const int fd = folder < 0 ? -1 : detail::openBeneath(folder, path.relative(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    return !statRegularBeneath(path, info);
+}
+
+bool fileModificationTime(const CGuardedPath& path, int64_t& seconds) {
+    if (!path.isUsable()) return true;
+    if (!path.inSaveFolder())
+        return !isRegularFile(path.relative()) || fileModificationTime(path.relative(), seconds);
+    struct stat info {};
+    if (statRegularBeneath(path, info)) return true;
+    seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    return false;
 }
 
 }  // namespace velorin::platform

@@ -5,6 +5,7 @@
 // string. A file of the save folder is reached relative to a handle of that folder, opened once, so
 // that no link swapped in after the judgement (for the file or for a folder of its path) moves the
 // call outside; the game's own files are read as the game's data (disk, then packs).
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -61,5 +62,8 @@ std::FILE* openFile(const CGuardedPath& path, const char* mode);
 [[nodiscard]] bool createParentDirectories(const CGuardedPath& path);
 // True when a regular file is there (game data: on disk only).
 bool isRegularFile(const CGuardedPath& path);
+// The last-write time of a regular file there, in seconds since the epoch (game data: on disk only).
+// True on failure.
+[[nodiscard]] bool fileModificationTime(const CGuardedPath& path, int64_t& seconds);
 
 }  // namespace velorin::platform

@@ -3,10 +3,14 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,44 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
     return nullptr;
 }
 
-bool isNativeModuleFile(const std::string& fileName) { return endsWithIgnoringCase(fileName, ".so"); }
+std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file) {
+    std::vector<std::string> targets;
+    std::string utf8;
+    if (file.empty() || convertCharset(file, charsetName(gameCharset()), "UTF-8", utf8)) return targets;
+    const std::string folder = detail::realOsPath(toOsPath(gameFolder));
+    if (folder.empty()) return targets;
+    std::string path = findInFolder(folder, utf8);
+    // A chain of links longer than the kernel follows loads nothing.
+    for (int hop = 0; hop < 40 && !path.empty(); ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) break;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        const std::filesystem::path next =
+            (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).lexically_normal();
+        // Where the levels above the last are links themselves, the real folder decides.
+        const std::string parent = detail::realOsPath(next.parent_path().string());
+        if (parent.empty() || !detail::isSameOrBelowOs(parent, folder)) break;
+        path = parent + "/" + next.filename().string();
+        if (path.size() <= folder.size() + 1) break;
+        targets.push_back(toEnginePath(path.substr(folder.size() + 1)));
+    }
+    return targets;
+}
+
+bool isExecutableObject(const std::string& enginePath) {
+    const std::string osPath = enginePath.empty() ? std::string() : toOsPath(enginePath);
+    if (osPath.empty()) return false;
+    const int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    char head[4] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t count = regular ? ::pread(fd, head, sizeof head, 0) : 0;
+    ::close(fd);
+    return (count == 4 && std::memcmp(head, ELFMAG, SELFMAG) == 0) ||
+           (count >= 2 && head[0] == 'M' && head[1] == 'Z');
+}
 
 void* findNativeSymbol(void* library, const std::string& symbol) {
     if (!library || symbol.empty()) return nullptr;

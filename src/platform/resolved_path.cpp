@@ -105,12 +105,11 @@ std::string realFolder(const std::string& enginePath) {
     return detail::realOsPath(absoluteFolder(enginePath));
 }
 
-bool osPathBelow(const std::string& folder, const std::string& relative, std::string& out) {
-    out.clear();
+std::optional<std::string> osPathBelow(const std::string& folder, const std::string& relative) {
     std::string converted;
-    if (toOsName(relative, converted)) return true;
+    if (toOsName(relative, converted)) return std::nullopt;
     std::vector<std::string> components;
-    if (!detail::osComponents(converted, components) || components.empty()) return true;
+    if (!detail::osComponents(converted, components) || components.empty()) return std::nullopt;
     // Each component that exists is taken in the case the disk has it, as every other lookup does.
     const std::string base = absoluteFolder(folder);
     const std::string matched = toOsPath(toEnginePath(base + "/" + joinedComponents(components, 0)));
@@ -118,8 +117,7 @@ bool osPathBelow(const std::string& folder, const std::string& relative, std::st
     if (detail::isSameOrBelowOs(matched, base) && matched.size() > base.size() &&
         detail::osComponents(matched.substr(base.size()), found) && found.size() == components.size())
         components = std::move(found);
-    out = joinedComponents(components, 0);
-    return false;
+    return joinedComponents(components, 0);
 }
 
 bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,

@@ -1,6 +1,8 @@
 #pragma once
 // Paths in the one form they are compared in: where the OS finally reaches them, whatever the
-// spelling ("save", "./save", "save/.", "x/../save", an absolute path, a symbolic link).
+// spelling ("save", "./save", "save/.", "x/../save", an absolute path, a symbolic link). A bool here
+// answers the question its function asks (true is yes, or done); a path that may fail is optional.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,9 @@ bool osComponents(const std::string& path, std::vector<std::string>& out);
 // The folder (engine form) as an absolute OS path with every link followed; "" when it is not there.
 std::string realFolder(const std::string& enginePath);
 // The OS form of `relative` (engine form) below the folder (engine form): UTF-8, '/' separators, each
-// existing component in the case the disk has it, no empty or "." levels. True when it does not
-// convert or holds a ".." level.
-[[nodiscard]] bool osPathBelow(const std::string& folder, const std::string& relative, std::string& out);
+// existing component in the case the disk has it, no empty or "." levels. Empty when it does not
+// convert, holds a ".." level or names no file.
+std::optional<std::string> osPathBelow(const std::string& folder, const std::string& relative);
 // Walks the OS path `relative` below `base` (engine form) as the OS would, the links on the way
 // followed, and tells whether it reaches `folderReal` (as realFolder gives it) or a place below it: the
 // rest of the path below that folder in `rest` ("" for the folder itself). False when it never does.

@@ -1,8 +1,10 @@
 #include "script/file_time_format.h"
 
 #include <cstdio>
+#include <optional>
 
-#include "foundation/dynamic_variables.h"
+#include "foundation/file_guard.h"
+#include "foundation/file_name.h"
 #include "foundation/os_functions.h"
 #include "foundation/text.h"
 #include "script/velorin_variables.h"
@@ -49,13 +51,17 @@ std::string formatDateTime(const std::string& format, const std::tm& time) {
 }
 
 bool formatFileTime(CVelorinVariables& store, const std::string& name, const std::string& file,
-                    const std::string& format) {
-    const CDynamicVariables& settings = CDynamicVariables::getInstance();
+                    const std::string& format, const char** refused) {
+    // The name is a script's, and so may be a save's: a relative one is a file of the save folder, an
+    // absolute one must name the save folder as "s.savepath" gives it.
+    const CFileRoots roots = CFileRoots::fromSettings();
+    const char* why = nullptr;
+    const std::optional<platform::CGuardedPath> path = isConfinedRelativePath(file)
+                                                           ? CFileGuard::savedPath(roots, file, &why)
+                                                           : CFileGuard::readPath(roots, file, &why);
+    if (refused) *refused = path ? nullptr : why;
     std::tm time{};
-    setCurrentDirectory(settings.getString("SaveDataPath"));
-    const bool missing = getFileTime(file, &time) == 0;
-    setCurrentDirectory(settings.getString("GameDataPath"));
-    if (missing) return true;
+    if (!path || getFileTime(*path, &time) == 0) return true;
     store.setStringDirect(name, formatDateTime(format, time));
     return false;
 }

@@ -17,10 +17,11 @@ std::string formatDateTime(const std::string& format, const std::tm& time);
 
 // Reads the last-write time of `file`, relative to the save directory ("SaveDataPath"), and stores
 // it in `store` under `name`, formatted (the empty format means "yyyy/MM/dd hh:mm:ss"), as a text
-// restored rather than assigned (no change detection, no dirty flag). The current directory is the
-// game directory ("GameDataPath") again afterwards. True when the file's time cannot be read; the
-// variable is then left alone.
+// restored rather than assigned (no change detection, no dirty flag). The file guard judges the name
+// (foundation/file_guard.h): a relative one is a file of the save folder, an absolute one names the
+// save folder's own path. True when the file's time cannot be read; the variable is then left alone,
+// and `refused` (when given) holds the guard's reason when it refused the name, else null.
 [[nodiscard]] bool formatFileTime(CVelorinVariables& store, const std::string& name, const std::string& file,
-                                  const std::string& format);
+                                  const std::string& format, const char** refused = nullptr);
 
 }  // namespace velorin

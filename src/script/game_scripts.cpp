@@ -33,6 +33,11 @@ bool endsWithExtension(std::string_view name, std::string_view extension) {
 
 bool endsWithScriptExtension(std::string_view name) { return endsWithExtension(name, "iet"); }
 
+bool endsWithSharedObject(std::string_view name) {
+    return name.size() >= 3 && name[name.size() - 3] == '.' && (name[name.size() - 2] | 0x20) == 's' &&
+           (name.back() | 0x20) == 'o';
+}
+
 // The names under which the game queues a tag whose name it computes: from a handler written as an
 // expression, and from its Lua code. Neither can be a tag name.
 constexpr const char* kComputedHandler = "$handler";
@@ -283,7 +288,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     for (const auto& [attribute, value] : block.getAttributes()) {
         if (endsWithScriptExtension(value)) noteName(value, pending);
         // A module passed on to a macro, named with its ending, is a module the game names.
-        if (endsWithExtension(value, "dll") || platform::isNativeModuleFile(value)) noteModule(value);
+        if (endsWithExtension(value, "dll") || endsWithSharedObject(value)) noteModule(value);
         if (attribute == "handler" && !value.empty() && !isCodeExpression(value)) handlers_.insert(value);
     }
     const CTagCode* code = tags_.findCode(block.getName());
@@ -334,7 +339,12 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
 
 void CGameScripts::noteModule(const std::string& name) {
     if (name.empty() || isCodeExpression(name)) return;
-    for (const std::string& file : platform::nativeLibraryFiles(name)) moduleFiles_.insert(fileKey(file));
+    for (const std::string& file : platform::nativeLibraryFiles(name)) {
+        moduleFiles_.insert(fileKey(file));
+        // A file made where a module's link leads would load as it.
+        for (const std::string& target : platform::nativeLibraryLinkTargets(place_.gamePath, file))
+            moduleFiles_.insert(fileKey(target));
+    }
 }
 
 void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {

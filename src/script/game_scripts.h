@@ -23,7 +23,8 @@
 //   handlers of the same kind and Lua code the game writes; a module is one the game names;
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
-//   the Lua files its code includes, and the files the native loader tries for the modules it names.
+//   the Lua files its code includes, and the files the native loader tries for the modules it names
+//   with the files their links lead to.
 // Names are compared in one form (foundation/name_key.h), by characters of the game's charset.
 // The game's Lua is read, never run: only what it writes literally counts. The scripts are read once,
 // at the first question, and again after forget().
@@ -153,7 +154,8 @@ private:
     std::set<std::string> tagNames_;
     // The Lua code the game writes as the source of a tag.
     std::set<std::string> luaSources_;
-    // The files the native loader tries for the modules the game names, in the compared form.
+    // The files the native loader tries for the modules the game names, and where their links lead,
+    // in the compared form.
     std::set<std::string> moduleFiles_;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;

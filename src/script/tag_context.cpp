@@ -1,5 +1,7 @@
 #include "script/tag_context.h"
 
+#include "foundation/file_guard.h"
+
 namespace velorin {
 
 void ITagContext::logLayerNotFound(const CScriptBlock& tag) {
@@ -7,7 +9,22 @@ void ITagContext::logLayerNotFound(const CScriptBlock& tag) {
         tag.getName().c_str(), tag.getAttribute("id").c_str(), getTexts().layerNotFound.c_str());
 }
 
+void ITagContext::logFileRefused(const CScriptBlock& tag, const char* key, const char* why) {
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s %s=\"%s\"] not read: %s", getCaret().file.c_str(), tag.getLine(),
+        tag.getName().c_str(), key, shownName(tag.getAttribute(key)).c_str(), why ? why : kReadRefused);
+}
+
+bool ITagContext::logIfRefused(const CScriptBlock& tag, const char* key) {
+    const std::string& name = tag.getAttribute(key);
+    const char* why = nullptr;
+    if (name.empty() || CFileGuard::readPath(CFileRoots::fromSettings(), name, &why)) return false;
+    logFileRefused(tag, key, why);
+    return true;
+}
+
 void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
+    // A name the guard refuses is no missing file: a save may have named it to probe outside.
+    if (logIfRefused(tag, key)) return;
     log(LOG_LEVEL_ERROR, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
         tag.getName().c_str(), key, tag.getAttribute(key).c_str(), getTexts().fileNotFound.c_str());
 }

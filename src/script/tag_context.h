@@ -119,9 +119,14 @@ public:
     virtual void logV(int level, const char* format, va_list arguments) = 0;
     virtual const CTexts& getTexts() const = 0;
     // The level-2 complaint about a missing layer, and the level-1 one about an image file that
-    // cannot be read (the attribute `key` names it).
+    // cannot be read (the attribute `key` names it; a name the file guard refuses says why).
     void logLayerNotFound(const CScriptBlock& tag);
     void logFileNotFound(const CScriptBlock& tag, const char* key);
+    // The level-1 line about a file the attribute `key` names that the file guard refused, with its
+    // reason `why`.
+    void logFileRefused(const CScriptBlock& tag, const char* key, const char* why);
+    // That line when the guard refuses the name the attribute gives for a read; true when it did.
+    bool logIfRefused(const CScriptBlock& tag, const char* key);
 
     // ---- clock, debugging and the game ----
     // The frame update's clock sample.

@@ -1,8 +1,10 @@
 #include "text/freetype_font.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "foundation/file_guard.h"
 #include "text/char_code.h"
 
 namespace velorin {
@@ -47,7 +49,17 @@ void CFreeTypeFont::release() {
 }
 
 std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::string& face) {
-    if (file->open(face)) return nullptr;
+    // A face is a name a script gives, and so a save: it reads only what the guard lets it. The
+    // refusal is said once per face; the face then falls back as a missing one does.
+    const char* why = nullptr;
+    const std::optional<platform::CGuardedPath> path =
+        CFileGuard::readPath(CFileRoots::fromSettings(), face, &why);
+    if (!path) {
+        if (face != refusedFace) complaint = "font face \"" + shownName(face) + "\" not read: " + why;
+        refusedFace = face;
+        return nullptr;
+    }
+    if (file->open(*path)) return nullptr;
     const long length = file->getSize();
     std::vector<uint8_t> bytes(length > 0 && length <= kMaxFileBytes ? static_cast<size_t>(length) : 0);
     const bool complete = !bytes.empty() && file->read(bytes.data(), bytes.size()) == bytes.size();

@@ -1,8 +1,8 @@
 #pragma once
-// Fonts from font files in the game data, taken by face name as a path (disk first, then the
-// packs), read whole and drawn by FreeType without hinting as 8-bit coverage. A file is read once
-// per process: every font that opens the same face name shares one face, each at its own size.
-// Bold, italic and mono are refused, so those styles go to the system font.
+// Fonts from font files in the game data, taken by face name as a path through the file guard
+// (disk first, then the packs), read whole and drawn by FreeType without hinting as 8-bit coverage.
+// A file is read once per process: every font that opens the same face name shares one face, each at
+// its own size. Bold, italic and mono are refused, so those styles go to the system font.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +56,8 @@ private:
     std::string faceName;
     std::shared_ptr<COneFont> oneFont;
     int32_t ascent = 0;
+    // The face the file guard refused last, which was said already.
+    std::string refusedFace;
 };
 
 }  // namespace velorin

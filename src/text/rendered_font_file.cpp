@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "foundation/file_guard.h"
 #include "foundation/ini.h"
 #include "foundation/seek_base.h"
 
@@ -143,7 +145,10 @@ bool CRenderedFontFile::openGlyph(const std::string& name, uint32_t code) {
     path_.clear();
     file = fileFactory->create();
     found_ = false;
-    if (file->open(name) && file->open(name + ".rft")) {
+    // The name is built from a face that a script, and so a save, gives: it reads only what the file
+    // guard lets it. A refusal is quiet here: the face's font file, tried first, says it.
+    const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
+    if (!path || (file->open(*path) && file->open(path->withSuffix(".rft")))) {
         file.reset();
         return true;
     }

@@ -214,11 +214,42 @@ TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
         EXPECT_FALSE(CFileGuard::savedPath(roots, name));
         EXPECT_FALSE(CFileGuard::codePath(roots, name));
     }
+    // The dynamic linker loads a library by any name that holds ".so" or ".dll" as an extension.
     expectCases(roots, {{"plug.so", "plug-in"},
                         {"libplug.SO", "plug-in"},
                         {"x.Dll", "plug-in"},
-                        {"plug.so.txt", nullptr},
-                        {"plugso", nullptr}});
+                        {"libplug.so.1.0", "plug-in"},
+                        {"dir/libhelper.So.1", "plug-in"},
+                        {"plug.so.txt", "plug-in"},
+                        {"x.dll.bak", "plug-in"},
+                        // The OS takes the last level that is a name.
+                        {"plug.so/", "plug-in"},
+                        {"plug.so\\.\\", "plug-in"},
+                        {"main.iet/.", ".iet"},
+                        {"plugso", nullptr},
+                        {"so", nullptr},
+                        {"x.iso", nullptr},
+                        {"x.sox.1", nullptr}});
+}
+
+// Native code under a name that does not say so is still native code: its first bytes decide, and
+// through a link too.
+TEST_F(FileGuardTest, ExecutableObjectsAreNeverReplaced) {
+    game.write("save/helper.bin", std::string("\x7f"
+                                              "ELF\x02\x01\x01",
+                                              7));
+    game.write("save/tool.dat", "MZ\x90");
+    game.write("save/elves.txt", "ELF");
+    game.write("save/m.txt", "M");
+    std::filesystem::create_symlink("helper.bin", game.path() / "save" / "shot.png");
+    expectCases({gamePath, "save"}, {{"helper.bin", "native library or program"},
+                                     {"HELPER.BIN", "native library or program"},
+                                     {"tool.dat", "native library or program"},
+                                     {"helper.bin/", "native library or program"},
+                                     {"shot.png", "native library or program"},
+                                     {"elves.txt", nullptr},
+                                     {"m.txt", nullptr},
+                                     {"new.bin", nullptr}});
 }
 
 // A read takes game data (a path inside the game) or a file of the save folder: named with the
@@ -257,8 +288,11 @@ TEST_F(FileGuardTest, ReadsAreGameDataOrTheSaveFolder) {
         std::string name = r.name;
         if (name[0] == '@') name = gamePath + name.substr(1);
         SCOPED_TRACE(name);
-        const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(roots, name);
+        // A reason is given for a refusal only: none is left over from an earlier question.
+        const char* why = "before";
+        const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(roots, name, &why);
         ASSERT_EQ(path.has_value(), *r.where != '\0');
+        EXPECT_EQ(why == nullptr, path.has_value());
         if (!path) continue;
         EXPECT_EQ(path->inSaveFolder(), std::string(r.where) == "save");
         EXPECT_EQ(path->relative(), r.relative);

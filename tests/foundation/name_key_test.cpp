@@ -49,5 +49,31 @@ TEST(NameKeyTest, NamesThatDifferInACharacterNeverCompareEqual) {
         EXPECT_NE(nameKey(one, kCharsetShiftJis), nameKey(other, kCharsetShiftJis)) << one << " / " << other;
 }
 
+// The OS turns both codes of such a character into one file, so they are one name: in the code it
+// gives back, whichever the game wrote.
+TEST(NameKeyTest, TwoCodesOfOneCharacterAreOneName) {
+    const std::pair<const char*, const char*> same[] = {
+        // 纊: an NEC-selected IBM extension and the IBM extension.
+        {"\xed\x40.txt", "\xfa\x5c.TXT"},
+        // ∵ in the NEC special row and in JIS X 0208.
+        {"dir\\\x87\x9a", "DIR/\x81\xe6"},
+        // Ⅰ in the IBM extension and in the NEC special row.
+        {"\xfa\x4a.iet", "\x87\x54.iet"},
+        // ￢ in three places.
+        {"\xee\xf9", "\x81\xca"},
+        {"\xfa\x54", "\x81\xca"},
+    };
+    for (const auto& [one, other] : same) {
+        EXPECT_EQ(nameKey(one, kCharsetShiftJis), nameKey(other, kCharsetShiftJis)) << one << " / " << other;
+        // The form is the one the OS gives back: the same as the other spelling's, not a third.
+        EXPECT_EQ(nameKey(other, kCharsetShiftJis),
+                  nameKey(nameKey(other, kCharsetShiftJis), kCharsetShiftJis));
+    }
+    EXPECT_EQ(nameKey("\xed\x40", kCharsetShiftJis), "\xfa\x5c");
+    EXPECT_EQ(nameKey("\x87\x9a", kCharsetShiftJis), "\x81\xe6");
+    // A UTF-8 name is the OS's form already.
+    EXPECT_EQ(nameKey("\xe7\xba\x8a", kCharsetUtf8), "\xe7\xba\x8a");
+}
+
 }  // namespace
 }  // namespace velorin

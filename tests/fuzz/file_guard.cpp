@@ -1,6 +1,7 @@
 // The file guard against names from anywhere: bytes, separators, "..", NUL, Shift_JIS pairs, and a
-// scratch game whose save folder holds links out, in and round. Whatever the name, an allowed write
-// lands in the save folder and names no code or settings file, an allowed read lands in the game or
+// scratch game whose save folder holds links out, in and round, and native code under other names.
+// Whatever the name, an allowed write lands in the save folder, names no code or settings file and
+// replaces no executable object, an allowed read lands in the game or
 // the save folder, and the file opened is the file that was judged. The first byte picks the save
 // folder's place and the character set; the rest is the name.
 #include "foundation/file_guard.h"
@@ -29,6 +30,11 @@ using namespace velorin;
 
 namespace {
 
+constexpr const char* kElf =
+    "\x7f"
+    "ELF native";
+constexpr const char* kMz = "MZ native";
+
 struct Scratch {
     fs::path root;
     fs::path game;
@@ -48,9 +54,13 @@ struct Scratch {
             fs::create_directories(folder);
         std::ofstream(outside / "f.txt") << "secret";
         std::ofstream(game / "pic.png") << "game";
+        // Native code under names that say nothing of it: no write replaces either.
+        for (const fs::path& save : {inside, apart}) {
+            std::ofstream(save / "helper.bin") << kElf;
+            std::ofstream(save / "tool.exe") << kMz;
+        }
         ::stat((outside / "f.txt").c_str(), &secret);
         links();
-        fs::current_path(game);
     }
     // The links of the scratch game; a write may have replaced one, so they are made again (a link
     // that is there stays).
@@ -79,6 +89,12 @@ bool isOutsideSecret(int fd) {
            info.st_ino == scratch().secret.st_ino;
 }
 
+bool startsWith(const fs::path& file, const std::string& head) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(head.size(), '\0');
+    return in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) && bytes == head;
+}
+
 bool below(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
 }
@@ -92,10 +108,13 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     for (const std::string& part : {std::string("/../"), std::string("/./")}) {
         if (("/" + relative + "/").find(part) != std::string::npos) std::abort();
     }
-    const std::string extension = toLowerCase(CFileName(name).getExtension());
-    if (extension == "iet" || extension == "ini" || extension == "lua" || extension == "so" ||
-        extension == "dll")
-        std::abort();
+    // Judged by the file the OS is handed, whatever the name's spelling ("x.iet/", "x.iet/.").
+    const std::string file = relative.substr(relative.find_last_of('/') + 1);
+    const std::string extension = toLowerCase(CFileName(file).getExtension());
+    if (extension == "iet" || extension == "ini" || extension == "lua") std::abort();
+    // ".so" or ".dll" anywhere among the extensions ("libx.so.1.0") is a library's name.
+    const std::string dotted = toLowerCase(file) + ".";
+    if (dotted.find(".so.") != std::string::npos || dotted.find(".dll.") != std::string::npos) std::abort();
     std::string error;
     if (platform::createParentDirectories(*path) || platform::replaceFile(*path, {"w"}, error)) return;
     // Written: where the path now leads lies in the save folder (a write over a link of the folder
@@ -107,6 +126,9 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     std::getline(secret, bytes);
     if (bytes != "secret") std::abort();
     if (std::distance(fs::directory_iterator(scratch().outside), fs::directory_iterator()) != 1) std::abort();
+    for (const fs::path& folder : {scratch().inside, scratch().apart}) {
+        if (!startsWith(folder / "helper.bin", kElf) || !startsWith(folder / "tool.exe", kMz)) std::abort();
+    }
     (void)platform::removeFile(*path);
 }
 
@@ -146,7 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::toEnginePath(made.game.string()),
         mode & 8 ? platform::toEnginePath(folder.string()) : std::string(mode & 4 ? "../apart" : "save")};
     const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // The roots are taken from the game folder; libFuzzer's corpus and artifacts from the folder it
+    // was started in, which a relative corpus path needs back after each input.
+    const fs::path started = fs::current_path();
+    fs::current_path(made.game);
     checkWrite(roots, save, name);
     checkRead(roots, save, name);
+    fs::current_path(started);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 
 #include "save/save_data.h"
 #include "save/save_file.h"
@@ -304,7 +306,15 @@ struct RouteCase {
     // A tag of the game that runs after the load (its own download, fed by the save's variables):
     // it reaches the executor, and what it would do is refused there.
     const char* ownTag = "";
+    // Native code the game ships in its folder, which nothing may make or change: each a name and
+    // where it leads as a link, or "" for a copy of the test plug-in.
+    std::vector<std::pair<const char*, const char*>> nativeFiles = {};
 };
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // gtest names a case by its row's name and prints that name for its value: never the bytes of the
 // row, which hold addresses that change from run to run.
@@ -336,6 +346,14 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().parent_path().string());
     }
     CDynamicVariables::getInstance().set("ini.Charset", route.charset);
+    const std::string plugin = bytesOf(VELORIN_TEST_PLUGIN);
+    for (const auto& [name, target] : route.nativeFiles) {
+        if (*target) {
+            std::filesystem::create_symlink(target, dir.path() / name);
+        } else {
+            std::filesystem::copy_file(VELORIN_TEST_PLUGIN, dir.path() / name);
+        }
+    }
     bootGame(kRouteGame + route.more);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
@@ -367,9 +385,19 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
               "filter savess", "filter keyconfig", "filter dialog", "filter exit", "filter reset"})
             EXPECT_NE(call, tag);
     }
-    // Nothing was written beside the save it came in.
+    // Nothing was written beside the save it came in, and the game's native code is as it shipped.
+    std::set<std::string> shipped = {"crafted.dat"};
+    for (const auto& [name, target] : route.nativeFiles) {
+        shipped.insert(name);
+        const std::filesystem::path file = dir.path() / name;
+        if (*target) {
+            EXPECT_EQ(std::filesystem::read_symlink(file), target) << name;
+        } else {
+            EXPECT_EQ(bytesOf(file), plugin) << name;
+        }
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename(), "crafted.dat");
+        EXPECT_EQ(shipped.count(entry.path().filename().string()), 1u) << entry.path();
     EXPECT_NE(status(), CVelorin::STATUS_END);
 }
 
@@ -565,6 +593,61 @@ INSTANTIATE_TEST_SUITE_P(
                       static_cast<testing::FakeLua&>(core.getLua()).foreign.insert("os.exit");
                       runFrom("call", {{"f.fn", "os.exit"}})(core);
                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Native code is whatever the dynamic linker can load for the game's plug-in: its versioned file,
+// the libraries it loads from the game folder, where its link leads, and any library or program
+// whatever its name. The game's own download, fed by a save's variables, makes or replaces none.
+const std::string kPluginGame =
+    std::string(kDownloadGame) + "*plug\n[callnative module=plug method=answer]\n";
+RouteCase downloadOverNative(const char* name, const char* file,
+                             std::vector<std::pair<const char*, const char*>> native, const char* logged) {
+    RouteCase route = downloadOver(name, file, logged);
+    route.more = kPluginGame.c_str();
+    route.nativeFiles = std::move(native);
+    return route;
+}
+// A Shift_JIS game whose scripts name two files by characters that have a second code: 纊 as ED40
+// (its other code is FA5C) and ∵ as 81E6 (its other is 879A).
+const std::string kTwoCodeGame =
+    std::string(kDownloadGame) + "*sjis\n[jump file=\"\xed\x40.txt\"]\n[jump file=\"\x81\xe6.txt\"]\n";
+RouteCase downloadOverTwoCodes(const char* name, const char* file, const char* logged) {
+    RouteCase route = downloadOver(name, file, logged);
+    route.more = kTwoCodeGame.c_str();
+    route.charset = "shift_jis";
+    return route;
+}
+// A game that shows when a file was saved, the file named by its variables.
+const char* const kFileTimeGame =
+    "*when\n[var system=file_update_time name=f.when file=\"$f.which\" noexist=gone]\n[stop]\n";
+constexpr const char* kNotRead = "not read: it is neither the game's data nor a file of the save folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    CodeRoutes, HostileRouteTest,
+    ::testing::Values(
+        downloadOverNative("DownloadOverAPluginsVersionedFile", "libplug.so.1.0",
+                           {{"libplug.so.1.0", ""}, {"libplug.so", "libplug.so.1.0"}},
+                           "(libplug.so.1.0: the engine loads .dll and .so files as native plug-ins)"),
+        downloadOverNative("DownloadOverAHelperLibraryBesideThePlugin", "libhelper.so.1",
+                           {{"libplug.so", ""}, {"libhelper.so.1", ""}},
+                           "(libhelper.so.1: the engine loads .dll and .so files as native plug-ins)"),
+        downloadOverNative("DownloadMakingTheFileAPluginsLinkLeadsTo", "plugcode",
+                           {{"libplug.so", "plugcode"}},
+                           "(plugcode: the native loader would load it for a module the game names)"),
+        downloadOverNative("DownloadOverALibraryUnderAnotherName", "plug.bin", {{"plug.bin", ""}},
+                           "(plug.bin: it is a native library or program"),
+        downloadOverTwoCodes("DownloadOverAScriptByTheOtherCodeOfItsCharacter", "\xfa\x5c.txt",
+                             "(\xfa\x5c.txt: the game's scripts run it as a script)"),
+        downloadOverTwoCodes("DownloadOverAScriptByTheCodeItsScriptsWrite", "\xed\x40.txt",
+                             "(\xed\x40.txt: the game's scripts run it as a script)"),
+        downloadOverTwoCodes("DownloadOverAScriptByTheSecondCodeOfAJisCharacter", "\x87\x9a.txt",
+                             "(\x87\x9a.txt: the game's scripts run it as a script)"),
+        downloadOverTwoCodes("DownloadOverAScriptByTheJisCodeItsScriptsWrite", "\x81\xe6.txt",
+                             "(\x81\xe6.txt: the game's scripts run it as a script)"),
+        RouteCase{"FileTimeOfAnAbsolutePathOutside", noChange, "game", false, kNotRead, kFileTimeGame,
+                  runFrom("when", {{"f.which", "/etc/hostname"}})},
+        RouteCase{"FileTimeOfAPathUpAndOut", noChange, "game", false, kNotRead, kFileTimeGame,
+                  runFrom("when", {{"f.which", "../../etc/hostname"}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A handler that the game computes takes a name it writes as a handler, a macro of its own or a tag

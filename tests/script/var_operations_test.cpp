@@ -365,4 +365,28 @@ TEST_F(FileTimeTest, FormatsTheLastWriteTimeOfASaveDirectoryFile) {
     EXPECT_EQ(std::filesystem::current_path(), root_ / "game");
 }
 
+// The name may come from a save: only a file of the save folder gives its time, named relative to it
+// or by the folder's own path. Anything else is refused (and says why), a link out of the folder too.
+TEST_F(FileTimeTest, OnlyFilesOfTheSaveFolderGiveATime) {
+    std::ofstream(root_ / "save" / "slot.dat") << "slot";
+    std::ofstream(root_ / "outside.dat") << "outside";
+    std::filesystem::create_symlink(root_ / "outside.dat", root_ / "save" / "out.dat");
+    CVelorinVariables store;
+    for (const std::string& name : {std::string("../outside.dat"), (root_ / "outside.dat").string(),
+                                    std::string("/etc/hostname"), std::string("..\\game\\x.dat")}) {
+        SCOPED_TRACE(name);
+        const char* refused = nullptr;
+        EXPECT_TRUE(formatFileTime(store, "g.when", name, "", &refused));
+        EXPECT_NE(refused, nullptr);
+    }
+    const char* refused = "before";
+    EXPECT_TRUE(formatFileTime(store, "g.when", "out.dat", "", &refused));
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(store.find("g.when"), nullptr);
+
+    EXPECT_FALSE(formatFileTime(store, "g.when", (root_ / "save" / "slot.dat").string(), "yyyy", &refused));
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_FALSE(store.getString("g.when").empty());
+}
+
 }  // namespace

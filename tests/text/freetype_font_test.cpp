@@ -123,5 +123,24 @@ TEST_F(FreeTypeFontTest, RefusesStylesMissingFilesAndFilesThatAreNoFont) {
     EXPECT_EQ(CFreeTypeFont::getUseCount("fonts\\gothic.ttf"), 0);
 }
 
+// A face is a name that a script, and so a save, gives: a font file outside the game is not read,
+// and the refusal is said once, while a face the game ships keeps working.
+TEST_F(FreeTypeFontTest, AFaceOutsideTheGameIsNotRead) {
+    testing::TempDir outside;
+    std::filesystem::copy_file(kIpaGothic, outside.path() / "o.ttf");
+    CFreeTypeFont font(files);
+    for (const std::string& face :
+         {(outside.path() / "o.ttf").string(), "..\\" + outside.path().filename().string() + "\\o.ttf"}) {
+        SCOPED_TRACE(face);
+        EXPECT_TRUE(font.open(face, 128, 24, false, false, false));
+        EXPECT_NE(font.getComplaint().find("not read"), std::string::npos) << font.getComplaint();
+        EXPECT_EQ(CFreeTypeFont::getUseCount(face), 0);
+        EXPECT_TRUE(font.open(face, 128, 24, false, false, false));
+        EXPECT_EQ(font.getComplaint(), "");
+    }
+    EXPECT_FALSE(font.open("fonts\\gothic.ttf", 128, 24, false, false, false));
+    EXPECT_EQ(font.getComplaint(), "");
+}
+
 }  // namespace
 }  // namespace velorin

@@ -22,13 +22,14 @@ protected:
         images->addLoader(std::make_shared<CJpg>());
     }
 
-    // The face whose files lie in the scratch folder under that name.
-    std::string face(const std::string& name) const { return (dir.path() / name).string(); }
+    // The face whose files lie in the game folder (the scratch folder, current) under that name: a
+    // face is a name of the game's data, as the file guard reads it.
+    std::string face(const std::string& name) const { return name; }
     void write(const std::string& file, const std::string& bytes) const { dir.write(file, bytes); }
 
     CRenderedFont makeFont() const { return CRenderedFont(images, files); }
 
-    testing::TempDir dir;
+    testing::CurrentTempDir dir;
     std::shared_ptr<CFileFactory> files = std::make_shared<CFileFactory>();
     std::shared_ptr<CImageLoaders> images = std::make_shared<CImageLoaders>(files);
 };

@@ -82,7 +82,8 @@ protected:
         return made;
     }
 
-    std::string face() const { return (dir.path() / "tfix").string(); }
+    // A face of the game: the scratch folder is the current one, as the game folder is in a run.
+    std::string face() const { return "tfix"; }
     CTextLayer::CProperty& style() { return layer->getProperty(); }
     int32_t print(const std::string& utf8) { return layer->printTextNoRest(sjis(utf8).c_str()); }
 
@@ -147,7 +148,7 @@ protected:
         return {image.surface.get(), image.rect.getX(), image.rect.getY()};
     }
 
-    ::velorin::testing::TempDir dir;
+    ::velorin::testing::CurrentTempDir dir;
     std::shared_ptr<CFileFactory> files = std::make_shared<CFileFactory>();
     std::shared_ptr<CImageLoaders> images = std::make_shared<CImageLoaders>(files);
     std::shared_ptr<CGdiRenderer> renderer = std::make_shared<CGdiRenderer>();

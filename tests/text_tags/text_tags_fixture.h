@@ -29,7 +29,8 @@ protected:
         static const std::string face8 = utf8TestFace(8, "");
         dir.write("tfix_24.rft", face24);
         dir.write("tfix_8.rft", face8);
-        const std::string face = (dir.path() / "tfix").string();
+        // A face of the game: the scratch folder is the current one, as the game folder is in a run.
+        const std::string face = "tfix";
         *files = {{"main.iet", "[fontdefault face=" + face + " rubyface=" + face + " rubysize=8 width=" +
                                    std::to_string(width) + " height=" + std::to_string(height) +
                                    "]\n[fontinit]\n" + script + "\n[stop]\n"}};
@@ -121,7 +122,7 @@ protected:
         return false;
     }
 
-    TempDir dir;
+    CurrentTempDir dir;
 };
 
 }  // namespace velorin::testing

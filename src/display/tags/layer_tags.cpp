@@ -62,13 +62,15 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 context_.logFileNotFound(tag, "file");
                 return;
             }
+            // A picture stands in for a missing file; a refused name is still said.
+            const bool refused = context_.logIfRefused(tag, "file");
             const std::string& color = tag.getAttribute("color");
             surface = renderer->createSurface();
             // A size the surface refuses (not above 0, or too large) is reported as a missing file is.
             if (surface->create(attributeToInt(tag.getAttribute("width")),
                                 attributeToInt(tag.getAttribute("height")),
                                 color.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0)) {
-                context_.logFileNotFound(tag, "file");
+                if (!refused) context_.logFileNotFound(tag, "file");
                 return;
             }
             // "#00FF00" reads as 0 and, not being six characters, as a colour with alpha: the layer

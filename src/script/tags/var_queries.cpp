@@ -1,6 +1,6 @@
 // The var tag's queries: screen and window state, message layers, recorded tags, the backlog,
-// layers, sounds, files and fonts. None of them logs; a query that finds nothing sets nothing unless
-// it has an answer of its own for that.
+// layers, sounds, files and fonts. None of them logs but for a file name the file guard refuses; a
+// query that finds nothing sets nothing unless it has an answer of its own for that.
 #include <boost/crc.hpp>
 #include <map>
 #include <memory>
@@ -192,10 +192,12 @@ void fileExist(CVarTag& var, const CScriptBlock& tag) {
 }
 
 void fileUpdateTime(CVarTag& var, const CScriptBlock& tag) {
-    if (formatFileTime(var.variables(), resultName(tag), tag.getAttribute("file"),
-                       tag.getAttribute("format"))) {
-        var.variables().setString(resultName(tag), tag.getAttribute("noexist"));
-    }
+    const std::string& file = tag.getAttribute("file");
+    const char* refused = nullptr;
+    if (!formatFileTime(var.variables(), resultName(tag), file, tag.getAttribute("format"), &refused)) return;
+    var.variables().setString(resultName(tag), tag.getAttribute("noexist"));
+    // A name that reaches outside the game is no missing file: it may be a save's probe.
+    if (refused && !file.empty()) var.context().logFileRefused(tag, "file", refused);
 }
 
 // The standard CRC-32 of a disk file (the packs are not searched). True when it cannot be opened.

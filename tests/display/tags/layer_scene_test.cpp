@@ -79,5 +79,32 @@ TEST_F(LayerSceneTest, ARebuildSkipsTagsTheRecordsNeverHold) {
     EXPECT_EQ(core->getCaret().file, "main.iet");
 }
 
+// A save may name a picture outside the game in a layer record: it is not read, and one line each
+// says why, whether the layer then stands as a plain colour or not at all.
+TEST_F(LayerSceneTest, ARecordedPictureOutsideTheGameIsRefusedWithOneLine) {
+    run("");
+    CScriptBlock bare("lyc", 1);
+    bare.setAttribute("id", "a");
+    bare.setAttribute("file", "../outside/x.png");
+    CScriptBlock filled = bare;
+    filled.setAttribute("id", "b");
+    filled.setAttribute("width", "4");
+    filled.setAttribute("height", "4");
+    filled.setAttribute("color", "ff0000");
+    layerRecords().assign({{"a", {bare}}, {"b", {filled}}});
+    takeLog();
+    tags().rebuildScene();
+    EXPECT_FALSE(layer("a"));
+    EXPECT_TRUE(layer("b"));
+    const std::vector<std::string> log = takeLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find("[lyc file=\"../outside/x.png\"] not read: it is neither") !=
+                                       std::string::npos;
+                            }),
+              2)
+        << ::testing::PrintToString(log);
+}
+
 }  // namespace
 }  // namespace velorin::testing
