@@ -113,6 +113,9 @@ public:
     // cannot be read (the attribute `key` names it).
     void logLayerNotFound(const CScriptBlock& tag);
     void logFileNotFound(const CScriptBlock& tag, const char* key);
+    // The level-2 complaint about a value of `key` outside the ones the tag knows (`known`, listed
+    // for the reader), for a tag that then does nothing.
+    void logUnknownValue(const CScriptBlock& tag, const char* key, const char* known);
 
     // ---- clock, debugging and the game ----
     // The frame update's clock sample.
