@@ -22,6 +22,12 @@ bool ITagContext::logIfRefused(const CScriptBlock& tag, const char* key) {
     return true;
 }
 
+void ITagContext::logUnknownValue(const CScriptBlock& tag, const char* key, const char* known) {
+    log(LOG_LEVEL_WARNING, "%s(%d): [%s %s=\"%s\"] is not one of %s; the tag does nothing",
+        getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(), key, tag.getAttribute(key).c_str(),
+        known);
+}
+
 void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
     // A name the guard refuses is no missing file: a save may have named it to probe outside.
     if (logIfRefused(tag, key)) return;

@@ -127,6 +127,9 @@ public:
     void logFileRefused(const CScriptBlock& tag, const char* key, const char* why);
     // That line when the guard refuses the name the attribute gives for a read; true when it did.
     bool logIfRefused(const CScriptBlock& tag, const char* key);
+    // The level-2 complaint about a value of `key` outside the ones the tag knows (`known`, listed
+    // for the reader), for a tag that then does nothing.
+    void logUnknownValue(const CScriptBlock& tag, const char* key, const char* known);
 
     // ---- clock, debugging and the game ----
     // The frame update's clock sample.

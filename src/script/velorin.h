@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -129,11 +130,15 @@ public:
     // False when the handler ran; true for an empty block or a failed jump or call.
     bool runHandler(const CScriptBlock& handler) override;
     // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4, and
-    // is queued until the next restoreStatus otherwise.
+    // is queued until the next restoreStatus otherwise. One that comes while an earlier one has not
+    // yet reached a wait is queued behind it and runs when the script waits again.
     void runEventHandler(const CScriptBlock& handler) override;
     // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
     void hideClickGlyph();
+    // The first queued event handler, unless one runs already: each handler of a frame runs as if it
+    // had come alone, after the one before has taken the script to a wait.
+    void runQueuedHandler();
     // Flips the stage and returns to the status before the transition; does nothing once the
     // transition has ended, so the tween's completion and a click may both call it.
     void finishTransition();
@@ -273,6 +278,12 @@ private:
     // the save move to the block that stood there.
     void repairPositions();
     void repairPosition(CCaret& caret);
+    // Where the caret's saved block stands in its script now: its own index when it has no copy;
+    // none when the script is not loaded or holds no block equal to the copy.
+    std::optional<int32_t> findSavedPosition(const CCaret& caret) const;
+    // True, logged once, when a position of the read scene cannot be found again (the scripts it
+    // names are loaded for the search).
+    bool refusesRepair(const CSceneFields& staged);
     void logRepairFailed(const CCaret& caret);
 
     // A load's staged core state puts itself in place.
@@ -284,8 +295,11 @@ private:
         // What a save writes as the copy of the block at the caret's position.
         CScriptBlock caretBlock;
         std::deque<CCaret> callStack;
-        // Event handlers that came in a status that does not run them, until the next restoreStatus.
+        // Event handlers that came in a status that does not run them, until the next restoreStatus,
+        // or behind a handler still running, until the script waits again.
         std::deque<CScriptBlock> queuedHandlers;
+        // An event handler has moved the script and the script has not waited since.
+        bool handlerRunning = false;
         // The files searched for a macro, in order.
         std::vector<std::string> macroFiles;
     };

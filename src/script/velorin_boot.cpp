@@ -75,6 +75,7 @@ bool CVelorin::boot(bool reset) {
     position.caret = CCaret(bootScript, 0);
     position.callStack.clear();
     position.queuedHandlers.clear();
+    position.handlerRunning = false;
 
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;

@@ -55,13 +55,26 @@ void CVelorin::runEventHandler(const CScriptBlock& handler) {
         case STATUS_CLICK_WAIT:
         case STATUS_STOP:
         case STATUS_WAIT:
-            runHandler(handler);
+            // A second handler in one frame (a rollout and a click as the pointer changes buttons)
+            // would otherwise jump from inside the call the first has pushed, which nobody returns.
+            if (position.handlerRunning || !position.queuedHandlers.empty()) {
+                position.queuedHandlers.push_back(handler);
+                break;
+            }
+            position.handlerRunning = !runHandler(handler);
             break;
         default:
             // A transition, a modal screen or a restore: the handler runs when the status comes back.
             position.queuedHandlers.push_back(handler);
             break;
     }
+}
+
+void CVelorin::runQueuedHandler() {
+    if (position.handlerRunning || position.queuedHandlers.empty()) return;
+    const CScriptBlock handler = std::move(position.queuedHandlers.front());
+    position.queuedHandlers.pop_front();
+    position.handlerRunning = !runHandler(handler);
 }
 
 void CVelorin::showClickGlyph() {

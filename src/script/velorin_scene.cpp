@@ -1,4 +1,5 @@
 // CVelorin: what the save data asks of the engine (ISaveHost), and the core's own part of a scene.
+#include <deque>
 #include <optional>
 
 #include "platform/charset.h"
@@ -64,10 +65,33 @@ std::unique_ptr<ISceneStage> CVelorin::stageScene() { return std::make_unique<CC
 
 bool CVelorin::refuseScene(const CSceneFields& staged) {
     std::string foreign;
-    if (!namesForeignScript(staged, *this, foreign)) return false;
+    if (!namesForeignScript(staged, *this, foreign)) return refusesRepair(staged);
     log(LOG_LEVEL_ERROR, "save data: the scene names the %s, which is no script of the game; not loaded",
         foreign.c_str());
     return true;
+}
+
+bool CVelorin::refusesRepair(const CSceneFields& staged) {
+    // Checked before the boot of the load, so that a refused load leaves the game where it was: a
+    // position that cannot be found again would resume at a block that means something else, or run
+    // off the end of its script.
+    std::deque<CCaret> carets;
+    if (const auto* stack = staged.find<std::deque<CCaret>>("callStack")) carets = *stack;
+    if (const auto* caret = staged.find<CCaret>("caret")) {
+        // The current position's copy is saved beside it, as the commit of the load takes it.
+        carets.push_back(*caret);
+        const auto* block = staged.find<CScriptBlock>("caretBlock");
+        carets.back().positionBlock = block ? *block : CScriptBlock();
+    }
+    for (const CCaret& caret : carets) {
+        std::string file = caret.file;
+        (void)loadScript(file);
+        if (!findSavedPosition(caret)) {
+            logRepairFailed(caret);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
@@ -112,26 +136,29 @@ void CVelorin::repairPositions() {
     repairPosition(position.caret);
 }
 
-void CVelorin::repairPosition(CCaret& caret) {
+std::optional<int32_t> CVelorin::findSavedPosition(const CCaret& caret) const {
     // A cleared copy: the position lay outside its file, or the save is older than the copy.
-    if (caret.positionBlock.getName().empty()) return;
+    if (caret.positionBlock.getName().empty()) return caret.blockIndex;
     const CScriptFile* script = findScript(caret.file);
-    if (!script || caret.blockIndex < 0) {
-        logRepairFailed(caret);
-        return;
-    }
+    if (!script || caret.blockIndex < 0) return std::nullopt;
     const std::optional<size_t> found =
         findSavedBlock(script->blocks, caret.positionBlock, static_cast<size_t>(caret.blockIndex));
+    if (!found) return std::nullopt;
+    return static_cast<int32_t>(*found);
+}
+
+void CVelorin::repairPosition(CCaret& caret) {
+    const std::optional<int32_t> found = findSavedPosition(caret);
+    // Not after refuseScene, which turned such a scene away before anything changed.
     if (!found) {
         logRepairFailed(caret);
         return;
     }
-    if (*found == static_cast<size_t>(caret.blockIndex)) return;
-    const auto index = static_cast<unsigned long>(*found);
+    if (*found == caret.blockIndex) return;
     log(LOG_LEVEL_ERROR, "%s file:%s index:%d->%lu",
         platform::utf8ToGame("ロードデータを自己修復しました").c_str(), caret.file.c_str(), caret.blockIndex,
-        index);
-    caret.blockIndex = static_cast<int32_t>(index);
+        static_cast<unsigned long>(*found));
+    caret.blockIndex = *found;
 }
 
 }  // namespace velorin

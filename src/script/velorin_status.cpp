@@ -55,10 +55,8 @@ void CVelorin::restoreStatus() {
     touch->setLongPressEnabled(ports.modes->isAutomodeAllowed() &&
                                position.caret.getStatus() == STATUS_CLICK_WAIT);
 
-    // Layer events that arrived during the modal status run now, in order of arrival.
-    std::deque<CScriptBlock> queued;
-    queued.swap(position.queuedHandlers);
-    for (const CScriptBlock& handler : queued) runHandler(handler);
+    // Layer events that arrived during the modal status run from now, in order of arrival.
+    runQueuedHandler();
 
     ports.modes->onStatusRestored(left);
 }

@@ -186,6 +186,13 @@ bool CVelorin::runWaitingPass(bool& done) {
         }
     }
 
+    // The script waits: what the handlers before moved is done, the next one queued runs now.
+    position.handlerRunning = false;
+    if (!position.queuedHandlers.empty()) {
+        runQueuedHandler();
+        return true;
+    }
+
     if (status != STATUS_WAIT) {
         switch (ports.modes->handleRoleKeys(done)) {
             case IModes::PASS::NEXT_PASS:

@@ -353,7 +353,9 @@ struct RepairCase {
     const char* name;
     const char* changedMacro;
     const char* message;
+    // How far both positions move; a failed repair refuses the load instead.
     int32_t moveBy;
+    bool loads = true;
 };
 
 // Printed as its name, not as the bytes of the row, which hold addresses.
@@ -363,8 +365,9 @@ class PositionRepairTest : public SceneSnapshotTest, public ::testing::WithParam
 
 // The outer frame waits at the block after its call, "var" on line 3, and the current position at
 // the block after the save, "stop". Blocks put above both move both to the block that stood there,
-// on the same line or not; when that block changed, nothing stands for it: the repair fails and
-// the index stays.
+// on the same line or not; when that block changed, nothing stands for it: the repair fails, once
+// said, and the load changes nothing (the game goes on where it was, not at a block that means
+// something else).
 TEST_P(PositionRepairTest, PositionsInAChangedScriptMoveToTheBlockThatStoodThere) {
     const RepairCase& param = GetParam();
     boot({{"main.iet", "[outer]\n[stop]"},
@@ -374,15 +377,23 @@ TEST_P(PositionRepairTest, PositionsInAChangedScriptMoveToTheBlockThatStoodThere
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     ASSERT_EQ(core->getCallStack().size(), 2u);
     const int32_t savedFrame = core->getCallStack().back().blockIndex;
-    const int32_t savedCaret = core->getCaret().blockIndex - 1;
+    const int32_t liveCaret = core->getCaret().blockIndex;
+    const int32_t savedCaret = liveCaret - 1;
+    core->getVariables().setInt("live", 1);
 
     (*files)["macro.iet"] = param.changedMacro;
     core->getLoader().clear();
     takeLog();
-    ASSERT_FALSE(saveData().load("deep.dat", false));
-    EXPECT_EQ(logWith(param.message).size(), 2u);
+    EXPECT_EQ(saveData().load("deep.dat", false), !param.loads);
+    EXPECT_EQ(logWith(param.message).size(), param.loads ? 2u : 1u);
+    EXPECT_EQ(core->getCallStack().size(), 2u);
     EXPECT_EQ(core->getCallStack().back().blockIndex, savedFrame + param.moveBy);
-    EXPECT_EQ(core->getCaret().blockIndex, savedCaret + param.moveBy);
+    EXPECT_EQ(core->getCaret().blockIndex, param.loads ? savedCaret + param.moveBy : liveCaret);
+    if (!param.loads) {
+        EXPECT_EQ(core->getCaret().getStatus(), CVelorin::STATUS_STOP);
+    }
+    // The variables a load would have replaced.
+    EXPECT_EQ(core->getVariables().getInt("live"), param.loads ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"Changed",
                    "*outer\n[inner]\n[var name=t.back data=2]\n[return]\n"
                    "*inner\n[save file=deep.dat]\n[wait time=1]\n[return]\n",
-                   "ロードデータの自己修復に失敗しました file:macro.iet", 0}),
+                   "ロードデータの自己修復に失敗しました file:macro.iet", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A save of an earlier build holds no copy of the block at the current position. The caret's own

@@ -116,8 +116,8 @@ TEST_F(EventTagsTest, OnlyImageLayersTakeHandlers) {
     exec("setonclick", {{"label", "a"}});
     EXPECT_FALSE(layer("box")->getEventHandler(ILayer::EVENT_CLICK));
     EXPECT_FALSE(layer("box.a")->getEventHandler(ILayer::EVENT_CLICK));
-    // Nothing is logged for a missing layer; a found container is still recorded.
-    EXPECT_TRUE(complaints().empty());
+    // A found container is still recorded; a missing layer is not.
+    EXPECT_EQ(recordsOf("box"), "setonclick");
     EXPECT_EQ(recordsOf("nowhere"), "-");
 }
 
@@ -167,9 +167,39 @@ TEST_F(EventTagsTest, LyeventOnAContainerReachesEveryImageBelowIt) {
     EXPECT_FALSE(layer("box.a")->isEventEnabled(ILayer::EVENT_DRAG));
     EXPECT_FALSE(layer("box.inner.b")->isEventEnabled(ILayer::EVENT_DRAG));
     EXPECT_TRUE(layer("box.a")->isEventEnabled(ILayer::EVENT_DRAGIN));
+    // Each layer reached keeps the record, not the container.
+    EXPECT_EQ(recordModes("box.a"), "disable drag ");
+    EXPECT_EQ(recordModes("box.inner.b"), "disable drag ");
+    EXPECT_EQ(recordsOf("box"), "-");
     exec("lyevent", {{"id", "box"}, {"mode", "enable"}, {"type", "drag"}});
     EXPECT_TRUE(layer("box.inner.b")->isEventEnabled(ILayer::EVENT_DRAG));
+    EXPECT_EQ(recordsOf("box.a"), "lyc");
+    EXPECT_EQ(recordsOf("box.inner.b"), "lyc");
+}
+
+TEST_F(EventTagsTest, AContainersDisableReplaysOnlyOnTheLayersItReached) {
+    run(kNoteMacro);
+    exec("lyc", {{"id", "box.old"}, {"file", file}});
+    exec("lyevent", {{"id", "box"}, {"mode", "disable"}, {"type", "click"}});
+    // Made after the disable: it takes clicks, and must again after a load.
+    exec("lyc", {{"id", "box.new"}, {"file", file}});
+    exec("setonclick", {{"id", "box.new"}, {"label", "a"}});
+    exec("setonclick", {{"id", "box.old"}, {"label", "b"}});
+    EXPECT_TRUE(layer("box.new")->isEventEnabled(ILayer::EVENT_CLICK));
+    EXPECT_FALSE(layer("box.old")->isEventEnabled(ILayer::EVENT_CLICK));
+
+    replayRecords();
+    EXPECT_TRUE(layer("box.new")->isEventEnabled(ILayer::EVENT_CLICK));
+    EXPECT_FALSE(layer("box.old")->isEventEnabled(ILayer::EVENT_CLICK));
+
+    // A save from before the records went to the layers holds the container's; an enable on the
+    // container still clears it.
+    layerRecords().appendTag("box", CScriptBlock("lyevent", 1));
+    layerRecords().getWritableRecords()["box"].back().getAttributes() = {
+        {"id", "box"}, {"mode", "disable"}, {"type", "click"}};
+    exec("lyevent", {{"id", "box"}, {"mode", "enable"}, {"type", "click"}});
     EXPECT_EQ(recordsOf("box"), "");
+    EXPECT_EQ(recordsOf("box.old"), "lyc,setonclick");
 }
 
 TEST_F(EventTagsTest, OverlappingLayersRunOneClickUnlessTheyPenetrate) {
@@ -177,9 +207,8 @@ TEST_F(EventTagsTest, OverlappingLayersRunOneClickUnlessTheyPenetrate) {
         const char* frontPenetration;
         const char* log;
     };
-    // "1" is drawn behind "2"; the pass reaches the rearmost layer first. Handlers with only
-    // "handler" stack up, so the one reached last runs first.
-    const Case cases[] = {{"0", "xback"}, {"1", "xfrontback"}};
+    // "1" is drawn behind "2"; the pass reaches the rearmost layer first, and its handler runs first.
+    const Case cases[] = {{"0", "xback"}, {"1", "xbackfront"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frontPenetration);
         run(kNoteMacro);
@@ -236,11 +265,12 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("6"));
     events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("7"));
     more();
-    // Handlers with only "handler" stack up: the last one runs first.
-    EXPECT_EQ(log(), "x76431");
+    // Each runs after the one before has brought the script back to its wait, in order of arrival.
+    EXPECT_EQ(log(), "x13467");
+    EXPECT_TRUE(core->getCallStack().empty());
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("8"));
     more();
-    EXPECT_EQ(log(), "x764318");
+    EXPECT_EQ(log(), "x134678");
 
     // While the avoid screen shows nothing runs, and nothing is used up: the frame's click is still
     // there to take.
@@ -250,7 +280,25 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
     EXPECT_TRUE(core->getQueuedHandlers().empty());
     events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"));
     more();
-    EXPECT_EQ(log(), "x764318a");
+    EXPECT_EQ(log(), "x134678a");
+}
+
+TEST_F(EventTagsTest, AJumpAfterACallInOneFrameRunsAtTheLevelTheScriptWaitedAt) {
+    run(kNoteMacro);
+    CScriptBlock rollout("setonrollout");
+    rollout.setAttribute("handler", "note");
+    rollout.setAttribute("which", "o");
+    CScriptBlock click("setonclick");
+    click.setAttribute("file", "main.iet");
+    click.setAttribute("label", "a");
+    // The pointer leaves one button and clicks another in the same frame.
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, true, rollout);
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, click);
+    more();
+    EXPECT_EQ(log(), "xoA");
+    EXPECT_TRUE(core->getCallStack().empty());
+    EXPECT_TRUE(core->getQueuedHandlers().empty());
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
 }
 
 TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
@@ -367,7 +415,7 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     music.endCallbacks[4]();
     effects.endCallbacks[9]();
     more();
-    EXPECT_EQ(log(), "xdoormusic");
+    EXPECT_EQ(log(), "xmusicdoor");
 
     exec("delonsoundfinish", {{"id", "door"}});
     exec("delonsoundfinish", {});

@@ -1,6 +1,7 @@
 // The tags that build the layer tree and set layer properties, over the real stage.
 #include <gtest/gtest.h>
 
+#include "display/layer.h"
 #include "display/tags/layer_properties.h"
 #include "foundation/fixed_point.h"
 #include "layer_tags_fixture.h"
@@ -170,10 +171,11 @@ TEST_F(LayerTagsTest, LycAndLydelReplaceAndDropWholeSubtreesWithTheirRecords) {
     }
     EXPECT_TRUE(layer("z"));
     EXPECT_EQ(recordsOf("z"), "lyc");
-    // A missing path: nothing, no message.
+    // A missing path: nothing but the level-2 line.
     takeLog();
     exec("animedel", {{"id", "nowhere"}});
-    EXPECT_TRUE(complaints().empty());
+    EXPECT_EQ(complaints(),
+              (std::vector<std::string>{"main.iet(7): [animedel id=\"nowhere\"] " + kLayerMessage}));
 }
 
 TEST_F(LayerTagsTest, LayersUnderAPictureOrAnAnimationAreNotMadeAndTheLogSaysSo) {
@@ -236,27 +238,79 @@ TEST_F(LayerTagsTest, DebugSkipMakesEmptyLayersAndDoesNotFlip) {
 }
 
 TEST_F(LayerTagsTest, MissingLayersAreReportedAtLevelTwo) {
+    struct Case {
+        const char* tag;
+        CScriptBlock::Attributes attributes;
+    };
+    // The first rows logged before: the tags that act on a layer say so alike when it is missing.
+    const Case cases[] = {
+        {"lydrag", {{"id", "nowhere"}}},
+        {"lydrag", {{"id", "!"}}},
+        {"lyprop", {{"id", "nowhere"}, {"left", "1"}}},
+        {"lyprop", {{"id", "~nosuchlayer"}, {"left", "1"}}},
+        {"lytween", {{"id", "nowhere"}, {"param", "left"}, {"to", "1"}, {"time", "10"}}},
+        {"lyedit", {{"id", "nowhere"}, {"mode", "gray"}}},
+        {"lysave", {{"id", "nowhere"}, {"file", "out.png"}}},
+        {"setonclick", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setonrollover", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setonrollout", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setondragin", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setondrag", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setondragout", {{"id", "nowhere"}, {"label", "a"}}},
+        {"setonclick", {{"id", "a.b"}, {"label", "a"}}},
+        {"lyevent", {{"id", "nowhere"}, {"type", "click"}, {"mode", "init"}, {"label", "a"}}},
+        {"lyevent", {{"id", "nowhere"}, {"type", "click"}, {"mode", "disable"}}},
+        {"lytweendel", {{"id", "nowhere"}}},
+        {"lytweendel", {{"id", "~nosuchlayer"}}},
+        {"lydel", {{"id", "nowhere"}}},
+        {"animedel", {{"id", "nowhere"}}},
+    };
     const std::string file = image("a.png", 4, 4, 0xffffffff);
     run("");
     exec("lyc", {{"id", "a"}, {"file", file}});
     takeLog();
-    exec("lydrag", {{"id", "nowhere"}});
-    exec("lydrag", {{"id", "!"}});
-    exec("lyprop", {{"id", "nowhere"}, {"left", "1"}});
-    exec("lyprop", {{"id", "~nosuchlayer"}, {"left", "1"}});
+    for (const Case& c : cases) {
+        exec(c.tag, c.attributes);
+        EXPECT_EQ(complaints(), (std::vector<std::string>{std::string("main.iet(7): [") + c.tag + " id=\"" +
+                                                          c.attributes.at("id") + "\"] " + kLayerMessage}))
+            << c.tag << " " << c.attributes.at("id");
+        EXPECT_EQ(recordsOf(c.attributes.at("id")), "-") << c.tag;
+    }
+    // Found layers, and tags that only clear a place, say nothing.
     exec("lydrag", {{"id", "a"}});
-    EXPECT_EQ(complaints(), (std::vector<std::string>{
-                                "main.iet(7): [lydrag id=\"nowhere\"] " + kLayerMessage,
-                                "main.iet(7): [lydrag id=\"!\"] " + kLayerMessage,
-                                "main.iet(7): [lyprop id=\"nowhere\"] " + kLayerMessage,
-                                "main.iet(7): [lyprop id=\"~nosuchlayer\"] " + kLayerMessage,
-                            }));
-    EXPECT_EQ(recordsOf("nowhere"), "-");
-    EXPECT_EQ(recordsOf("~nosuchlayer"), "-");
+    exec("delonclick", {{"id", "nowhere"}});
+    exec("lytweendel", {{"id", "a"}});
+    exec("lyc", {{"id", "b"}, {"file", file}});
+    exec("lydel", {{"id", "b"}});
+    EXPECT_TRUE(complaints().empty());
     // Level 2 is below the debug level 1: nothing is written.
     core->getEngineLog().debugLevel = 1;
     exec("lydrag", {{"id", "nowhere"}});
+    exec("setonclick", {{"id", "nowhere"}, {"label", "a"}});
     EXPECT_TRUE(complaints().empty());
+}
+
+TEST_F(LayerTagsTest, ValuesOutsideATagsListAreReportedAtLevelTwo) {
+    const std::string file = image("a.png", 4, 4, 0xffffffff);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    takeLog();
+    exec("lyevent", {{"id", "a"}, {"type", "dblclick"}, {"mode", "init"}, {"label", "a"}});
+    exec("lyevent", {{"id", "a"}, {"type", "click"}, {"mode", "off"}});
+    exec("lytween", {{"id", "a"}, {"param", "alpah"}, {"to", "1"}, {"time", "10"}});
+    EXPECT_EQ(complaints(),
+              (std::vector<std::string>{
+                  "main.iet(7): [lyevent type=\"dblclick\"] is not one of click, rollover, rollout, "
+                  "dragin, drag, dragout; the tag does nothing",
+                  "main.iet(7): [lyevent mode=\"off\"] is not one of init, reset, enable, disable; the "
+                  "tag does nothing",
+                  "main.iet(7): [lytween param=\"alpah\"] is not one of left, top, alpha, xscale, yscale, "
+                  "rotate; the tag does nothing",
+              }));
+    // None of them changed or recorded anything.
+    EXPECT_EQ(recordsOf("a"), "lyc");
+    EXPECT_TRUE(layer("a")->isEventEnabled(ILayer::EVENT_CLICK));
+    EXPECT_FALSE(layer("a")->getEventHandler(ILayer::EVENT_CLICK));
 }
 
 TEST_F(LayerTagsTest, MemoryReportFollowsLydelOnlyInDebugMode) {

@@ -149,8 +149,10 @@ TEST_F(TweenTagsTest, TweensReachMessageLayersAndComplainAboutMissingTargets) {
     exec("lytween", {{"id", "nowhere"}, {"param", "left"}});
     exec("lytween", {{"id", "~"}, {"param", "anchorx"}});
     EXPECT_EQ(complaints(),
-              std::vector<std::string>{
-                  "main.iet(7): [lytween id=\"nowhere\"] 指定されたレイヤーが見つかりません。"});
+              (std::vector<std::string>{
+                  "main.iet(7): [lytween id=\"nowhere\"] 指定されたレイヤーが見つかりません。",
+                  "main.iet(7): [lytween param=\"anchorx\"] is not one of left, top, alpha, xscale, yscale, "
+                  "rotate; the tag does nothing"}));
     EXPECT_EQ(recordsOf("nowhere"), "-");
 }
 

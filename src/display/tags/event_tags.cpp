@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/layer.h"
 #include "display/stage.h"
@@ -88,11 +89,15 @@ std::function<void()> bindEvent(CEventTags& events, int type, bool penetration, 
 }
 
 // Sets (an empty function: removes) the handler of a layer event and records the tag, so that a load
-// replays every change in order.
+// replays every change in order. A handler set on no layer leaves a button dead, so that is said;
+// removing one from a layer already gone is the usual tidying up and stays quiet.
 void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBlock& tag, int type,
                           std::function<void()> handler, bool replay) {
     std::shared_ptr<CLayerSet> layer = findEventLayer(stage, tag);
-    if (!layer) return;
+    if (!layer) {
+        if (handler) context.logLayerNotFound(tag);
+        return;
+    }
     // Layers that are not image layers ignore it.
     layer->setEventHandler(type, std::move(handler));
     if (replay) return;
@@ -113,6 +118,18 @@ ISoundSet* findFinishingSound(CSoundSets* found, const CScriptBlock& tag, int& s
     if (!effect) return nullptr;
     soundId = *effect;
     return sounds.se.get();
+}
+
+// The image layers a "lyevent" on `id` reaches (the layer itself, or every one below a container),
+// by the paths their records live under.
+std::vector<std::string> reachedImagePaths(CStage& stage, const std::string& id) {
+    CVelorinLayer::LayerMap reached;
+    stage.rootLayer->collectAllLayers(id, reached);
+    std::vector<std::string> paths;
+    for (const auto& [path, layer] : reached) {
+        if (layer->getKind() == CLayerSet::KIND_IMAGE) paths.push_back(path);
+    }
+    return paths;
 }
 
 }  // namespace
@@ -205,11 +222,21 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
 
 void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
     std::shared_ptr<CLayerSet> layer = findEventLayer(stage_, tag);
-    if (!layer) return;
+    if (!layer) {
+        context_.logLayerNotFound(tag);
+        return;
+    }
     const std::string& typeText = tag.getAttribute("type");
     const int type = layerEventType(typeText);
-    if (type < 0) return;
+    if (type < 0) {
+        context_.logUnknownValue(tag, "type", "click, rollover, rollout, dragin, drag, dragout");
+        return;
+    }
     const std::string& mode = tag.getAttribute("mode");
+    if (mode != "init" && mode != "reset" && mode != "enable" && mode != "disable") {
+        context_.logUnknownValue(tag, "mode", "init, reset, enable, disable");
+        return;
+    }
     const std::string& id = tag.getAttribute("id");
     const bool image = layer->getKind() == CLayerSet::KIND_IMAGE;
     CLayerTagRecords* records = replay ? nullptr : findLayerRecords(context_);
@@ -229,10 +256,23 @@ void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
     } else if (mode == "enable") {
         // On a container: every image layer below it.
         layer->setEventEnabled(type, true);
-        if (records) records->eraseLayerTag(id, "lyevent", {{"mode", "disable"}, {"type", typeText}}, true);
-    } else if (mode == "disable") {
+        if (!records) return;
+        std::vector<std::string> paths = reachedImagePaths(*stage_, id);
+        // A container's own record too, from a save made before the records went to its layers.
+        paths.push_back(id);
+        for (const std::string& path : paths)
+            records->eraseLayerTag(path, "lyevent", {{"mode", "disable"}, {"type", typeText}}, true);
+    } else {
         layer->setEventEnabled(type, false);
-        if (records) records->recordLayerTag(tag, {"mode", "type"}, true);
+        if (!records) return;
+        // A container keeps no flag: the layers below it now are disabled, one made under it later
+        // takes its events. A load makes every layer before it replays anything else, so a record on
+        // the container would reach the later ones too; each layer reached keeps its own instead.
+        for (const std::string& path : reachedImagePaths(*stage_, id)) {
+            CScriptBlock reached = tag;
+            reached.setAttribute("id", path);
+            records->recordLayerTag(reached, {"mode", "type"}, true);
+        }
     }
 }
 

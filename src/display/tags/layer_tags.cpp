@@ -120,7 +120,14 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
     }
 }
 
-void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) { deleteLayers(tag, replay); }
+void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) {
+    // Checked here, not in deleteLayers: "lyc" and a deleting tween clear a place that may be empty.
+    if (stage_ && !stage_->rootLayer->findLayer(tag.getAttribute("id"))) {
+        context_.logLayerNotFound(tag);
+        return;
+    }
+    deleteLayers(tag, replay);
+}
 
 void CLayerTags::deleteLayers(const CScriptBlock& tag, bool replay) {
     CStage* display = stage_;

@@ -92,7 +92,10 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     }
     const std::string& param = tag.getAttribute("param");
     const IntSetter setter = tweenSetter(param);
-    if (!setter) return;
+    if (!setter) {
+        context_.logUnknownValue(tag, "param", "left, top, alpha, xscale, yscale, rotate");
+        return;
+    }
 
     int from = attributeToInt(tag.getAttribute("from"));
     int to = attributeToInt(tag.getAttribute("to"));
@@ -175,13 +178,15 @@ void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
         const CLayerTarget target = findLayerTarget(display->rootLayer, id);
         if (target.layer) {
             target.layer->finishTweens();
-        } else if (target.messageLayer) {
+        } else if (target.messageLayer && display->getMessageLayer(target.messageLayerName)) {
             auto found = display->messageLayerTweens.find(target.messageLayerName);
             if (found != display->messageLayerTweens.end()) {
                 // Copied: a finishing tween may start or end others on the same layer.
                 const std::set<int> ids = found->second;
                 for (int tweenId : ids) context_.getTweens().finishTween(tweenId);
             }
+        } else {
+            context_.logLayerNotFound(tag);
         }
     }
     if (replay) return;
