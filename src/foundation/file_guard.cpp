@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/nativelibrary.h"
 #include "platform/resolved_path.h"
+#include "platform/save_directory.h"
 
 namespace velorin {
 
@@ -113,9 +114,9 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
     std::string relative;
     if (!refused && platform::osPathBelow(roots.save, name, relative)) refused = kNoConvert;
     if (!refused) {
-        folder = platform::realFolder(roots.save);
+        folder = platform::saveFolderPath(roots.save);
         if (folder.empty() && !createDirectories(roots.save.empty() ? "." : roots.save))
-            folder = platform::realFolder(roots.save);
+            folder = platform::saveFolderPath(roots.save);
         if (folder.empty()) refused = kNoSaveFolder;
     }
     if (why) *why = refused;
@@ -133,7 +134,7 @@ std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& ro
     if (why) *why = refused;
     if (refused) return std::nullopt;
     // A save folder that is not there yet holds no file: every call on the path then fails.
-    return platform::CGuardedPath(true, platform::realFolder(roots.save), std::move(relative));
+    return platform::CGuardedPath(true, platform::saveFolderPath(roots.save), std::move(relative));
 }
 
 std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roots, const std::string& name,
@@ -144,7 +145,7 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
         if (why) *why = holdsControl(name) ? kControl : kNoConvert;
         return std::nullopt;
     }
-    const std::string save = platform::realFolder(roots.save);
+    const std::string save = platform::saveFolderPath(roots.save);
     std::string relative;
     if (isConfinedRelativePath(name)) {
         // A folder of the game that is the save folder, or leads there, holds what players copy

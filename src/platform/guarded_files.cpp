@@ -162,4 +162,8 @@ bool isRegularFile(const CGuardedPath& path) {
     return regular;
 }
 
+bool saveFolderReplaced(const CGuardedPath& path) {
+    return path.inSaveFolder() && saveFolder(path) < 0 && errno == ESTALE;
+}
+
 }  // namespace velorin::platform

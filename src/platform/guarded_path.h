@@ -61,5 +61,9 @@ std::FILE* openFile(const CGuardedPath& path, const char* mode);
 [[nodiscard]] bool createParentDirectories(const CGuardedPath& path);
 // True when a regular file is there (game data: on disk only).
 bool isRegularFile(const CGuardedPath& path);
+// True when the path's save folder is no longer where it was opened (it was swapped for a link or
+// another folder): every call on the path fails, and a writer's line says so in these words.
+bool saveFolderReplaced(const CGuardedPath& path);
+inline constexpr const char* kSaveFolderReplaced = "the save folder was replaced since the game opened it";
 
 }  // namespace velorin::platform
