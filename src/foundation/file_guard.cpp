@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/nativelibrary.h"
 #include "platform/resolved_path.h"
+#include "platform/save_directory.h"
 
 namespace velorin {
 
@@ -139,9 +140,9 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
     std::optional<std::string> relative;
     if (!refused && !(relative = platform::osPathBelow(roots.save, name))) refused = kNoConvert;
     if (!refused) {
-        folder = platform::realFolder(roots.save);
+        folder = platform::saveFolderPath(roots.save);
         if (folder.empty() && !createDirectories(roots.save.empty() ? "." : roots.save))
-            folder = platform::realFolder(roots.save);
+            folder = platform::saveFolderPath(roots.save);
         if (folder.empty()) refused = kNoSaveFolder;
     }
     if (why) *why = refused;
@@ -159,7 +160,7 @@ std::optional<platform::CGuardedPath> CFileGuard::savedPath(const CFileRoots& ro
     if (why) *why = refused;
     if (refused) return std::nullopt;
     // A save folder that is not there yet holds no file: every call on the path then fails.
-    return platform::CGuardedPath(true, platform::realFolder(roots.save), std::move(*relative));
+    return platform::CGuardedPath(true, platform::saveFolderPath(roots.save), std::move(*relative));
 }
 
 std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roots, const std::string& name,
@@ -171,7 +172,7 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
             refused = holdsControl(name) ? kControl : kNoConvert;
             return std::nullopt;
         }
-        const std::string save = platform::realFolder(roots.save);
+        const std::string save = platform::saveFolderPath(roots.save);
         if (isConfinedRelativePath(name)) {
             // A folder of the game that is the save folder, or leads there, holds what players copy
             // beside a save, and its links are theirs: the kernel keeps such a read in the save folder.

@@ -40,7 +40,8 @@ public:
     // not convert. The save folder is made when it is missing.
     static std::optional<platform::CGuardedPath> writePath(const CFileRoots& roots, const std::string& name,
                                                            const char** why = nullptr);
-    // A file of the save folder named relative to it, to be read there only (a save to load): refused
+    // A file of the save folder named relative to it, to be read there (a save to load) or written
+    // under one of the engine's own fixed names (its global and system data): refused
     // when the name leaves the folder, holds a control byte or does not convert.
     static std::optional<platform::CGuardedPath> savedPath(const CFileRoots& roots, const std::string& name,
                                                            const char** why = nullptr);

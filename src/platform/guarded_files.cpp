@@ -182,4 +182,8 @@ bool fileModificationTime(const CGuardedPath& path, int64_t& seconds) {
     return false;
 }
 
+bool saveFolderReplaced(const CGuardedPath& path) {
+    return path.inSaveFolder() && saveFolder(path) < 0 && errno == ESTALE;
+}
+
 }  // namespace velorin::platform

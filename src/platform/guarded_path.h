@@ -65,5 +65,9 @@ bool isRegularFile(const CGuardedPath& path);
 // The last-write time of a regular file there, in seconds since the epoch (game data: on disk only).
 // True on failure.
 [[nodiscard]] bool fileModificationTime(const CGuardedPath& path, int64_t& seconds);
+// True when the path's save folder is no longer where it was opened (it was swapped for a link or
+// another folder): every call on the path fails, and a writer's line says so in these words.
+bool saveFolderReplaced(const CGuardedPath& path);
+inline constexpr const char* kSaveFolderReplaced = "the save folder was replaced since the game opened it";
 
 }  // namespace velorin::platform

@@ -2,10 +2,14 @@
 // Files only the user who runs the game may read: secrets handed to the developer's own tools.
 #include <string>
 
+#include "platform/guarded_path.h"
+
 namespace velorin::platform {
 
 // Writes `bytes` to a new file of mode 0600 beside the target and renames it over the target. True on
 // failure; the old file then stays.
 [[nodiscard]] bool writePrivateFile(const std::string& enginePath, const std::string& bytes);
+// The same for a file of the save folder, reached through the folder's handle.
+[[nodiscard]] bool writePrivateFile(const CGuardedPath& path, const std::string& bytes);
 
 }  // namespace velorin::platform

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/resolved_path.h"
+#include "platform/save_folder_handle.h"
 #include "platform/staged_file.h"
 
 namespace velorin::platform {
@@ -38,27 +39,32 @@ bool processRuns(long id) {
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
-// Removes the temporary files of processes that are gone from the directory and, never through a
-// link, from its folders.
-void removeLeftovers(const std::string& directory, int depth) {
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing) return;
+// Removes the temporary files of processes that are gone from the folder `dir` (a handle, which
+// this takes) and, never through a link, from its folders.
+void removeLeftovers(int dir, int depth) {
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return;
+    }
     std::vector<std::string> folders;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const std::string path = directory + "/" + name;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) continue;
+        if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         long process = 0;
         if (S_ISDIR(info.st_mode)) {
-            if (depth > 0) folders.push_back(path);
+            if (depth > 0) folders.push_back(name);
         } else if (detail::isTemporaryName(name, process) && !processRuns(process)) {
-            (void)::unlink(path.c_str());
+            (void)::unlinkat(dir, name.c_str(), 0);
         }
     }
+    for (const std::string& folder : folders) {
+        const int below = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below >= 0) removeLeftovers(below, depth - 1);
+    }
     ::closedir(listing);
-    for (const std::string& folder : folders) removeLeftovers(folder, depth - 1);
 }
 
 }  // namespace
@@ -68,9 +74,26 @@ void setSaveDirectory(const std::string& enginePath) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     saveDirectory() = path;
     if (!path.empty()) {
-        removeLeftovers(path, kLeftoverDepth);
+        std::string real;
+        detail::forgetKeptFolder(path);
+        const int folder = detail::keptFolder(path, real);
+        // A handle of its own for the listing, whose position the kept one does not share.
+        const int listed = folder < 0 ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listed >= 0) removeLeftovers(listed, kLeftoverDepth);
         clearPathCache();
     }
+}
+
+std::string saveFolderPath(const std::string& enginePath) {
+    std::string osPath;
+    if (!enginePath.empty() && toOsName(enginePath, osPath)) return "";
+    std::string real;
+    if (detail::keptFolder(osPath, real) < 0 && !enginePath.empty()) {
+        // Only a folder not yet kept is looked for under another case, as every lookup does.
+        const std::string matched = toOsPath(enginePath);
+        if (matched != osPath) (void)detail::keptFolder(matched, real);
+    }
+    return real;
 }
 
 namespace detail {

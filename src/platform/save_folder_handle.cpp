@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -21,18 +22,23 @@ bool g_lastUsedOpenat2 = false;
 // Set once the kernel answers that it has no openat2.
 bool g_noOpenat2 = false;
 
+struct Kept {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 struct Folders {
     std::mutex lock;
-    std::map<std::string, int> handles;
+    // By the path each folder was opened at.
+    std::map<std::string, Kept> handles;
+    // The spellings keptFolder was given, and the path each one was opened at.
+    std::map<std::string, std::string> spellings;
 };
 
 Folders& folders() {
     static auto* kept = new Folders;
     return *kept;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int openat2Beneath(int dir, const char* path, int flags, mode_t mode) {
@@ -107,26 +113,92 @@ int walk(int dir, const std::string& relative, int flags, mode_t mode) {
     return result;
 }
 
+// The spelling in one form: absolute, no "." or ".." levels, no trailing separator.
+std::string spellingOf(const std::string& osPath) {
+    std::string path = std::filesystem::path(absoluteOsPath(osPath)).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The path the kernel opened `fd` at, or "" when it cannot tell.
+std::string openedAt(int fd, const std::string& spelling) {
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length > 0 && static_cast<size_t>(length) < sizeof buffer && buffer[0] == '/')
+        return std::string(buffer, static_cast<size_t>(length));
+    return realOsPath(spelling);
+}
+
+// Keeps `fd` as the handle of `real` (the caller holds the lock). A folder kept before at that path
+// whose handle may still be in use elsewhere is left open.
+int keep(Folders& kept, const std::string& real, int fd) {
+    struct stat held {};
+    if (real.empty() || ::fstat(fd, &held) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    Kept& entry = kept.handles[real];
+    if (entry.fd >= 0 && entry.device == held.st_dev && entry.inode == held.st_ino) {
+        ::close(fd);
+        return entry.fd;
+    }
+    entry = {fd, held.st_dev, held.st_ino};
+    return fd;
+}
+
 }  // namespace
+
+int keptFolder(const std::string& osPath, std::string& real) {
+    real.clear();
+    const std::string spelling = spellingOf(osPath);
+    if (spelling.empty() || spelling[0] != '/') return -1;
+    Folders& kept = folders();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    const auto known = kept.spellings.find(spelling);
+    if (known != kept.spellings.end()) {
+        const auto it = kept.handles.find(known->second);
+        if (it != kept.handles.end()) {
+            real = known->second;
+            return it->second.fd;
+        }
+    }
+    // The one time this spelling is resolved: the links a player made on the way are followed.
+    const int fd = ::open(spelling.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const std::string opened = openedAt(fd, spelling);
+    const int handle = keep(kept, opened, fd);
+    if (handle < 0) return -1;
+    kept.spellings[spelling] = opened;
+    real = opened;
+    return handle;
+}
+
+void forgetKeptFolder(const std::string& osPath) {
+    Folders& kept = folders();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    kept.spellings.erase(spellingOf(osPath));
+}
 
 int folderHandle(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') return -1;
     Folders& kept = folders();
     std::lock_guard<std::mutex> guard(kept.lock);
-    struct stat now {};
-    const bool exists = ::stat(folder.c_str(), &now) == 0;
-    auto it = kept.handles.find(folder);
-    if (it != kept.handles.end()) {
-        struct stat held {};
-        if (exists && ::fstat(it->second, &held) == 0 && sameFile(held, now)) return it->second;
-        ::close(it->second);
-        kept.handles.erase(it);
+    const auto it = kept.handles.find(folder);
+    if (it == kept.handles.end()) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return fd < 0 ? -1 : keep(kept, folder, fd);
     }
-    if (!exists) return -1;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    kept.handles.emplace(folder, fd);
-    return fd;
+    // The handle is what is written through; the path only tells whether the folder is still the
+    // one the game saves in. A folder swapped for a link or another folder takes no file, not even
+    // through the handle of the one it replaced.
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) != 0 || now.st_dev != it->second.device ||
+        now.st_ino != it->second.inode) {
+        errno = ESTALE;
+        return -1;
+    }
+    return it->second.fd;
 }
 
 int openBeneath(int dir, const std::string& relative, int flags, mode_t mode) {

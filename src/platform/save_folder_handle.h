@@ -1,15 +1,25 @@
 #pragma once
 // Files of a folder reached relative to a handle of it, so that the kernel keeps every step inside:
 // openat2 with RESOLVE_BENEATH where the kernel has it, else one component at a time with O_NOFOLLOW
-// (a link is then never followed at all). The handles of folders are opened once and kept.
+// (a link is then never followed at all). The handles of folders are opened once and kept, never
+// opened again for the same path.
 #include <sys/types.h>
 
 #include <string>
 
 namespace velorin::platform::detail {
 
-// The handle of the folder (an absolute OS path without links), opened for reading as a directory
-// and kept; -1 when it cannot be opened. A folder that was replaced since is opened again.
+// The save folder named by `osPath` (absolute, or relative to the current directory; links on the
+// way are followed this once), opened for reading as a directory and kept: the first call for that
+// spelling resolves and opens it, later ones give the same handle without looking at the path again.
+// The path it was opened at (absolute, no links) in `real`. -1 when it cannot be opened.
+int keptFolder(const std::string& osPath, std::string& real);
+// Forgets the folder kept for that spelling, so that the next keptFolder opens it again: the game
+// changed where saves go.
+void forgetKeptFolder(const std::string& osPath);
+// The kept handle of the folder by the path it was opened at (as keptFolder gives it; a folder never
+// kept is opened and kept now). -1 with errno ESTALE when that path no longer reaches the folder the
+// handle holds: it was swapped for a link or another folder since, and nothing is written there.
 int folderHandle(const std::string& folder);
 // Opens `relative` ('/' separators, no ".." level) below the folder handle `dir` with open flags and
 // a creation mode, never leaving the folder. -1 with errno on failure (EXDEV or ELOOP for a link that

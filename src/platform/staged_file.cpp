@@ -124,7 +124,8 @@ bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned 
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, target.relative(), last);
     if (parent < 0) {
-        error = describe("cannot open the folder of the file");
+        error = folder < 0 && errno == ESTALE ? kSaveFolderReplaced
+                                              : describe("cannot open the folder of the file");
         return true;
     }
     const bool failed = create(parent, last, error, mode);

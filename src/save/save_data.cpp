@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 
-#include "foundation/dynamic_variables.h"
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "save/save_file.h"
@@ -55,28 +54,22 @@ void CSaveData::logError(const char* format, ...) {
     host_.logSaveError(line);
 }
 
-std::string CSaveData::pathOf(const std::string& file) {
-    const std::string directory = CDynamicVariables::getInstance().getString("SaveDataPath");
-    if (directory.empty()) return file;
-    const char last = directory.back();
-    return last == '\\' || last == '/' ? directory + file : directory + "\\" + file;
-}
-
 bool CSaveData::writeFile(const std::string& file, CSerializer& serializer, uint8_t kind,
                           uint32_t& sizeHint) {
-    // A scene save's name comes from a script (or a save's variables); the global files are the
-    // engine's own names.
+    // A scene save's name comes from a script (or a save's variables) and is judged; the global
+    // files are the engine's own names. Both are written through the save folder's one handle.
     const char* refused = nullptr;
-    std::optional<platform::CGuardedPath> guarded;
-    if (kind == SAVE_KIND_SCENE) guarded = CFileGuard::writePath(CFileRoots::fromSettings(), file, &refused);
-    if (refused) {
-        logError("save file %s: %s; not written", shownName(file).c_str(), refused);
+    const CFileRoots roots = CFileRoots::fromSettings();
+    const std::optional<platform::CGuardedPath> guarded = kind == SAVE_KIND_SCENE
+                                                              ? CFileGuard::writePath(roots, file, &refused)
+                                                              : CFileGuard::savedPath(roots, file, &refused);
+    if (!guarded) {
+        logError("save file %s: %s; not written", shownName(file).c_str(), refused ? refused : "refused");
         return true;
     }
     uint32_t length = 0;
     std::string error;
-    if (guarded ? writeSaveFile(*guarded, serializer, kind, length, error)
-                : writeSaveFile(pathOf(file), serializer, kind, length, error)) {
+    if (writeSaveFile(*guarded, serializer, kind, length, error)) {
         logError("save file %s cannot be written (%s); the previous file stays", file.c_str(), error.c_str());
         return true;
     }

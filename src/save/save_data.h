@@ -52,8 +52,6 @@ public:
     uint32_t getGlobalSizeHint() const { return globalSizeHint_; }
     uint32_t getSystemSizeHint() const { return systemSizeHint_; }
 
-    // The path of a save file (or a screenshot) in the save directory.
-    static std::string pathOf(const std::string& file);
     // Every owner of scene state in the layout table's owner order: the engine's parts and the
     // save data.
     std::vector<ISceneOwner*> sceneOwners();

@@ -179,7 +179,8 @@ bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, 
     std::vector<uint8_t> body;
     if (encodeStream(serializer, kind, length, header, body, error)) return true;
     if (platform::createParentDirectories(path)) {
-        error = "cannot create the directory";
+        error = platform::saveFolderReplaced(path) ? platform::kSaveFolderReplaced
+                                                   : "cannot create the directory";
         return true;
     }
     const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());

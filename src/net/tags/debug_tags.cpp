@@ -4,6 +4,7 @@
 #include <random>
 
 #include "foundation/dynamic_variables.h"
+#include "foundation/file_guard.h"
 #include "net/net_port.h"
 #include "net/tags/debug_server.h"
 #include "platform/fs.h"
@@ -36,12 +37,20 @@ std::string makeToken() {
     return token;
 }
 
+// The token file's name as the log shows it.
 std::string tokenPath() {
     std::string folder = CDynamicVariables::getInstance().getString("SaveDataPath");
-    // A first run may not have made its save folder yet.
-    if (!folder.empty() && !platform::isDirectory(folder)) (void)platform::createDirectory(folder);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder + CDebugTags::TOKEN_FILE;
+}
+
+// The token file, reached through the save folder's handle like every file of it.
+std::optional<platform::CGuardedPath> tokenFile() {
+    const CFileRoots roots = CFileRoots::fromSettings();
+    // A first run may not have made its save folder yet.
+    if (!roots.save.empty() && !platform::isDirectory(roots.save))
+        (void)platform::createDirectory(roots.save);
+    return CFileGuard::savedPath(roots, CDebugTags::TOKEN_FILE);
 }
 
 }  // namespace
@@ -52,7 +61,7 @@ CDebugTags::~CDebugTags() {
     // The terminating zero is part of the message. A debugger that is gone cannot be told, and the
     // engine ends either way.
     if (channel_) (void)channel_->send("EXIT", 5);
-    if (!tokenPath_.empty()) (void)platform::removeFile(tokenPath_);
+    if (tokenFile_) (void)platform::removeFile(*tokenFile_);
 }
 
 void CDebugTags::pollChannel(const std::string& text) {
@@ -87,16 +96,16 @@ void CDebugTags::tagDebug(CScriptBlock& tag, bool) {
 
 void CDebugTags::startServer(uint16_t port) {
     if (token_.empty()) {
-        const std::string path = tokenPath();
+        std::optional<platform::CGuardedPath> file = tokenFile();
         const std::string token = makeToken();
-        if (platform::writePrivateFile(path, token + "\n")) {
+        if (!file || platform::writePrivateFile(*file, token + "\n")) {
             // Without the file no tool could use the server; running it would only open a port.
             context_.log(LOG_LEVEL_ERROR, "debug server: %s cannot be written; the server does not start",
-                         path.c_str());
+                         tokenPath().c_str());
             return;
         }
         token_ = token;
-        tokenPath_ = path;
+        tokenFile_ = std::move(file);
     }
     // The previous server goes first, with its connections, so that the new one can take its port.
     server_.reset();

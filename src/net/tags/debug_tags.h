@@ -3,10 +3,12 @@
 // the debug HTTP server, "debugprint" writes a line to the log, "debugreload" loads the running
 // scripts again. None of them is recorded for saves.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "net/net_port.h"
+#include "platform/guarded_path.h"
 #include "script/tag_context.h"
 
 namespace velorin {
@@ -52,7 +54,7 @@ private:
     CStage* stage_;
     std::string token_;
     // The token file written for this run; empty until then.
-    std::string tokenPath_;
+    std::optional<platform::CGuardedPath> tokenFile_;
     std::shared_ptr<IDebugChannel> channel_;
     std::shared_ptr<IDebugServer> server_;
     std::string channelName_ = CHANNEL_NAME;
