@@ -23,20 +23,18 @@ constexpr size_t kMaxBytes = size_t{512} << 20;
 // Tags written as text or in Lua inside each other: a game writes one level, a few at most.
 constexpr int kMaxInnerDepth = 4;
 
-// Whether `name` ends in "." and the three lower-case letters of `extension`, in any letter case.
+// Whether `name` ends in "." and the lower-case letters of `extension`, in any letter case.
 bool endsWithExtension(std::string_view name, std::string_view extension) {
-    if (name.size() < 4) return false;
-    std::string_view tail = name.substr(name.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == extension[0] && (tail[2] | 0x20) == extension[1] &&
-           (tail[3] | 0x20) == extension[2];
+    if (name.size() <= extension.size()) return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    if (name[name.size() - extension.size() - 1] != '.') return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        if ((tail[i] | 0x20) != extension[i]) return false;
+    }
+    return true;
 }
 
 bool endsWithScriptExtension(std::string_view name) { return endsWithExtension(name, "iet"); }
-
-bool endsWithSharedObject(std::string_view name) {
-    return name.size() >= 3 && name[name.size() - 3] == '.' && (name[name.size() - 2] | 0x20) == 's' &&
-           (name.back() | 0x20) == 'o';
-}
 
 // The names under which the game queues a tag whose name it computes: from a handler written as an
 // expression, and from its Lua code. Neither can be a tag name.
@@ -288,7 +286,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     for (const auto& [attribute, value] : block.getAttributes()) {
         if (endsWithScriptExtension(value)) noteName(value, pending);
         // A module passed on to a macro, named with its ending, is a module the game names.
-        if (endsWithExtension(value, "dll") || endsWithSharedObject(value)) noteModule(value);
+        if (endsWithExtension(value, "dll") || endsWithExtension(value, "so")) noteModule(value);
         if (attribute == "handler" && !value.empty() && !isCodeExpression(value)) handlers_.insert(value);
     }
     const CTagCode* code = tags_.findCode(block.getName());

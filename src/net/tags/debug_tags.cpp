@@ -44,13 +44,10 @@ std::string tokenPath() {
     return folder + CDebugTags::TOKEN_FILE;
 }
 
-// The token file, reached through the save folder's handle like every file of it.
+// The token file, reached through the save folder's handle like every file of it; the guard makes
+// the save folder a first run may not have made yet.
 std::optional<platform::CGuardedPath> tokenFile() {
-    const CFileRoots roots = CFileRoots::fromSettings();
-    // A first run may not have made its save folder yet.
-    if (!roots.save.empty() && !platform::isDirectory(roots.save))
-        (void)platform::createDirectory(roots.save);
-    return CFileGuard::savedPath(roots, CDebugTags::TOKEN_FILE);
+    return CFileGuard::writePath(CFileRoots::fromSettings(), CDebugTags::TOKEN_FILE);
 }
 
 }  // namespace
