@@ -4,14 +4,19 @@
 
 namespace velorin {
 
+void ITagContext::logAttribute(int level, const CScriptBlock& tag, const std::string& key,
+                               const std::string& value, const std::string& text) {
+    log(level, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
+        key.c_str(), value.c_str(), text.c_str());
+}
+
 void ITagContext::logLayerNotFound(const CScriptBlock& tag) {
-    log(LOG_LEVEL_WARNING, "%s(%d): [%s id=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
-        tag.getName().c_str(), tag.getAttribute("id").c_str(), getTexts().layerNotFound.c_str());
+    logAttribute(LOG_LEVEL_WARNING, tag, "id", tag.getAttribute("id"), getTexts().layerNotFound);
 }
 
 void ITagContext::logFileRefused(const CScriptBlock& tag, const char* key, const char* why) {
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s %s=\"%s\"] not read: %s", getCaret().file.c_str(), tag.getLine(),
-        tag.getName().c_str(), key, shownName(tag.getAttribute(key)).c_str(), why ? why : kReadRefused);
+    logAttribute(LOG_LEVEL_ERROR, tag, key, shownName(tag.getAttribute(key)),
+                 std::string("not read: ") + (why ? why : kReadRefused));
 }
 
 bool ITagContext::logIfRefused(const CScriptBlock& tag, const char* key) {
@@ -23,16 +28,14 @@ bool ITagContext::logIfRefused(const CScriptBlock& tag, const char* key) {
 }
 
 void ITagContext::logUnknownValue(const CScriptBlock& tag, const char* key, const char* known) {
-    log(LOG_LEVEL_WARNING, "%s(%d): [%s %s=\"%s\"] is not one of %s; the tag does nothing",
-        getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(), key, tag.getAttribute(key).c_str(),
-        known);
+    logAttribute(LOG_LEVEL_WARNING, tag, key, tag.getAttribute(key),
+                 std::string("is not one of ") + known + "; the tag does nothing");
 }
 
 void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
     // A name the guard refuses is no missing file: a save may have named it to probe outside.
     if (logIfRefused(tag, key)) return;
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(),
-        tag.getName().c_str(), key, tag.getAttribute(key).c_str(), getTexts().fileNotFound.c_str());
+    logAttribute(LOG_LEVEL_ERROR, tag, key, tag.getAttribute(key), getTexts().fileNotFound);
 }
 
 bool ITagContext::refusesComputedCode(const CScriptBlock& tag, const std::string& key) {

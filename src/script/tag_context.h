@@ -122,6 +122,10 @@ public:
     // cannot be read (the attribute `key` names it; a name the file guard refuses says why).
     void logLayerNotFound(const CScriptBlock& tag);
     void logFileNotFound(const CScriptBlock& tag, const char* key);
+    // One line about an attribute of the tag, in the form every such line takes:
+    // "file(line): [tag key="value"] text".
+    void logAttribute(int level, const CScriptBlock& tag, const std::string& key, const std::string& value,
+                      const std::string& text);
     // The level-1 line about a file the attribute `key` names that the file guard refused, with its
     // reason `why`.
     void logFileRefused(const CScriptBlock& tag, const char* key, const char* why);

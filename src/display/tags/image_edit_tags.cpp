@@ -69,9 +69,7 @@ void CImageEditTags::registerTags(CTagTable& table) {
 }
 
 void CImageEditTags::logAbout(int level, const CScriptBlock& tag, const char* key, const char* message) {
-    context_.log(level, "%s(%d): [%s %s=\"%s\"] %s", context_.getCaret().file.c_str(), tag.getLine(),
-                 tag.getName().c_str(), key, tag.getAttribute(key).c_str(),
-                 platform::utf8ToGame(message).c_str());
+    context_.logAttribute(level, tag, key, tag.getAttribute(key), platform::utf8ToGame(message));
 }
 
 std::shared_ptr<CLayerSet> CImageEditTags::findPictureLayer(const CScriptBlock& tag,

@@ -76,10 +76,8 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
             // "#00FF00" reads as 0 and, not being six characters, as a colour with alpha: the layer
             // shows nothing at all.
             if (!replay && !isHexNumber(color))
-                context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s color=\"%s\"] %s",
-                             context_.getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
-                             color.c_str(),
-                             platform::utf8ToGame("色は16進数の RRGGBB か AARRGGBB で書きます。").c_str());
+                context_.logAttribute(LOG_LEVEL_WARNING, tag, "color", color,
+                                      platform::utf8ToGame("色は16進数の RRGGBB か AARRGGBB で書きます。"));
             surface->lock();
             surface->fill(hexToUint(color));
             surface->commitPixels();
@@ -173,9 +171,8 @@ void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
             if (isLayerProperty(name) ||
                 std::find(std::begin(kLayerOnly), std::end(kLayerOnly), name) != std::end(kLayerOnly))
                 continue;
-            context_.log(LOG_LEVEL_WARNING, "%s(%d): [%s %s=\"%s\"] %s", context_.getCaret().file.c_str(),
-                         tag.getLine(), tag.getName().c_str(), name.c_str(), value.c_str(),
-                         platform::utf8ToGame("このタグにこの属性はありません。").c_str());
+            context_.logAttribute(LOG_LEVEL_WARNING, tag, name, value,
+                                  platform::utf8ToGame("このタグにこの属性はありません。"));
         }
     }
     CStage* display = stage_;
