@@ -180,7 +180,7 @@ TEST_P(HostileScriptPositionTest, AForeignScriptFailsTheLoadAndChangesNothing) {
     const int32_t index = core->getCaret().blockIndex;
 
     EXPECT_TRUE(saveData().load("crafted.dat", false));
-    EXPECT_EQ(logCount("which is no script of the game; not loaded"), 1u);
+    EXPECT_EQ(logCount("save data: the scene names the script \""), 1u);
     EXPECT_EQ(value("mark"), "after");
     EXPECT_EQ(core->getCaret().file, "main.iet");
     EXPECT_EQ(core->getCaret().blockIndex, index);
@@ -451,20 +451,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {"mode", "init"},
                                                          {"file", "../outside/x.iet"}})),
                                 "", true,
-                                "script \"../outside/x.iet\" in the layer records (outside the game "
-                                "folder)"},
+                                "script \"../outside/x.iet\" in the layer records, which leaves the "
+                                "game folder; not loaded"},
                       RouteCase{"CaretInAScriptBesideTheSave",
                                 [](CCraftedScene& s,
                                    const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
                                 "game", true,
-                                "script \"notes.iet\" in the script position (named by none of the "
-                                "game's scripts)"},
+                                "script \"notes.iet\" in the script position, which is named by none of "
+                                "the game's scripts; not loaded"},
                       RouteCase{"CaretInTheSaveFolder",
                                 [](CCraftedScene& s,
                                    const std::string&
                                        folder) { s.at<CCaret>("caret") = CCaret(folder + "\\notes.iet", 0); },
-                                "sub",
-                                true, "in the script position (in the save folder)"},
+                                "sub", true, "in the script position, which lies in the save folder"},
                       RouteCase{"MacroFileBesideTheSaveNamedByAHandler",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::vector<std::string>>("macroFiles").push_back("notes.iet");
@@ -472,8 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         block("setonclick", {{"id", "b"}, {"handler", "evil"}}));
                                 },
                                 "game", true,
-                                "script \"notes.iet\" in the macro files (named by none of the game's "
-                                "scripts)"},
+                                "script \"notes.iet\" in the macro files, which is named by none of the "
+                                "game's "
+                                "scripts; not loaded"},
                       RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
                                 "game", false, "the script position: [save file=main.iet]"},
                       RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
@@ -498,12 +498,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the script position: [exit]"},
                       RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
                                 "the script position: [reset]"},
-                      RouteCase{"CaretInAScriptNamedByALuaString",
-                                [](CCraftedScene& s,
-                                   const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
-                                "game", true,
-                                "script \"b.iet\" in the script position (named by none of the game's "
-                                "scripts)"},
+                      RouteCase{
+                          "CaretInAScriptNamedByALuaString",
+                          [](CCraftedScene& s,
+                             const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
+                          "game", true,
+                          "script \"b.iet\" in the script position, which is named by none of the game's "
+                          "scripts; not loaded"},
                       RouteCase{"LuaEventFunctionTheGameNeverBinds",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::string>("luaOnEnterFrame") = "wipe";
@@ -568,17 +569,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "(util: the game's Lua code includes it as code)"),
         downloadOver("DownloadOverTheNameTheLoaderCompletes", "macro",
                      "(macro: the game's scripts run it as a script)"),
-        handedOver("PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8",
-                   caretIn("quick.dat"), {}, true,
-                   "script \"quick.dat\" in the script position (named by none of the game's scripts)"),
+        handedOver(
+            "PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8", caretIn("quick.dat"),
+            {}, true,
+            "script \"quick.dat\" in the script position, which is named by none of the game's scripts"),
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
             [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
-            "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); "
-            "not loaded"),
-        handedOver("PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet",
-                   "*sjis\n[jump file=\"\x83\x5c\"]\n", "shift_jis", caretIn("\x83.iet"), {}, true,
-                   "script \"\x83.iet\" in the script position (named by none of the game's scripts)"),
+            "[setonclick] file=\"quick.dat\" came from variables and is named by none of the game's scripts; "
+            "not run"),
+        handedOver(
+            "PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet", "*sjis\n[jump file=\"\x83\x5c\"]\n",
+            "shift_jis", caretIn("\x83.iet"), {}, true,
+            "script \"\x83.iet\" in the script position, which is named by none of the game's scripts"),
         RouteCase{"ButtonWhoseComputedHandlerTheGameNeverWrites",
                   record(block("setonclick",
                                {{"id", "b"}, {"handler", "httpget"}, {"url", "http://127.0.0.1:9/x"}})),
@@ -588,7 +591,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "the script position: [exit]",
                   "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n"},
         RouteCase{"CallluaOfALibraryFunctionTheSaveNames", noChange, "game", false,
-                  "[Lua] os.exit is no function of the game", "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
+                  "[calllua] function=\"os.exit\" came from variables and names no function of the game's "
+                  "Lua code; "
+                  "not run",
+                  "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
                   [](CVelorin& core) {
                       static_cast<testing::FakeLua&>(core.getLua()).foreign.insert("os.exit");
                       runFrom("call", {{"f.fn", "os.exit"}})(core);
@@ -769,9 +775,9 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
         const char* next;
         const char* why;
     };
-    const Case cases[] = {{"../outside/x.iet", "outside the game folder"},
-                          {"/tmp/x.iet", "outside the game folder"},
-                          {"notes.iet", "named by none of the game's scripts"}};
+    const Case cases[] = {{"../outside/x.iet", "leaves the game folder"},
+                          {"/tmp/x.iet", "leaves the game folder"},
+                          {"notes.iet", "is named by none of the game's scripts"}};
     for (const Case& c : cases) {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
         // The name comes from a variable alone (as a save brings it): no script of the game holds it.
@@ -781,8 +787,8 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
             (*files)[name] = "[lua]marker = 1[/lua]\n[exit]\n";
         ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << c.next;
         EXPECT_EQ(value("t.after"), "1") << c.next;
-        EXPECT_EQ(countIn(takeLog(), std::string("the script \"") + c.next + "\" is no script of the game (" +
-                                         c.why + "); not loaded"),
+        EXPECT_EQ(countIn(takeLog(), std::string("main.iet(1): [jump] file=\"") + c.next +
+                                         "\" came from variables and " + c.why + "; not run"),
                   1u)
             << c.next;
         for (const std::string& call : calls) EXPECT_EQ(call.find("marker"), std::string::npos) << call;

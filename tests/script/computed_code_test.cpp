@@ -64,8 +64,9 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
     };
     CGameScripts& scripts = core->getGameScripts();
     const std::vector<std::string> macroFiles = {"macro.iet"};
+    const CGameScripts::CRunning now{scripts.macrosIn(macroFiles), {}};
     for (const ComputedCase& c : cases) {
-        const char* why = scripts.whyBeyondGame(c.kind, c.value, scripts.macrosIn(macroFiles));
+        const char* why = scripts.whyNotWritten(c.kind, c.value, now);
         if (c.why) {
             EXPECT_STREQ(why, c.why) << c.value;
         } else {
@@ -94,12 +95,13 @@ TEST_F(ComputedCodeTest, OnlyWhatTheGameComputedIsJudged) {
                     "module the game never names; not run"),
               1)
         << ::testing::PrintToString(log);
-    // Evaluated inside a tag built from the game's own text: judged as the inner tag runs.
-    EXPECT_EQ(count("[callnative] module=\"evil\" came from variables and names a module the game never "
-                    "names; not run"),
+    // Evaluated inside a tag built from the game's own text: judged as the inner tag runs, before
+    // the tag filter sees it.
+    EXPECT_EQ(count("main.iet(4): [callnative] module=\"evil\" came from variables and names a module the "
+                    "game never names; not run"),
               1)
         << ::testing::PrintToString(log);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "filter callnative"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "filter callnative"), 0);
 }
 
 }  // namespace
