@@ -9,12 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"
+#include "script/lua/clua.h"
+#include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
@@ -33,6 +37,24 @@ CScriptBlock block(const std::string& name, const CScriptBlock::Attributes& attr
 
 class HostileSaveTest : public testing::SaveCoreTest {
 protected:
+    void adjustServices(CCoreServices& services) override {
+        SaveCoreTest::adjustServices(services);
+        if (realLua) services.makeLua = [](ILuaHost& host) { return std::make_shared<CLua>(&host); };
+    }
+    // Whether a global of the real Lua bridge is set.
+    bool luaGlobalSet(const std::string& name) {
+        return core->getLua().doString("assert(" + name + " == nil)");
+    }
+    // Frames with a real pause between them, so that a request a tag sent would reach a server.
+    void framesWithPauses(int count) {
+        for (int i = 0; i < count; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // The core is built with the real Lua bridge in place of the recording fake.
+    bool realLua = false;
     size_t logCount(const std::string& text) { return countIn(takeLog(), text); }
     static size_t countIn(const std::vector<std::string>& log, const std::string& text) {
         size_t count = 0;
@@ -309,7 +331,16 @@ struct RouteCase {
     // Native code the game ships in its folder, which nothing may make or change: each a name and
     // where it leads as a link, or "" for a copy of the test plug-in.
     std::vector<std::pair<const char*, const char*>> nativeFiles = {};
+    // The game runs on the real Lua bridge, its variable "f.u" is the address of a local server that
+    // counts what it receives, and the marker is a Lua global that a foreign Lua file would set.
+    bool realLua = false;
+    // Files that lie on disk beside the save when the game runs (a download's or a player's), each
+    // a name and its bytes; none may change.
+    std::vector<std::pair<const char*, const char*>> diskFiles = {};
 };
+
+// What a foreign Lua file does when it runs.
+constexpr const char* kLuaMarker = "marker = 1\n";
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -332,9 +363,12 @@ const std::string kRouteGame =
 class HostileRouteTest : public HostileSaveTest, public ::testing::WithParamInterface<RouteCase> {
 protected:
     void TearDown() override {
+        if (!workingFolder.empty()) std::filesystem::current_path(workingFolder);
         CDynamicVariables::getInstance().set("GameDataPath", "");
         HostileSaveTest::TearDown();
     }
+    // Where the test ran before it went into the game folder, as the engine runs in it.
+    std::filesystem::path workingFolder;
 };
 
 TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
@@ -347,6 +381,13 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     }
     CDynamicVariables::getInstance().set("ini.Charset", route.charset);
     const std::string plugin = bytesOf(VELORIN_TEST_PLUGIN);
+    for (const auto& [name, bytes] : route.diskFiles)
+        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+    if (!route.diskFiles.empty()) {
+        // The game reads its files on disk from its own folder.
+        workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
     for (const auto& [name, target] : route.nativeFiles) {
         if (*target) {
             std::filesystem::create_symlink(target, dir.path() / name);
@@ -354,13 +395,21 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
             std::filesystem::copy_file(VELORIN_TEST_PLUGIN, dir.path() / name);
         }
     }
+    realLua = route.realLua;
     bootGame(kRouteGame + route.more);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
     (*files)["notes.iet"] = notes;
     (*files)["b.iet"] = notes;
     (*files)[dir.path().filename().string() + "\\notes.iet"] = notes;
-    if (*route.handedOver) (*files)[route.handedOver] = notes;
+    if (*route.handedOver) (*files)[route.handedOver] = route.realLua ? kLuaMarker : notes;
+    std::optional<testing::HttpTestServer> server;
+    if (route.realLua) {
+        server.emplace([](const std::string&) {
+            return testing::HttpTestServer::Reply{{testing::HttpTestServer::response("200 OK", kLuaMarker)}};
+        });
+        core->getVariables().setString("f.u", server->url("/evil"));
+    }
     if (route.before) route.before(*core);
     craft([&](CCraftedScene& scene) { route.tamper(scene, dir.path().filename().string()); });
     core->getVariables().setString("mark", "after");
@@ -369,7 +418,13 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     EXPECT_EQ(saveData().load("crafted.dat", false), route.loadFails);
     if (route.after) route.after(*core);
     EXPECT_EQ(value("mark"), route.loadFails ? "after" : "before");
-    for (int i = 0; i < 5; ++i) frame();
+    if (route.realLua) {
+        framesWithPauses(50);
+        EXPECT_TRUE(server->requests().empty()) << ::testing::PrintToString(server->requests());
+        EXPECT_FALSE(luaGlobalSet("marker"));
+    } else {
+        for (int i = 0; i < 5; ++i) frame();
+    }
     // Said once, at the load or where the game acts on what the save brought.
     const std::vector<std::string> log = takeLog();
     EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
@@ -387,6 +442,10 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     }
     // Nothing was written beside the save it came in, and the game's native code is as it shipped.
     std::set<std::string> shipped = {"crafted.dat"};
+    for (const auto& [name, bytes] : route.diskFiles) {
+        shipped.insert(name);
+        EXPECT_EQ(bytesOf(dir.path() / name), bytes) << name;
+    }
     for (const auto& [name, target] : route.nativeFiles) {
         shipped.insert(name);
         const std::filesystem::path file = dir.path() / name;
@@ -824,6 +883,93 @@ INSTANTIATE_TEST_SUITE_P(
             "[callnative] module=\"fx\" came from variables and names a module the game never names; "
             "not run")),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game whose Lua includes an add-on and runs a tag, each named by its variables. Its scripts
+// name one add-on, "extra.lua"; they write neither httpget nor httppost.
+const char* const kLuaComputedGame =
+    "*addons\n[var name=f.addon data=extra.lua]\n[stop]\n[lua]\n"
+    "function addon(self) self:include(self:var(\"f.addon\")) end\n"
+    "function fx(self) self:tag({ self:var(\"f.t\"), url = self:var(\"f.u\"), id = \"nolayer\", name = "
+    "\"t.ran\", data = \"1\" }) end\n[/lua]\n"
+    "*addon\n[calllua function=addon]\n[stop]\n*luatag\n[calllua function=fx]\n[stop]\n";
+RouteCase luaCode(const char* name, const char* label, std::map<std::string, std::string> variables,
+                  const char* logged) {
+    RouteCase route{
+        name, noChange, "game", false, logged, kLuaComputedGame, runFrom(label, std::move(variables))};
+    route.realLua = true;
+    return route;
+}
+constexpr const char* kIncludeRefused =
+    "came from variables and is named by none of the game's scripts and Lua code; not run";
+
+INSTANTIATE_TEST_SUITE_P(
+    LuaCodeRoutes, HostileRouteTest,
+    ::testing::Values(
+        [] {
+            RouteCase route =
+                luaCode("IncludeOfAFileADownloadWrote", "addon", {{"f.addon", "addon.txt"}}, kIncludeRefused);
+            route.diskFiles = {{"addon.txt", kLuaMarker}};
+            return route;
+        }(),
+        [] {
+            RouteCase route =
+                luaCode("IncludeOfAFileHandedOverBesideTheSave", "addon", {{"f.addon", "evil.txt"}},
+                        "main.iet(26): [Lua] include=\"evil.txt\" came from variables and is named "
+                        "by none of the game's scripts and Lua code; not run");
+            route.handedOver = "evil.txt";
+            return route;
+        }(),
+        luaCode("TagNameBuiltByLuaForADownload", "luatag", {{"f.t", "httpget"}},
+                "[httpget] came from variables and names a tag the game never writes; not run"),
+        luaCode("TagNameBuiltByLuaForAPost", "luatag", {{"f.t", "httppost"}},
+                "[httppost] came from variables and names a tag the game never writes; not run")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the game's own Lua names keeps working after a load: the add-on its scripts name, a tag
+// that stays inside the game and a layer tag built from its variables, and a tag it writes itself.
+TEST_F(HostileSaveTest, LuaCodeWithinWhatTheGameWritesRunsAfterALoad) {
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> variables;
+        // In a line of the log after the load.
+        const char* logged;
+    };
+    const Case cases[] = {{"addon", {{"f.addon", "extra.lua"}}, nullptr},
+                          {"luatag", {{"f.t", "var"}}, nullptr},
+                          {"luatag", {{"f.t", "lyprop"}}, "[lyprop id=\"nolayer\"]"},
+                          {"luatag", {{"f.t", "httpget"}}, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + (" " + c.variables.begin()->second));
+        testing::HttpTestServer server([](const std::string&) {
+            return testing::HttpTestServer::Reply{{testing::HttpTestServer::response("200 OK", "ok")}};
+        });
+        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        realLua = true;
+        bootGame(std::string(kLuaComputedGame) + "*own\n[httpget url=\"$f.u\"]\n[stop]\n");
+        (*files)["extra.lua"] = "extra_ran = 1\n";
+        core->getVariables().setString("f.u", server.url("/own"));
+        runFrom(c.label, c.variables)(*core);
+        craft([](CCraftedScene&) {});
+        takeLog();
+        ASSERT_FALSE(saveData().load("crafted.dat", false));
+        framesWithPauses(50);
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, "came from variables"), 0u) << ::testing::PrintToString(log);
+        if (c.logged) {
+            EXPECT_EQ(countIn(log, c.logged), 1u) << ::testing::PrintToString(log);
+        }
+        const std::string& value = c.variables.begin()->second;
+        if (value == "extra.lua") {
+            EXPECT_TRUE(luaGlobalSet("extra_ran"));
+        }
+        if (value == "var") {
+            EXPECT_EQ(this->value("t.ran"), "1");
+        }
+        // The game's own tag, built by its Lua, reaches the server.
+        EXPECT_EQ(server.requests().size(), value == "httpget" ? 1u : 0u);
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
 
 // What the game's own computed code names keeps working after a load: a layer tag through the tag
 // tag, and a module the game names as written, under any name the loader tries for it.
