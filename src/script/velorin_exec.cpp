@@ -92,7 +92,7 @@ void CVelorin::runTag(CScriptBlock tag, bool replay, bool asWritten) {
 
     if (const TagHandler* handler = tagTable.find(name)) {
         // The handler may change the caret, the call stack and the status; nothing of the core is
-        // read after it returns but the list of running tags, which it leaves as it found it.
+        // read after it returns but the running tag's name, which it leaves as it found it.
         const std::string outer = std::exchange(runningTagName, name);
         (*handler)(tag, replay);
         runningTagName = outer;
@@ -121,6 +121,7 @@ bool CVelorin::refusesComputedTag(const CScriptBlock& tag, bool asWritten,
     const std::string& name = tag.getName();
     // A tag that is no block of a script as written was put together at run time, name and all.
     if (!asWritten && refusesComputed(CODE_HANDLER, name, name, "", {})) return true;
+    if (asWritten && computed.empty()) return false;
     bool refused = false;
     tagTable.forEachCode(
         name, tag.getAttributes(), [&](std::string_view key, CODE_KIND kind, const std::string& value) {
