@@ -15,7 +15,7 @@ void CVarTag::tagVar(CScriptBlock& tag, bool) {
     if (tag.getLine() > 0 && name.find('(') != std::string::npos)
         context_.logAttribute(LOG_LEVEL_WARNING, tag, "name", name,
                               "is taken as written: parentheses compute a part of a name only in an "
-                              "expression; write the name as one, as name=\"$'b.' + i\"");
+                              "expression; compute the whole name with one: name=\"$'b.' + i\"");
     if (tag.hasAttribute("data")) {
         variables().setString(tag.getAttribute("name"), tag.getAttribute("data"));
         return;
