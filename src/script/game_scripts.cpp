@@ -195,9 +195,9 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
             return named ? nullptr : kModuleNotNamed;
         }
         case CODE_LUA_FUNCTION:
-            if (value.empty()) return nullptr;
-            return !isCodeExpression(value) && now.isLuaFunction && now.isLuaFunction(value) ? nullptr
-                                                                                             : kNoLuaFunction;
+            return !value.empty() && !isCodeExpression(value) && now.isLuaFunction && now.isLuaFunction(value)
+                       ? nullptr
+                       : kNoLuaFunction;
         case CODE_LUA_SOURCE:
             return luaSources_.count(value) ? nullptr : kLuaNotWritten;
         default:
