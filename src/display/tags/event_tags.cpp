@@ -239,7 +239,11 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
 void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
     std::shared_ptr<CLayerSet> layer = findEventLayer(stage_, tag);
     if (!layer) {
-        context_.logLayerNotFound(tag);
+        // Only a handler set on nothing is a dead button. A container exists while it holds layers:
+        // switching off the buttons of a page that has none, or removing a handler from a layer
+        // already gone, is no mistake.
+        const std::string& mode = tag.getAttribute("mode");
+        if (mode != "enable" && mode != "disable" && mode != "reset") context_.logLayerNotFound(tag);
         return;
     }
     const std::string& typeText = tag.getAttribute("type");
