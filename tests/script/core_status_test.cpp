@@ -18,8 +18,8 @@ protected:
         CoreTest::SetUp();
         boot({{"main.iet", ""},
               {"handlers.iet",
-               "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n*queued\n[var name=x "
-               "data=q]\n[stop]\n"}});
+               "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n"
+               "*queued\n[var name=x data=q]\n[stop]\n"}});
     }
     // A handler block that jumps to a label of handlers.iet; the jump is what the test sees.
     static CScriptBlock jumpTo(const std::string& label) {
@@ -157,8 +157,8 @@ TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsAndTheHideoutHa
 
 TEST_F(CoreStatusTest, AQueuedHandlerWhoseLayerIsGoneDoesNotRun) {
     core->setStatus(CVelorin::STATUS_TRANSITION);
-    bool layerThere = false;
-    core->runOrQueueHandler(jumpTo("queued"), [&layerThere] { return layerThere; });
+    // Its layer was deleted, or made anew, since.
+    core->runOrQueueHandler(jumpTo("queued"), [] { return false; });
     CScriptBlock second("seton", "handler", "var", 0);
     second.setAttribute("name", "secondRan");
     second.setAttribute("data", "1");
