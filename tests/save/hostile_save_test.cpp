@@ -634,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
             "script \"quick.dat\" in the script position, which is named by none of the game's scripts"),
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
-            [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
+            [](CVelorin& core) { (void)core.runHandlerNow(kLoadClick); }, false,
             "[setonclick] file=\"quick.dat\" came from variables and is named by none of the game's scripts; "
             "not run"),
         handedOver(
