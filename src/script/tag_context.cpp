@@ -43,13 +43,4 @@ void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
     logAttribute(LOG_LEVEL_ERROR, tag, key, tag.getAttribute(key), getTexts().fileNotFound);
 }
 
-bool ITagContext::refusesComputedCode(const CScriptBlock& tag, const std::string& key) {
-    const char* why = whyComputedBeyondGame(tag, key);
-    if (!why) return false;
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s=\"%s\" came from variables and %s; not run",
-        getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(), key.c_str(),
-        tag.getAttribute(key).c_str(), why);
-    return true;
-}
-
 }  // namespace velorin

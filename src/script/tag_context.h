@@ -75,17 +75,21 @@ public:
     bool isCallStackFull() { return getCallStack().size() >= MAX_CALL_DEPTH; }
     // True when the call stack was empty (nothing changed).
     virtual bool returnFromCall() = 0;
-    // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
+    // Runs one tag that is no block of a script as written (built by Lua or from text, queued, a
+    // handler's, replayed): "$" evaluation, the gate for its name and code values (refusesComputed),
+    // trace, Lua tag filter, then the handler or the macro lookup.
     virtual void execTag(CScriptBlock tag, bool replay) = 0;
-    // Why the value of the running tag's code attribute `key` reaches beyond what the game writes
-    // (script/game_scripts.h), or null. Only a value the game computed is judged, since variables,
-    // and so a save, chose it: one its script writes as an expression, and every value of a tag
-    // that is no block of a script as written (a handler, a queued or replayed tag, a tag built by
-    // Lua or from text).
-    virtual const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) = 0;
-    // True, after one level-1 line naming the tag and the value, when whyComputedBeyondGame refuses
-    // it: the tag then does nothing of what the value chose.
-    [[nodiscard]] bool refusesComputedCode(const CScriptBlock& tag, const std::string& key);
+    // The one gate for a name computed at run time (by variables, and so by a save, or by Lua) that
+    // selects code or a tag reaching outside: the game must write it itself (script/game_scripts.h,
+    // whyNotWritten). True, after one level-1 line, when it does not; the caller then runs nothing
+    // of it and the game goes on. `value` stands in the attribute `key` of the tag `tag` (`key`
+    // empty: `value` is the tag's own name), which runs with `attributes`. Every route asks here:
+    // the executor for a tag that is no block of a script as written (built by Lua or from text,
+    // queued, a handler's, replayed) and for the values a script computes, script loading, handler
+    // files and Lua's include.
+    [[nodiscard]] virtual bool refusesComputed(CODE_KIND kind, const std::string& value,
+                                               const std::string& tag, const std::string& key,
+                                               const CScriptBlock::Attributes& attributes) = 0;
     // Runs a handler block (file and label, or a tag in "handler") at once, whatever else runs: for
     // the handlers asked only at a wait when nothing else runs (keys, the screen's direction), a
     // modal screen's opening, a request's result, and the window button, which needs the answer.

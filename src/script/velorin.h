@@ -107,7 +107,11 @@ public:
     // ---- executor and log ----
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
     void execTag(CScriptBlock tag, bool replay) override;
-    const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) override;
+    // Runs a tag as a block of one of the game's scripts runs: only the values it computes ask the
+    // gate, never its name (what a test or a tool hands the core as the game's own).
+    void execScriptTag(CScriptBlock tag, bool replay) { runTag(std::move(tag), replay, true); }
+    bool refusesComputed(CODE_KIND kind, const std::string& value, const std::string& tag,
+                         const std::string& key, const CScriptBlock::Attributes& attributes) override;
     // Calls the tag as the label of that name in the macro files; logs it when none has it.
     void execMacro(const CScriptBlock& tag, bool replay);
     void logV(int level, const char* format, va_list arguments) override;
@@ -159,6 +163,8 @@ public:
     CScriptLoader& getLoader() { return loader; }
     // The game's own scripts, read without running them, where the game lives now.
     CGameScripts& getGameScripts();
+    // What the running game holds beyond its files: its macros now, the functions its Lua defined.
+    CGameScripts::CRunning runningGame();
     int runningLine() const override;
 
     // ---- the tag context ----
@@ -261,8 +267,10 @@ private:
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,
     // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
-    // Why loadScript refuses `file` as no script of the game, or null.
-    const char* whyNotLoaded(const std::string& file);
+    // The gate for a tag about to run: its name and every code value when it is no block of a
+    // script as written, else the values its script computed (`computed`).
+    bool refusesComputedTag(const CScriptBlock& tag, bool asWritten,
+                            const std::vector<std::string>& computed);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
 
@@ -351,15 +359,8 @@ private:
     CScriptLoader loader;
     // What a save and a computed script name are checked against.
     CGameScripts gameScripts;
-    // The tags whose handlers run now, innermost last, with what of them the game computed.
-    struct CRunningTag {
-        const CScriptBlock* tag;
-        // A block of a script as written: only its expressions are computed; otherwise every value is.
-        bool asWritten;
-        // The attributes written as expressions.
-        std::vector<std::string> evaluated;
-    };
-    std::vector<CRunningTag> runningTags;
+    // The name of the tag whose handler runs now, innermost; empty outside the executor.
+    std::string runningTagName;
     std::map<std::string, std::set<int32_t>> readMarks;
     bool currentBlockRead = false;
     CScriptPosition position;

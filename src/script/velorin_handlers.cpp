@@ -13,9 +13,11 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
         const std::string& file = handler.getAttribute("file");
         const std::string& label = handler.getAttribute("label");
         const bool asCall = isSwitchOn(handler, "call");
+        if (refusesComputed(CODE_SCRIPT, file, handler.getName(), "file", handler.getAttributes()))
+            return true;
         if (asCall ? call(file, label) : jump(file, label)) {
-            // Too deep a call, and a script refused as none of the game's, have said so themselves.
-            if ((!asCall || !isCallStackFull()) && !whyNotLoaded(file)) logHandlerPlaceNotFound(handler);
+            // Too deep a call has said so itself.
+            if (!asCall || !isCallStackFull()) logHandlerPlaceNotFound(handler);
             return true;
         }
     } else if (hasHandlerTag) {

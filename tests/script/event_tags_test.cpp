@@ -73,7 +73,7 @@ protected:
             for (const auto& [path, list] : saved) {
                 for (const CScriptBlock& tag : list) {
                     if ((tag.getName() == "lyc" || tag.getName() == "anime") == building)
-                        core->execTag(tag, true);
+                        core->execScriptTag(tag, true);
                 }
             }
         }
