@@ -163,7 +163,7 @@ std::shared_ptr<CGdiRenderer> makeRenderer() {
 }
 
 // The font and the prose are there; else the benchmark ends with an error.
-bool setUpFails(benchmark::State& state) {
+bool fontOrProseMissing(benchmark::State& state) {
     if (bench::setUpFails(state, bench::fontGame().openFace(kFontSize) != nullptr, bench::fontGame().error()))
         return true;
     return bench::setUpFails(state, prose().chars >= kProseChars,
@@ -195,7 +195,7 @@ int printProse(CTextLayer& layer) {
 }
 
 void BM_PrintPages(benchmark::State& state) {
-    if (setUpFails(state)) return;
+    if (fontOrProseMissing(state)) return;
     auto renderer = makeRenderer();
     if (bench::setUpFails(state, renderer != nullptr, "no 640 x 480 software renderer")) return;
     auto layer = makeLayer(renderer);
@@ -210,7 +210,7 @@ void BM_PrintPages(benchmark::State& state) {
 BENCHMARK(BM_PrintPages)->Unit(benchmark::kMillisecond);
 
 void BM_PangoExtents(benchmark::State& state) {
-    if (setUpFails(state)) return;
+    if (fontOrProseMissing(state)) return;
     PangoFontMap* map = pango_ft2_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);
     PangoFontDescription* font = pango_font_description_new();
@@ -253,7 +253,7 @@ void BM_PangoExtents(benchmark::State& state) {
 BENCHMARK(BM_PangoExtents)->Unit(benchmark::kMillisecond);
 
 void BM_FadeInPageFrame(benchmark::State& state) {
-    if (setUpFails(state)) return;
+    if (fontOrProseMissing(state)) return;
     auto renderer = makeRenderer();
     if (bench::setUpFails(state, renderer != nullptr, "no 640 x 480 software renderer")) return;
     auto layer = makeLayer(renderer);
