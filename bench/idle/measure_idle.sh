@@ -16,7 +16,7 @@ binary=$(readlink -f "$1")
 seconds=${2:-10}
 game=${VELORIN_BENCH_GAME:-$here/game}
 refused=$here/../../tests/docs/refused_lines.txt
-tick=$(getconf CLK_TCK)
+. "$here/cpu_share.sh"
 work=$(mktemp -d)
 xvfb=""
 trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
@@ -47,8 +47,6 @@ while [ ! -s "$work/display" ]; do
 done
 display=":$(cat "$work/display")"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
 measure() {
     label=$1
     shift
@@ -66,7 +64,7 @@ measure() {
     rss=$(awk '/^VmRSS:/ { printf "%d", $2 / 1024 }' "/proc/$pid/status")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    percent=$(awk -v t="$((after - before))" -v s="$seconds" -v hz="$tick" 'BEGIN { printf "%.1f", 100 * t / (s * hz) }')
+    percent=$(cpu_percent "$before" "$after" "$seconds")
     printf '%-10s %6s %% of a core  %3s threads  %4s MB resident\n' "$label" "$percent" "$threads" "$rss"
 }
 
