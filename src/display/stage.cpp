@@ -184,7 +184,8 @@ void CStage::layout() {
     }
 
     // The same fit shows a software frame drawn at another size than its window's.
-    const platform::PictureFit fit = platform::fitPicture(screenWidth, screenHeight, windowWidth, windowHeight, sideCut);
+    const platform::PictureFit fit =
+        platform::fitPicture(screenWidth, screenHeight, windowWidth, windowHeight, sideCut);
     bool bars = false;
     float inputScale = static_cast<float>(screenHeight) / static_cast<float>(windowHeight);
     screenScale = fit.scale;

@@ -11,7 +11,7 @@ struct PictureFit {
     // the height (bars left and right, or the width cut), or both (the same proportions).
     enum Span { BOTH, WIDTH, HEIGHT };
     Span span = BOTH;
-    float scale = 1.0f;  // area pixels per picture pixel
+    float scale = 1.0f;    // area pixels per picture pixel
     float offsetX = 0.0f;  // the picture's top-left corner in the area (negative when cut)
     float offsetY = 0.0f;
 
@@ -42,6 +42,5 @@ inline PictureFit fitPicture(int pictureWidth, int pictureHeight, int areaWidth,
     }
     return fit;
 }
-
 
 }  // namespace velorin::platform

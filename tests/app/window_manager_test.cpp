@@ -35,15 +35,17 @@ std::string gridGame() {
     std::string script =
         "[lua]\n"
         "function ready(self) self:debug(\"ready\") end\n"
-        "function click(self) local p = self:getMousePoint() self:debug(\"click \" .. p.x .. \" \" .. p.y) end\n"
+        "function click(self) local p = self:getMousePoint() self:debug(\"click \" .. p.x .. \" \" .. p.y) "
+        "end\n"
         "[/lua]\n";
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             char tags[160];
-            std::snprintf(tags, sizeof tags, "[lyc id=c%d%d width=%d height=%d color=%02X%02X%02X]\n"
-                          "[lyprop id=c%d%d left=%d top=%d]\n", column, row, kCell, kCell,
-                          kBase + column * kStep, kBase + row * kStep, kBlue, column, row, column * kCell,
-                          row * kCell);
+            std::snprintf(tags, sizeof tags,
+                          "[lyc id=c%d%d width=%d height=%d color=%02X%02X%02X]\n"
+                          "[lyprop id=c%d%d left=%d top=%d]\n",
+                          column, row, kCell, kCell, kBase + column * kStep, kBase + row * kStep, kBlue,
+                          column, row, column * kCell, row * kCell);
             script += tags;
         }
     }
@@ -80,12 +82,21 @@ protected:
     }
     void TearDown() override {
         if (game_) {
-            EXPECT_EQ(game_->exitCode(), testing::GameProcess::kRunning) << "the game ended: " << game_->err();
+            EXPECT_EQ(game_->exitCode(), testing::GameProcess::kRunning)
+                << "the game ended: " << game_->err();
         }
         game_.reset();
     }
 
-    bool windowManager() const { return x_.windowManagerRuns(10000); }
+    // Whether a window manager runs: the entry says which one it started (empty: none); on another
+    // display, one that announces itself within a few seconds counts.
+    bool windowManager() const {
+        const char* started = std::getenv("UNDER_X_SERVER_WM");
+        if (started && !*started) return false;
+        const bool runs = x_.windowManagerRuns(started ? 20000 : 3000);
+        EXPECT_TRUE(runs || !started) << started << " did not start";
+        return runs;
+    }
 
     // Starts the grid game with these settings and waits for its window, shown and (under a window
     // manager) managed; false when it does not come.
@@ -153,19 +164,21 @@ protected:
                 ASSERT_TRUE(until([&] {
                     const size_t at = out_.find("Lua: click ", from);
                     return at != std::string::npos && out_.find('\n', at) != std::string::npos;
-                })) << "the game heard no click at " << x << "," << y;
+                })) << "the game heard no click at "
+                    << x << "," << y;
                 std::istringstream line(out_.substr(out_.find("Lua: click ", from) + 11));
                 int stageX = -1;
                 int stageY = -1;
                 line >> stageX >> stageY;
                 const int heard = stageY / kCell * kColumns + stageX / kCell;
-                EXPECT_EQ(heard, cell) << "a click at " << x << "," << y << " of a " << area.width << "x"
-                                       << area.height << " window showing cell " << cell
-                                       << " reached the stage at " << stageX << "," << stageY;
+                EXPECT_EQ(heard, cell)
+                    << "a click at " << x << "," << y << " of a " << area.width << "x" << area.height
+                    << " window showing cell " << cell << " reached the stage at " << stageX << "," << stageY;
                 ++clicked;
             }
         }
-        EXPECT_GE(clicked, 10) << "too few points on cells in a " << area.width << "x" << area.height << " window";
+        EXPECT_GE(clicked, 10) << "too few points on cells in a " << area.width << "x" << area.height
+                               << " window";
     }
 
     XClient x_;
@@ -192,17 +205,18 @@ TEST_F(GameUnderWindowManager, AltEnterRoundTripsEndInAWindowAtItsPlace) {
             continue;
         }
         auto back = [&] {
-            return x_.viewable(window_) && x_.managed(window_) && !x_.fullscreen(window_) && client() == place;
+            return x_.viewable(window_) && x_.managed(window_) && !x_.fullscreen(window_) &&
+                   client() == place;
         };
         const bool returned = until(back);
         // A place the window manager or the game takes after a while counts too.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         const XClient::Rect now = client();
-        ASSERT_TRUE(returned && back()) << "viewable " << x_.viewable(window_) << ", managed "
-                                        << x_.managed(window_) << ", full screen " << x_.fullscreen(window_)
-                                        << ", client at " << now.x << "," << now.y << " " << now.width << "x"
-                                        << now.height << " instead of " << place.x << "," << place.y << " "
-                                        << place.width << "x" << place.height;
+        ASSERT_TRUE(returned && back())
+            << "viewable " << x_.viewable(window_) << ", managed " << x_.managed(window_) << ", full screen "
+            << x_.fullscreen(window_) << ", client at " << now.x << "," << now.y << " " << now.width << "x"
+            << now.height << " instead of " << place.x << "," << place.y << " " << place.width << "x"
+            << place.height;
         ASSERT_EQ(game_->exitCode(), testing::GameProcess::kRunning);
     }
 }
@@ -218,7 +232,9 @@ TEST_F(GameUnderWindowManager, AMaximisedWindowLeavesFullScreenAtAltEnter) {
         ASSERT_TRUE(until([&] { return x_.fullscreen(window_); })) << "the maximise did not go full screen";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(x_.pressAltEnter());
-        auto windowed = [&] { return x_.viewable(window_) && !x_.fullscreen(window_) && client() != screen(); };
+        auto windowed = [&] {
+            return x_.viewable(window_) && !x_.fullscreen(window_) && client() != screen();
+        };
         ASSERT_TRUE(until(windowed));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         EXPECT_TRUE(windowed()) << "full screen again: " << x_.fullscreen(window_);
@@ -249,7 +265,7 @@ TEST_F(GameUnderWindowManager, ClicksReachTheCellsShownInTheManagersFullScreen) 
 // No window manager, as in a kiosk: Alt+Enter goes full screen and back on the hardware renderer,
 // and in each state a click lands on the cell drawn under the pointer.
 TEST_F(GameUnderWindowManager, WithoutAWindowManagerClicksReachTheCellsShownAfterAltEnter) {
-    if (x_.windowManagerRuns(0)) GTEST_SKIP() << "a window manager runs on this display";
+    if (windowManager()) GTEST_SKIP() << "a window manager runs on this display";
     ASSERT_TRUE(start("")) << out_;
     const XClient::Rect place = client();
     for (int press = 1; press <= 2; ++press) {

@@ -105,7 +105,8 @@ XClient::XID XClient::windowOf(pid_t pid) const {
 bool XClient::windowManagerRuns(int ms) const {
     if (!display_) return false;
     for (int waited = 0;; waited += 50) {
-        if (!property(display_, DefaultRootWindow(dpy(display_)), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        if (!property(display_, DefaultRootWindow(dpy(display_)), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
+                 .empty())
             return true;
         if (waited >= ms) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,8 +17,8 @@
 
 #include "platform/backend.h"
 #include "platform/charset.h"
-#include "platform/picture_fit.h"
 #include "platform/gl_context.h"
+#include "platform/picture_fit.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
@@ -42,7 +42,7 @@ struct NativeWindow {
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
     bool frameShown = false;
-    bool lost = false;  // destroyed by another program
+    bool lost = false;          // destroyed by another program
     uint32_t lastMapTryMs = 0;  // when a map the window manager did not let through was last asked again
     WindowSync sync;
 };
@@ -508,9 +508,10 @@ private:
         const PictureFit fit = frameFit(native);
         const int left = static_cast<int>(std::lround(fit.toAreaX(0.0f)));
         const int top = static_cast<int>(std::lround(fit.toAreaY(0.0f)));
-        const SDL_Rect target{left, top,
-                              static_cast<int>(std::lround(fit.toAreaX(static_cast<float>(native.textureWidth)))) - left,
-                              static_cast<int>(std::lround(fit.toAreaY(static_cast<float>(native.textureHeight)))) - top};
+        const SDL_Rect target{
+            left, top,
+            static_cast<int>(std::lround(fit.toAreaX(static_cast<float>(native.textureWidth)))) - left,
+            static_cast<int>(std::lround(fit.toAreaY(static_cast<float>(native.textureHeight)))) - top};
         SDL_SetRenderDrawColor(native.renderer, 0, 0, 0, 255);
         SDL_RenderClear(native.renderer);
         SDL_RenderCopy(native.renderer, native.texture, nullptr, &target);

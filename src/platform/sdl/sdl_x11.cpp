@@ -24,7 +24,8 @@ struct X11Window {
 std::optional<X11Window> x11WindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
     return X11Window{info.info.x11.display, info.info.x11.window};
 }
 
@@ -159,7 +160,7 @@ std::optional<bool> mapWithin(SDL_Window* window, int ms) {
 #ifdef SDL_VIDEO_DRIVER_X11
     const std::optional<X11Window> x = x11WindowOf(window);
     using MapRaised = int (*)(::Display*, ::Window);
-    using CheckIfEvent = Bool (*)(::Display*, XEvent*, Bool (*)(::Display*, XEvent*, XPointer), XPointer);
+    using CheckIfEvent = Bool (*)(::Display*, XEvent*, Bool(*)(::Display*, XEvent*, XPointer), XPointer);
     auto mapRaised = reinterpret_cast<MapRaised>(xlibFunction("XMapRaised"));
     auto checkIfEvent = reinterpret_cast<CheckIfEvent>(xlibFunction("XCheckIfEvent"));
     if (!x || !mapRaised || !checkIfEvent) return std::nullopt;
