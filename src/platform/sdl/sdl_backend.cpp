@@ -685,9 +685,16 @@ private:
             }
             case SDL_WINDOWEVENT_MAXIMIZED:
                 if (w->style & WS_MAXIMIZE) break;
+                // A window manager may keep a maximise under full screen (xfwm4 does) and report it
+                // again as the window leaves: that is no button of the player's, and taken for one it
+                // would go full screen again at once. The window only drops it.
+                if (native->sync.fullscreenPushed() || native->sync.returning()) {
+                    SdlWindowCalls(native->window, 0, 0).restore();
+                    break;
+                }
                 // The maximise button asks the program first (a script may take it over), so undo
                 // the system's maximising; the default processing maximises again.
-                SDL_RestoreWindow(native->window);
+                SdlWindowCalls(native->window, 0, 0).restore();
                 userSysCommand(hwnd, SC_MAXIMIZE);
                 break;
             // Reported once each, even before the program has followed an earlier report.

@@ -103,6 +103,7 @@ public:
     // True once when a return from full screen has settled: no move for a while. The next sync then
     // puts the window where the record has it.
     bool returnSettled(uint32_t now);
+    bool returning() const { return returning_; }
     static constexpr uint32_t kReturnSettleMs = 200;
 
 private:
