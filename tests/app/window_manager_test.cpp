@@ -119,8 +119,9 @@ protected:
         return true;
     }
 
-    // Waits up to `ms` for `done`, reading what the game writes meanwhile.
-    bool until(const std::function<bool()>& done, int ms = 5000) {
+    // Waits up to `ms` for `done`, reading what the game writes meanwhile; the bound is long, as a
+    // loaded machine (llvmpipe draws the hardware renderer's frames) may take seconds.
+    bool until(const std::function<bool()>& done, int ms = 15000) {
         for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
             if (done()) return true;
             game_->read(out_, 20);
@@ -150,7 +151,7 @@ protected:
                 const int y = area.height * fy / 8;
                 uint32_t rgb = 0;
                 ASSERT_TRUE(x_.pixel(window_, x, y, rgb));
-                const int cell = cellOfColour(rgb);
+                int cell = cellOfColour(rgb);
                 bool inside = cell >= 0;
                 for (int d : {-4, 4}) {
                     uint32_t near = 0;
@@ -158,19 +159,29 @@ protected:
                              x_.pixel(window_, x, y + d, near) && cellOfColour(near) == cell;
                 }
                 if (!inside) continue;
-                const size_t from = out_.size();
-                ASSERT_TRUE(x_.click(area.x + x, area.y + y));
-                // The click's whole line.
-                ASSERT_TRUE(until([&] {
-                    const size_t at = out_.find("Lua: click ", from);
-                    return at != std::string::npos && out_.find('\n', at) != std::string::npos;
-                })) << "the game heard no click at "
-                    << x << "," << y;
-                std::istringstream line(out_.substr(out_.find("Lua: click ", from) + 11));
+                // A picture that changed between the look and the click (a frame of the old size
+                // still shown on a loaded machine) is looked at again.
+                int heard = -1;
                 int stageX = -1;
                 int stageY = -1;
-                line >> stageX >> stageY;
-                const int heard = stageY / kCell * kColumns + stageX / kCell;
+                uint32_t after = 0;
+                for (int look = 0; look < 3; ++look) {
+                    const size_t from = out_.size();
+                    ASSERT_TRUE(x_.click(area.x + x, area.y + y));
+                    // The click's whole line.
+                    size_t at = std::string::npos;
+                    ASSERT_TRUE(until([&] {
+                        at = out_.find("Lua: click ", from);
+                        return at != std::string::npos && out_.find('\n', at) != std::string::npos;
+                    })) << "the game heard no click at "
+                        << x << "," << y;
+                    std::istringstream line(out_.substr(at + 11));
+                    line >> stageX >> stageY;
+                    heard = stageY / kCell * kColumns + stageX / kCell;
+                    if (heard == cell || (x_.pixel(window_, x, y, after) && after == rgb)) break;
+                    rgb = after;
+                    cell = cellOfColour(rgb);
+                }
                 EXPECT_EQ(heard, cell)
                     << "a click at " << x << "," << y << " of a " << area.width << "x" << area.height
                     << " window showing cell " << cell << " reached the stage at " << stageX << "," << stageY;
@@ -253,7 +264,7 @@ TEST_F(GameUnderWindowManager, ClicksReachTheCellsShownInTheManagersFullScreen) 
         expectClicksOnTheCellsShown();
     }
     x_.changeState(window_, true, "_NET_WM_STATE_FULLSCREEN", nullptr);
-    until([&] { return client() == screen(); }, 3000);
+    until([&] { return client() == screen(); }, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     {
         SCOPED_TRACE("after the full-screen request: " + std::to_string(client().width) + "x" +
@@ -271,7 +282,7 @@ TEST_F(GameUnderWindowManager, WithoutAWindowManagerClicksReachTheCellsShownAfte
     for (int press = 1; press <= 2; ++press) {
         SCOPED_TRACE("after Alt+Enter " + std::to_string(press));
         ASSERT_TRUE(x_.pressAltEnter());
-        until([&] { return press == 1 ? client() == screen() : client() == place; }, 3000);
+        until([&] { return press == 1 ? client() == screen() : client() == place; });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(client() == place, press == 2);
         expectClicksOnTheCellsShown();

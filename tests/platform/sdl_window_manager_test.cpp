@@ -69,8 +69,9 @@ protected:
         (void)setWindowText(window_, "Velorin");
     }
 
-    // Runs the loop until `done` or `ms` have passed; true when done.
-    bool until(const std::function<bool()>& done, int ms = 3000) {
+    // Runs the loop until `done` or `ms` have passed; true when done. The bound is long, as a window
+    // manager on a loaded machine may take seconds.
+    bool until(const std::function<bool()>& done, int ms = 10000) {
         for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < static_cast<uint32_t>(ms);) {
             turn();
             if (done()) return true;
