@@ -1,6 +1,7 @@
 // The sdl backend's windows under a real window manager, driven as a player drives them: its
-// buttons and commands, sent from an X connection of the test's own. The test platform_sdl_openbox
-// runs these on a virtual display with a light window manager; elsewhere they skip themselves.
+// buttons and commands, sent from an X connection of the test's own. The entries platform_sdl_openbox,
+// platform_sdl_xfwm4 and platform_sdl_icewm run these on a virtual display under each of those
+// window managers; elsewhere they skip themselves.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,9 +28,15 @@ protected:
         SdlWindow::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
-        if (!outside::windowManagerRuns(3000))
-            GTEST_SKIP()
-                << "no window manager runs on this display (the test platform_sdl_openbox starts one)";
+        // The entry names the window manager it started (empty: none); on another display, one that
+        // announces itself within a few seconds counts.
+        const char* started = std::getenv("UNDER_X_SERVER_WM");
+        if (started && !*started) GTEST_SKIP() << "no window manager runs on this display";
+        if (!outside::windowManagerRuns(started ? 20000 : 3000)) {
+            if (started) FAIL() << started << " did not start";
+            GTEST_SKIP() << "no window manager runs on this display (the platform_sdl_openbox, _xfwm4 "
+                            "and _icewm entries start one)";
+        }
     }
     void TearDown() override {
         if (gl_) destroyGlContext(gl_);
@@ -62,8 +69,9 @@ protected:
         (void)setWindowText(window_, "Velorin");
     }
 
-    // Runs the loop until `done` or `ms` have passed; true when done.
-    bool until(const std::function<bool()>& done, int ms = 3000) {
+    // Runs the loop until `done` or `ms` have passed; true when done. The bound is long, as a window
+    // manager on a loaded machine may take seconds.
+    bool until(const std::function<bool()>& done, int ms = 10000) {
         for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < static_cast<uint32_t>(ms);) {
             turn();
             if (done()) return true;
