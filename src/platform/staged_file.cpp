@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/fs.h"
-#include "platform/save_directory.h"
 #include "platform/save_folder_handle.h"
 
 namespace velorin::platform {
@@ -104,11 +103,6 @@ bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, 
     const std::string target = toOsPath(targetEnginePath);
     if (target.empty()) {
         error = "empty path";
-        return true;
-    }
-    // The new file is renamed over the last component, never written through it.
-    if (detail::leavesSaveDirectory(target, false)) {
-        error = "the path leads out of the save directory";
         return true;
     }
     return create(AT_FDCWD, target, error, mode);
