@@ -61,8 +61,9 @@ int64_t fileSize(const std::string& enginePath);
 // disk or failed write ever leaves it half written: the bytes go to a new file beside it, which is
 // flushed to the disk and then renamed over it (the directory is synced afterwards as far as it
 // can be). True on failure, with a short reason in `error`; the old file is then untouched and the
-// new one removed. The directory must exist. A file that already holds exactly these bytes is left
-// as it is, only its modification time set to now.
+// new one removed. Bytes that make a library or program, or a file in place that is one, are
+// refused there (staged_file.h's placeFile), as for every write. The directory must exist. A file that
+// already holds exactly these bytes is left as it is, only its modification time set to now.
 [[nodiscard]] bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
                                std::string& error);
 
