@@ -172,7 +172,7 @@ public:
     // Where the message layers' fonts say why a face is not drawn as the script asked (a face that no
     // installed font has): the engine log, once the text tags are made. The layers keep it weakly,
     // for a layer may outlive the stage and the log.
-    using TextLog = std::function<void(int level, const std::string& text)>;
+    using TextLog = std::function<void(int level, const std::string& face, const std::string& text)>;
     std::shared_ptr<TextLog> fontLog = std::make_shared<TextLog>();
     std::map<std::string, CMessageLayerEntry> messageLayers;
     std::map<std::string, std::set<int>> messageLayerTweens;

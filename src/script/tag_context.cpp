@@ -6,8 +6,13 @@ namespace velorin {
 
 void ITagContext::logAttribute(int level, const CScriptBlock& tag, const std::string& key,
                                const std::string& value, const std::string& text) {
-    log(level, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
-        key.c_str(), value.c_str(), text.c_str());
+    logAttributeIn(getCaret().file, level, tag, key, value, text);
+}
+
+void ITagContext::logAttributeIn(const std::string& file, int level, const CScriptBlock& tag,
+                                 const std::string& key, const std::string& value, const std::string& text) {
+    log(level, "%s(%d): [%s %s=\"%s\"] %s", file.c_str(), tag.getLine(), tag.getName().c_str(), key.c_str(),
+        value.c_str(), text.c_str());
 }
 
 void ITagContext::logLayerNotFound(const CScriptBlock& tag) {

@@ -126,6 +126,9 @@ public:
     // "file(line): [tag key="value"] text".
     void logAttribute(int level, const CScriptBlock& tag, const std::string& key, const std::string& value,
                       const std::string& text);
+    // The same line for a tag of `file` that ran earlier.
+    void logAttributeIn(const std::string& file, int level, const CScriptBlock& tag, const std::string& key,
+                        const std::string& value, const std::string& text);
     // The level-1 line about a file the attribute `key` names that the file guard refused, with its
     // reason `why`.
     void logFileRefused(const CScriptBlock& tag, const char* key, const char* why);

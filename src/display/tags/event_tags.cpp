@@ -184,8 +184,15 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId))
-                sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
+            ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId);
+            if (sounds) sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
+            // The handler goes with the sound that plays now, for that play only: set before its
+            // sound starts, or under a misspelt id, it never runs. A sound skipped is no mistake.
+            const bool playing = sounds && sounds->isPlaying(soundId) != 0;
+            if (tag.hasAttribute("id") && !playing && !context_.isSkipping())
+                context_.logAttribute(LOG_LEVEL_WARNING, tag, "id", tag.getAttribute("id"),
+                                      "names no sound that plays now; the handler belongs to the sound "
+                                      "playing when it is set, so set it after each sound it waits for");
             break;
         }
         case EventFamily::Engine:
