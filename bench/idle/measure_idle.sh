@@ -9,15 +9,14 @@ set -eu
 binary=$(readlink -f "$1")
 seconds=${2:-10}
 display=${3:-97}
-game=$(dirname "$(readlink -f "$0")")/game
-tick=$(getconf CLK_TCK)
+here=$(dirname "$(readlink -f "$0")")
+game=$here/game
+. "$here/cpu_share.sh"
 
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1
-
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 measure() {
     label=$1
@@ -36,7 +35,7 @@ measure() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     rm -rf "$work"
-    percent=$(awk -v t="$((after - before))" -v s="$seconds" -v hz="$tick" 'BEGIN { printf "%.1f", 100 * t / (s * hz) }')
+    percent=$(cpu_percent "$before" "$after" "$seconds")
     printf '%-10s %6s %% of a core  %3s threads  %4s MB resident\n' "$label" "$percent" "$threads" "$rss"
 }
 

@@ -246,6 +246,16 @@ void CStage::drawSnapshot() {
 }
 
 void CStage::draw() {
+    // A minimised window shows nothing: a moving picture would cost a frame's drawing for nobody.
+    if (!platform::isWindowSeen(window)) {
+        framesHeld = true;
+        return;
+    }
+    framesHeld = false;
+    drawFrame();
+}
+
+void CStage::drawFrame() {
     if (movie->isPlaying()) {
         movie->draw();
         return;
@@ -353,7 +363,11 @@ void CStage::deleteLayers(const std::string& path, std::vector<std::string>* nam
     rootLayer->setLayer(path, nullptr);
 }
 
-void CStage::takeScreenshot() { renderer->captureScreen(screenshot); }
+void CStage::takeScreenshot() {
+    // The back buffer holds the last frame drawn, which a window out of sight may have drawn long ago.
+    if (framesHeld) drawFrame();
+    renderer->captureScreen(screenshot);
+}
 
 std::shared_ptr<CSurface> CStage::captureScreen(int width, int height) {
     if (screenshot->getWidth() <= 0 || screenshot->getHeight() <= 0) return nullptr;

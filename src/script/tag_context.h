@@ -86,12 +86,18 @@ public:
     // True, after one level-1 line naming the tag and the value, when whyComputedBeyondGame refuses
     // it: the tag then does nothing of what the value chose.
     [[nodiscard]] bool refusesComputedCode(const CScriptBlock& tag, const std::string& key);
-    // Runs a handler block (file and label, or a tag in "handler"). False when the handler ran;
-    // true for an empty block or a failed jump or call.
-    virtual bool runHandler(const CScriptBlock& handler) = 0;
-    // Runs the handler of a layer event, a sound's end or a tween's end: now in statuses 0, 1, 3 and
-    // 4, and when the status comes back (the next restoreStatus) otherwise.
-    virtual void runEventHandler(const CScriptBlock& handler) = 0;
+    // Runs a handler block (file and label, or a tag in "handler") at once, whatever else runs: for
+    // the handlers asked only at a wait when nothing else runs (keys, the screen's direction), a
+    // modal screen's opening, a request's result, and the window button, which needs the answer.
+    // False when the handler ran; true for an empty block or a failed jump or call. Until the
+    // script next waits, handlers that come through runOrQueueHandler wait behind it.
+    virtual bool runHandlerNow(const CScriptBlock& handler) = 0;
+    // Runs the handler of something the player or the clock did (a layer event, a link, a sound's or
+    // a tween's end, a mode left) as if it had come alone: now in statuses 0, 1, 3 and 4 unless an
+    // earlier handler has not yet brought the script to a wait, else queued until the next wait (or
+    // the next restoreStatus in the other statuses). `stillMeant`, when given, is asked before a
+    // queued handler runs: false (the layer it was set on deleted or made anew since) drops it.
+    virtual void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) = 0;
     // The files the macro lookup searches, in order.
     virtual std::vector<std::string>& getMacroFiles() = 0;
     // Puts the engine into the state of a freshly started game and loads the boot script (`reset`:

@@ -128,16 +128,17 @@ public:
 
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
-    bool runHandler(const CScriptBlock& handler) override;
-    // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4, and
-    // is queued until the next restoreStatus otherwise. One that comes while an earlier one has not
-    // yet reached a wait is queued behind it and runs when the script waits again.
-    void runEventHandler(const CScriptBlock& handler) override;
+    bool runHandlerNow(const CScriptBlock& handler) override;
+    // A layer event's, link's, sound end's, tween end's or left mode's handler: it runs now in
+    // statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise. One that comes
+    // while an earlier one has not yet reached a wait is queued behind it and runs when the script
+    // waits again, unless `stillMeant` then says its layer is gone.
+    void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) override;
     // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
     void hideClickGlyph();
-    // The first queued event handler, unless one runs already: each handler of a frame runs as if it
-    // had come alone, after the one before has taken the script to a wait.
+    // The first queued event handler still meant, unless one runs already: each handler of a frame
+    // runs as if it had come alone, after the one before has taken the script to a wait.
     void runQueuedHandler();
     // Flips the stage and returns to the status before the transition; does nothing once the
     // transition has ended, so the tween's completion and a click may both call it.
@@ -237,8 +238,13 @@ public:
     CInputWindows& getInputWindows() { return *ports.inputWindows; }
     // The Lua function an event calls; empty for none.
     const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
-    // The event handlers waiting for the status to come back.
-    const std::deque<CScriptBlock>& getQueuedHandlers() const { return position.queuedHandlers; }
+    // An event handler waiting for the status to come back or the script to wait, with what says
+    // whether the layer it was set on is still there (empty: it has none).
+    struct CQueuedHandler {
+        CScriptBlock block;
+        std::function<bool()> stillMeant;
+    };
+    const std::deque<CQueuedHandler>& getQueuedHandlers() const { return position.queuedHandlers; }
 
     // ---- for tests: state that no engine path changes once the core is made ----
     CEngineSettings& editSettings() { return settings; }
@@ -297,8 +303,8 @@ private:
         std::deque<CCaret> callStack;
         // Event handlers that came in a status that does not run them, until the next restoreStatus,
         // or behind a handler still running, until the script waits again.
-        std::deque<CScriptBlock> queuedHandlers;
-        // An event handler has moved the script and the script has not waited since.
+        std::deque<CQueuedHandler> queuedHandlers;
+        // A handler has moved the script and the script has not waited since.
         bool handlerRunning = false;
         // The files searched for a macro, in order.
         std::vector<std::string> macroFiles;

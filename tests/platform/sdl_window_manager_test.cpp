@@ -78,7 +78,8 @@ protected:
 };
 
 // Minimised by the window manager again and again, on each renderer: the native window stays down
-// while the game runs on, and a restore brings back a window that draws and takes clicks.
+// (and is not drawn, as nothing of it is seen) while the game runs on, and a restore brings back a
+// window that draws and takes clicks.
 TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
     for (bool hardware : {false, true}) {
         SCOPED_TRACE(hardware ? "hardware renderer" : "software renderer");
@@ -94,6 +95,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
             until([] { return false; }, 250);
             EXPECT_FALSE(outside::viewable(native()));
             EXPECT_TRUE(isIconic(hwnd));
+            EXPECT_FALSE(isWindowSeen(hwnd));
 
             ASSERT_FALSE(outside::activate(native()));
             ASSERT_TRUE(until([&] { return !isIconic(hwnd) && outside::viewable(native()); }));
@@ -101,6 +103,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
             ASSERT_FALSE(getClientRect(hwnd, client));
             EXPECT_EQ(client.right, 320);
             EXPECT_EQ(client.bottom, 240);
+            EXPECT_TRUE(isWindowSeen(hwnd));
         }
         // A click lands on the window shown again.
         recorder.messages.clear();

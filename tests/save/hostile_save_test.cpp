@@ -674,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "script \"quick.dat\" in the script position (named by none of the game's scripts)"),
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
-            [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
+            [](CVelorin& core) { (void)core.runHandlerNow(kLoadClick); }, false,
             "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); "
             "not loaded"),
         handedOver("PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet",

@@ -99,7 +99,7 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
     editModes([](CModeSceneState& saved) { saved.inRightClickMode = true; });
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     core->getVariables().topScope()->setString("mine", "kept");
-    EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
+    EXPECT_FALSE(core->runHandlerNow(CScriptBlock("h", "handler", "h", 0)));
     frame();
     EXPECT_EQ(core->getVariables().getInt("inHandler"), 1);
     // Back at the click wait, in right-click mode, with the routine's locals.

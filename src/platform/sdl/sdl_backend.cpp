@@ -216,6 +216,16 @@ public:
         redraw(*native);
     }
 
+    // The native window tells, since the player minimises it before its record hears of it; a window
+    // the program minimised shows on until the window manager has done it. A window covered by others
+    // is drawn on: a window manager may cover its client with a window of its own until the client
+    // draws, so a client that waited for being uncovered could wait for ever.
+    bool seen(const Window& w) override {
+        const NativeWindow* native = nativeOf(w);
+        if (!native || displayLost()) return true;
+        return !(SDL_GetWindowFlags(native->window) & SDL_WINDOW_MINIMIZED);
+    }
+
     void* createGlContext(Window& w) override {
         Window* top = topLevel(w);
         NativeWindow* native = top ? nativeOf(*top) : nullptr;
