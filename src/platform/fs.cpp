@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/charset.h"
-#include "platform/save_directory.h"
 #include "platform/staged_file.h"
 
 namespace velorin::platform {
@@ -161,7 +160,7 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
     if (writes) {
         // A write must land on the file that exists under another case, not create a twin.
         std::string osPath = toOsPath(enginePath);
-        if (osPath.empty() || detail::leavesSaveDirectory(osPath, true)) return nullptr;
+        if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         forgetListings();
     } else {
@@ -225,7 +224,7 @@ bool diskFreeBytes(const std::string& enginePath, uint64_t& bytes) {
 
 bool createDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return true;
+    if (osPath.empty()) return true;
     bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
     forgetListings();
     return failed;
@@ -233,7 +232,7 @@ bool createDirectory(const std::string& enginePath) {
 
 bool removeFile(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return true;
+    if (osPath.empty()) return true;
     bool failed = std::remove(osPath.c_str()) != 0;
     forgetListings();
     return failed;
@@ -242,9 +241,7 @@ bool removeFile(const std::string& enginePath) {
 bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
     std::string from = toOsPath(fromEnginePath);
     std::string to = toOsPath(toEnginePathArg);
-    if (from.empty() || to.empty() || detail::leavesSaveDirectory(from, false) ||
-        detail::leavesSaveDirectory(to, false))
-        return true;
+    if (from.empty() || to.empty()) return true;
     bool failed = detail::renameSynced(from, to);
     forgetListings();
     return failed;

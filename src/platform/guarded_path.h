@@ -52,8 +52,11 @@ private:
 std::FILE* openFile(const CGuardedPath& path, const char* mode);
 // Removes a file of the save folder (never through a link: a link is removed itself). True on failure.
 [[nodiscard]] bool removeFile(const CGuardedPath& path);
-// Renames a file of the save folder over another of it, synced as renameFile is. True on failure.
-[[nodiscard]] bool renameFile(const CGuardedPath& from, const CGuardedPath& to);
+// Renames a file of the save folder over another of it, synced as renameFile is. True on failure;
+// a file that is, or would replace, a library or program is refused (staged_file.h's placeFile), and
+// `refused` then says why.
+[[nodiscard]] bool renameFile(const CGuardedPath& from, const CGuardedPath& to,
+                              const char** refused = nullptr);
 // Replaces a file of the save folder by the bytes, as replaceFile(const std::string&, ...) does.
 [[nodiscard]] bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
                                std::string& error);

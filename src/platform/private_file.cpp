@@ -4,23 +4,10 @@
 
 namespace velorin::platform {
 
-namespace {
-
-template <class Target>
-bool writePrivate(const Target& target, const std::string& bytes) {
+bool writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
     CStagedFile file;
     std::string error;
-    return file.open(target, error, 0600) || file.write(bytes, error) || file.commit(error);
-}
-
-}  // namespace
-
-bool writePrivateFile(const std::string& enginePath, const std::string& bytes) {
-    return writePrivate(enginePath, bytes);
-}
-
-bool writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
-    return writePrivate(path, bytes);
+    return file.open(path, error, 0600) || file.write(bytes, error) || file.commit(error);
 }
 
 }  // namespace velorin::platform

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/fs.h"
-#include "platform/save_directory.h"
+#include "platform/nativelibrary.h"
 #include "platform/save_folder_handle.h"
 
 namespace velorin::platform {
@@ -90,9 +90,21 @@ bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
         (void)::fsync(fd);
         ::close(fd);
     }
-    if (std::rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return true;
+    if (placeFile(AT_FDCWD, fromOsPath, AT_FDCWD, toOsPath)) return true;
     syncDirectory(directoryOf(toOsPath));
     return false;
+}
+
+bool placeFile(int fromDir, const std::string& from, int toDir, const std::string& to, const char** refused) {
+    const char* why = isExecutableObjectAt(fromDir, from, false) ? kWritesProgram
+                      : isExecutableObjectAt(toDir, to, false)   ? kReplacesProgram
+                                                                 : nullptr;
+    if (refused) *refused = why;
+    if (why) {
+        errno = EPERM;
+        return true;
+    }
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) != 0;
 }
 
 }  // namespace detail
@@ -101,14 +113,10 @@ CStagedFile::~CStagedFile() { discard(); }
 
 bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
     discard();
+    refusal_ = nullptr;
     const std::string target = toOsPath(targetEnginePath);
     if (target.empty()) {
         error = "empty path";
-        return true;
-    }
-    // The new file is renamed over the last component, never written through it.
-    if (detail::leavesSaveDirectory(target, false)) {
-        error = "the path leads out of the save directory";
         return true;
     }
     return create(AT_FDCWD, target, error, mode);
@@ -116,6 +124,7 @@ bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, 
 
 bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
     discard();
+    refusal_ = nullptr;
     if (!target.inSaveFolder() || !target.isUsable()) {
         error = "only files of the save folder are written";
         return true;
@@ -199,9 +208,8 @@ bool CStagedFile::commit(std::string& error) {
         error = describe("close failed");
         failed = true;
     }
-    if (!failed &&
-        (injectFailure() || ::renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0)) {
-        error = describe("rename failed");
+    if (!failed && (injectFailure() || detail::placeFile(folder_, temporary_, folder_, target_, &refusal_))) {
+        error = refusal_ ? refusal_ : describe("rename failed");
         failed = true;
     }
     if (failed) {

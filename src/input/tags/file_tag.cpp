@@ -66,7 +66,9 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
         failed = source.read(buffer.data(), block) != block || out.write({buffer.data(), block}, error);
         left -= block;
     }
-    if (failed || out.commit(error)) logTag(tag, texts_.copyFailed);
+    // A copy whose bytes make a library or program is refused where it would be put in place.
+    if (failed || out.commit(error))
+        logTag(tag, texts_.copyFailed + (out.refusal() ? refusalNote(name, out.refusal()) : std::string()));
 }
 
 void CSystemTags::deleteFile(const CScriptBlock& tag) {
