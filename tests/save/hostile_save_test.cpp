@@ -10,8 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
