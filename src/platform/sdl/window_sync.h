@@ -103,8 +103,16 @@ public:
     // True once when a return from full screen has settled: no move for a while. The next sync then
     // puts the window where the record has it.
     bool returnSettled(uint32_t now);
-    bool returning() const { return returning_; }
     static constexpr uint32_t kReturnSettleMs = 200;
+
+    // A maximise of the window manager's that the native window undoes (the program was asked, or
+    // it was no request of the player's). The window system may report that one maximise again
+    // until the window manager has done the undo, and a window manager may keep it under full
+    // screen; all of that is the same maximise, until the native window is seen not maximised.
+    void undoingMaximize() { undoingMaximize_ = true; }
+    bool maximizeBeingUndone() const { return undoingMaximize_; }
+    // What the window manager has of the native window's maximise now.
+    void nativeMaximizedNow(bool maximized) { undoingMaximize_ = undoingMaximize_ && maximized; }
 
 private:
     ShowState pushed_;
@@ -112,6 +120,7 @@ private:
     bool seenFullscreen_ = false;
     bool dragging_ = false;
     bool returning_ = false;
+    bool undoingMaximize_ = false;
     uint32_t lastReturnStepMs_ = 0;
     uint32_t lastStepMs_ = 0;
     int dragWidth_ = 0;
