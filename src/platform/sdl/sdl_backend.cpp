@@ -465,7 +465,7 @@ private:
     // none of the player's.
     void leavingFullscreen(NativeWindow& native) {
         native.sync.returningFromFullscreen(now());
-        if (wmMaximized(native.window).value_or(false)) native.sync.undoingMaximize();
+        native.sync.leavingFullscreen(wmMaximized(native.window).value_or(false));
     }
 
     // A maximise being undone has ended once the window manager no longer has the window maximised;
@@ -714,22 +714,15 @@ private:
             case SDL_WINDOWEVENT_MAXIMIZED: {
                 if (w->style & WS_MAXIMIZE) break;
                 // SDL reads the window's state when it handles each change of it, and reports a
-                // maximise whenever its own flag is clear: one maximise of the window manager's
-                // comes again after the undo below, while the window manager has not done that undo
-                // yet, or even after it has. A report the window's state does not bear out now is
-                // such an echo.
-                if (!wmMaximized(native->window).value_or(true)) break;
-                SdlWindowCalls(native->window, 0, 0).restore();
-                // In full screen, a maximise is no button of the player's: a window manager may keep
-                // one under full screen (xfwm4 does) and report it again as the window leaves, and
-                // taken for the player's it would go full screen again at once. The same maximise
-                // reported again is not asked of the program twice either, or the second would
-                // undo the first.
-                const bool echo = native->sync.fullscreenPushed() || native->sync.maximizeBeingUndone();
-                native->sync.undoingMaximize();
+                // maximise whenever its own flag is clear: after the undo below, one maximise comes
+                // again while the window manager has not done the undo yet, or even after it has.
+                bool undo = false;
+                const WPARAM command =
+                    native->sync.nativeMaximized(wmMaximized(native->window).value_or(true), undo);
                 // The maximise button asks the program first (a script may take it over), so the
                 // system's maximising is undone; the default processing maximises again.
-                if (!echo) userSysCommand(hwnd, SC_MAXIMIZE);
+                if (undo) SdlWindowCalls(native->window, 0, 0).restore();
+                if (command) userSysCommand(hwnd, command);
                 break;
             }
             // Reported once each, even before the program has followed an earlier report.

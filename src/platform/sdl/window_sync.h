@@ -105,14 +105,20 @@ public:
     bool returnSettled(uint32_t now);
     static constexpr uint32_t kReturnSettleMs = 200;
 
-    // A maximise of the window manager's that the native window undoes (the program was asked, or
-    // it was no request of the player's). The window system may report that one maximise again
-    // until the window manager has done the undo, and a window manager may keep it under full
-    // screen; all of that is the same maximise, until the native window is seen not maximised.
-    void undoingMaximize() { undoingMaximize_ = true; }
-    bool maximizeBeingUndone() const { return undoingMaximize_; }
-    // What the window manager has of the native window's maximise now.
+    // The window system reports that the window manager maximised the native window, which it has
+    // maximised now or not. The maximise is undone (`undo`) whenever the window manager has it: the
+    // program is asked first. Returns SC_MAXIMIZE to ask the program, or 0 when the maximise is no
+    // request of the player's: one in full screen (a window manager may keep one there and report
+    // it as the window leaves), or one reported again before the window was seen not maximised
+    // since the last undo (a report the state no longer bears out is such an echo). Asked twice, the
+    // program would undo its answer to the first.
+    WPARAM nativeMaximized(bool maximizedNow, bool& undo);
+    // The native window leaves full screen, maximised or not by the window manager.
+    void leavingFullscreen(bool maximized) { undoingMaximize_ = undoingMaximize_ || maximized; }
+    // What the window manager has of the native window's maximise now: once it is seen not
+    // maximised, the next maximise is the player's.
     void nativeMaximizedNow(bool maximized) { undoingMaximize_ = undoingMaximize_ && maximized; }
+    bool maximizeBeingUndone() const { return undoingMaximize_; }
 
 private:
     ShowState pushed_;
