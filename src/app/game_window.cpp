@@ -55,7 +55,7 @@ void CGameWindow::keepAspectRatio(WPARAM edge, RECT& proposed) {
     const int fh = framedHeight - getHeight() + 1;
     RECT current;
     // Without a window there is no frame to compare with: the proposal stands.
-    if (getWindowRect(getHandle(), current)) return;
+    if (getWindowRect(getHandle(), current).failed()) return;
 
     bool widthDriven;
     if (lastStepHeightDriven_) {

@@ -71,7 +71,7 @@ protected:
         platform::WindowClass cls;
         cls.name = "VideoTagTest";
         cls.proc = test::defaultWindowProc;
-        ASSERT_FALSE(platform::registerClass(cls));
+        ASSERT_TRUE(platform::registerClass(cls).ok());
         window = test::makeClientWindow("VideoTagTest", 128, 96);
         ASSERT_NE(window, nullptr);
     }
