@@ -90,9 +90,9 @@ struct ScriptEvent {
     std::vector<std::string> candidates;
     int line = 0;
 };
-// Parses a script; on failure returns true and sets `error` to "line N: what".
-[[nodiscard]] bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
-                                    std::string& error);
+// Parses a script; a failure sets `error` to "line N: what".
+[[nodiscard]] Outcome parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
+                                       std::string& error);
 // Replaces the pending scripted input; events fire in order, each once its time or frame has come.
 void setInputScript(std::vector<ScriptEvent> events);
 // Scripted events not yet delivered.
@@ -110,7 +110,7 @@ struct Frame {
 // A copy of the last frame presented to any window; false when none was presented.
 bool lastFrame(Frame& frame);
 uint64_t presentedFrameCount();
-// Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped). True on failure.
-[[nodiscard]] bool writePng(const Frame& frame, const std::string& path);
+// Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped).
+[[nodiscard]] Outcome writePng(const Frame& frame, const std::string& path);
 
 }  // namespace velorin::platform::headless

@@ -73,7 +73,7 @@ class RepeatedFrames : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) setenv("VELORIN_HEADLESS_GL", "1", 1);
-        ASSERT_FALSE(test::startHeadlessWithClass("RepeatedFrames"));
+        ASSERT_TRUE(test::startHeadlessWithClass("RepeatedFrames").ok());
         window = test::makeClientWindow("RepeatedFrames", kWidth, kHeight);
         ASSERT_NE(window, nullptr);
     }

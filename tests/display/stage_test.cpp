@@ -63,7 +63,7 @@ struct InputMapping {
 class StageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("StageTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("StageTest").ok());
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {

@@ -134,7 +134,7 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
 
     auto runAndRead = [&](const std::string& target) {
         fs::remove(log);
-        EXPECT_FALSE(shellOpen(target)) << target;
+        EXPECT_TRUE(shellOpen(target).ok()) << target;
         for (int i = 0; i < 500 && !fs::exists(log); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(log);
@@ -154,10 +154,10 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
 
     env.set("PATH", dir.path().string() + "/nothing-here");
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(shellOpen("https://example.com/"));
+    EXPECT_TRUE(shellOpen("https://example.com/").failed());
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("velorin: cannot start xdg-open"),
               std::string::npos);
-    EXPECT_TRUE(shellOpen(""));
+    EXPECT_TRUE(shellOpen("").failed());
 }
 
 TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
@@ -241,19 +241,19 @@ TEST(Fonts, ListsFamiliesWithTheirKinds) {
 
     std::vector<uint8_t> bytes;
     int index = -1;
-    ASSERT_FALSE(loadFontFile("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, bytes, index));
+    ASSERT_TRUE(loadFontFile("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, bytes, index).ok());
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_TRUE((bytes[0] == 0 && bytes[1] == 1) || std::equal(bytes.begin(), bytes.begin() + 4, "ttcf") ||
                 std::equal(bytes.begin(), bytes.begin() + 4, "OTTO"));
     EXPECT_GE(index, 0);
-    EXPECT_TRUE(loadFontFile("No Such Family Anywhere", false, false, bytes, index));
-    EXPECT_TRUE(loadFontFile("", false, false, bytes, index));
+    EXPECT_TRUE(loadFontFile("No Such Family Anywhere", false, false, bytes, index).failed());
+    EXPECT_TRUE(loadFontFile("", false, false, bytes, index).failed());
 }
 
 TEST(OsVersion, ComesFromTheKernelRelease) {
     int major = -1;
     int minor = -1;
-    ASSERT_FALSE(getOsVersion(major, minor));
+    ASSERT_TRUE(getOsVersion(major, minor).ok());
     utsname name{};
     uname(&name);
     EXPECT_EQ(

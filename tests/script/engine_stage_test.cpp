@@ -19,7 +19,7 @@ class EngineStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("VELORIN_INPUT");
-        ASSERT_FALSE(test::startHeadlessWithClass("EngineStageTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("EngineStageTest").ok());
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -76,7 +76,7 @@ TEST_F(EngineStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
         EXPECT_EQ(point.getY(), c.stageY);
         stage.reset();
         input.reset();
-        EXPECT_FALSE(pf::destroyWindow(window));
+        EXPECT_TRUE(pf::destroyWindow(window).ok());
     }
 }
 

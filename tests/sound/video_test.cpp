@@ -56,7 +56,7 @@ TEST(VideoFitTest, KeepsTheAspectCentredInTheClientArea) {
 class VideoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("VideoTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("VideoTest").ok());
         window = test::makeClientWindow("VideoTest", 128, 48);
         ASSERT_NE(window, nullptr);
         renderer = createRenderer(window, true, &CLayer::create).renderer;

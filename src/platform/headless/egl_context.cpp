@@ -119,7 +119,7 @@ EglContext* createEglContext() {
         return nullptr;
     }
     auto* made = new EglContext{context};
-    if (makeEglContextCurrent(made)) {
+    if (makeEglContextCurrent(made).failed()) {
         diagnostic("no GL context headless: the context cannot be made current");
         destroyEglContext(made);
         return nullptr;
@@ -135,9 +135,10 @@ void destroyEglContext(EglContext* context) {
     delete context;
 }
 
-bool makeEglContextCurrent(EglContext* context) {
+Outcome makeEglContextCurrent(EglContext* context) {
     Egl& e = egl();
-    return !context || !e.display || !e.MakeCurrent(e.display, nullptr, nullptr, context->context);
+    return Outcome::successIf(context && e.display &&
+                              e.MakeCurrent(e.display, nullptr, nullptr, context->context));
 }
 
 void* eglGlProcAddress(const char* name) {

@@ -112,8 +112,8 @@ public:
         }
     }
 
-    [[nodiscard]] bool createNative(Window& w) override {
-        if (w.parent) return false;  // lives inside its top-level window
+    [[nodiscard]] Outcome createNative(Window& w) override {
+        if (w.parent) return Outcome::success();  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
         if (windowsMadeForGl()) native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
@@ -122,12 +122,12 @@ public:
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
             delete native;
-            return true;
+            return Outcome::failure();
         }
         w.native = native;
         windowsById_[SDL_GetWindowID(native->window)] = w.handle;
         watchWindow(native->window);
-        return false;
+        return Outcome::success();
     }
 
     void destroyNative(Window& w) override {
@@ -255,10 +255,10 @@ public:
 
     void destroyGlContext(void* context) override { SDL_GL_DeleteContext(context); }
 
-    bool makeGlContextCurrent(Window& w, void* context) override {
+    [[nodiscard]] Outcome makeGlContextCurrent(Window& w, void* context) override {
         Window* top = topLevel(w);
         NativeWindow* native = top ? nativeOf(*top) : nullptr;
-        return !native || SDL_GL_MakeCurrent(native->window, context) != 0;
+        return Outcome::successIf(native && SDL_GL_MakeCurrent(native->window, context) == 0);
     }
 
     void swapGlBuffers(Window& w) override {
@@ -469,7 +469,7 @@ private:
                                                                     : -1;
                 HWND target = hwndOf(e.button.windowID);
                 POINT p = trackedCursor();
-                if (target && !screenToClient(target, p) && (p.x != e.button.x || p.y != e.button.y)) {
+                if (target && screenToClient(target, p).ok() && (p.x != e.button.x || p.y != e.button.y)) {
                     userMouseMove(target, e.button.x, e.button.y);
                 }
                 userMouseButton(target, button, e.type == SDL_MOUSEBUTTONDOWN);
@@ -579,7 +579,7 @@ private:
                 // the edges that changed, and let the program edit it before it applies. What the
                 // program made of it reaches the native window once the drag has ended.
                 RECT frame;
-                if (getWindowRect(hwnd, frame)) break;
+                if (getWindowRect(hwnd, frame).failed()) break;
                 const WPARAM edge = native->sync.nativeSized(*w, e.data1, e.data2, now());
                 frame.right += e.data1 - width;
                 frame.bottom += e.data2 - height;
