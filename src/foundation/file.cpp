@@ -30,24 +30,25 @@ void CFile::copyStateTo(CFile& other) const {
 bool CFile::open(const char* path) {
     if (handle_) close();
     if (!path) return true;
-    return adopt(platform::openFile(path, "rb"), path);
+    return adopt(platform::openFile(path, "rb"), path).failed();
 }
 
 bool CFile::open(const platform::CGuardedPath& path) {
     if (!path.inSaveFolder()) return open(path.relative().c_str());
     if (handle_) close();
     return adopt(platform::openFile(path, "rb"),
-                 platform::toEnginePath(path.folder() + "/" + path.relative()));
+                 platform::toEnginePath(path.folder() + "/" + path.relative()))
+        .failed();
 }
 
-bool CFile::adopt(std::FILE* stream, const std::string& path) {
-    if (!stream) return true;
+Outcome CFile::adopt(std::FILE* stream, const std::string& path) {
+    if (!stream) return Outcome::failure();
     handle_ = std::make_shared<Handle>();
     handle_->stream = stream;
     handle_->position = 0;
     path_ = path;
     position_ = 0;
-    return false;
+    return Outcome::success();
 }
 
 bool CFile::seekRaw(long position) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/guarded_path.h"
+#include "platform/outcome.h"
 
 namespace velorin {
 
@@ -54,8 +55,8 @@ protected:
         ~Handle();
     };
 
-    // Takes the stream (null: fails) as this object's open file under `path`. True on failure.
-    [[nodiscard]] bool adopt(std::FILE* stream, const std::string& path);
+    // Takes the stream (null: fails) as this object's open file under `path`.
+    [[nodiscard]] Outcome adopt(std::FILE* stream, const std::string& path);
     // Copies handle, path and position into a clone.
     void copyStateTo(CFile& other) const;
     // Reads at this object's own position, which follows the read.

@@ -59,10 +59,10 @@ constexpr int kShellOpenFailed = 2;
 
 bool isWin9x() { return false; }
 
-bool getWindowsVersion(int& major, int& minor) { return platform::getOsVersion(major, minor); }
+bool getWindowsVersion(int& major, int& minor) { return platform::getOsVersion(major, minor).failed(); }
 
 int shellOpen(const std::string& target) {
-    return platform::shellOpen(target) ? kShellOpenFailed : kShellOpenSucceeded;
+    return platform::shellOpen(target).failed() ? kShellOpenFailed : kShellOpenSucceeded;
 }
 
 std::string callNativeFunction(const std::string& library, const std::string& function,
@@ -172,17 +172,17 @@ bool createFileWithDirectories(const std::string& path, std::FILE** handle) {
     return false;
 }
 
-bool createParentDirectories(const std::string& path) {
+Outcome createParentDirectories(const std::string& path) {
     const std::string converted = withBackslashes(path);
     const std::size_t last = createLevels(converted);
-    return last != std::string::npos && !platform::isDirectory(converted.substr(0, last));
+    return Outcome::successIf(last == std::string::npos || platform::isDirectory(converted.substr(0, last)));
 }
 
-bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
-    if (createParentDirectories(path)) return true;
+Outcome writeFileReplacing(const std::string& path, const void* data, size_t size) {
+    if (createParentDirectories(path).failed()) return Outcome::failure();
     std::string error;
-    return platform::replaceFile(withBackslashes(path),
-                                 {std::string_view(static_cast<const char*>(data), size)}, error);
+    return Outcome::failureIf(platform::replaceFile(
+        withBackslashes(path), {std::string_view(static_cast<const char*>(data), size)}, error));
 }
 
 bool createDirectories(const std::string& path) {

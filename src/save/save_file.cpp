@@ -165,7 +165,7 @@ bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kin
     std::string header;
     std::vector<uint8_t> body;
     if (encodeStream(serializer, kind, length, header, body, error)) return true;
-    if (createParentDirectories(path)) {
+    if (createParentDirectories(path).failed()) {
         error = "cannot create the directory";
         return true;
     }
