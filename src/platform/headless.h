@@ -107,8 +107,8 @@ struct Frame {
     int height = 0;
     std::vector<uint32_t> pixels;  // tightly packed, B, G, R, A bytes in memory, top row first
 };
-// A copy of the last frame presented to any window; false when none was presented.
-bool lastFrame(Frame& frame);
+// A copy of the last frame presented to any window; fails when none was presented.
+[[nodiscard]] Outcome lastFrame(Frame& frame);
 uint64_t presentedFrameCount();
 // Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped).
 [[nodiscard]] Outcome writePng(const Frame& frame, const std::string& path);

@@ -3,9 +3,9 @@
 // implementation over every backend. Scripts and the engine see Win32 numbers (messages, styles,
 // virtual-key codes), so they are declared here with their Win32 values.
 //
-// Conventions: a function that can fail and returns bool returns true on failure, like the rest of
-// the engine; queries (peekMessage, isWindow, isIconic...) return true for "yes". Texts the engine
-// passes (titles, message box texts) are in the game's character set.
+// Conventions: a function that can fail returns an Outcome; queries (peekMessage, isWindow,
+// isIconic...) return true for "yes". Texts the engine passes (titles, message box texts) are in the
+// game's character set.
 //
 // Everything runs on the program's one thread. Messages are delivered only inside sendMessage,
 // dispatchMessage, peekMessage and getMessage (which also pump the backend's native events).

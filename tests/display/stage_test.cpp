@@ -106,7 +106,7 @@ protected:
         stage->update();
         stage->draw();
         pf::headless::Frame frame;
-        EXPECT_TRUE(pf::headless::lastFrame(frame));
+        EXPECT_TRUE(pf::headless::lastFrame(frame).ok());
         return frame;
     }
 

@@ -154,7 +154,7 @@ TEST_F(GdiRendererTest, EndScenePresentsTheBackBuffer) {
     renderer->endScene();
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
     pf::headless::Frame frame;
-    ASSERT_TRUE(pf::headless::lastFrame(frame));
+    ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, hwnd);
     ASSERT_EQ(frame.width, 6);
     ASSERT_EQ(frame.height, 2);
@@ -196,7 +196,7 @@ TEST_F(GdiRendererTest, EndSceneShowsTheWholeBackBufferOnAnyNumberOfThreads) {
             renderer->endScene();
             EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
             pf::headless::Frame frame;
-            ASSERT_TRUE(pf::headless::lastFrame(frame));
+            ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
             ASSERT_EQ(frame.width, kWidth);
             ASSERT_EQ(frame.height, kHeight);
             ISurface& buffer = *renderer->getRenderTarget();

@@ -375,7 +375,7 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     HWND hwnd = makeWindow(3, 2);
 
     headless::Frame frame;
-    EXPECT_FALSE(headless::lastFrame(frame));
+    EXPECT_TRUE(headless::lastFrame(frame).failed());
     // 3 x 2 pixels in rows of 4 (the fourth pixel is padding that must not show).
     const uint32_t rows[8] = {0xFF0000FF, 0x0000FF00, 0x12FF0000, 0xDEADBEEF,
                               0x00102030, 0xFFFFFFFF, 0x00000000, 0xDEADBEEF};
@@ -383,7 +383,7 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     presentFrame(hwnd, rows, 3, 2, 8);  // a pitch below the width is refused
     presentFrame(nullptr, rows, 3, 2, 16);
     EXPECT_EQ(headless::presentedFrameCount(), 1u);
-    ASSERT_TRUE(headless::lastFrame(frame));
+    ASSERT_TRUE(headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, hwnd);
     EXPECT_EQ(frame.width, 3);
     EXPECT_EQ(frame.height, 2);

@@ -161,7 +161,7 @@ TEST_F(SdlWindowManager, FullScreenLeftByTheWindowManagerIsHeardAndTheNextOneWor
     ASSERT_TRUE(until([&] {
         int width = 0;
         int height = 0;
-        return !detail::sdlClientSize(hwnd, width, height) && width == 320 && height == 240;
+        return detail::sdlClientSize(hwnd, width, height).ok() && width == 320 && height == 240;
     }));
     fullscreen(true);
     EXPECT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
@@ -256,7 +256,9 @@ TEST_F(SdlWindowManager, AFrameDragEndsAtTheProportionsTheProgramKeeps) {
     };
     HWND hwnd = openWindow(false);
     ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
-    auto nativeSize = [&](int& width, int& height) { return !detail::sdlClientSize(hwnd, width, height); };
+    auto nativeSize = [&](int& width, int& height) {
+        return detail::sdlClientSize(hwnd, width, height).ok();
+    };
     struct Drag {
         int dx, dy;
     };

@@ -83,7 +83,7 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
     pumpFor(10);
     int width = 0;
     int height = 0;
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     RECT client;
@@ -103,7 +103,7 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
         setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER)
             .ok());
     pumpFor(10);
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     ASSERT_TRUE(getClientRect(hwnd, client).ok());
@@ -229,7 +229,7 @@ TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {
     swapGlBuffers(hwnd);
     int width = 0;
     int height = 0;
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 64);
     destroyGlContext(context);
 

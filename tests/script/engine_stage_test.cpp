@@ -88,7 +88,7 @@ TEST_F(EngineStageTest, PresentsFramesOfTheWindowSize) {
     stage->draw();
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
     pf::headless::Frame frame;
-    ASSERT_TRUE(pf::headless::lastFrame(frame));
+    ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, window);
     EXPECT_EQ(frame.width, 320);
     EXPECT_EQ(frame.height, 240);

@@ -98,7 +98,7 @@ protected:
     }
     uint32_t shownPixel(int x, int y) {
         platform::headless::Frame shown;
-        EXPECT_TRUE(platform::headless::lastFrame(shown));
+        EXPECT_TRUE(platform::headless::lastFrame(shown).ok());
         return shown.pixels.empty() ? 0 : shown.pixels[size_t(y) * shown.width + x] & 0xffffff;
     }
     // Draws the stage and reads a pixel of the frame.

@@ -84,7 +84,7 @@ protected:
     // The colour at (x, y) of the last presented frame.
     uint32_t pixel(int x, int y) {
         pf::headless::Frame shown;
-        EXPECT_TRUE(pf::headless::lastFrame(shown));
+        EXPECT_TRUE(pf::headless::lastFrame(shown).ok());
         if (shown.pixels.empty()) return 0;
         return shown.pixels[size_t(y) * shown.width + x] & 0xffffff;
     }

@@ -412,12 +412,12 @@ size_t pendingScriptEvents() {
     return b ? b->pending() : 0;
 }
 
-bool lastFrame(Frame& frame) {
+Outcome lastFrame(Frame& frame) {
     auto* b = headlessBackend();
     const Frame* last = b ? b->frame() : nullptr;
-    if (!last) return false;
+    if (!last) return Outcome::failure();
     frame = *last;
-    return true;
+    return Outcome::success();
 }
 
 uint64_t presentedFrameCount() {

@@ -632,7 +632,7 @@ velorinMakeSdlBackend() {
     // Whole compositions and commits instead of pieces of 31 bytes, which would cut the composition.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 #endif
-    if (startSdlSubsystem(SDL_INIT_VIDEO)) {
+    if (startSdlSubsystem(SDL_INIT_VIDEO).failed()) {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }
@@ -643,12 +643,12 @@ velorinMakeSdlBackend() {
 
 namespace velorin::platform::detail {
 
-bool sdlClientSize(HWND hwnd, int& width, int& height) {
+Outcome sdlClientSize(HWND hwnd, int& width, int& height) {
     Window* w = findWindow(hwnd);
     auto* b = dynamic_cast<SdlBackend*>(runningBackend());
-    if (!w || !b || !nativeOf(*w)) return true;
+    if (!w || !b || !nativeOf(*w)) return Outcome::failure();
     SDL_GetWindowSize(nativeOf(*w)->window, &width, &height);
-    return false;
+    return Outcome::success();
 }
 
 uint32_t sdlWindowId(HWND hwnd) {

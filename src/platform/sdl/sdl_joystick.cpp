@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Joystick> openSdlJoystick() {
-    if (startSdlSubsystem(SDL_INIT_JOYSTICK)) {
+    if (startSdlSubsystem(SDL_INIT_JOYSTICK).failed()) {
         diagnostic(std::string("SDL joystick support cannot start: ") + SDL_GetError());
         return nullptr;
     }
