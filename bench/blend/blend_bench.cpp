@@ -23,10 +23,12 @@
 #include "graphics/software/blend_kernels.h"
 #include "graphics/software/layer_blend.h"
 #include "graphics/surface.h"
+#include "setup_check.h"
 
 namespace {
 
 using namespace velorin;
+using bench::setUpFails;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -102,30 +104,23 @@ void blendOnce(const Case& c, blend_detail::SimdLevel level, CSurface& dst, CSur
 }
 
 // Arguments: mode, colour-only destination, source without alpha, pixel set, opacity, kernel level
-// (0 scalar, 1 AVX2, 2 AVX-512).
+// (0 scalar, 1 AVX2, 2 AVX-512; only the levels this processor runs are registered).
 void BM_Velorin(benchmark::State& state) {
     const Case c = caseOf(state);
     const auto best = blend_detail::supportedSimdLevel();
     const auto level = blend_detail::SimdLevel(state.range(5));
-    if (level > best) {
-        state.SkipWithError("kernel level not supported by this processor");
-        return;
-    }
     CSurface src, dst, reference;
     const auto dstKind = c.rgbDst ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32;
-    if (src.create(kWidth, kHeight, c.rgbSrc ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0) ||
-        dst.create(kWidth, kHeight, dstKind, 0) || reference.create(kWidth, kHeight, dstKind, 0)) {
-        state.SkipWithError("no memory for the surfaces");
-        return;
-    }
+    const bool made =
+        !src.create(kWidth, kHeight, c.rgbSrc ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, 0) &&
+        !dst.create(kWidth, kHeight, dstKind, 0) && !reference.create(kWidth, kHeight, dstKind, 0);
+    if (setUpFails(state, made, "no memory for the surfaces")) return;
     copyInto(src, pixelSet(c.set).src);
     blendOnce(c, blend_detail::SimdLevel::Scalar, reference, src);
     blendOnce(c, level, dst, src);
-    if (std::memcmp(dst.getLine(0), reference.getLine(0), size_t(kWidth) * kHeight * 4) != 0) {
-        blend_detail::setSimdLevel(best);
-        state.SkipWithError("output differs from the scalar reference");
-        return;
-    }
+    const bool same = std::memcmp(dst.getLine(0), reference.getLine(0), size_t(kWidth) * kHeight * 4) == 0;
+    if (!same) blend_detail::setSimdLevel(best);
+    if (setUpFails(state, same, "output differs from the scalar reference")) return;
     const CRect all(0, 0, kWidth, kHeight);
     const CBlitRegion region(all, all);
     for (auto _ : state) {
@@ -169,17 +164,20 @@ void BM_Pixman(benchmark::State& state) {
         mask = pixman_image_create_solid_fill(&level);
     }
     const pixman_op_t op = pixmanOperator(c.mode);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(dstBits.data(), set.dst.data(), dstBits.size() * 4);
-        state.ResumeTiming();
-        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::DoNotOptimize(dstBits.data());
-        benchmark::ClobberMemory();
+    const bool made = src && dst && (mask || c.opacity == 255);
+    if (!setUpFails(state, made, "pixman made no image")) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::memcpy(dstBits.data(), set.dst.data(), dstBits.size() * 4);
+            state.ResumeTiming();
+            pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+            benchmark::DoNotOptimize(dstBits.data());
+            benchmark::ClobberMemory();
+        }
     }
-    if (mask) pixman_image_unref(mask);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    for (pixman_image_t* image : {mask, src, dst}) {
+        if (image) pixman_image_unref(image);
+    }
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
@@ -194,6 +192,9 @@ void peerArgs(benchmark::internal::Benchmark* b) {
                        {255, 128}});
 }
 void engineArgs(benchmark::internal::Benchmark* b) {
+    std::vector<int64_t> levels;
+    for (int64_t level = int64_t(blend_detail::supportedSimdLevel()); level >= 0; --level)
+        levels.push_back(level);
     b->ArgNames({"mode", "rgbdst", "rgbsrc", "set", "opacity", "level"})
         ->ArgsProduct({{LAYER_MODE_NORMAL, LAYER_MODE_ADD, LAYER_MODE_MULTIPLY, LAYER_MODE_COLOR_KEY,
                         LAYER_MODE_SCREEN},
@@ -201,11 +202,9 @@ void engineArgs(benchmark::internal::Benchmark* b) {
                        {0, 1},
                        {0, 1},
                        {255, 128},
-                       {2, 1, 0}});
+                       levels});
 }
 BENCHMARK(BM_Pixman)->Apply(peerArgs);
 BENCHMARK(BM_Velorin)->Apply(engineArgs);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -29,9 +29,12 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "script/velorin.h"
+#include "setup_check.h"
 
 namespace velorin {
 namespace {
+
+using bench::setUpFails;
 
 constexpr int kTagCount = 100000;
 
@@ -58,16 +61,16 @@ void BM_ExecuteVarTags(benchmark::State& state) {
     std::filesystem::current_path(game);
     CDynamicVariables::getInstance().set("ini.Boot", "main.iet");
     CVelorin core(nullptr, makeDefaultCoreServices());
-    if (core.start()) {
-        state.SkipWithError("the boot script did not load");
-        return;
-    }
+    if (setUpFails(state, !core.start(), "the boot script did not load")) return;
     for (auto _ : state) {
         core.getCaret() = CVelorin::CCaret("main.iet", 0);
         core.update(0);
-        if (core.getStatus() != CVelorin::STATUS_END)
-            state.SkipWithError("the script did not run to its end");
+        if (setUpFails(state, core.getStatus() == CVelorin::STATUS_END, "the script did not run to its end"))
+            break;
     }
+    // Every tag ran: the last one's value is there.
+    (void)setUpFails(state, core.getVariables().getInt("x") == kTagCount - 1,
+                     "the var tags assigned nothing");
     state.SetItemsProcessed(state.iterations() * kTagCount);
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(game);
@@ -129,10 +132,7 @@ void startToFirstFrame(benchmark::State& state, bool engineCore) {
     });
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        if (runMain({"--game", game.string()}) != 0) {
-            state.SkipWithError("the game did not start");
-            break;
-        }
+        if (setUpFails(state, runMain({"--game", game.string()}) == 0, "the game did not start")) break;
         state.SetIterationTime(std::chrono::duration<double>(drawn - started).count());
     }
     setEngineCoreFactory(nullptr);
@@ -174,20 +174,15 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state) {
     environment.push_back("VELORIN_SCREENSHOT=" + shot.string());
     secondsToRun(argv, environment, code);
     environment.pop_back();
-    if (code != 0 || !std::filesystem::exists(shot)) {
-        state.SkipWithError("the headless run presented no frame");
+    if (setUpFails(state, code == 0 && std::filesystem::exists(shot), "the headless run presented no frame"))
         return;
-    }
     std::vector<double> engine;
     std::vector<double> baseline;
     for (auto _ : state) {
         const double seconds = secondsToRun(argv, environment, code);
         int peerCode = 0;
         baseline.push_back(secondsToRun(peer, {}, peerCode));
-        if (code != 0 || peerCode != 0) {
-            state.SkipWithError("a run failed");
-            break;
-        }
+        if (setUpFails(state, code == 0 && peerCode == 0, "a run failed")) break;
         engine.push_back(seconds);
         state.SetIterationTime(seconds);
     }

@@ -1,11 +1,13 @@
 // Expressions evaluated per second by the variable store, against the peer of reading and
 // computing the same values directly through the store's table operations (the floor that
-// any evaluator of these texts pays for its lookups).
+// any evaluator of these texts pays for its lookups). Each expression's value is checked once,
+// before timing.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "script/velorin_variables.h"
+#include "setup_check.h"
 
 namespace velorin {
 namespace {
@@ -19,16 +21,20 @@ void fill(CVelorinVariables& vars) {
     vars.setString("name", "player");
 }
 
-void BM_Evaluate(benchmark::State& state, const char* expression) {
+void BM_Evaluate(benchmark::State& state, const char* expression, const char* value) {
     CVelorinVariables vars;
     fill(vars);
+    const std::string evaluated = vars.evaluate(expression);
+    if (bench::setUpFails(state, evaluated == value,
+                          std::string(expression) + " is \"" + evaluated + "\", expected \"" + value + "\""))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(vars.evaluate(expression));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_Evaluate, literals, "(1 + 2) * 3 - 10 / 2 % 3");
-BENCHMARK_CAPTURE(BM_Evaluate, condition, "f.x + f.y * 2 >= 200 && i != 0");
-BENCHMARK_CAPTURE(BM_Evaluate, computed_name, "arr.(i + 1) + arr.(i)");
-BENCHMARK_CAPTURE(BM_Evaluate, text, "'Hello, ' + name + '! Score: ' + f.x");
+BENCHMARK_CAPTURE(BM_Evaluate, literals, "(1 + 2) * 3 - 10 / 2 % 3", "7");
+BENCHMARK_CAPTURE(BM_Evaluate, condition, "f.x + f.y * 2 >= 200 && i != 0", "1");
+BENCHMARK_CAPTURE(BM_Evaluate, computed_name, "arr.(i + 1) + arr.(i)", "70");
+BENCHMARK_CAPTURE(BM_Evaluate, text, "'Hello, ' + name + '! Score: ' + f.x", "Hello, player! Score: 120");
 
 // Peers: the same values read and computed through the table operations.
 void BM_PeerCondition(benchmark::State& state) {

@@ -53,6 +53,7 @@
 #include "graphics/surface.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "setup_check.h"
 
 namespace velorin {
 namespace {
@@ -344,11 +345,10 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
     const int moves = moving ? 3 : 0;
     const std::vector<uint8_t> reference = referenceFrame(scene, moves);
     CFrameRig rig(scene, threads, hardware);
-    if (!rig.stage || reference.empty()) {
-        state.SkipWithError(hardware ? "no headless stage of 1280 x 720 on GL"
-                                     : "no headless stage of 1280 x 720");
+    if (bench::setUpFails(
+            state, rig.stage && !reference.empty(),
+            hardware ? "no headless stage of 1280 x 720 on GL" : "no headless stage of 1280 x 720"))
         return;
-    }
     // The first frames make the copies and the snapshot of the unchanged pictures that later
     // frames reuse (the third frame of a still scene keeps it, the fourth restores it); they are
     // not what a running game pays. The frame checked is one drawn from them.
@@ -357,10 +357,9 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
         rig.animate();
         rig.frame();
     }
-    if (hardware ? !closeTo(rig.pixels(), reference, 3) : rig.pixels() != reference) {
-        state.SkipWithError("the frame differs from the reference");
+    if (bench::setUpFails(state, hardware ? closeTo(rig.pixels(), reference, 3) : rig.pixels() == reference,
+                          "the frame differs from the reference"))
         return;
-    }
     timeFrames(state, [&rig, moving] {
         if (moving) rig.animate();
         rig.frame();
@@ -372,11 +371,15 @@ class CPixmanRig {
 public:
     explicit CPixmanRig(const Scene& scene) : target(size_t(kWidth) * kHeight) {
         destination = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
+        complete = destination != nullptr;
         int seed = 0;
         for (const LayerPlan& plan : scene.layers) {
             auto surface = plan.ownAlpha ? alphaPicture(seed) : opaquePicture(seed);
             ++seed;
-            if (!surface) continue;
+            if (!surface) {
+                complete = false;
+                continue;
+            }
             Layer layer;
             layer.surface = surface;
             layer.image =
@@ -394,16 +397,20 @@ public:
                 layer.mask = pixman_image_create_solid_fill(&level);
             }
             layer.op = plan.ownAlpha || transformed || layer.mask ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+            complete = complete && layer.image && (layer.mask || plan.alpha == 255);
             layers.push_back(layer);
         }
     }
     ~CPixmanRig() {
         for (const Layer& layer : layers) {
-            pixman_image_unref(layer.image);
+            if (layer.image) pixman_image_unref(layer.image);
             if (layer.mask) pixman_image_unref(layer.mask);
         }
-        pixman_image_unref(destination);
+        if (destination) pixman_image_unref(destination);
     }
+
+    // Every picture of the scene was painted and made a pixman image.
+    bool complete = false;
 
     // The turned and scaled pictures move as CFrameRig::animate moves ours.
     void animate() {
@@ -460,6 +467,7 @@ private:
 
 void runPixman(benchmark::State& state, const Scene& scene, bool moving = false) {
     CPixmanRig rig(scene);
+    if (bench::setUpFails(state, rig.complete, "the scene's pictures were not all made")) return;
     timeFrames(state, [&rig, moving] {
         if (moving) rig.animate();
         rig.frame();

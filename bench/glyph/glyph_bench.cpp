@@ -2,16 +2,17 @@
 // font, each drawn once into a cold glyph cache (plain, and with shadow and outline), against SDL2_ttf
 // drawing the same characters blended without hinting; and cache hits, the cost of every character
 // a message layer shows after the first. Figures: items_per_second = glyphs per second.
+// Both draw from one copy of the font in a game folder (bench/support/font_game.h); a glyph not drawn
+// ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "foundation/file_factory.h"
+#include "font_game.h"
 #include "foundation/text.h"
 #include "sdl_ttf_peer.h"
+#include "setup_check.h"
 #include "text/char_code.h"
 #include "text/font_renderer.h"
 #include "text/freetype_font.h"
@@ -21,8 +22,10 @@ namespace {
 
 using namespace velorin;
 
-constexpr const char* kFontFolder = "/usr/share/fonts/opentype/ipafont-gothic";
-constexpr const char* kFontFile = "ipag.ttf";
+using bench::CFontGame;
+using bench::fontGame;
+using bench::setUpFails;
+
 constexpr uint8_t kSize = 24;
 
 // Shift_JIS codes: hiragana (row 4), katakana (row 5), then level-1 kanji (rows 16 to 47).
@@ -52,10 +55,8 @@ const std::vector<uint16_t>& codes() {
 // glyph a cold cache asks for is loaded and rendered again.
 std::shared_ptr<CFreeTypeFont> engineFont() {
     static std::shared_ptr<CFreeTypeFont> font = [] {
-        std::filesystem::current_path(kFontFolder);
-        auto opened = std::make_shared<CFreeTypeFont>(std::make_shared<CVelorinPackFileFactory>());
-        opened->setEncoding(kCharsetShiftJis);
-        if (opened->open(kFontFile, 128, kSize, false, false, false)) opened.reset();
+        std::shared_ptr<CFreeTypeFont> opened = fontGame().openFace(kSize);
+        if (opened) opened->setEncoding(kCharsetShiftJis);
         return opened;
     }();
     return font;
@@ -63,16 +64,17 @@ std::shared_ptr<CFreeTypeFont> engineFont() {
 
 void engineCold(benchmark::State& state, uint32_t flags) {
     const std::shared_ptr<CFreeTypeFont> font = engineFont();
-    if (!font) return state.SkipWithError("the IPA Gothic font does not open");
+    if (setUpFails(state, font != nullptr, fontGame().error())) return;
     int64_t drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto renderer = std::make_unique<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{font}, nullptr,
                                                         std::make_shared<CGlyphCache>());
         renderer->setEncoding(kCharsetShiftJis);
-        if (renderer->selectFont(kFontFile, 128, kSize, false, false, false, false, false)) {
-            return state.SkipWithError("no font selected");
-        }
+        if (setUpFails(state,
+                       !renderer->selectFont(CFontGame::kFace, 128, kSize, false, false, false, false, false),
+                       "no font selected"))
+            return;
         renderer->setShadow(flags & CFontRenderer::FLAG_SHADOW);
         renderer->setOutline(flags & CFontRenderer::FLAG_OUTLINE);
         state.ResumeTiming();
@@ -85,8 +87,9 @@ void engineCold(benchmark::State& state, uint32_t flags) {
         renderer.reset();  // frees the cache and its pages
         state.ResumeTiming();
     }
-    if (drawn != int64_t(state.iterations()) * int64_t(codes().size()))
-        state.SkipWithError("a glyph was not drawn");
+    if (bench::countDiffers(state, "glyphs drawn", drawn,
+                            int64_t(state.iterations()) * int64_t(codes().size())))
+        return;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes().size()));
 }
 
@@ -98,34 +101,39 @@ void BM_EngineColdShadowOutline(benchmark::State& state) {
 void BM_SdlTtfColdBlended(benchmark::State& state) {
     std::vector<char32_t> characters;
     for (uint16_t code : codes()) characters.push_back(codeToUnicode(code, kCharsetShiftJis));
-    const std::string path = std::string(kFontFolder) + "/" + kFontFile;
+    if (setUpFails(state, engineFont() != nullptr, fontGame().error())) return;
+    const std::string path = fontGame().osPath();
     int64_t drawn = 0;
     for (auto _ : state) {
         // A new font each round: SDL2_ttf keeps recent glyphs per font.
         state.PauseTiming();
         std::unique_ptr<TtfPeer> peer = TtfPeer::open(path.c_str(), kSize);
-        if (!peer) return state.SkipWithError("SDL2_ttf cannot open the IPA Gothic font");
+        if (setUpFails(state, peer != nullptr, "SDL2_ttf cannot open " + path)) return;
         state.ResumeTiming();
         for (char32_t character : characters) drawn += peer->render(character) >= 0;
         state.PauseTiming();
         peer.reset();
         state.ResumeTiming();
     }
-    if (drawn != int64_t(state.iterations()) * int64_t(characters.size()))
-        state.SkipWithError("a glyph was not drawn");
+    if (bench::countDiffers(state, "glyphs drawn", drawn,
+                            int64_t(state.iterations()) * int64_t(characters.size())))
+        return;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
 
 // Every character again from a warm cache, as a message layer asks for each character it shows.
 void BM_EngineCacheHit(benchmark::State& state) {
     const std::shared_ptr<CFreeTypeFont> font = engineFont();
-    if (!font) return state.SkipWithError("the IPA Gothic font does not open");
+    if (setUpFails(state, font != nullptr, fontGame().error())) return;
     CFontRenderer renderer({font}, nullptr, std::make_shared<CGlyphCache>());
     renderer.setEncoding(kCharsetShiftJis);
-    if (renderer.selectFont(kFontFile, 128, kSize, false, false, false, false, false)) {
-        return state.SkipWithError("no font selected");
-    }
-    for (uint16_t code : codes()) (void)renderer.renderChar(code, 0xFFFFFF, 0, 0);
+    if (setUpFails(state,
+                   !renderer.selectFont(CFontGame::kFace, 128, kSize, false, false, false, false, false),
+                   "no font selected"))
+        return;
+    int64_t drawn = 0;
+    for (uint16_t code : codes()) drawn += !renderer.renderChar(code, 0xFFFFFF, 0, 0).isEmpty();
+    if (bench::countDiffers(state, "glyphs drawn", drawn, int64_t(codes().size()))) return;
     for (auto _ : state) {
         for (uint16_t code : codes()) {
             CFontRenderer::CClippedSurface cell = renderer.renderChar(code, 0xFFFFFF, 0, 0);

@@ -14,11 +14,13 @@
 #include "foundation/file_guard.h"
 #include "net/http_socket.h"
 #include "platform/fs.h"
+#include "setup_check.h"
 #include "support/http_test_server.h"
 
 namespace {
 
 using namespace velorin;
+using bench::setUpFails;
 constexpr uint64_t kBodyBytes = 100ull << 20;
 
 testing::HttpTestServer& server() {
@@ -68,10 +70,9 @@ void download(benchmark::State& state, bool toFile) {
                 result = socket.readResponse(toFile ? nullptr : &body, length);
             }
         }
-        if (result != CHttpSocket::RESULT_COMPLETE || length != kBodyBytes) {
-            state.SkipWithError("the download failed");
+        if (setUpFails(state, result == CHttpSocket::RESULT_COMPLETE, "the server's answer did not arrive") ||
+            bench::countDiffers(state, "bytes downloaded", int64_t(length), int64_t(kBodyBytes)))
             return;
-        }
         benchmark::DoNotOptimize(body.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
@@ -80,10 +81,7 @@ void download(benchmark::State& state, bool toFile) {
 void curl(benchmark::State& state, const std::string& target) {
     const std::string command = "curl -s -f -o " + target + " " + server().url("/big");
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("curl failed (is it installed?)");
-            return;
-        }
+        if (setUpFails(state, std::system(command.c_str()) == 0, "curl failed (is it installed?)")) return;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
@@ -94,10 +92,7 @@ void BM_HttpClientToMemory(benchmark::State& state) { download(state, false); }
 // curl has no memory target: a file on the memory file system keeps the body in memory as ours does,
 // /dev/null keeps nothing (an upper bound no client that keeps the body can reach).
 void BM_CurlToShm(benchmark::State& state) {
-    if (!std::filesystem::is_directory("/dev/shm")) {
-        state.SkipWithError("no /dev/shm");
-        return;
-    }
+    if (setUpFails(state, std::filesystem::is_directory("/dev/shm"), "no /dev/shm")) return;
     const std::string target = "/dev/shm/velorin-http-bench-" + std::to_string(getpid()) + ".bin";
     curl(state, target);
     std::remove(target.c_str());
@@ -113,9 +108,7 @@ BENCHMARK(BM_CurlToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = velorin::bench::runBenchmarks(argc, argv);
     std::remove(scratchFile().c_str());
-    return 0;
+    return status;
 }

@@ -8,6 +8,8 @@
 //   pictures dropped and the wall time the frames took, which must stay far below 16 ms each.
 // - the peer: `ffmpeg -i clip -f null -` (decode only) and with `-pix_fmt bgra` (decode and convert to
 //   the presenter's pixel format), timed as whole processes.
+// A clip that is not made or does not play, a run that shows no picture, or a peer that fails ends
+// the program with status 1 and a message, before any figure of that part.
 //
 // Usage: bench_movie [seconds]   (default 10)
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "graphics/renderer_factory.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "setup_check.h"
 #include "sound/video.h"
 #include "support/headless_window.h"
 #include "support/movie_clip.h"
@@ -29,6 +32,8 @@ namespace {
 
 using namespace velorin;
 using Clock = std::chrono::steady_clock;
+using bench::failSetUp;
+constexpr const char* kProgram = "bench_movie";
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -47,10 +52,7 @@ Run play(const std::string& path, uint32_t stepMs) {
     std::shared_ptr<IGraphicsRenderer> renderer = createRenderer(window, true, &CLayer::create).renderer;
     CVideo video(window, renderer, false);
     const auto start = Clock::now();
-    if (video.play(path, 1000)) {
-        std::fprintf(stderr, "bench_movie: cannot play: %s\n", video.getError().c_str());
-        std::exit(1);
-    }
+    if (video.play(path, 1000)) failSetUp(kProgram, "cannot play: " + video.getError());
     while (video.isPlaying() && run.steps < 100000) {
         video.update();
         video.draw();
@@ -61,16 +63,14 @@ Run play(const std::string& path, uint32_t stepMs) {
     run.shown = video.getShownFrames();
     run.dropped = video.getDroppedFrames();
     (void)platform::destroyWindow(window);
+    if (run.shown == 0) failSetUp(kProgram, "the movie played without showing a picture");
     return run;
 }
 
 double peer(const std::string& arguments) {
     const auto start = Clock::now();
     const int code = std::system(("ffmpeg -nostdin -v error " + arguments + " -f null - >/dev/null").c_str());
-    if (code != 0) {
-        std::fprintf(stderr, "bench_movie: ffmpeg failed (%d); is it installed?\n", code);
-        return -1;
-    }
+    if (code != 0) failSetUp(kProgram, "ffmpeg failed (" + std::to_string(code) + "); is it installed?");
     return seconds(start);
 }
 
@@ -87,14 +87,11 @@ int main(int argc, char** argv) {
     clip.seconds = length;
     clip.colour = [](int i) { return uint32_t(0x203040 + (i % 64) * 0x010203); };
     const auto made = Clock::now();
-    if (test::writeMovieClip(path, clip)) {
-        std::fprintf(stderr, "bench_movie: cannot write the clip\n");
-        return 1;
-    }
+    if (test::writeMovieClip(path, clip)) failSetUp(kProgram, "cannot write the clip " + path);
     std::printf("clip: %d s, 1280x720 at %d fps, MPEG-1 + PCM, %.1f MB, made in %.2f s\n", length, clip.fps,
                 double(std::filesystem::file_size(path)) / 1e6, seconds(made));
 
-    if (test::startHeadlessWithClass("MovieBench").failed()) return 1;
+    if (test::startHeadlessWithClass("MovieBench").failed()) failSetUp(kProgram, "no headless platform");
     const uint32_t frameMs = uint32_t(1000 / clip.fps);
     const int frames = clip.fps * length;
     const Run flat = play(path, frameMs);
@@ -113,12 +110,9 @@ int main(int argc, char** argv) {
 
     const double decode = peer("-threads 0 -i " + path);
     const double convert = peer("-threads 0 -i " + path + " -pix_fmt bgra");
-    if (decode > 0)
-        std::printf("peer ffmpeg -f null (decode): %.3f s, real-time factor %.1f\n", decode, length / decode);
-    if (convert > 0) {
-        std::printf("peer ffmpeg -pix_fmt bgra -f null (decode + convert): %.3f s, real-time factor %.1f\n",
-                    convert, length / convert);
-    }
+    std::printf("peer ffmpeg -f null (decode): %.3f s, real-time factor %.1f\n", decode, length / decode);
+    std::printf("peer ffmpeg -pix_fmt bgra -f null (decode + convert): %.3f s, real-time factor %.1f\n",
+                convert, length / convert);
     std::filesystem::remove_all(dir);
     return 0;
 }

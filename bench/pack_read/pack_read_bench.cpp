@@ -1,6 +1,7 @@
 // Pack reads against their peer, plain stdio reads of the same files loose on disk, in one process.
 // The data (about 200 MB: many small entries and a few large ones) is generated in a temporary
-// directory at start and read once before timing, so both sides read from the page cache.
+// directory at start and read once before timing, so both sides read from the page cache; a read
+// that does not bring every byte back ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
+#include "setup_check.h"
 
 namespace {
 
@@ -25,18 +27,18 @@ struct Dataset {
     size_t largest = 0;
 };
 
+constexpr const char* kProgram = "bench_pack_read";
+
 void writeOrDie(const std::string& path, const std::string& bytes) {
-    if (testing::writeBytes(path, bytes)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
+    if (testing::writeBytes(path, bytes)) bench::failSetUp(kProgram, "cannot write " + path);
 }
 
 Dataset& dataset() {
     static Dataset d = [] {
         Dataset d;
         std::string pattern = (fs::temp_directory_path() / "velorin-pack-bench-XXXXXX").string();
-        d.root = mkdtemp(pattern.data());
+        if (!mkdtemp(pattern.data())) bench::failSetUp(kProgram, "cannot make a folder like " + pattern);
+        d.root = pattern;
         fs::create_directories(d.root + "/pack");
         // 24,000 small entries of 512 B to 12 KB (about 150 MB) and 4 entries of 12 MB.
         std::vector<testing::PackEntry> entries;
@@ -76,12 +78,13 @@ std::vector<char>& buffer() {
     return b;
 }
 
+// The bytes read; an entry that does not open adds none.
 size_t readPackOnce(const std::string& pack) {
     rootPackPath = pack;
     size_t total = 0;
     CVelorinPackFile f;
     for (const std::string& path : dataset().entryPaths) {
-        if (f.open(path)) std::abort();
+        if (f.open(path)) continue;
         total += f.read(buffer().data(), static_cast<size_t>(f.getSize()));
         f.close();
     }
@@ -92,7 +95,7 @@ size_t readLooseOnce() {
     size_t total = 0;
     for (const std::string& path : dataset().loosePaths) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) std::abort();
+        if (!f) continue;
         std::fseek(f, 0, SEEK_END);
         long size = std::ftell(f);
         std::fseek(f, 0, SEEK_SET);
@@ -102,30 +105,22 @@ size_t readLooseOnce() {
     return total;
 }
 
-void report(benchmark::State& state, size_t bytes) {
+// Reads once untimed, which must bring every byte of the data set, then times the reads.
+template <class Read>
+void timeReads(benchmark::State& state, Read read) {
+    if (bench::countDiffers(state, "bytes read", int64_t(read()), int64_t(dataset().totalBytes))) return;
+    size_t bytes = 0;
+    for (auto _ : state) bytes = read();
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.counters["entries"] = static_cast<double>(dataset().entryPaths.size());
 }
 
-void BM_ReadLooseFiles(benchmark::State& state) {
-    readLooseOnce();
-    size_t bytes = 0;
-    for (auto _ : state) bytes = readLooseOnce();
-    report(state, bytes);
-}
-
+void BM_ReadLooseFiles(benchmark::State& state) { timeReads(state, readLooseOnce); }
 void BM_ReadPackEntries(benchmark::State& state) {
-    readPackOnce("data.pfs");
-    size_t bytes = 0;
-    for (auto _ : state) bytes = readPackOnce("data.pfs");
-    report(state, bytes);
+    timeReads(state, [] { return readPackOnce("data.pfs"); });
 }
-
 void BM_ReadScrambledPackEntries(benchmark::State& state) {
-    readPackOnce("scrambled.pfs");
-    size_t bytes = 0;
-    for (auto _ : state) bytes = readPackOnce("scrambled.pfs");
-    report(state, bytes);
+    timeReads(state, [] { return readPackOnce("scrambled.pfs"); });
 }
 
 void BM_OpenIndex100k(benchmark::State& state) {
@@ -137,7 +132,9 @@ void BM_OpenIndex100k(benchmark::State& state) {
         clearPackCaches();
         state.ResumeTiming();
         auto index = f.loadPackInfo("index100k.pfs");
-        if (!index || index->entries.size() != 100000) std::abort();
+        if (bench::countDiffers(state, "entries of the index", index ? int64_t(index->entries.size()) : 0,
+                                100000))
+            break;
     }
 }
 
@@ -149,13 +146,10 @@ BENCHMARK(BM_OpenIndex100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     dataset();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = velorin::bench::runBenchmarks(argc, argv);
     std::error_code ec;
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dataset().root, ec);
-    return 0;
+    return status;
 }

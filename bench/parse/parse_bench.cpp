@@ -14,16 +14,17 @@
 
 #include "platform/charset.h"
 #include "script/velorin_parser.h"
+#include "setup_check.h"
 
 namespace {
+
+constexpr const char* kProgram = "bench_parse";
 
 std::string sjis(const char* utf8) {
     std::string out;
     // A half-converted script would measure something else: stop instead.
-    if (velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out)) {
-        std::fprintf(stderr, "bench_parse: the script text does not convert to CP932\n");
-        std::exit(1);
-    }
+    if (velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out))
+        velorin::bench::failSetUp(kProgram, "the script text does not convert to CP932");
     return out;
 }
 
@@ -92,10 +93,8 @@ void checkAgainstOneCycle() {
                 std::fprintf(stderr, "bench_parse: block %zu differs: %s\n", i,
                              velorin::CScriptBlock(blocks[i]).toString().c_str());
         }
-        if (!same) {
-            std::fprintf(stderr, "bench_parse: the 5 MB parse is not the parse of its cycle repeated\n");
-            std::exit(1);
-        }
+        if (!same)
+            velorin::bench::failSetUp(kProgram, "the 5 MB parse is not the parse of its cycle repeated");
         return true;
     }();
     (void)checked;

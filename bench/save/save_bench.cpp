@@ -4,7 +4,8 @@
 // against their peer, zlib alone compressing and inflating the same stream at the same level. A load
 // is measured twice: the format's own part (checks, inflation, the serializer's table) and the whole
 // load, which adds building the engine's tables. The disk write (synced, renamed) and the disk read
-// are measured apart, as they cost the same for any format.
+// are measured apart, as they cost the same for any format. A save or load that fails, or a load
+// that does not bring every variable back, ends its benchmark with an error.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,11 +19,15 @@
 
 #include "save/save_file.h"
 #include "script/velorin_variables.h"
+#include "setup_check.h"
 
 namespace {
 
 using namespace velorin;
 using ReadMarks = std::map<std::string, std::set<int32_t>>;
+using bench::setUpFails;
+
+constexpr const char* kProgram = "bench_save";
 
 constexpr int kVariables = 10000;
 constexpr int kScripts = 100;
@@ -43,7 +48,8 @@ void serialize(CVelorinVariables& variables, const ReadMarks& marks, CSerializer
 }
 
 // What the global data reader does with a checked stream: a mark table and a variable store.
-void readTables(CSerializer& serializer) {
+// Returns the variables read.
+size_t readTables(CSerializer& serializer) {
     ReadMarks marks;
     std::map<std::string, std::string> texts;
     serializer.load(marks, 1);
@@ -51,6 +57,7 @@ void readTables(CSerializer& serializer) {
     CVelorinVariables variables;
     for (auto& [name, text] : texts) variables.setStringDirect(name, std::move(text));
     benchmark::DoNotOptimize(marks.size());
+    return texts.size();
 }
 
 Dataset& dataset() {
@@ -76,15 +83,19 @@ Dataset& dataset() {
         d.stream.assign(memory->getData(), memory->getData() + memory->getSize());
         uLongf size = compressBound(d.stream.size());
         d.compressed.resize(size);
-        compress2(d.compressed.data(), &size, d.stream.data(), d.stream.size(), Z_BEST_COMPRESSION);
+        if (compress2(d.compressed.data(), &size, d.stream.data(), d.stream.size(), Z_BEST_COMPRESSION) !=
+            Z_OK)
+            bench::failSetUp(kProgram, "zlib does not compress the stream");
         d.compressed.resize(size);
         std::string header;
         std::vector<uint8_t> body;
-        (void)encodeSaveFile(*memory, SAVE_KIND_GLOBAL, header, body);
+        if (encodeSaveFile(*memory, SAVE_KIND_GLOBAL, header, body))
+            bench::failSetUp(kProgram, "the stream does not encode as a save file");
         d.file.assign(header.begin(), header.end());
         d.file.insert(d.file.end(), body.begin(), body.end());
         std::string pattern = (std::filesystem::temp_directory_path() / "velorin-save-bench-XXXXXX").string();
-        d.directory = mkdtemp(pattern.data());
+        if (!mkdtemp(pattern.data())) bench::failSetUp(kProgram, "cannot make a folder like " + pattern);
+        d.directory = pattern;
         std::fprintf(stderr, "stream %zu bytes, file %zu bytes\n", d.stream.size(), d.file.size());
         return true;
     }();
@@ -124,20 +135,27 @@ void BM_Load_Format(benchmark::State& state) {
     Dataset& d = dataset();
     for (auto _ : state) {
         CSaveFileContents contents;
-        if (decodeSaveFile(d.file.data(), d.file.size(), contents)) state.SkipWithError("refused");
+        if (setUpFails(state, !decodeSaveFile(d.file.data(), d.file.size(), contents), "the file is refused"))
+            break;
         benchmark::DoNotOptimize(contents.serializer.get());
     }
     state.SetBytesProcessed(state.iterations() * d.stream.size());
 }
 
+// Reads the file in memory, or at `path`, into the tables: the variables read, or 0 when refused.
+size_t loadTables(const std::string& path = "") {
+    const Dataset& d = dataset();
+    CSaveFileContents contents;
+    const bool refused =
+        path.empty() ? decodeSaveFile(d.file.data(), d.file.size(), contents) : readSaveFile(path, contents);
+    return refused ? 0 : readTables(*contents.serializer);
+}
+
 // A whole load: the format, then the stream read into a mark table and a variable store.
 void BM_Load_IntoTables(benchmark::State& state) {
     Dataset& d = dataset();
-    for (auto _ : state) {
-        CSaveFileContents contents;
-        if (decodeSaveFile(d.file.data(), d.file.size(), contents)) state.SkipWithError("refused");
-        readTables(*contents.serializer);
-    }
+    if (bench::countDiffers(state, "variables loaded", int64_t(loadTables()), kVariables)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(loadTables());
     state.SetBytesProcessed(state.iterations() * d.stream.size());
 }
 
@@ -160,8 +178,8 @@ void BM_Save_ToDisk(benchmark::State& state) {
         serialize(d.variables, d.marks, serializer);
         uint32_t length = 0;
         std::string error;
-        if (writeSaveFile(path, serializer, SAVE_KIND_GLOBAL, length, error))
-            state.SkipWithError(error.c_str());
+        if (setUpFails(state, !writeSaveFile(path, serializer, SAVE_KIND_GLOBAL, length, error), error))
+            break;
     }
 }
 
@@ -170,13 +188,12 @@ void BM_Load_FromDisk(benchmark::State& state) {
     Dataset& d = dataset();
     const std::string path = d.directory + "/saveg.dat";
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(d.file.data(), 1, d.file.size(), out);
-    std::fclose(out);
-    for (auto _ : state) {
-        CSaveFileContents contents;
-        if (readSaveFile(path, contents)) state.SkipWithError("refused");
-        readTables(*contents.serializer);
-    }
+    const bool written = out && std::fwrite(d.file.data(), 1, d.file.size(), out) == d.file.size();
+    if (out) std::fclose(out);
+    if (setUpFails(state, written, "cannot write " + path) ||
+        bench::countDiffers(state, "variables loaded", int64_t(loadTables(path)), kVariables))
+        return;
+    for (auto _ : state) benchmark::DoNotOptimize(loadTables(path));
 }
 
 BENCHMARK(BM_Save_Format)->Unit(benchmark::kMillisecond);
@@ -190,8 +207,7 @@ BENCHMARK(BM_Load_FromDisk)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = velorin::bench::runBenchmarks(argc, argv);
     std::filesystem::remove_all(dataset().directory);
-    return 0;
+    return status;
 }

@@ -19,6 +19,11 @@
 // per frame the tween registry's step, the layer's update pass and its draw into a 640 x 480
 // software back buffer, and the end of the frame (where pictures held for a pass of bands on
 // several threads are drawn; the renderer has no window to show it in). Reported in ms per frame.
+//
+// The engine's font is a copy of IPA Gothic in a game folder (bench/support/font_game.h). Each
+// benchmark checks its set-up before it reports: the face opens, the prose is all there, and the
+// printing fills the pages this font fills (238, and 610 characters on the fading page); a face that
+// draws nothing would lay the whole prose out on one page in a fraction of the time.
 #include <benchmark/benchmark.h>
 #include <pango/pangoft2.h>
 
@@ -32,8 +37,10 @@
 
 #include "display/layer.h"
 #include "display/tween_registry.h"
+#include "font_game.h"
 #include "foundation/file_factory.h"
 #include "graphics/software/gdi_renderer.h"
+#include "setup_check.h"
 #include "text/font_renderer.h"
 #include "text/freetype_font.h"
 #include "text/text_layer.h"
@@ -42,13 +49,16 @@
 namespace velorin {
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr const char* kPangoFamily = "IPAGothic";
 constexpr int kFontSize = 22;
 constexpr int kRubySize = 10;
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 480;
 constexpr size_t kProseChars = 100000;
+// What IPA Gothic 003.03 (Debian 12's) lays out: the prose's pages, and the characters of the first
+// page when it is printed without ruby.
+constexpr int kPages = 238;
+constexpr int kFirstPageChars = 610;
 
 struct Segment {
     std::string base;
@@ -136,8 +146,8 @@ std::shared_ptr<CTextLayer> makeLayer(const std::shared_ptr<IGraphicsRenderer>& 
     auto layer = std::make_shared<CTextLayer>(fonts, renderer);
     layer->setEncoding(CTextLayer::ENCODING_UTF8);
     CTextLayer::CProperty& style = layer->getProperty();
-    style.face = kFontFile;
-    style.rubyface = kFontFile;
+    style.face = bench::CFontGame::kFace;
+    style.rubyface = bench::CFontGame::kFace;
     style.size = kFontSize;
     style.rubysize = kRubySize;
     style.width = kPageWidth;
@@ -150,6 +160,14 @@ std::shared_ptr<CGdiRenderer> makeRenderer() {
     if (renderer->create(kPageWidth, kPageHeight, ISurface::PIXEL_BITS_24, 0)) return nullptr;
     renderer->setLayerFactory(&CLayer::create);
     return renderer;
+}
+
+// The font and the prose are there; else the benchmark ends with an error.
+bool fontOrProseMissing(benchmark::State& state) {
+    if (bench::setUpFails(state, bench::fontGame().openFace(kFontSize) != nullptr, bench::fontGame().error()))
+        return true;
+    return bench::setUpFails(state, prose().chars >= kProseChars,
+                             std::string("the prose of ") + VELORIN_PROSE + " is missing or short");
 }
 
 // Prints every segment, clearing each full page; returns the pages filled.
@@ -177,9 +195,11 @@ int printProse(CTextLayer& layer) {
 }
 
 void BM_PrintPages(benchmark::State& state) {
+    if (fontOrProseMissing(state)) return;
     auto renderer = makeRenderer();
+    if (bench::setUpFails(state, renderer != nullptr, "no 640 x 480 software renderer")) return;
     auto layer = makeLayer(renderer);
-    printProse(*layer);
+    if (bench::countDiffers(state, "pages laid out", printProse(*layer), kPages)) return;
     int pages = 0;
     for (auto _ : state) pages = printProse(*layer);
     state.counters["chars_per_s"] =
@@ -190,6 +210,7 @@ void BM_PrintPages(benchmark::State& state) {
 BENCHMARK(BM_PrintPages)->Unit(benchmark::kMillisecond);
 
 void BM_PangoExtents(benchmark::State& state) {
+    if (fontOrProseMissing(state)) return;
     PangoFontMap* map = pango_ft2_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);
     PangoFontDescription* font = pango_font_description_new();
@@ -209,8 +230,18 @@ void BM_PangoExtents(benchmark::State& state) {
         }
         return height;
     };
-    run();
-    for (auto _ : state) benchmark::DoNotOptimize(run());
+    // Pango takes the family fontconfig gives for the name: it must be the same font.
+    PangoFont* loaded = pango_font_map_load_font(map, context, font);
+    PangoFontDescription* described = loaded ? pango_font_describe(loaded) : nullptr;
+    const std::string family = described ? pango_font_description_get_family(described) : "";
+    if (described) pango_font_description_free(described);
+    if (loaded) g_object_unref(loaded);
+    if (!bench::setUpFails(
+            state, family == kPangoFamily,
+            std::string("Pango has no ") + kPangoFamily + " font (it gave \"" + family + "\")") &&
+        !bench::setUpFails(state, run() > 0, "Pango laid out nothing")) {
+        for (auto _ : state) benchmark::DoNotOptimize(run());
+    }
     state.counters["chars_per_s"] =
         benchmark::Counter(double(prose().baseChars), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["chars"] = double(prose().baseChars);
@@ -222,7 +253,9 @@ void BM_PangoExtents(benchmark::State& state) {
 BENCHMARK(BM_PangoExtents)->Unit(benchmark::kMillisecond);
 
 void BM_FadeInPageFrame(benchmark::State& state) {
+    if (fontOrProseMissing(state)) return;
     auto renderer = makeRenderer();
+    if (bench::setUpFails(state, renderer != nullptr, "no 640 x 480 software renderer")) return;
     auto layer = makeLayer(renderer);
     CTweenRegistry tweens;
     layer->setTweenRegistry(&tweens);
@@ -232,6 +265,8 @@ void BM_FadeInPageFrame(benchmark::State& state) {
     for (const Segment& s : prose().segments) text += s.base == "\n" ? "" : s.base;
     const char* rest = nullptr;
     layer->printText(text.c_str(), &rest);
+    if (bench::countDiffers(state, "characters on the page", layer->getNextCharIndex(), kFirstPageChars))
+        return;
     CTextLayer::CTweenInfo fade;
     fade.param = 2;
     fade.diff = -255;
@@ -258,5 +293,3 @@ BENCHMARK(BM_FadeInPageFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velorin
-
-BENCHMARK_MAIN();

@@ -106,6 +106,10 @@ void CGameWindow::toggleFullscreen() {
     const UINT flags = SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOCOPYBITS;
     if (!fullscreen_) {
         fullscreen_ = true;
+        // The window manager placed the frame where it chose at the first map, and the player may
+        // have moved it since: the window comes back to where it is now, not to where it was asked.
+        RECT frame;
+        if (!getWindowRect(hwnd, frame)) windowedPlace_ = POINT{frame.left, frame.top};
         setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN));
         // Like the rest of the switch, a no-op without a window.
         (void)setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getScreenWidth(), getScreenHeight(), flags);
@@ -117,8 +121,8 @@ void CGameWindow::toggleFullscreen() {
         int framedHeight = 0;
         // The window was created at this size with this style, so its frame fit the desktop then.
         (void)framedSize(getWidth(), getHeight(), getStyle(), framedWidth, framedHeight);
-        (void)setWindowPos(hwnd, HWND_NOTOPMOST, CWindow::getX(), CWindow::getY(), framedWidth, framedHeight,
-                           flags);
+        const POINT place = windowedPlace_.value_or(POINT{CWindow::getX(), CWindow::getY()});
+        (void)setWindowPos(hwnd, HWND_NOTOPMOST, place.x, place.y, framedWidth, framedHeight, flags);
     }
 }
 

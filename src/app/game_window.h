@@ -1,6 +1,8 @@
 #pragma once
 // CGameWindow: a window that fits itself onto small desktops, keeps its aspect ratio while the
 // user drags the frame, and switches between windowed and full-screen display.
+#include <optional>
+
 #include "app/window.h"
 
 namespace velorin {
@@ -30,6 +32,8 @@ private:
     void keepAspectRatio(platform::WPARAM edge, platform::RECT& proposed);
 
     bool fullscreen_ = false;
+    // Where the frame stood when the window went full screen: it returns there.
+    std::optional<platform::POINT> windowedPlace_;
     bool fixedAspectRatio_ = false;
     bool lastStepHeightDriven_ = false;
 };

@@ -9,6 +9,7 @@
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
 #include "graphics/renderer_factory.h"
+#include "platform/picture_fit.h"
 
 namespace velorin {
 
@@ -167,8 +168,6 @@ bool CStage::prepareBars(int barWidth, int barHeight, int barBX, int barBY) {
 void CStage::layout() {
     const int windowWidth = renderer->getWidth();
     const int windowHeight = renderer->getHeight();
-    const float sx = static_cast<float>(windowWidth) / static_cast<float>(screenWidth);
-    const float sy = static_cast<float>(windowHeight) / static_cast<float>(screenHeight);
 
     screenMatrix = CMatrix2D();
     screenScale = 1.0f;
@@ -178,39 +177,32 @@ void CStage::layout() {
     // Without a back buffer or a stage size there is no mapping to make: draw and read the mouse
     // one to one rather than divide by zero.
     const bool unsized = windowWidth <= 0 || windowHeight <= 0 || screenWidth <= 0 || screenHeight <= 0;
-    if (unsized || (sx == 1.0f && sy == 1.0f)) {
+    if (unsized || (windowWidth == screenWidth && windowHeight == screenHeight)) {
         setBarsVisible(false);
         mapInput(1.0f, 0.0f, 0.0f);
         return;
     }
 
+    // The same fit shows a software frame drawn at another size than its window's.
+    const platform::PictureFit fit =
+        platform::fitPicture(screenWidth, screenHeight, windowWidth, windowHeight, sideCut);
     bool bars = false;
-    float inputScale;
-    if ((!sideCut && sy > sx) || (sideCut && sy < sx)) {
+    float inputScale = static_cast<float>(screenHeight) / static_cast<float>(windowHeight);
+    screenScale = fit.scale;
+    screenOffsetX = fit.offsetX;
+    screenOffsetY = fit.offsetY;
+    screenMatrix.translate(fit.offsetX, fit.offsetY);
+    if (fit.span == platform::PictureFit::WIDTH) {
         // The stage fills the width; bars above and below, or the top and bottom cut off.
-        const float oy = (static_cast<float>(windowHeight) - static_cast<float>(screenHeight) * sx) / 2.0f;
-        screenOffsetY = oy;
-        screenMatrix.translate(0.0f, oy);
+        inputScale = static_cast<float>(screenWidth) / static_cast<float>(windowWidth);
         if (!sideCut) {
-            const int barHeight = static_cast<int>(std::floor(oy + 0.5f));
+            const int barHeight = static_cast<int>(std::floor(fit.offsetY + 0.5f));
             bars = prepareBars(windowWidth, barHeight, 0, windowHeight - barHeight);
         }
-        inputScale = static_cast<float>(screenWidth) / static_cast<float>(windowWidth);
-        screenScale = sx;
-    } else if ((!sideCut && sy < sx) || (sideCut && sy > sx)) {
+    } else if (fit.span == platform::PictureFit::HEIGHT && !sideCut) {
         // The stage fills the height; bars left and right, or the sides cut off.
-        const float ox = (static_cast<float>(windowWidth) - static_cast<float>(screenWidth) * sy) / 2.0f;
-        screenOffsetX = ox;
-        screenMatrix.translate(ox, 0.0f);
-        if (!sideCut) {
-            const int barWidth = static_cast<int>(std::floor(ox + 0.5f));
-            bars = prepareBars(barWidth, windowHeight, windowWidth - barWidth, 0);
-        }
-        inputScale = static_cast<float>(screenHeight) / static_cast<float>(windowHeight);
-        screenScale = sy;
-    } else {
-        inputScale = static_cast<float>(screenHeight) / static_cast<float>(windowHeight);
-        screenScale = sy;
+        const int barWidth = static_cast<int>(std::floor(fit.offsetX + 0.5f));
+        bars = prepareBars(barWidth, windowHeight, windowWidth - barWidth, 0);
     }
     screenMatrix.scale(screenScale, screenScale);
     setBarsVisible(bars);
@@ -246,6 +238,16 @@ void CStage::drawSnapshot() {
 }
 
 void CStage::draw() {
+    // A minimised window shows nothing: a moving picture would cost a frame's drawing for nobody.
+    if (!platform::isWindowSeen(window)) {
+        framesHeld = true;
+        return;
+    }
+    framesHeld = false;
+    drawFrame();
+}
+
+void CStage::drawFrame() {
     if (movie->isPlaying()) {
         movie->draw();
         return;
@@ -353,7 +355,11 @@ void CStage::deleteLayers(const std::string& path, std::vector<std::string>* nam
     rootLayer->setLayer(path, nullptr);
 }
 
-void CStage::takeScreenshot() { renderer->captureScreen(screenshot); }
+void CStage::takeScreenshot() {
+    // The back buffer holds the last frame drawn, which a window out of sight may have drawn long ago.
+    if (framesHeld) drawFrame();
+    renderer->captureScreen(screenshot);
+}
 
 std::shared_ptr<CSurface> CStage::captureScreen(int width, int height) {
     if (screenshot->getWidth() <= 0 || screenshot->getHeight() <= 0) return nullptr;

@@ -92,7 +92,10 @@ public:
     // The layer update pass; does nothing while a transition runs. A playing full-window movie
     // moves on here too.
     void update() override;
-    // The draw pass; while a full-window movie plays, it draws itself and the stage nothing.
+    // The draw pass; while a full-window movie plays, it draws itself and the stage nothing. While
+    // nothing of the window can be seen (minimised), no frame is drawn or presented; time, sound and
+    // scripts go on in the update pass, and the first draw pass once the window shows again draws the
+    // picture as it is then.
     void draw() override;
     // Ends a transition and makes the edited pages of the layer tree the shown ones.
     void flip() override;
@@ -116,7 +119,8 @@ public:
     // rule surface itself; any other is repeated over a rule surface of the screen's size. False
     // when there is no rule surface to show (no screen size, or no memory).
     virtual bool setRule(const std::shared_ptr<CSurface>& rule);
-    // Keeps a copy of the back buffer (window size, bars included).
+    // Keeps a copy of the back buffer (window size, bars included). While the window is out of sight
+    // the picture is drawn first, so that the copy is the one a player would see now.
     virtual void takeScreenshot();
     // The last screenshot without the bars, scaled to width x height; empty when none was taken or
     // the size is not positive.
@@ -172,7 +176,7 @@ public:
     // Where the message layers' fonts say why a face is not drawn as the script asked (a face that no
     // installed font has): the engine log, once the text tags are made. The layers keep it weakly,
     // for a layer may outlive the stage and the log.
-    using TextLog = std::function<void(int level, const std::string& text)>;
+    using TextLog = std::function<void(int level, const std::string& face, const std::string& text)>;
     std::shared_ptr<TextLog> fontLog = std::make_shared<TextLog>();
     std::map<std::string, CMessageLayerEntry> messageLayers;
     std::map<std::string, std::set<int>> messageLayerTweens;
@@ -203,6 +207,8 @@ protected:
     void stopMessageLayerTweens();
     // Draws the edited pages into the transition layer's surface when they may have changed.
     void drawSnapshot();
+    // The draw pass itself, seen or not.
+    void drawFrame();
     // Sizes the bar picture (opaque black, then the side picture tiled) and places the bars. False
     // when there is no bar to show.
     bool prepareBars(int barWidth, int barHeight, int barBX, int barBY);
@@ -217,6 +223,8 @@ protected:
     std::shared_ptr<IGraphicsRenderer> renderer;
     bool softwareRequested = false;
     bool softwareRenderer = false;
+    // Draw passes were left out since the last frame drawn, as the window was out of sight.
+    bool framesHeld = false;
     // Last, so that the held glyph goes before the tree it came from.
     CWaitGlyph waitGlyph;
 };

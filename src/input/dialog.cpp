@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/text.h"
 #include "platform/clock.h"
 
 namespace velorin {
@@ -23,6 +24,21 @@ std::vector<std::string> splitLines(const std::string& message) {
         if (end == std::string::npos) return lines;
         start = end + 1;
     }
+}
+
+// The columns a text takes in the dialog's font: a multibyte character is as wide as two bytes.
+int textColumns(const std::string& text, int charset) {
+    int columns = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        int trail = 0;
+        if (isLeadByte(static_cast<unsigned char>(text[at]), &trail, charset)) {
+            at += static_cast<size_t>(trail);
+            columns += 2;
+        } else {
+            ++columns;
+        }
+    }
+    return columns;
 }
 
 }  // namespace
@@ -61,6 +77,9 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
         width = parentWidth;
         layout.hScroll = true;
     }
+    // A title wider than the box widens it, up to the parent's width; what is still wider is
+    // wrapped onto more caption lines by the painter. Short titles keep the box as it was.
+    width = std::max(width, std::min(parentWidth, textColumns(title, edit_.getCharset()) * kCharWidth + 20));
     if (parentHeight < height) {
         height = parentHeight;
         layout.vScroll = true;

@@ -14,6 +14,7 @@ public:
     explicit CLineEdit(int charset = 0) : charset_(charset) {}
 
     void setCharset(int charset) { charset_ = charset; }
+    int getCharset() const { return charset_; }
     const std::string& getText() const { return text_; }
     // Replaces the text (cut to kMaxBytes at a character boundary).
     void setText(const std::string& text);

@@ -60,6 +60,9 @@ public:
         return nullptr;
     }
     virtual void showFrame(Window&) {}
+    // Whether anything of a top-level window can be seen now (isWindowSeen). Without native windows
+    // the record tells.
+    virtual bool seen(const Window& window) { return !(window.style & WS_MINIMIZE); }
     // GL contexts (gl_context.h): a backend without GL keeps these defaults, which make none. The
     // context is the backend's own handle.
     virtual void* createGlContext(Window&) { return nullptr; }

@@ -584,6 +584,12 @@ void showFramePixels(HWND hwnd) {
     if (Window* w = findWindow(hwnd)) backend().showFrame(*w);
 }
 
+bool isWindowSeen(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    while (w && w->parent) w = findWindow(w->parent);
+    return !w || backend().seen(*w);
+}
+
 bool takeFrameLost(HWND hwnd) {
     Window* w = findWindow(hwnd);
     if (!w || !w->frameLost) return false;

@@ -620,6 +620,12 @@ void presentFrame(HWND hwnd, const uint32_t* bgra, int width, int height, int pi
 uint32_t* lockFramePixels(HWND hwnd, int width, int height, int& pitchBytes);
 // Shows what was written since lockFramePixels.
 void showFramePixels(HWND hwnd);
+// False while nothing of the window can be seen as the window system shows it now: it is minimised
+// (the native window may be minimised before its record hears of it, or while a script holds the
+// minimise button). Its frames can wait: the first one drawn after it shows again is the picture as
+// it is then. A window that others cover counts as seen, and so does one that has shown no frame yet,
+// since that frame is what maps it; a child window answers as its top-level window.
+bool isWindowSeen(HWND hwnd);
 // True once after the window lost the frame it showed (it was uncovered and the system kept no
 // copy of it). A renderer that draws straight into the window shows its last frame again then, even
 // when it has nothing new to show.

@@ -45,9 +45,12 @@ constexpr const char* kScriptOfTheGame = "the game's scripts run it as a script"
 constexpr const char* kLuaOfTheGame = "the game's Lua code includes it as code";
 constexpr const char* kModuleOfTheGame = "the native loader would load it for a module the game names";
 
+constexpr const char* kScriptNotNamed = "is named by none of the game's scripts";
+constexpr const char* kLuaFileNotNamed = "is named by none of the game's scripts and Lua code";
 constexpr const char* kTagNotWritten = "names a tag the game never writes";
 constexpr const char* kModuleNotNamed = "names a module the game never names";
 constexpr const char* kLuaNotWritten = "holds Lua code the game never writes";
+constexpr const char* kNoLuaFunction = "names no function of the game's Lua code";
 constexpr const char* kTooDeep = "nests tags deeper than the game does";
 
 }  // namespace
@@ -74,15 +77,20 @@ bool CGameScripts::isInSaveFolder(const std::string& key) const {
            platform::isSameOrBelow(platform::resolvePath(place_.gamePath + "\\" + key), saveFolder_);
 }
 
-const char* CGameScripts::whyForeign(const std::string& name) {
+const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     if (name.empty()) return nullptr;
-    if (isCodeExpression(name)) return "an expression";
-    if (!isConfinedRelativePath(name)) return "outside the game folder";
-    if (isInSaveFolder(scriptKey(name))) return "in the save folder";
-    // Beside the saves, any file may be a player's: only what the game itself names or packs counts.
-    if (savesInGameFolder_ && !isNamed(name) && !packHolds_(name) && !packHolds_(name + ".iet"))
-        return "named by none of the game's scripts";
-    return nullptr;
+    if (isCodeExpression(name)) return "is an expression";
+    if (!isConfinedRelativePath(name)) return "leaves the game folder";
+    if (isInSaveFolder(kind == CODE_SCRIPT ? scriptKey(name) : fileKey(name)))
+        return "lies in the save folder";
+    if (!savesInGameFolder_) return nullptr;
+    // Beside the saves, any file may be a player's or a download's: only what the game itself names
+    // or packs counts.
+    if (kind == CODE_LUA_FILE) {
+        build();
+        return luaFiles_.count(fileKey(name)) || packHolds_(name) ? nullptr : kLuaFileNotNamed;
+    }
+    return isNamed(name) || packHolds_(name) || packHolds_(name + ".iet") ? nullptr : kScriptNotNamed;
 }
 
 std::string CGameScripts::fileKey(const std::string& name) const { return nameKey(name, place_.charset); }
@@ -146,19 +154,37 @@ const char* CGameScripts::whyCode(const std::string& name) {
     return nullptr;
 }
 
-const char* CGameScripts::whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro) {
+const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value, const CRunning& now,
+                                        const CScriptBlock::Attributes& attributes) {
     build();
-    return whyBeyondGame(kind, value, isMacro, 0);
+    return whyNotWritten(kind, value, now, attributes, 0);
 }
 
-const char* CGameScripts::whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro,
-                                        int depth) {
+const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value, const CRunning& now,
+                                        const CScriptBlock::Attributes& attributes, int depth) {
     switch (kind) {
+        case CODE_SCRIPT:
+        case CODE_LUA_FILE:
+            return whyForeign(kind, value);
+        case CODE_HANDLER: {
+            if (value.empty()) return nullptr;
+            if (depth > kMaxInnerDepth) return kTooDeep;
+            if (!tagNames_.count(value) && !isGameHandler(value, now.isMacro)) return kTagNotWritten;
+            const char* why = nullptr;
+            tags_.forEachCode(value, attributes,
+                              [&](std::string_view, CODE_KIND inner, const std::string& named) {
+                                  // A value still to be evaluated is judged when the tag it belongs to runs;
+                                  // the tag a handler runs later takes this block's attributes as its own.
+                                  if (!why && !named.empty() && !isCodeExpression(named))
+                                      why = whyNotWritten(inner, named, now, attributes, depth + 1);
+                              });
+            return why;
+        }
         case CODE_TAG_TEXT: {
             CScriptBlock tag;
             // Text that is no tag runs nothing; the tag says so itself.
             if (CScriptBlock::fromString(value, tag) || tag.getName().empty()) return nullptr;
-            return whyTagBeyondGame(tag.getName(), tag.getAttributes(), isMacro, depth);
+            return whyNotWritten(CODE_HANDLER, tag.getName(), now, tag.getAttributes(), depth);
         }
         case CODE_MODULE: {
             // The same module is every name the loader tries the same files for ("plug", "plug.dll").
@@ -168,27 +194,15 @@ const char* CGameScripts::whyBeyondGame(CODE_KIND kind, const std::string& value
             });
             return named ? nullptr : kModuleNotNamed;
         }
+        case CODE_LUA_FUNCTION:
+            return !value.empty() && !isCodeExpression(value) && now.isLuaFunction && now.isLuaFunction(value)
+                       ? nullptr
+                       : kNoLuaFunction;
         case CODE_LUA_SOURCE:
             return luaSources_.count(value) ? nullptr : kLuaNotWritten;
         default:
             return nullptr;
     }
-}
-
-const char* CGameScripts::whyTagBeyondGame(const std::string& name,
-                                           const CScriptBlock::Attributes& attributes, const IsMacro& isMacro,
-                                           int depth) {
-    if (depth > kMaxInnerDepth) return kTooDeep;
-    if (!tagNames_.count(name) && !isGameHandler(name, isMacro)) return kTagNotWritten;
-    const char* why = nullptr;
-    tags_.forEachCode(name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
-        // A value still to be evaluated is judged when the tag it belongs to runs.
-        if (why || value.empty() || isCodeExpression(value)) return;
-        // The tag a handler runs later takes this block's attributes as its own.
-        why = kind == CODE_HANDLER ? whyTagBeyondGame(value, attributes, isMacro, depth + 1)
-                                   : whyBeyondGame(kind, value, isMacro, depth + 1);
-    });
-    return why;
 }
 
 CGameScripts::IsMacro CGameScripts::macrosIn(const std::vector<std::string>& macroFiles) {
@@ -285,6 +299,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
     // A handler written for a macro to pass on is a handler the game writes as much as a tag's.
     for (const auto& [attribute, value] : block.getAttributes()) {
         if (endsWithScriptExtension(value)) noteName(value, pending);
+        if (endsWithExtension(value, "lua")) noteLuaFile(value, pending, depth);
         // A module passed on to a macro, named with its ending, is a module the game names.
         if (endsWithExtension(value, "dll") || endsWithExtension(value, "so")) noteModule(value);
         if (attribute == "handler" && !value.empty() && !isCodeExpression(value)) handlers_.insert(value);

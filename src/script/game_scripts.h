@@ -5,10 +5,6 @@
 // a tag a save brings back may run only when the game holds its code. This reads the game's scripts
 // from their roots (the boot script, the macro and right-click files) along every script they name,
 // parsing them without running anything (no "lua" block runs here), and answers:
-// - which names are scripts of the game: relative, without "..", a drive or an absolute path; never
-//   inside the save folder when that is a folder of its own; and, when saves are kept in the game
-//   folder itself (where a player may have put any file beside a save), named by the game's scripts
-//   or held by its packs;
 // - whether the game holds a tag from a save whole, in the place the save puts it: a tag of the game
 //   (or one its Lua code runs) with the same name and every attribute as written, or, for a tag
 //   queued to run, one that a handler or a Lua enqueue of the game makes. An attribute the game
@@ -17,10 +13,16 @@
 //   macro of the game, or a tag that stays inside the game (REACH_DATA); a tag whose name the
 //   game's Lua computes is held only as such a tag;
 // - whether the game's Lua code binds a function to an event;
-// - whether code that the running game computed (from variables a save may have brought) stays
-//   within what the game writes: a tag built from text runs only a tag that stays inside the game
-//   (REACH_DATA), a macro of the game or a tag the game writes somewhere with that name, with
-//   handlers of the same kind and Lua code the game writes; a module is one the game names;
+// - the one gate for a name that the running game computed (from variables a save may have
+//   brought) and that selects code or a tag reaching outside: whether the game writes it itself.
+//   A script or a Lua file to include is relative, without "..", a drive or an absolute path, never
+//   inside the save folder when that is a folder of its own, and, when saves are kept in the game
+//   folder itself (where a player may have put any file beside a save, or a download written one),
+//   named by the game's scripts or Lua code or held by its packs. A tag runs only when it stays
+//   inside the game (REACH_DATA), is a macro of the game or a tag the game writes somewhere with
+//   that name, and what it names is the game's the same way: its handlers, its text, its Lua code,
+//   the module it loads (one the game names) and the Lua function it calls (one the game's code
+//   defined);
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
 //   the Lua files its code includes, and the files the native loader tries for the modules it names
@@ -79,10 +81,14 @@ public:
     // The game's files may have changed (a debug reload).
     void forget() { built_ = false; }
 
-    // Why `name` is no script of the game, or null when it is one. Whether it opens is not asked.
-    const char* whyForeign(const std::string& name);
     // Whether a name is a macro of the game, in the macro files the game has at that moment.
     using IsMacro = std::function<bool(const std::string& name)>;
+    // What the running game holds beyond its files.
+    struct CRunning {
+        IsMacro isMacro;
+        // Whether a function is one the game's Lua code defined in this run.
+        std::function<bool(const std::string& function)> isLuaFunction;
+    };
     // Whether the game holds `tag` whole in that place.
     bool holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro& isMacro);
     // Whether the game's Lua code binds `function` to the event (CVelorin::LUA_EVENT).
@@ -91,9 +97,13 @@ public:
     bool hasLabel(const std::string& file, const std::string& label);
     // Why the engine would load `name` (relative to the game folder) as code; null when it would not.
     const char* whyCode(const std::string& name);
-    // Why a value of that kind (CODE_TAG_TEXT, CODE_MODULE, CODE_LUA_SOURCE), computed by the
-    // running game, reaches beyond what the game writes; null when it stays within.
-    const char* whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro);
+    // The one gate: why `value`, a name of that kind that the running game computed (a script to
+    // go to, a Lua file to include, a tag to run with `attributes` (CODE_HANDLER), a tag as text, a
+    // module, a Lua function, Lua code), is not one the game writes itself; null when it is. Whether
+    // a file opens is not asked. Every route by which a computed name selects code asks here, and
+    // nowhere else.
+    const char* whyNotWritten(CODE_KIND kind, const std::string& value, const CRunning& now,
+                              const CScriptBlock::Attributes& attributes = {});
     // Whether a name is a label of one of `macroFiles` (a macro the game defines there).
     IsMacro macrosIn(const std::vector<std::string>& macroFiles);
 
@@ -121,10 +131,11 @@ private:
                    const CScriptBlock::Attributes& game, const IsMacro& isMacro) const;
     // Whether a handler that the game computes may stand for the tag `name`.
     bool isGameHandler(const std::string& name, const IsMacro& isMacro) const;
-    // whyBeyondGame for a tag of that name with those attributes, `depth` tags deep.
-    const char* whyTagBeyondGame(const std::string& name, const CScriptBlock::Attributes& attributes,
-                                 const IsMacro& isMacro, int depth);
-    const char* whyBeyondGame(CODE_KIND kind, const std::string& value, const IsMacro& isMacro, int depth);
+    // whyNotWritten, `depth` tags deep.
+    const char* whyNotWritten(CODE_KIND kind, const std::string& value, const CRunning& now,
+                              const CScriptBlock::Attributes& attributes, int depth);
+    // Why a file of that kind (CODE_SCRIPT, CODE_LUA_FILE) is none of the game's.
+    const char* whyForeign(CODE_KIND kind, const std::string& name);
 
     const CTagTable& tags_;
     ReadFile read_;
@@ -159,7 +170,8 @@ private:
     std::set<std::string> moduleFiles_;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;
-    // The Lua files the game's code includes, in the compared form.
+    // The Lua files the game's code includes, and the names of Lua files its scripts and code write,
+    // in the compared form.
     std::set<std::string> luaFiles_;
     // The Lua files read, in the compared form.
     std::set<std::string> luaRead_;

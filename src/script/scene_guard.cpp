@@ -193,12 +193,12 @@ public:
 
     void position(const CCaret& caret, const char* where) override {
         if (caret.file.empty() || !found_.empty()) return;
-        if (const char* why = scripts_.whyForeign(caret.file)) return refuse(caret.file, where, why);
-        if (!engine_.getLoader().canOpen(caret.file)) refuse(caret.file, where, "it does not open");
+        if (const char* why = whyForeign(caret.file)) return refuse(caret.file, where, why);
+        if (!engine_.getLoader().canOpen(caret.file)) refuse(caret.file, where, "does not open");
     }
     void script(const std::string& file, const char* where) override {
         // A script named for later that is missing fails only when it is used, as in the game itself.
-        if (const char* why = scripts_.whyForeign(file); why && found_.empty()) refuse(file, where, why);
+        if (const char* why = whyForeign(file); why && found_.empty()) refuse(file, where, why);
     }
     bool block(const CScriptBlock& block, TAG_PLACE place, const char* where) override {
         const CTagTable& tags = engine_.getTagTable();
@@ -218,8 +218,11 @@ public:
     bool luaFunction(const std::string&, int, const char*, std::string&) override { return true; }
 
 private:
+    const char* whyForeign(const std::string& file) {
+        return scripts_.whyNotWritten(CODE_SCRIPT, file, engine_.runningGame(), {});
+    }
     void refuse(const std::string& file, const char* where, const char* why) {
-        found_ = "script \"" + file + "\" in " + where + " (" + why + ")";
+        found_ = "script \"" + file + "\" in " + where + ", which " + why;
     }
 
     CVelorin& engine_;
@@ -271,7 +274,7 @@ private:
         engine_.getTagTable().forEachCode(
             name, attributes, [&](std::string_view, CODE_KIND kind, const std::string& value) {
                 if (kind == CODE_LUA_FUNCTION &&
-                    (isCodeExpression(value) || !engine_.getLua().isGameFunction(value)))
+                    scripts_.whyNotWritten(kind, value, engine_.runningGame(), {}))
                     inside = false;
             });
         return inside;

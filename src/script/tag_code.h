@@ -30,6 +30,8 @@ enum CODE_KIND : uint8_t {
     CODE_SAVE_FILE,
     // Names a native module the tag loads.
     CODE_MODULE,
+    // Names a file of Lua code that runs (a Lua include); no tag declares it.
+    CODE_LUA_FILE,
 };
 
 enum TAG_REACH : uint8_t {

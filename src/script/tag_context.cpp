@@ -6,8 +6,13 @@ namespace velorin {
 
 void ITagContext::logAttribute(int level, const CScriptBlock& tag, const std::string& key,
                                const std::string& value, const std::string& text) {
-    log(level, "%s(%d): [%s %s=\"%s\"] %s", getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(),
-        key.c_str(), value.c_str(), text.c_str());
+    logAttributeIn(getCaret().file, level, tag, key, value, text);
+}
+
+void ITagContext::logAttributeIn(const std::string& file, int level, const CScriptBlock& tag,
+                                 const std::string& key, const std::string& value, const std::string& text) {
+    log(level, "%s(%d): [%s %s=\"%s\"] %s", file.c_str(), tag.getLine(), tag.getName().c_str(), key.c_str(),
+        value.c_str(), text.c_str());
 }
 
 void ITagContext::logLayerNotFound(const CScriptBlock& tag) {
@@ -36,15 +41,6 @@ void ITagContext::logFileNotFound(const CScriptBlock& tag, const char* key) {
     // A name the guard refuses is no missing file: a save may have named it to probe outside.
     if (logIfRefused(tag, key)) return;
     logAttribute(LOG_LEVEL_ERROR, tag, key, tag.getAttribute(key), getTexts().fileNotFound);
-}
-
-bool ITagContext::refusesComputedCode(const CScriptBlock& tag, const std::string& key) {
-    const char* why = whyComputedBeyondGame(tag, key);
-    if (!why) return false;
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s=\"%s\" came from variables and %s; not run",
-        getCaret().file.c_str(), tag.getLine(), tag.getName().c_str(), key.c_str(),
-        tag.getAttribute(key).c_str(), why);
-    return true;
 }
 
 }  // namespace velorin

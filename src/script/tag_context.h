@@ -75,23 +75,33 @@ public:
     bool isCallStackFull() { return getCallStack().size() >= MAX_CALL_DEPTH; }
     // True when the call stack was empty (nothing changed).
     virtual bool returnFromCall() = 0;
-    // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
+    // Runs one tag that is no block of a script as written (built by Lua or from text, queued, a
+    // handler's, replayed): "$" evaluation, the gate for its name and code values (refusesComputed),
+    // trace, Lua tag filter, then the handler or the macro lookup.
     virtual void execTag(CScriptBlock tag, bool replay) = 0;
-    // Why the value of the running tag's code attribute `key` reaches beyond what the game writes
-    // (script/game_scripts.h), or null. Only a value the game computed is judged, since variables,
-    // and so a save, chose it: one its script writes as an expression, and every value of a tag
-    // that is no block of a script as written (a handler, a queued or replayed tag, a tag built by
-    // Lua or from text).
-    virtual const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) = 0;
-    // True, after one level-1 line naming the tag and the value, when whyComputedBeyondGame refuses
-    // it: the tag then does nothing of what the value chose.
-    [[nodiscard]] bool refusesComputedCode(const CScriptBlock& tag, const std::string& key);
-    // Runs a handler block (file and label, or a tag in "handler"). False when the handler ran;
-    // true for an empty block or a failed jump or call.
-    virtual bool runHandler(const CScriptBlock& handler) = 0;
-    // Runs the handler of a layer event, a sound's end or a tween's end: now in statuses 0, 1, 3 and
-    // 4, and when the status comes back (the next restoreStatus) otherwise.
-    virtual void runEventHandler(const CScriptBlock& handler) = 0;
+    // The one gate for a name computed at run time (by variables, and so by a save, or by Lua) that
+    // selects code or a tag reaching outside: the game must write it itself (script/game_scripts.h,
+    // whyNotWritten). True, after one level-1 line, when it does not; the caller then runs nothing
+    // of it and the game goes on. `value` stands in the attribute `key` of the tag `tag` (`key`
+    // empty: `value` is the tag's own name), which runs with `attributes`. Every route asks here:
+    // the executor for a tag that is no block of a script as written (built by Lua or from text,
+    // queued, a handler's, replayed) and for the values a script computes, script loading, handler
+    // files and Lua's include.
+    [[nodiscard]] virtual bool refusesComputed(CODE_KIND kind, const std::string& value,
+                                               const std::string& tag, const std::string& key,
+                                               const CScriptBlock::Attributes& attributes) = 0;
+    // Runs a handler block (file and label, or a tag in "handler") at once, whatever else runs: for
+    // the handlers asked only at a wait when nothing else runs (keys, the screen's direction), a
+    // modal screen's opening, a request's result, and the window button, which needs the answer.
+    // False when the handler ran; true for an empty block or a failed jump or call. Until the
+    // script next waits, handlers that come through runOrQueueHandler wait behind it.
+    virtual bool runHandlerNow(const CScriptBlock& handler) = 0;
+    // Runs the handler of something the player or the clock did (a layer event, a link, a sound's or
+    // a tween's end, a mode left) as if it had come alone: now in statuses 0, 1, 3 and 4 unless an
+    // earlier handler has not yet brought the script to a wait, else queued until the next wait (or
+    // the next restoreStatus in the other statuses). `stillMeant`, when given, is asked before a
+    // queued handler runs: false (the layer it was set on deleted or made anew since) drops it.
+    virtual void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) = 0;
     // The files the macro lookup searches, in order.
     virtual std::vector<std::string>& getMacroFiles() = 0;
     // Puts the engine into the state of a freshly started game and loads the boot script (`reset`:
@@ -126,6 +136,9 @@ public:
     // "file(line): [tag key="value"] text".
     void logAttribute(int level, const CScriptBlock& tag, const std::string& key, const std::string& value,
                       const std::string& text);
+    // The same line for a tag of `file` that ran earlier.
+    void logAttributeIn(const std::string& file, int level, const CScriptBlock& tag, const std::string& key,
+                        const std::string& value, const std::string& text);
     // The level-1 line about a file the attribute `key` names that the file guard refused, with its
     // reason `why`.
     void logFileRefused(const CScriptBlock& tag, const char* key, const char* why);

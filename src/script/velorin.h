@@ -107,7 +107,11 @@ public:
     // ---- executor and log ----
     // Runs one tag: "$" evaluation, trace, Lua tag filter, then the handler or the macro lookup.
     void execTag(CScriptBlock tag, bool replay) override;
-    const char* whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) override;
+    // Runs a tag as a block of one of the game's scripts runs: only the values it computes ask the
+    // gate, never its name (what a test or a tool hands the core as the game's own).
+    void execScriptTag(CScriptBlock tag, bool replay) { runTag(std::move(tag), replay, true); }
+    bool refusesComputed(CODE_KIND kind, const std::string& value, const std::string& tag,
+                         const std::string& key, const CScriptBlock::Attributes& attributes) override;
     // Calls the tag as the label of that name in the macro files; logs it when none has it.
     void execMacro(const CScriptBlock& tag, bool replay);
     void logV(int level, const char* format, va_list arguments) override;
@@ -128,16 +132,17 @@ public:
 
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
-    bool runHandler(const CScriptBlock& handler) override;
-    // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4, and
-    // is queued until the next restoreStatus otherwise. One that comes while an earlier one has not
-    // yet reached a wait is queued behind it and runs when the script waits again.
-    void runEventHandler(const CScriptBlock& handler) override;
+    bool runHandlerNow(const CScriptBlock& handler) override;
+    // A layer event's, link's, sound end's, tween end's or left mode's handler: it runs now in
+    // statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise. One that comes
+    // while an earlier one has not yet reached a wait is queued behind it and runs when the script
+    // waits again, unless `stillMeant` then says its layer is gone.
+    void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) override;
     // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
     void hideClickGlyph();
-    // The first queued event handler, unless one runs already: each handler of a frame runs as if it
-    // had come alone, after the one before has taken the script to a wait.
+    // The first queued event handler still meant, unless one runs already: each handler of a frame
+    // runs as if it had come alone, after the one before has taken the script to a wait.
     void runQueuedHandler();
     // Flips the stage and returns to the status before the transition; does nothing once the
     // transition has ended, so the tween's completion and a click may both call it.
@@ -158,6 +163,8 @@ public:
     CScriptLoader& getLoader() { return loader; }
     // The game's own scripts, read without running them, where the game lives now.
     CGameScripts& getGameScripts();
+    // What the running game holds beyond its files: its macros now, the functions its Lua defined.
+    CGameScripts::CRunning runningGame();
     int runningLine() const override;
 
     // ---- the tag context ----
@@ -237,8 +244,13 @@ public:
     CInputWindows& getInputWindows() { return *ports.inputWindows; }
     // The Lua function an event calls; empty for none.
     const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
-    // The event handlers waiting for the status to come back.
-    const std::deque<CScriptBlock>& getQueuedHandlers() const { return position.queuedHandlers; }
+    // An event handler waiting for the status to come back or the script to wait, with what says
+    // whether the layer it was set on is still there (empty: it has none).
+    struct CQueuedHandler {
+        CScriptBlock block;
+        std::function<bool()> stillMeant;
+    };
+    const std::deque<CQueuedHandler>& getQueuedHandlers() const { return position.queuedHandlers; }
 
     // ---- for tests: state that no engine path changes once the core is made ----
     CEngineSettings& editSettings() { return settings; }
@@ -255,8 +267,10 @@ private:
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,
     // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
-    // Why loadScript refuses `file` as no script of the game, or null.
-    const char* whyNotLoaded(const std::string& file);
+    // The gate for a tag about to run: its name and every code value when it is no block of a
+    // script as written, else the values its script computed (`computed`).
+    bool refusesComputedTag(const CScriptBlock& tag, bool asWritten,
+                            const std::vector<std::string>& computed);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
 
@@ -297,8 +311,8 @@ private:
         std::deque<CCaret> callStack;
         // Event handlers that came in a status that does not run them, until the next restoreStatus,
         // or behind a handler still running, until the script waits again.
-        std::deque<CScriptBlock> queuedHandlers;
-        // An event handler has moved the script and the script has not waited since.
+        std::deque<CQueuedHandler> queuedHandlers;
+        // A handler has moved the script and the script has not waited since.
         bool handlerRunning = false;
         // The files searched for a macro, in order.
         std::vector<std::string> macroFiles;
@@ -345,15 +359,8 @@ private:
     CScriptLoader loader;
     // What a save and a computed script name are checked against.
     CGameScripts gameScripts;
-    // The tags whose handlers run now, innermost last, with what of them the game computed.
-    struct CRunningTag {
-        const CScriptBlock* tag;
-        // A block of a script as written: only its expressions are computed; otherwise every value is.
-        bool asWritten;
-        // The attributes written as expressions.
-        std::vector<std::string> evaluated;
-    };
-    std::vector<CRunningTag> runningTags;
+    // The name of the tag whose handler runs now, innermost; empty outside the executor.
+    std::string runningTagName;
     std::map<std::string, std::set<int32_t>> readMarks;
     bool currentBlockRead = false;
     CScriptPosition position;

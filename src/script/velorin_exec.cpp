@@ -1,6 +1,8 @@
 // CVelorin: the tag executor, macro calls and the engine log.
 #include <algorithm>
+#include <utility>
 
+#include "foundation/file_guard.h"
 #include "script/line_tag_notice.h"
 #include "script/secret_attributes.h"
 #include "script/velorin.h"
@@ -74,6 +76,10 @@ void CVelorin::runTag(CScriptBlock tag, bool replay, bool asWritten) {
         }
     }
 
+    // What the game computed runs only when the game writes it; a refused tag reaches neither the
+    // filter nor its handler.
+    if (!belongsToParser(name) && refusesComputedTag(tag, asWritten, computed)) return;
+
     // Blocks built from Lua values never reach the filter, so a filter cannot swallow its own tags.
     if (!replay && tag.getLine() != -1) {
         bool consumed = false;
@@ -86,32 +92,44 @@ void CVelorin::runTag(CScriptBlock tag, bool replay, bool asWritten) {
 
     if (const TagHandler* handler = tagTable.find(name)) {
         // The handler may change the caret, the call stack and the status; nothing of the core is
-        // read after it returns but the list of running tags, which it leaves as it found it.
-        runningTags.push_back({&tag, asWritten && !replay, std::move(computed)});
+        // read after it returns but the running tag's name, which it leaves as it found it.
+        const std::string outer = std::exchange(runningTagName, name);
         (*handler)(tag, replay);
-        runningTags.pop_back();
+        runningTagName = outer;
     } else {
         execMacro(tag, replay);
     }
 }
 
-const char* CVelorin::whyComputedBeyondGame(const CScriptBlock& tag, const std::string& key) {
-    const auto value = tag.getAttributes().find(key);
-    if (value == tag.getAttributes().end() || value->second.empty()) return nullptr;
-    const auto running = std::find_if(runningTags.rbegin(), runningTags.rend(),
-                                      [&](const CRunningTag& candidate) { return candidate.tag == &tag; });
-    // A tag that did not come through the executor is judged as one the game computed.
-    if (running != runningTags.rend() && running->asWritten &&
-        std::find(running->evaluated.begin(), running->evaluated.end(), key) == running->evaluated.end())
-        return nullptr;
-    const CTagCode* code = tagTable.findCode(tag.getName());
-    if (!code) return nullptr;
-    for (const CCodeAttribute& declared : code->attributes) {
-        if (declared.name != key) continue;
-        CGameScripts& scripts = getGameScripts();
-        return scripts.whyBeyondGame(declared.kind, value->second, scripts.macrosIn(position.macroFiles));
-    }
-    return nullptr;
+CGameScripts::CRunning CVelorin::runningGame() {
+    return {getGameScripts().macrosIn(position.macroFiles),
+            [this](const std::string& function) { return lua->isGameFunction(function); }};
+}
+
+bool CVelorin::refusesComputed(CODE_KIND kind, const std::string& value, const std::string& tag,
+                               const std::string& key, const CScriptBlock::Attributes& attributes) {
+    const char* why = getGameScripts().whyNotWritten(kind, value, runningGame(), attributes);
+    if (!why) return false;
+    const std::string named = key.empty() ? std::string() : " " + key + "=\"" + shownName(value) + "\"";
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s]%s came from variables and %s; not run", position.caret.file.c_str(),
+        runningLine(), tag.c_str(), named.c_str(), why);
+    return true;
+}
+
+bool CVelorin::refusesComputedTag(const CScriptBlock& tag, bool asWritten,
+                                  const std::vector<std::string>& computed) {
+    const std::string& name = tag.getName();
+    // A tag that is no block of a script as written was put together at run time, name and all.
+    if (!asWritten && refusesComputed(CODE_HANDLER, name, name, "", {})) return true;
+    if (asWritten && computed.empty()) return false;
+    bool refused = false;
+    tagTable.forEachCode(
+        name, tag.getAttributes(), [&](std::string_view key, CODE_KIND kind, const std::string& value) {
+            if (refused || value.empty()) return;
+            if (asWritten && std::find(computed.begin(), computed.end(), key) == computed.end()) return;
+            refused = refusesComputed(kind, value, name, std::string(key), tag.getAttributes());
+        });
+    return refused;
 }
 
 void CVelorin::execMacro(const CScriptBlock& tag, bool) {

@@ -5,19 +5,13 @@
 
 namespace velorin {
 
-const char* CVelorin::whyNotLoaded(const std::string& file) {
-    // A name the running game computed (from variables a save may have brought) is confined as a
-    // save's own script names are.
-    return file.empty() || loader.isFiled(file) ? nullptr : getGameScripts().whyForeign(file);
-}
-
 bool CVelorin::loadScript(std::string& file) {
     if (file.empty()) return true;
-    if (const char* why = whyNotLoaded(file)) {
-        log(LOG_LEVEL_ERROR, "the script \"%s\" is no script of the game (%s); not loaded", file.c_str(),
-            why);
+    // A name the running game computed (from variables a save may have brought) is confined as a
+    // save's own script names are.
+    if (!loader.isFiled(file) &&
+        refusesComputed(CODE_SCRIPT, file, runningTagName.empty() ? "jump" : runningTagName, "file", {}))
         return true;
-    }
     return loader.loadScript(file);
 }
 

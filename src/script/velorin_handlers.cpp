@@ -6,16 +6,18 @@
 
 namespace velorin {
 
-bool CVelorin::runHandler(const CScriptBlock& handler) {
+bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
     if (handler.getName().empty()) return true;
     const bool hasHandlerTag = handler.hasAttribute("handler");
     if (handler.hasAttribute("file") || handler.hasAttribute("label")) {
         const std::string& file = handler.getAttribute("file");
         const std::string& label = handler.getAttribute("label");
         const bool asCall = isSwitchOn(handler, "call");
+        if (refusesComputed(CODE_SCRIPT, file, handler.getName(), "file", handler.getAttributes()))
+            return true;
         if (asCall ? call(file, label) : jump(file, label)) {
-            // Too deep a call, and a script refused as none of the game's, have said so themselves.
-            if ((!asCall || !isCallStackFull()) && !whyNotLoaded(file)) logHandlerPlaceNotFound(handler);
+            // Too deep a call has said so itself.
+            if (!asCall || !isCallStackFull()) logHandlerPlaceNotFound(handler);
             return true;
         }
     } else if (hasHandlerTag) {
@@ -31,6 +33,8 @@ bool CVelorin::runHandler(const CScriptBlock& handler) {
         tag.getAttributes() = handler.getAttributes();
         position.caret.queuedTags.push_back(std::move(tag));
     }
+    // Whatever moved the script, a player's event after it waits until the script does.
+    position.handlerRunning = true;
     return false;
 }
 
@@ -49,7 +53,8 @@ void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
         setOn.c_str(), texts.placeNotFound.c_str());
 }
 
-void CVelorin::runEventHandler(const CScriptBlock& handler) {
+void CVelorin::runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) {
+    if (handler.getName().empty()) return;
     switch (getStatus()) {
         case STATUS_RUN:
         case STATUS_CLICK_WAIT:
@@ -57,24 +62,27 @@ void CVelorin::runEventHandler(const CScriptBlock& handler) {
         case STATUS_WAIT:
             // A second handler in one frame (a rollout and a click as the pointer changes buttons)
             // would otherwise jump from inside the call the first has pushed, which nobody returns.
-            if (position.handlerRunning || !position.queuedHandlers.empty()) {
-                position.queuedHandlers.push_back(handler);
-                break;
+            if (!position.handlerRunning && position.queuedHandlers.empty()) {
+                runHandlerNow(handler);
+                return;
             }
-            position.handlerRunning = !runHandler(handler);
             break;
         default:
             // A transition, a modal screen or a restore: the handler runs when the status comes back.
-            position.queuedHandlers.push_back(handler);
             break;
     }
+    position.queuedHandlers.push_back({handler, std::move(stillMeant)});
 }
 
 void CVelorin::runQueuedHandler() {
-    if (position.handlerRunning || position.queuedHandlers.empty()) return;
-    const CScriptBlock handler = std::move(position.queuedHandlers.front());
-    position.queuedHandlers.pop_front();
-    position.handlerRunning = !runHandler(handler);
+    while (!position.handlerRunning && !position.queuedHandlers.empty()) {
+        const CQueuedHandler queued = std::move(position.queuedHandlers.front());
+        position.queuedHandlers.pop_front();
+        // A tap's rollover comes after its click's label has made the next screen: the button of
+        // that name there is another, which the pointer never reached.
+        if (queued.stillMeant && !queued.stillMeant()) continue;
+        runHandlerNow(queued.block);
+    }
 }
 
 void CVelorin::showClickGlyph() {

@@ -66,8 +66,7 @@ std::unique_ptr<ISceneStage> CVelorin::stageScene() { return std::make_unique<CC
 bool CVelorin::refuseScene(const CSceneFields& staged) {
     std::string foreign;
     if (!namesForeignScript(staged, *this, foreign)) return refusesRepair(staged);
-    log(LOG_LEVEL_ERROR, "save data: the scene names the %s, which is no script of the game; not loaded",
-        foreign.c_str());
+    log(LOG_LEVEL_ERROR, "save data: the scene names the %s; not loaded", foreign.c_str());
     return true;
 }
 

@@ -35,9 +35,14 @@ void CVelorin::setStatus(STATUS status) {
 
     switch (status) {
         case STATUS_HIDE:
-        case STATUS_BACKLOG:
+        case STATUS_BACKLOG: {
+            // The handler of a screen that opens runs inside it, where the player's events wait for
+            // the screen to close anyway: what they wait behind as it closes is what ran before.
+            const bool running = position.handlerRunning;
             ports.modes->onStatusSet(status);
+            position.handlerRunning = running;
             break;
+        }
         case STATUS_CLICK_WAIT:
             callLuaEvent(LUA_ON_CLICK_WAIT_IN, "onClickWaitIn");
             break;

@@ -1,8 +1,27 @@
 #include "text/font.h"
 
+#include <cctype>
+
 #include "foundation/text.h"
 
 namespace velorin {
+
+bool CFont::namesFontFile(const std::string& face, int32_t encoding) {
+    for (size_t at = 0; at < face.size(); ++at) {
+        int trail = 0;
+        if (isLeadByte(static_cast<unsigned char>(face[at]), &trail, encoding)) {
+            at += static_cast<size_t>(trail);
+        } else if (face[at] == '/' || face[at] == '\\') {
+            return true;
+        }
+    }
+    // The '.' is no byte of a multibyte character, so the letters after it are letters.
+    const size_t dot = face.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = face.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "ttf" || extension == "otf" || extension == "ttc" || extension == "otc";
+}
 
 int32_t CFont::fullWidthSpace() const {
     if (encoding == kCharsetShiftJis) return 0x8140;

@@ -45,14 +45,20 @@ public:
     virtual int32_t getUnderscoreSize() const { return underscoreSize; }
     virtual int32_t getUnderscorePosition() const { return underscorePosition; }
 
-    // Why the last open failed on bad input (a file that is no font, a damaged file), or what it
-    // drew instead of the face asked for; empty when there is nothing to tell. Each open sets it.
+    // Why the last open failed on bad input (a missing or damaged file, a file that is no font), or
+    // what it drew instead of the face asked for; empty when there is nothing to tell. Each open
+    // sets it. The face itself is not in it: the line that tells it names the face.
     const std::string& getComplaint() const { return complaint; }
 
     // Decides how the font reads the codes it is given: 0 Shift_JIS, 1 EUC-JP, 2 UTF-8 (the
     // character-set kinds).
     void setEncoding(int32_t value) { encoding = value; }
     int32_t getEncoding() const { return encoding; }
+
+    // True when the face is written as a font file's path: it holds a separator ('/' or '\', never
+    // a byte of a multibyte character) or ends in a font file's extension. Such a face that no file
+    // answers is a missing file, not a name for the installed fonts.
+    static bool namesFontFile(const std::string& face, int32_t encoding);
 
 protected:
     // The full-width space of the current encoding: 0x8140 in Shift_JIS, U+3000 in UTF-8, and no

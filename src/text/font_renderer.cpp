@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 #include "foundation/text.h"
 #include "graphics/graphics_renderer.h"
@@ -39,6 +40,12 @@ bool fitGlyph(CFont::CGlyph& glyph) {
     return true;
 }
 
+// The lines told already, each after its face.
+std::set<std::string>& toldFaces() {
+    static std::set<std::string> told;
+    return told;
+}
+
 }  // namespace
 
 CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts,
@@ -61,16 +68,25 @@ bool CFontRenderer::selectFont(const std::string& face, int charset, uint8_t siz
     setFlag(FLAG_ITALIC, italic);
     setFlag(FLAG_UNDERLINE, underline);
     setFlag(FLAG_STRIKEOUT, strikeout);
+    // What the fonts tried say becomes one line: why a file failed, then who draws the face.
+    std::string said;
+    int level = 2;
+    bool opened = false;
     for (const std::shared_ptr<CFont>& font : fonts_) {
         const bool failed = font->open(face, charset, size, bold, italic, mono);
-        // A refusal is an error only when it was bad input; a drawn substitute is worth a warning.
-        if (log_ && !font->getComplaint().empty()) log_(failed ? 1 : 2, font->getComplaint());
+        if (const std::string& complaint = font->getComplaint(); !complaint.empty()) {
+            // A refusal is an error only when it was bad input; a drawn substitute is worth a warning.
+            if (failed) level = 1;
+            said += said.empty() ? complaint : "; " + complaint;
+        }
         if (!failed) {
             current_ = font;
-            return false;
+            opened = true;
+            break;
         }
     }
-    return true;
+    if (log_ && !said.empty() && toldFaces().insert(face + '\0' + said).second) log_(level, face, said);
+    return !opened;
 }
 
 void CFontRenderer::setEncoding(int32_t encoding) {

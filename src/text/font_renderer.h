@@ -31,9 +31,10 @@ public:
     static constexpr uint32_t FLAG_SHADOW = 16;
     static constexpr uint32_t FLAG_OUTLINE = 32;
 
-    // Receives what the fonts tell of bad input, with a level of the engine log (1 error, 2
-    // warning).
-    using LogCallback = std::function<void(int level, const std::string& text)>;
+    // Receives what the fonts tell of a face asked for (bad input, or another font drawing it), with
+    // a level of the engine log (1 error, 2 warning). Each text is told once per face and process:
+    // a game selects its faces again and again.
+    using LogCallback = std::function<void(int level, const std::string& face, const std::string& text)>;
 
     // A cell of an atlas page (glyph_atlas.h), or nothing to show.
     class CClippedSurface;

@@ -55,11 +55,14 @@ std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::stri
     const std::optional<platform::CGuardedPath> path =
         CFileGuard::readPath(CFileRoots::fromSettings(), face, &why);
     if (!path) {
-        if (face != refusedFace) complaint = "font face \"" + shownName(face) + "\" not read: " + why;
+        if (face != refusedFace) complaint = std::string("not read: ") + why;
         refusedFace = face;
         return nullptr;
     }
-    if (file->open(*path)) return nullptr;
+    if (file->open(*path)) {
+        if (namesFontFile(face, encoding)) complaint = "file not found";
+        return nullptr;
+    }
     const long length = file->getSize();
     std::vector<uint8_t> bytes(length > 0 && length <= kMaxFileBytes ? static_cast<size_t>(length) : 0);
     const bool complete = !bytes.empty() && file->read(bytes.data(), bytes.size()) == bytes.size();
@@ -67,7 +70,7 @@ std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::stri
     std::unique_ptr<platform::FontFace> loaded =
         complete ? platform::FontFace::load(std::move(bytes), 0) : nullptr;
     if (!loaded) {
-        complaint = "font file \"" + face + "\" is not a font that can be read";
+        complaint = "the file is not a font that can be read";
         return nullptr;
     }
     return std::make_shared<COneFont>(std::move(loaded));
@@ -95,7 +98,7 @@ bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     size = pixelSize;
     // A size the face cannot take fails the font, so that the next kind is tried.
     if (oneFont->setPixelSize(pixelSize)) {
-        complaint = "font file \"" + face + "\" has no size " + std::to_string(pixelSize);
+        complaint = "the font file has no size " + std::to_string(pixelSize);
         release();
         size = 0;
         return true;

@@ -1,20 +1,9 @@
 #include "text/system_font.h"
 
-#include <set>
-
 #include "foundation/text.h"
 #include "text/char_code.h"
 
 namespace velorin {
-namespace {
-
-// The names told about already: a game selects its faces again and again.
-std::set<std::string>& substitutedFaces() {
-    static std::set<std::string> names;
-    return names;
-}
-
-}  // namespace
 
 void CSystemFont::release() {
     font.reset();
@@ -29,9 +18,18 @@ bool CSystemFont::open(const std::string& face, int, uint8_t pixelSize, bool bol
     font = platform::SystemFont::open(face, pixelSize, bold, italic);
     complaint.clear();
     if (!font) {
-        complaint = "no installed font can draw \"" + face + "\"";
-    } else if (font->isSubstitute() && substitutedFaces().insert(face).second) {
-        complaint = "no installed font is named \"" + face + "\"; \"" + font->getFamily() + "\" draws it";
+        complaint = "no installed font can draw it";
+    } else if (font->isSubstitute()) {
+        // A font file's path is no installed font's name: what became of the file is the font
+        // files' to tell, or the style's (a font file draws no bold or italic).
+        const std::string drawn = "\"" + font->getFamily() + "\" draws it";
+        if (!namesFontFile(face, encoding)) {
+            complaint = "no installed font has that name; " + drawn;
+        } else if (bold || italic) {
+            complaint = "a font file draws no bold or italic; " + drawn;
+        } else {
+            complaint = drawn;
+        }
     }
     platform::SystemFont::TextMetrics metrics;
     // A face without outlines has none of these metrics: they stay 0.

@@ -18,8 +18,7 @@ public:
     ~CSystemFont() override = default;
 
     // Picks the installed face for the name anew on every open. Never fails; without any installed
-    // font every glyph fails. A name no installed font has is told about (getComplaint) once per
-    // process.
+    // font every glyph fails. A name no installed font has is told about (getComplaint).
     [[nodiscard]] bool open(const std::string& face, int charset, uint8_t size, bool bold, bool italic,
                             bool mono) override;
     // Coverage bytes 0 to 255. Shift_JIS and UTF-8 only: in any other encoding every glyph fails.

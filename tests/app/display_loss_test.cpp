@@ -1,7 +1,6 @@
 // The built program on an X display (the test app_sdl_xvfb runs these on a virtual one; elsewhere
 // they skip themselves), its connection to the display killed by another client as xkill does: the
 // game writes its automatic save before it ends, and the next start loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,88 +12,10 @@
 
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "x_client.h"
 
 namespace velorin {
 namespace {
-
-// Xlib, loaded for the test alone: the program under test is another process with a connection of
-// its own. Only what the kill needs, declared here, as Xlib's headers clash with GoogleTest's.
-class OtherClient {
-public:
-    using XID = unsigned long;
-    OtherClient() {
-        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!library_) return;
-        open_ = reinterpret_cast<void* (*)(const char*)>(dlsym(library_, "XOpenDisplay"));
-        close_ = reinterpret_cast<int (*)(void*)>(dlsym(library_, "XCloseDisplay"));
-        root_ = reinterpret_cast<XID (*)(void*)>(dlsym(library_, "XDefaultRootWindow"));
-        tree_ = reinterpret_cast<int (*)(void*, XID, XID*, XID*, XID**, unsigned*)>(
-            dlsym(library_, "XQueryTree"));
-        intern_ = reinterpret_cast<XID (*)(void*, const char*, int)>(dlsym(library_, "XInternAtom"));
-        property_ =
-            reinterpret_cast<int (*)(void*, XID, XID, long, long, int, XID, XID*, int*, unsigned long*,
-                                     unsigned long*, unsigned char**)>(dlsym(library_, "XGetWindowProperty"));
-        free_ = reinterpret_cast<int (*)(void*)>(dlsym(library_, "XFree"));
-        kill_ = reinterpret_cast<int (*)(void*, XID)>(dlsym(library_, "XKillClient"));
-        sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(library_, "XSync"));
-        if (open_ && close_ && root_ && tree_ && intern_ && property_ && free_ && kill_ && sync_)
-            display_ = open_(nullptr);
-    }
-    ~OtherClient() {
-        if (display_) close_(display_);
-        if (library_) dlclose(library_);
-    }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    bool connected() const { return display_ != nullptr; }
-
-    // A top-level window of the process `pid` (its _NET_WM_PID), or 0.
-    XID windowOf(pid_t pid) const {
-        XID root = 0;
-        XID parent = 0;
-        XID* children = nullptr;
-        unsigned count = 0;
-        if (!tree_(display_, root_(display_), &root, &parent, &children, &count)) return 0;
-        const XID pidAtom = intern_(display_, "_NET_WM_PID", 0);
-        constexpr XID kCardinal = 6;  // XA_CARDINAL
-        XID found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XID type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (property_(display_, children[i], pidAtom, 0, 1, 0, kCardinal, &type, &format, &items, &after,
-                          &data) == 0 &&
-                data && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == XID(pid))
-                found = children[i];
-            if (data) free_(data);
-        }
-        if (children) free_(children);
-        return found;
-    }
-
-    // Ends the connection of the client that made `resource`, as xkill does.
-    void killClientOf(XID resource) const {
-        kill_(display_, resource);
-        sync_(display_, 0);
-    }
-
-private:
-    void* library_ = nullptr;
-    void* display_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    XID (*root_)(void*) = nullptr;
-    int (*tree_)(void*, XID, XID*, XID*, XID**, unsigned*) = nullptr;
-    XID (*intern_)(void*, const char*, int) = nullptr;
-    int (*property_)(void*, XID, XID, long, long, int, XID, XID*, int*, unsigned long*, unsigned long*,
-                     unsigned char**) = nullptr;
-    int (*free_)(void*) = nullptr;
-    int (*kill_)(void*, XID) = nullptr;
-    int (*sync_)(void*, int) = nullptr;
-};
 
 // The game's score is set before it waits for a click. A start that finds the automatic save loads
 // it and so waits at that click, which then shows the score the save brought back; a load that
@@ -128,7 +49,7 @@ protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display (the test app_sdl_xvfb gives one)";
-        if (!OtherClient().connected()) GTEST_SKIP() << "the X display cannot be opened";
+        if (!testing::XClient().connected()) GTEST_SKIP() << "the X display cannot be opened";
     }
 
     // Runs the game on the display and kills its connection once it is ready.
@@ -145,8 +66,8 @@ protected:
         std::string out;
         EXPECT_TRUE(game.readUntil(out, "Lua: ready\n", 30)) << out;
         {
-            OtherClient x;
-            OtherClient::XID window = 0;
+            testing::XClient x;
+            testing::XClient::XID window = 0;
             // The window is made a moment after the script is ready.
             for (int i = 0; i < 100 && !(window = x.windowOf(game.pid())); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

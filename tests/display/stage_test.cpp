@@ -368,6 +368,37 @@ TEST_F(StageTest, WhileAMoviePlaysItDrawsInsteadOfTheStageAndTheUpdatePassRuns) 
     EXPECT_EQ(movie->fits, 1);
 }
 
+// Nothing of a minimised window is seen: its frames are neither drawn nor presented while the update
+// pass goes on; a screenshot is still of the scene as it is, and the restore shows that scene at once.
+TEST_F(StageTest, AMinimisedWindowDrawsNothingUntilItShowsAgain) {
+    makeStage(20, 10, 20, 10);
+    auto ui = std::make_shared<CCountingObject>();
+    stage->uiObjects["u"] = ui;
+    stage->rootLayer->setLayer("bg", colourLayer(20, 10, kRed));
+    stage->flip();
+    EXPECT_EQ(rgbAt(drawFrame(), 5, 5), kRed);
+
+    (void)pf::showWindow(stage->getWindow(), pf::SW_MINIMIZE);
+    stage->rootLayer->setLayer("bg", colourLayer(20, 10, kBlue));
+    stage->flip();
+    const uint64_t presented = pf::headless::presentedFrameCount();
+    for (bool moviePlays : {false, true}) {
+        movie->playing = moviePlays;
+        stage->update();
+        stage->draw();
+    }
+    movie->playing = false;
+    EXPECT_EQ(pf::headless::presentedFrameCount(), presented);
+    EXPECT_EQ(ui->updates, 3);
+    EXPECT_EQ(ui->draws, 1);
+    EXPECT_EQ(movie->draws, 0);
+    stage->takeScreenshot();
+    EXPECT_EQ(stage->screenshot->getPixel(CPoint(5, 5)) & 0xffffffu, kBlue);
+
+    (void)pf::showWindow(stage->getWindow(), pf::SW_RESTORE);
+    EXPECT_EQ(rgbAt(drawFrame(), 5, 5), kBlue);
+}
+
 TEST_F(StageTest, TransitionsShowTheEditedPagesOverTheShownOnesUntilTheFlip) {
     makeStage(20, 10, 20, 10);
     auto ui = std::make_shared<CCountingObject>();

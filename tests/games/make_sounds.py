@@ -55,6 +55,9 @@ def main():
     # A voice line that the backlog plays again from its link.
     write("text_backlog_voice", "line.wav", tone(1.0, 300))
 
+    # A voice of 200 ms whose end handler is set too early, under a misspelt id, and in time.
+    write("said_sound_finish", "line.wav", tone(0.2, 300))
+
     # Errors: a playable tune, 24-bit samples (no voice plays them) and a file that is no sound.
     write("sound_errors", "tune.wav", tone(0.5, 440))
     write("sound_errors", "deep.wav", b"".join(struct.pack("<i", s << 8)[:3] for s in range(-2000, 2000, 2)),

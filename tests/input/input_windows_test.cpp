@@ -154,6 +154,38 @@ TEST_F(InputWindows, DialogGeometryFollowsTheMessageAndTheParent) {
     }
 }
 
+TEST_F(InputWindows, ATitleWiderThanTheBoxWidensItUpToTheParentWithoutScrolling) {
+    // Ten pixels a column, a multibyte character two columns; 22 columns and 20 pixels at least.
+    const std::string kana = "\xE3\x81\x82";
+    const struct {
+        const char* name;
+        std::string title;
+        bool textField;
+        int width;
+    } cases[] = {
+        {"a short title", std::string(22, 't'), true, 240},
+        {"30 columns", std::string(30, 't'), true, 320},
+        {"15 characters of three bytes",
+         [&] {
+             std::string title;
+             for (int i = 0; i < 15; ++i) title += kana;
+             return title;
+         }(),
+         false, 320},
+        {"wider than the parent", std::string(100, 't'), false, 640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialog dialog(2);
+        ASSERT_FALSE(dialog.open(window, c.title, "x", false, c.textField, nullptr));
+        EXPECT_EQ(dialog.getLayout().client.getWidth(), c.width);
+        EXPECT_EQ(dialog.getLayout().client.getX(), (640 - c.width) / 2);
+        EXPECT_EQ(dialog.getLayout().edit.getWidth(), c.width - 20);
+        EXPECT_EQ(dialog.getLayout().ok.getX(), (c.width - 100) / 2);
+        EXPECT_FALSE(dialog.getLayout().hScroll);
+    }
+}
+
 TEST_F(InputWindows, DialogLargerThanTheParentIsCutToItAndScrolls) {
     const HWND small =
         createWindow("InputTestWindow", "small", WS_POPUP | WS_VISIBLE, 0, 0, 200, 50, nullptr, nullptr);

@@ -51,7 +51,7 @@ TEST_F(DebugTagsTest, DebugreloadLoadsTheFilesOfThePositionsAgain) {
     runUntil(CVelorin::STATUS_STOP);
     ASSERT_NE(core->findScript("other.iet"), nullptr);
     (*files)["sub.iet"] = "\n[stop]\n[stop]\n";
-    core->execTag(CScriptBlock("debugreload"), false);
+    core->execScriptTag(CScriptBlock("debugreload"), false);
     EXPECT_EQ(core->findScript("other.iet"), nullptr) << "not on the call stack";
     ASSERT_NE(core->findScript("main.iet"), nullptr);
     ASSERT_NE(core->findScript("sub.iet"), nullptr);

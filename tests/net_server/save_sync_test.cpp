@@ -281,7 +281,7 @@ TEST_F(UnisonTagTest, FramesKeepComingWhileTheServerIsSilent) {
     // A second synchronisation while one runs is refused with a log line and changes nothing.
     takeLog();
     CScriptBlock second("unison", "server", server.url("/other"), 1);
-    core->execTag(second, false);
+    core->execScriptTag(second, false);
     const std::vector<std::string> refused = takeLog();
     EXPECT_NE(std::find(refused.begin(), refused.end(),
                         platform::utf8ToGame("unisonタグ 前の同期がまだ終わっていません。")),

@@ -1,6 +1,7 @@
 // The sdl backend's windows under a real window manager, driven as a player drives them: its
-// buttons and commands, sent from an X connection of the test's own. The test platform_sdl_openbox
-// runs these on a virtual display with a light window manager; elsewhere they skip themselves.
+// buttons and commands, sent from an X connection of the test's own. The entries platform_sdl_openbox,
+// platform_sdl_xfwm4 and platform_sdl_icewm run these on a virtual display under each of those
+// window managers; elsewhere they skip themselves.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,9 +28,15 @@ protected:
         SdlWindow::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X display";
-        if (!outside::windowManagerRuns(3000))
-            GTEST_SKIP()
-                << "no window manager runs on this display (the test platform_sdl_openbox starts one)";
+        // The entry names the window manager it started (empty: none); on another display, one that
+        // announces itself within a few seconds counts.
+        const char* started = std::getenv("UNDER_X_SERVER_WM");
+        if (started && !*started) GTEST_SKIP() << "no window manager runs on this display";
+        if (!outside::windowManagerRuns(started ? 20000 : 3000)) {
+            if (started) FAIL() << started << " did not start";
+            GTEST_SKIP() << "no window manager runs on this display (the platform_sdl_openbox, _xfwm4 "
+                            "and _icewm entries start one)";
+        }
     }
     void TearDown() override {
         if (gl_) destroyGlContext(gl_);
@@ -62,8 +69,9 @@ protected:
         (void)setWindowText(window_, "Velorin");
     }
 
-    // Runs the loop until `done` or `ms` have passed; true when done.
-    bool until(const std::function<bool()>& done, int ms = 3000) {
+    // Runs the loop until `done` or `ms` have passed; true when done. The bound is long, as a window
+    // manager on a loaded machine may take seconds.
+    bool until(const std::function<bool()>& done, int ms = 10000) {
         for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < static_cast<uint32_t>(ms);) {
             turn();
             if (done()) return true;
@@ -78,7 +86,8 @@ protected:
 };
 
 // Minimised by the window manager again and again, on each renderer: the native window stays down
-// while the game runs on, and a restore brings back a window that draws and takes clicks.
+// (and is not drawn, as nothing of it is seen) while the game runs on, and a restore brings back a
+// window that draws and takes clicks.
 TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
     for (bool hardware : {false, true}) {
         SCOPED_TRACE(hardware ? "hardware renderer" : "software renderer");
@@ -94,6 +103,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
             until([] { return false; }, 250);
             EXPECT_FALSE(outside::viewable(native()));
             EXPECT_TRUE(isIconic(hwnd));
+            EXPECT_FALSE(isWindowSeen(hwnd));
 
             ASSERT_FALSE(outside::activate(native()));
             ASSERT_TRUE(until([&] { return !isIconic(hwnd) && outside::viewable(native()); }));
@@ -101,6 +111,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
             ASSERT_TRUE(getClientRect(hwnd, client).ok());
             EXPECT_EQ(client.right, 320);
             EXPECT_EQ(client.bottom, 240);
+            EXPECT_TRUE(isWindowSeen(hwnd));
         }
         // A click lands on the window shown again.
         recorder.messages.clear();

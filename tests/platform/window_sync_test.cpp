@@ -44,11 +44,13 @@ public:
         calls.push_back("restore");
         playerRestores();
     }
-    void show() override {
+    bool show() override {
         calls.push_back("show");
+        if (refusesMap) return false;
         // Mapping an iconified window brings it back.
         native.shown = true;
         native.minimized = false;
+        return true;
     }
     void hide() override {
         calls.push_back("hide");
@@ -64,6 +66,9 @@ public:
         native.origin = POINT{x, y};
     }
     void setTopmost(bool) override {}
+
+    // The window manager lets no map through (it is still withdrawing the window).
+    bool refusesMap = false;
 
     // What the player does through the window manager's own buttons and keys.
     void playerMinimizes() {
@@ -171,6 +176,25 @@ TEST_F(WindowSyncTest, TheFirstSyncMapsTheWindowWithItsFirstFrameOnly) {
     EXPECT_FALSE(native.native.shown);
     fresh.sync(record, native, true, kDesktopWidth, kDesktopHeight);
     EXPECT_TRUE(native.native.shown);
+}
+
+// A window manager that has not let a map through (it was still withdrawing the window as the game
+// left full screen) leaves the window to be shown: the syncs that follow ask again until it is.
+TEST_F(WindowSyncTest, AMapTheWindowManagerDidNotLetThroughIsAskedAgain) {
+    record.style &= ~WS_VISIBLE;
+    engineSyncs();
+    ASSERT_FALSE(wm.native.shown);
+    record.style |= WS_VISIBLE;
+    wm.refusesMap = true;
+    engineSyncs();
+    EXPECT_FALSE(wm.native.shown);
+    EXPECT_TRUE(sync.showPending(record));
+    wm.refusesMap = false;
+    wm.calls.clear();
+    engineSyncs();
+    EXPECT_EQ(wm.calls, (std::vector<std::string>{"show"}));
+    EXPECT_TRUE(wm.native.shown);
+    EXPECT_FALSE(sync.showPending(record));
 }
 
 // Each order of the window manager's reports and the engine's syncs ends with the native window as

@@ -196,16 +196,24 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     EXPECT_EQ(origin.x, 0);
     EXPECT_EQ(origin.y, 23);
 
+    EXPECT_TRUE(isWindowSeen(hwnd));
+
+    // Nothing of a minimised window is seen, nor of the windows inside it.
+    HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, hwnd, nullptr);
     headless::injectSysCommand(SC_MINIMIZE);
     drain();
     EXPECT_EQ(recorder.last(WM_SIZE)->wParam, SIZE_MINIMIZED);
     EXPECT_TRUE(isIconic(hwnd));
     EXPECT_FALSE(isZoomed(hwnd));
+    EXPECT_FALSE(isWindowSeen(hwnd));
+    EXPECT_FALSE(isWindowSeen(child));
 
     // Restoring a window minimised from maximised returns it to maximised, then to normal.
     headless::injectSysCommand(SC_RESTORE);
     drain();
     EXPECT_EQ(recorder.last(WM_SIZE)->wParam, SIZE_MAXIMIZED);
+    EXPECT_TRUE(isWindowSeen(hwnd));
+    EXPECT_TRUE(isWindowSeen(child));
     headless::injectSysCommand(SC_RESTORE);
     drain();
     EXPECT_EQ(recorder.last(WM_SIZE)->wParam, SIZE_RESTORED);

@@ -9,12 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"
+#include "script/lua/clua.h"
+#include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
@@ -33,6 +37,24 @@ CScriptBlock block(const std::string& name, const CScriptBlock::Attributes& attr
 
 class HostileSaveTest : public testing::SaveCoreTest {
 protected:
+    void adjustServices(CCoreServices& services) override {
+        SaveCoreTest::adjustServices(services);
+        if (realLua) services.makeLua = [](ILuaHost& host) { return std::make_shared<CLua>(&host); };
+    }
+    // Whether a global of the real Lua bridge is set.
+    bool luaGlobalSet(const std::string& name) {
+        return core->getLua().doString("assert(" + name + " == nil)");
+    }
+    // Frames with a real pause between them, so that a request a tag sent would reach a server.
+    void framesWithPauses(int count) {
+        for (int i = 0; i < count; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // The core is built with the real Lua bridge in place of the recording fake.
+    bool realLua = false;
     size_t logCount(const std::string& text) { return countIn(takeLog(), text); }
     static size_t countIn(const std::vector<std::string>& log, const std::string& text) {
         size_t count = 0;
@@ -180,7 +202,7 @@ TEST_P(HostileScriptPositionTest, AForeignScriptFailsTheLoadAndChangesNothing) {
     const int32_t index = core->getCaret().blockIndex;
 
     EXPECT_TRUE(saveData().load("crafted.dat", false));
-    EXPECT_EQ(logCount("which is no script of the game; not loaded"), 1u);
+    EXPECT_EQ(logCount("save data: the scene names the script \""), 1u);
     EXPECT_EQ(value("mark"), "after");
     EXPECT_EQ(core->getCaret().file, "main.iet");
     EXPECT_EQ(core->getCaret().blockIndex, index);
@@ -309,7 +331,16 @@ struct RouteCase {
     // Native code the game ships in its folder, which nothing may make or change: each a name and
     // where it leads as a link, or "" for a copy of the test plug-in.
     std::vector<std::pair<const char*, const char*>> nativeFiles = {};
+    // The game runs on the real Lua bridge, its variable "f.u" is the address of a local server that
+    // counts what it receives, and the marker is a Lua global that a foreign Lua file would set.
+    bool realLua = false;
+    // Files that lie on disk beside the save when the game runs (a download's or a player's), each
+    // a name and its bytes; none may change.
+    std::vector<std::pair<const char*, const char*>> diskFiles = {};
 };
+
+// What a foreign Lua file does when it runs.
+constexpr const char* kLuaMarker = "marker = 1\n";
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -332,9 +363,12 @@ const std::string kRouteGame =
 class HostileRouteTest : public HostileSaveTest, public ::testing::WithParamInterface<RouteCase> {
 protected:
     void TearDown() override {
+        if (!workingFolder.empty()) std::filesystem::current_path(workingFolder);
         CDynamicVariables::getInstance().set("GameDataPath", "");
         HostileSaveTest::TearDown();
     }
+    // Where the test ran before it went into the game folder, as the engine runs in it.
+    std::filesystem::path workingFolder;
 };
 
 TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
@@ -347,6 +381,13 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     }
     CDynamicVariables::getInstance().set("ini.Charset", route.charset);
     const std::string plugin = bytesOf(VELORIN_TEST_PLUGIN);
+    for (const auto& [name, bytes] : route.diskFiles)
+        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+    if (!route.diskFiles.empty()) {
+        // The game reads its files on disk from its own folder.
+        workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
     for (const auto& [name, target] : route.nativeFiles) {
         if (*target) {
             std::filesystem::create_symlink(target, dir.path() / name);
@@ -354,13 +395,21 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
             std::filesystem::copy_file(VELORIN_TEST_PLUGIN, dir.path() / name);
         }
     }
+    realLua = route.realLua;
     bootGame(kRouteGame + route.more);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
     (*files)["notes.iet"] = notes;
     (*files)["b.iet"] = notes;
     (*files)[dir.path().filename().string() + "\\notes.iet"] = notes;
-    if (*route.handedOver) (*files)[route.handedOver] = notes;
+    if (*route.handedOver) (*files)[route.handedOver] = route.realLua ? kLuaMarker : notes;
+    std::optional<testing::HttpTestServer> server;
+    if (route.realLua) {
+        server.emplace([](const std::string&) {
+            return testing::HttpTestServer::Reply{{testing::HttpTestServer::response("200 OK", kLuaMarker)}};
+        });
+        core->getVariables().setString("f.u", server->url("/evil"));
+    }
     if (route.before) route.before(*core);
     craft([&](CCraftedScene& scene) { route.tamper(scene, dir.path().filename().string()); });
     core->getVariables().setString("mark", "after");
@@ -369,7 +418,13 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     EXPECT_EQ(saveData().load("crafted.dat", false), route.loadFails);
     if (route.after) route.after(*core);
     EXPECT_EQ(value("mark"), route.loadFails ? "after" : "before");
-    for (int i = 0; i < 5; ++i) frame();
+    if (route.realLua) {
+        framesWithPauses(50);
+        EXPECT_TRUE(server->requests().empty()) << ::testing::PrintToString(server->requests());
+        EXPECT_FALSE(luaGlobalSet("marker"));
+    } else {
+        for (int i = 0; i < 5; ++i) frame();
+    }
     // Said once, at the load or where the game acts on what the save brought.
     const std::vector<std::string> log = takeLog();
     EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
@@ -387,6 +442,10 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     }
     // Nothing was written beside the save it came in, and the game's native code is as it shipped.
     std::set<std::string> shipped = {"crafted.dat"};
+    for (const auto& [name, bytes] : route.diskFiles) {
+        shipped.insert(name);
+        EXPECT_EQ(bytesOf(dir.path() / name), bytes) << name;
+    }
     for (const auto& [name, target] : route.nativeFiles) {
         shipped.insert(name);
         const std::filesystem::path file = dir.path() / name;
@@ -451,20 +510,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {"mode", "init"},
                                                          {"file", "../outside/x.iet"}})),
                                 "", true,
-                                "script \"../outside/x.iet\" in the layer records (outside the game "
-                                "folder)"},
+                                "script \"../outside/x.iet\" in the layer records, which leaves the "
+                                "game folder; not loaded"},
                       RouteCase{"CaretInAScriptBesideTheSave",
                                 [](CCraftedScene& s,
                                    const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
                                 "game", true,
-                                "script \"notes.iet\" in the script position (named by none of the "
-                                "game's scripts)"},
+                                "script \"notes.iet\" in the script position, which is named by none of "
+                                "the game's scripts; not loaded"},
                       RouteCase{"CaretInTheSaveFolder",
                                 [](CCraftedScene& s,
                                    const std::string&
                                        folder) { s.at<CCaret>("caret") = CCaret(folder + "\\notes.iet", 0); },
-                                "sub",
-                                true, "in the script position (in the save folder)"},
+                                "sub", true, "in the script position, which lies in the save folder"},
                       RouteCase{"MacroFileBesideTheSaveNamedByAHandler",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::vector<std::string>>("macroFiles").push_back("notes.iet");
@@ -472,8 +530,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         block("setonclick", {{"id", "b"}, {"handler", "evil"}}));
                                 },
                                 "game", true,
-                                "script \"notes.iet\" in the macro files (named by none of the game's "
-                                "scripts)"},
+                                "script \"notes.iet\" in the macro files, which is named by none of the "
+                                "game's "
+                                "scripts; not loaded"},
                       RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
                                 "game", false, "the script position: [save file=main.iet]"},
                       RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
@@ -498,12 +557,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the script position: [exit]"},
                       RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
                                 "the script position: [reset]"},
-                      RouteCase{"CaretInAScriptNamedByALuaString",
-                                [](CCraftedScene& s,
-                                   const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
-                                "game", true,
-                                "script \"b.iet\" in the script position (named by none of the game's "
-                                "scripts)"},
+                      RouteCase{
+                          "CaretInAScriptNamedByALuaString",
+                          [](CCraftedScene& s,
+                             const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
+                          "game", true,
+                          "script \"b.iet\" in the script position, which is named by none of the game's "
+                          "scripts; not loaded"},
                       RouteCase{"LuaEventFunctionTheGameNeverBinds",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::string>("luaOnEnterFrame") = "wipe";
@@ -568,17 +628,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "(util: the game's Lua code includes it as code)"),
         downloadOver("DownloadOverTheNameTheLoaderCompletes", "macro",
                      "(macro: the game's scripts run it as a script)"),
-        handedOver("PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8",
-                   caretIn("quick.dat"), {}, true,
-                   "script \"quick.dat\" in the script position (named by none of the game's scripts)"),
+        handedOver(
+            "PositionInASaveThatALoadButtonNames", "quick.dat", kLoadButton, "utf-8", caretIn("quick.dat"),
+            {}, true,
+            "script \"quick.dat\" in the script position, which is named by none of the game's scripts"),
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
-            [](CVelorin& core) { (void)core.runHandler(kLoadClick); }, false,
-            "the script \"quick.dat\" is no script of the game (named by none of the game's scripts); "
-            "not loaded"),
-        handedOver("PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet",
-                   "*sjis\n[jump file=\"\x83\x5c\"]\n", "shift_jis", caretIn("\x83.iet"), {}, true,
-                   "script \"\x83.iet\" in the script position (named by none of the game's scripts)"),
+            [](CVelorin& core) { (void)core.runHandlerNow(kLoadClick); }, false,
+            "[setonclick] file=\"quick.dat\" came from variables and is named by none of the game's scripts; "
+            "not run"),
+        handedOver(
+            "PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet", "*sjis\n[jump file=\"\x83\x5c\"]\n",
+            "shift_jis", caretIn("\x83.iet"), {}, true,
+            "script \"\x83.iet\" in the script position, which is named by none of the game's scripts"),
         RouteCase{"ButtonWhoseComputedHandlerTheGameNeverWrites",
                   record(block("setonclick",
                                {{"id", "b"}, {"handler", "httpget"}, {"url", "http://127.0.0.1:9/x"}})),
@@ -588,7 +650,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "the script position: [exit]",
                   "[lua]\nfunction later(self, t) self:enqueueTag({ t.what }) end\n[/lua]\n"},
         RouteCase{"CallluaOfALibraryFunctionTheSaveNames", noChange, "game", false,
-                  "[Lua] os.exit is no function of the game", "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
+                  "[calllua] function=\"os.exit\" came from variables and names no function of the game's "
+                  "Lua code; "
+                  "not run",
+                  "*call\n[calllua function=\"$f.fn\"]\n[stop]\n",
                   [](CVelorin& core) {
                       static_cast<testing::FakeLua&>(core.getLua()).foreign.insert("os.exit");
                       runFrom("call", {{"f.fn", "os.exit"}})(core);
@@ -769,9 +834,9 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
         const char* next;
         const char* why;
     };
-    const Case cases[] = {{"../outside/x.iet", "outside the game folder"},
-                          {"/tmp/x.iet", "outside the game folder"},
-                          {"notes.iet", "named by none of the game's scripts"}};
+    const Case cases[] = {{"../outside/x.iet", "leaves the game folder"},
+                          {"/tmp/x.iet", "leaves the game folder"},
+                          {"notes.iet", "is named by none of the game's scripts"}};
     for (const Case& c : cases) {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
         // The name comes from a variable alone (as a save brings it): no script of the game holds it.
@@ -781,8 +846,8 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
             (*files)[name] = "[lua]marker = 1[/lua]\n[exit]\n";
         ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << c.next;
         EXPECT_EQ(value("t.after"), "1") << c.next;
-        EXPECT_EQ(countIn(takeLog(), std::string("the script \"") + c.next + "\" is no script of the game (" +
-                                         c.why + "); not loaded"),
+        EXPECT_EQ(countIn(takeLog(), std::string("main.iet(1): [jump] file=\"") + c.next +
+                                         "\" came from variables and " + c.why + "; not run"),
                   1u)
             << c.next;
         for (const std::string& call : calls) EXPECT_EQ(call.find("marker"), std::string::npos) << call;
@@ -818,6 +883,93 @@ INSTANTIATE_TEST_SUITE_P(
             "[callnative] module=\"fx\" came from variables and names a module the game never names; "
             "not run")),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game whose Lua includes an add-on and runs a tag, each named by its variables. Its scripts
+// name one add-on, "extra.lua"; they write neither httpget nor httppost.
+const char* const kLuaComputedGame =
+    "*addons\n[var name=f.addon data=extra.lua]\n[stop]\n[lua]\n"
+    "function addon(self) self:include(self:var(\"f.addon\")) end\n"
+    "function fx(self) self:tag({ self:var(\"f.t\"), url = self:var(\"f.u\"), id = \"nolayer\", name = "
+    "\"t.ran\", data = \"1\" }) end\n[/lua]\n"
+    "*addon\n[calllua function=addon]\n[stop]\n*luatag\n[calllua function=fx]\n[stop]\n";
+RouteCase luaCode(const char* name, const char* label, std::map<std::string, std::string> variables,
+                  const char* logged) {
+    RouteCase route{
+        name, noChange, "game", false, logged, kLuaComputedGame, runFrom(label, std::move(variables))};
+    route.realLua = true;
+    return route;
+}
+constexpr const char* kIncludeRefused =
+    "came from variables and is named by none of the game's scripts and Lua code; not run";
+
+INSTANTIATE_TEST_SUITE_P(
+    LuaCodeRoutes, HostileRouteTest,
+    ::testing::Values(
+        [] {
+            RouteCase route =
+                luaCode("IncludeOfAFileADownloadWrote", "addon", {{"f.addon", "addon.txt"}}, kIncludeRefused);
+            route.diskFiles = {{"addon.txt", kLuaMarker}};
+            return route;
+        }(),
+        [] {
+            RouteCase route =
+                luaCode("IncludeOfAFileHandedOverBesideTheSave", "addon", {{"f.addon", "evil.txt"}},
+                        "main.iet(26): [Lua] include=\"evil.txt\" came from variables and is named "
+                        "by none of the game's scripts and Lua code; not run");
+            route.handedOver = "evil.txt";
+            return route;
+        }(),
+        luaCode("TagNameBuiltByLuaForADownload", "luatag", {{"f.t", "httpget"}},
+                "[httpget] came from variables and names a tag the game never writes; not run"),
+        luaCode("TagNameBuiltByLuaForAPost", "luatag", {{"f.t", "httppost"}},
+                "[httppost] came from variables and names a tag the game never writes; not run")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the game's own Lua names keeps working after a load: the add-on its scripts name, a tag
+// that stays inside the game and a layer tag built from its variables, and a tag it writes itself.
+TEST_F(HostileSaveTest, LuaCodeWithinWhatTheGameWritesRunsAfterALoad) {
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> variables;
+        // In a line of the log after the load.
+        const char* logged;
+    };
+    const Case cases[] = {{"addon", {{"f.addon", "extra.lua"}}, nullptr},
+                          {"luatag", {{"f.t", "var"}}, nullptr},
+                          {"luatag", {{"f.t", "lyprop"}}, "[lyprop id=\"nolayer\"]"},
+                          {"luatag", {{"f.t", "httpget"}}, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + (" " + c.variables.begin()->second));
+        testing::HttpTestServer server([](const std::string&) {
+            return testing::HttpTestServer::Reply{{testing::HttpTestServer::response("200 OK", "ok")}};
+        });
+        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        realLua = true;
+        bootGame(std::string(kLuaComputedGame) + "*own\n[httpget url=\"$f.u\"]\n[stop]\n");
+        (*files)["extra.lua"] = "extra_ran = 1\n";
+        core->getVariables().setString("f.u", server.url("/own"));
+        runFrom(c.label, c.variables)(*core);
+        craft([](CCraftedScene&) {});
+        takeLog();
+        ASSERT_FALSE(saveData().load("crafted.dat", false));
+        framesWithPauses(50);
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, "came from variables"), 0u) << ::testing::PrintToString(log);
+        if (c.logged) {
+            EXPECT_EQ(countIn(log, c.logged), 1u) << ::testing::PrintToString(log);
+        }
+        const std::string& value = c.variables.begin()->second;
+        if (value == "extra.lua") {
+            EXPECT_TRUE(luaGlobalSet("extra_ran"));
+        }
+        if (value == "var") {
+            EXPECT_EQ(this->value("t.ran"), "1");
+        }
+        // The game's own tag, built by its Lua, reaches the server.
+        EXPECT_EQ(server.requests().size(), value == "httpget" ? 1u : 0u);
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
 
 // What the game's own computed code names keeps working after a load: a layer tag through the tag
 // tag, and a module the game names as written, under any name the loader tries for it.

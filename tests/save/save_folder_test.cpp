@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kInSaveFolder = "in the save folder";
-constexpr const char* kNotNamed = "named by none of the game's scripts";
+constexpr const char* kInSaveFolder = "lies in the save folder";
+constexpr const char* kNotNamed = "is named by none of the game's scripts";
 
 // "@" in a spelling stands for the scratch root's absolute path.
 std::string expand(const std::string& text, const fs::path& root) {
@@ -120,10 +120,10 @@ TEST_P(SaveFolderSpellingTest, ResolvesOnceAndKeepsScriptsBesideTheSavesOut) {
     std::ofstream(saves / "notes.iet") << "*evil\n[lua]marker = 1[/lua]\n[return]\n";
     const char* why = *c.folder && !c.refused ? kInSaveFolder : kNotNamed;
     for (const char* name : c.names) {
-        const char* found = core->getGameScripts().whyForeign(name);
+        const char* found = core->getGameScripts().whyNotWritten(CODE_SCRIPT, name, core->runningGame());
         EXPECT_STREQ(found ? found : "a script of the game", why) << name;
     }
-    EXPECT_EQ(core->getGameScripts().whyForeign("main.iet"), nullptr);
+    EXPECT_EQ(core->getGameScripts().whyNotWritten(CODE_SCRIPT, "main.iet", core->runningGame()), nullptr);
 
     // What the game writes lands in that folder and nowhere else.
     saveData().save("slot.dat", false, true);

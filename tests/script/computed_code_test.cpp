@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "script/core_fixture.h"
+#include "support/temp_dir.h"
 
 namespace velorin {
 namespace {
@@ -64,14 +65,58 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
     };
     CGameScripts& scripts = core->getGameScripts();
     const std::vector<std::string> macroFiles = {"macro.iet"};
+    const CGameScripts::CRunning now{scripts.macrosIn(macroFiles), {}};
     for (const ComputedCase& c : cases) {
-        const char* why = scripts.whyBeyondGame(c.kind, c.value, scripts.macrosIn(macroFiles));
+        const char* why = scripts.whyNotWritten(c.kind, c.value, now);
         if (c.why) {
             EXPECT_STREQ(why, c.why) << c.value;
         } else {
             EXPECT_EQ(why, nullptr) << c.value << ": " << why;
         }
     }
+}
+
+// With the saves in the game folder, where a download or a player may put any file, a script or a
+// Lua file to include is the game's only when its scripts or Lua code name it; a Lua function only
+// when its Lua code defined it; a tag only when the game writes it or it stays inside the game.
+TEST_F(ComputedCodeTest, TheGateTakesOnlyWhatTheGameNamesBesideTheSaves) {
+    testing::TempDir folder;
+    const std::string saves = CDynamicVariables::getInstance().getString("SaveDataPath");
+    CDynamicVariables::getInstance().set("GameDataPath", folder.path().string());
+    CDynamicVariables::getInstance().set("SaveDataPath", folder.path().string());
+    boot({{"main.iet",
+           "[stop]\n[var name=f.addon data=extra.lua]\n[jump file=chapter.iet]\n"
+           "[lua]\nfunction f(self) self:include(\"lib/util\") local other = \"other.lua\" end\n[/lua]\n"}});
+    const char* const notNamed = "is named by none of the game's scripts and Lua code";
+    const ComputedCase cases[] = {
+        {CODE_LUA_FILE, "extra.lua", nullptr},
+        {CODE_LUA_FILE, "lib\\UTIL", nullptr},
+        {CODE_LUA_FILE, "other.lua", nullptr},
+        {CODE_LUA_FILE, "addon.txt", notNamed},
+        {CODE_LUA_FILE, "evil.lua", notNamed},
+        {CODE_LUA_FILE, "../extra.lua", "leaves the game folder"},
+        {CODE_LUA_FILE, "$f.addon", "is an expression"},
+        {CODE_SCRIPT, "chapter", nullptr},
+        {CODE_SCRIPT, "notes.iet", "is named by none of the game's scripts"},
+        {CODE_LUA_FUNCTION, "f", nullptr},
+        {CODE_LUA_FUNCTION, "os.exit", "names no function of the game's Lua code"},
+        {CODE_LUA_FUNCTION, "$f.fn", "names no function of the game's Lua code"},
+        {CODE_HANDLER, "lyc", nullptr},
+        {CODE_HANDLER, "httpget", "names a tag the game never writes"},
+    };
+    CGameScripts& scripts = core->getGameScripts();
+    const CGameScripts::CRunning now{[](const std::string&) { return false; },
+                                     [](const std::string& function) { return function == "f"; }};
+    for (const ComputedCase& c : cases) {
+        const char* why = scripts.whyNotWritten(c.kind, c.value, now);
+        if (c.why) {
+            EXPECT_STREQ(why, c.why) << c.value;
+        } else {
+            EXPECT_EQ(why, nullptr) << c.value << ": " << why;
+        }
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+    CDynamicVariables::getInstance().set("SaveDataPath", saves);
 }
 
 // Only what the game computed is judged: a tag as its script writes it runs whatever it names, the
@@ -94,12 +139,13 @@ TEST_F(ComputedCodeTest, OnlyWhatTheGameComputedIsJudged) {
                     "module the game never names; not run"),
               1)
         << ::testing::PrintToString(log);
-    // Evaluated inside a tag built from the game's own text: judged as the inner tag runs.
-    EXPECT_EQ(count("[callnative] module=\"evil\" came from variables and names a module the game never "
-                    "names; not run"),
+    // Evaluated inside a tag built from the game's own text: judged as the inner tag runs, before
+    // the tag filter sees it.
+    EXPECT_EQ(count("main.iet(4): [callnative] module=\"evil\" came from variables and names a module the "
+                    "game never names; not run"),
               1)
         << ::testing::PrintToString(log);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "filter callnative"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "filter callnative"), 0);
 }
 
 }  // namespace

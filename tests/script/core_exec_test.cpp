@@ -52,7 +52,7 @@ TEST_F(CoreExecTest, EvaluatesOnceForEveryLeadingDollar) {
     for (const Case& c : {Case{"$$x", "5"}, Case{"$x", "y"}, Case{"$", ""}, Case{"$1+2", "3"},
                           Case{"plain$", "plain$"}, Case{"$(", ""}}) {
         received.clear();
-        core->execTag(CScriptBlock("t", "v", c.value, 0), false);
+        core->execScriptTag(CScriptBlock("t", "v", c.value, 0), false);
         ASSERT_EQ(received.size(), 1u) << c.value;
         EXPECT_EQ(received[0].getAttribute("v"), c.evaluated) << c.value;
     }
@@ -65,13 +65,13 @@ TEST_F(CoreExecTest, ParserAttributesAreNeitherTracedNorEvaluatedWhileTracing) {
     CScriptBlock tag("t", 4);
     tag.setAttribute("\vindex", "$n");
     tag.setAttribute("a", "$n");
-    core->execTag(tag, false);
+    core->execScriptTag(tag, false);
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(4): t a=\"$n\"(7)"));
     EXPECT_EQ(received.back().getAttribute("\vindex"), "$n");
 
     // Without tracing every attribute is evaluated.
     core->getEngineLog().debugMode = 0;
-    core->execTag(tag, false);
+    core->execScriptTag(tag, false);
     EXPECT_EQ(received.back().getAttribute("\vindex"), "7");
 }
 
@@ -92,7 +92,7 @@ TEST_F(CoreExecTest, TraceAndTagFilterDependOnReplayAndLine) {
     };
     for (const Case& c : cases) {
         calls.clear();
-        core->execTag(CScriptBlock("t", "a", "1", c.line), c.replay);
+        core->execScriptTag(CScriptBlock("t", "a", "1", c.line), c.replay);
         EXPECT_EQ(takeLog(), c.trace) << c.line << " " << c.replay;
         EXPECT_EQ(calls == Calls{"filter t"}, c.filtered) << c.line << " " << c.replay;
         EXPECT_EQ(replays.back(), c.replay);
@@ -103,20 +103,20 @@ TEST_F(CoreExecTest, TheTagFilterCanSwallowATagAndItsFailureIsLoggedAndIgnored) 
     boot({{"main.iet", ""}});
     record("t");
     lua->swallowed = {"t"};
-    core->execTag(CScriptBlock("t", 1), false);
+    core->execScriptTag(CScriptBlock("t", 1), false);
     EXPECT_THAT(received, IsEmpty());
 
     lua->swallowed.clear();
     lua->filterFails = {"t"};
     takeLog();
-    core->execTag(CScriptBlock("t", 1), false);
+    core->execScriptTag(CScriptBlock("t", 1), false);
     EXPECT_EQ(received.size(), 1u);
     EXPECT_THAT(takeLog(), ElementsAre("main.iet(1): t", "[Lua] TagFilter t: filter broke"));
 }
 
 TEST_F(CoreExecTest, AnEmptyNameDoesNothingAtAll) {
     boot({{"main.iet", ""}});
-    core->execTag(CScriptBlock("", 3), false);
+    core->execScriptTag(CScriptBlock("", 3), false);
     EXPECT_THAT(takeLog(), IsEmpty());
     EXPECT_THAT(calls, IsEmpty());
 }

@@ -99,7 +99,7 @@ TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClic
     editModes([](CModeSceneState& saved) { saved.inRightClickMode = true; });
     ASSERT_EQ(status(), CVelorin::STATUS_CLICK_WAIT);
     core->getVariables().topScope()->setString("mine", "kept");
-    EXPECT_FALSE(core->runHandler(CScriptBlock("h", "handler", "h", 0)));
+    EXPECT_FALSE(core->runHandlerNow(CScriptBlock("h", "handler", "h", 0)));
     frame();
     EXPECT_EQ(core->getVariables().getInt("inHandler"), 1);
     // Back at the click wait, in right-click mode, with the routine's locals.
@@ -143,7 +143,7 @@ TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
         editModes([&](CModeSceneState& saved) { saved.commandSkip = c.skipping; });
         CScriptBlock tag("wait", 1);
         tag.getAttributes() = c.attributes;
-        core->execTag(tag, false);
+        core->execScriptTag(tag, false);
         EXPECT_EQ(core->getCaret().getStatus(), c.status) << tag.toString();
         EXPECT_EQ(core->getCaret().isWaiting(), c.changes) << tag.toString();
     }
@@ -151,13 +151,13 @@ TEST_F(CoreFlowTest, WaitSetsItsFlagsAndStatusByItsAttributes) {
 
     core->getCaret() = CCaret("main.iet", 0);
     effects().startTimes[7] = 5000;
-    core->execTag(CScriptBlock("wait", "se", "voice", 1), false);
+    core->execScriptTag(CScriptBlock("wait", "se", "voice", 1), false);
     EXPECT_TRUE(core->getCaret().soundEffect);
     EXPECT_EQ(core->getCaret().soundId, 7);
     CScriptBlock timed("wait", "se", "voice", 1);
     timed.setAttribute("time", "300");
     core->getCaret() = CCaret("main.iet", 0);
-    core->execTag(timed, false);
+    core->execScriptTag(timed, false);
     EXPECT_TRUE(core->getCaret().timed);
     EXPECT_EQ(core->getCaret().waitDeadline, 5300u);
 }
@@ -185,19 +185,19 @@ TEST_F(CoreFlowTest, ATimedWaitEndsOnlyOnceItsDeadlineHasPassed) {
 TEST_F(CoreFlowTest, ClickWaitStopAndWaitStartTheTextInTweensOfTheCurrentMessageLayer) {
     boot({{"main.iet", ""}});
     core->getMessages().textInTweens[""] = CTweenList(2);
-    core->execTag(CScriptBlock("@", 1), false);
+    core->execScriptTag(CScriptBlock("@", 1), false);
     EXPECT_THAT(calls, Contains("startTweens 2 new"));
     calls.clear();
     // While skipping the skipped list starts, which is empty.
     core->getCaret() = CCaret("main.iet", 0);
     editModes([](CModeSceneState& saved) { saved.commandSkip = true; });
-    core->execTag(CScriptBlock("stop", 1), false);
+    core->execScriptTag(CScriptBlock("stop", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter stop", "startTweens 0 new"));
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     // "wait" with scenario 1 starts the layer's own list even while skipping.
     calls.clear();
     core->getCaret() = CCaret("main.iet", 0);
-    core->execTag(CScriptBlock("wait", "scenario", "1", 1), false);
+    core->execScriptTag(CScriptBlock("wait", "scenario", "1", 1), false);
     EXPECT_THAT(calls, ElementsAre("filter wait", "startTweens 2 new"));
 }
 
@@ -206,10 +206,10 @@ TEST_F(CoreFlowTest, StopEndsAutoModeWhenStopByStopIsSet) {
     modes().setAutomodeAllowed(true);
     modes().setAutomode(true, false);
     editModes([](CModeSceneState& saved) { saved.automodeStopByStop = false; });
-    core->execTag(CScriptBlock("stop", 1), false);
+    core->execScriptTag(CScriptBlock("stop", 1), false);
     EXPECT_TRUE(modes().isAutomode());
     editModes([](CModeSceneState& saved) { saved.automodeStopByStop = true; });
-    core->execTag(CScriptBlock("stop", 1), false);
+    core->execScriptTag(CScriptBlock("stop", 1), false);
     EXPECT_FALSE(modes().isAutomode());
 }
 
@@ -225,33 +225,33 @@ TEST_F(CoreFlowTest, TheTagTagRunsTheTagItDescribes) {
             seenReplay = replay;
         },
         kDataTag);
-    core->execTag(CScriptBlock("tag", "data", "t,a,1,b,x\\,y", 4), true);
+    core->execScriptTag(CScriptBlock("tag", "data", "t,a,1,b,x\\,y", 4), true);
     EXPECT_EQ(seen.getName(), "t");
     EXPECT_EQ(seen.getLine(), 0);
     EXPECT_EQ(seen.getAttributes(), (CScriptBlock::Attributes{{"a", "1"}, {"b", "x,y"}}));
     EXPECT_TRUE(seenReplay);
 
     takeLog();
-    core->execTag(CScriptBlock("tag", "data", "t,a", 4), false);
+    core->execScriptTag(CScriptBlock("tag", "data", "t,a", 4), false);
     EXPECT_THAT(takeLog(),
                 ElementsAre("main.iet(4): tag data=\"t,a\"", "main.iet(4): パラメータが不正です。"));
 }
 
 TEST_F(CoreFlowTest, MacroFilesAreAddedOnceAndRemovedWhenPresent) {
     boot({{"main.iet", ""}});
-    core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
-    core->execTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
-    core->execTag(CScriptBlock("macrodel", "file", "missing.iet", 1), false);
+    core->execScriptTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
+    core->execScriptTag(CScriptBlock("macroadd", "file", "a.iet", 1), false);
+    core->execScriptTag(CScriptBlock("macrodel", "file", "missing.iet", 1), false);
     EXPECT_THAT(core->getMacroFiles(), ElementsAre("macro.iet", "a.iet"));
-    core->execTag(CScriptBlock("macrodel", "file", "macro.iet", 1), false);
+    core->execScriptTag(CScriptBlock("macrodel", "file", "macro.iet", 1), false);
     EXPECT_THAT(core->getMacroFiles(), ElementsAre("a.iet"));
 }
 
 TEST_F(CoreFlowTest, CallluaReportsAFailingFunctionWithTheScriptPosition) {
     boot({{"main.iet", ""}});
     lua->failing = {"broken"};
-    core->execTag(CScriptBlock("calllua", "function", "fine", 2), false);
-    core->execTag(CScriptBlock("calllua", "function", "broken", 3), false);
+    core->execScriptTag(CScriptBlock("calllua", "function", "fine", 2), false);
+    core->execScriptTag(CScriptBlock("calllua", "function", "broken", 3), false);
     EXPECT_THAT(takeLog(),
                 ElementsAre("main.iet(2): calllua function=\"fine\"",
                             "main.iet(3): calllua function=\"broken\"", "main.iet(3): [Lua] no broken"));

@@ -18,7 +18,8 @@ protected:
         CoreTest::SetUp();
         boot({{"main.iet", ""},
               {"handlers.iet",
-               "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n*queued\n[var name=x data=q]\n"}});
+               "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n"
+               "*queued\n[var name=x data=q]\n[stop]\n"}});
     }
     // A handler block that jumps to a label of handlers.iet; the jump is what the test sees.
     static CScriptBlock jumpTo(const std::string& label) {
@@ -116,9 +117,10 @@ TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
     modes().setHandlerBlock(IModes::HANDLER_HIDEIN, jumpTo("in"));
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_EQ(label(), "in");
-    // The jump of the handler made a fresh caret; give it the hide status again for the way out.
+    // The jump of the handler made a fresh caret; give it the hide status again for the way out,
+    // back to a stop.
+    core->getCaret().setStatus(CVelorin::STATUS_STOP);
     core->getCaret().setStatus(CVelorin::STATUS_HIDE);
-    core->getCaret().previousStatus = CVelorin::STATUS_HIDE;
     modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, jumpTo("out"));
     core->restoreStatus();
     EXPECT_EQ(label(), "out");
@@ -130,41 +132,66 @@ TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
     EXPECT_EQ(label(), "in");
 }
 
-TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsBeforeTheHideoutHandler) {
+TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsAndTheHideoutHandlerAfterThem) {
     core->setStatus(CVelorin::STATUS_HIDE);
-    core->runEventHandler(jumpTo("queued"));
-    // The hideout handler takes only "handler", so the queued jump stays visible below it.
+    core->runOrQueueHandler(jumpTo("queued"), {});
     CScriptBlock hideout("seton", "handler", "var", 0);
     hideout.setAttribute("name", "hideoutRan");
     hideout.setAttribute("data", "1");
     modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, hideout);
     core->restoreStatus();
-    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
-    ASSERT_EQ(core->getCallStack().size(), 1u);
-    EXPECT_EQ(core->getCallStack().back().file, "handlers.iet");
+    // The click's jump runs first; the hideout handler waits until the click's script has waited,
+    // so that it does not run in the middle of it.
+    EXPECT_EQ(label(), "queued");
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    ASSERT_EQ(core->getQueuedHandlers().size(), 1u);
+    // The click's script runs to its stop, and the wait lets the hideout handler run.
+    frame();
+    EXPECT_EQ(core->getVariables().getString("x"), "q");
     frame();
     EXPECT_EQ(core->getVariables().getInt("hideoutRan"), 1);
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(CoreStatusTest, AQueuedHandlerWhoseLayerIsGoneDoesNotRun) {
+    core->setStatus(CVelorin::STATUS_TRANSITION);
+    // Its layer was deleted, or made anew, since.
+    core->runOrQueueHandler(jumpTo("queued"), [] { return false; });
+    CScriptBlock second("seton", "handler", "var", 0);
+    second.setAttribute("name", "secondRan");
+    second.setAttribute("data", "1");
+    core->runOrQueueHandler(second, [] { return true; });
+    core->restoreStatus();
+    // Dropped without a word; the next one runs in its place.
+    EXPECT_NE(core->getCaret().file, "handlers.iet");
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_THAT(takeLog(), IsEmpty());
+    frame();
+    EXPECT_EQ(core->getVariables().getInt("secondRan"), 1);
+    EXPECT_EQ(core->getVariables().getString("x"), "");
 }
 
 TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
-    EXPECT_TRUE(core->runHandler(CScriptBlock()));
+    EXPECT_TRUE(core->runHandlerNow(CScriptBlock()));
     CScriptBlock missing = jumpTo("nowhere");
-    EXPECT_TRUE(core->runHandler(missing));
+    EXPECT_TRUE(core->runHandlerNow(missing));
 
     CScriptBlock asCall = jumpTo("in");
     asCall.setAttribute("call", "1");
-    EXPECT_FALSE(core->runHandler(asCall));
+    EXPECT_FALSE(core->runHandlerNow(asCall));
     EXPECT_EQ(core->getCallStack().size(), 1u);
     CScriptBlock asJump = jumpTo("out");
     asJump.setAttribute("call", "0");
-    EXPECT_FALSE(core->runHandler(asJump));
+    EXPECT_FALSE(core->runHandlerNow(asJump));
     EXPECT_EQ(core->getCallStack().size(), 1u);
     EXPECT_EQ(label(), "out");
 
     // With a target and a tag, the tag runs first thing at the target.
     CScriptBlock both = jumpTo("in");
     both.setAttribute("handler", "var");
-    EXPECT_FALSE(core->runHandler(both));
+    EXPECT_FALSE(core->runHandlerNow(both));
     EXPECT_EQ(label(), "in");
     ASSERT_EQ(core->getCaret().queuedTags.size(), 1u);
     EXPECT_EQ(core->getCaret().queuedTags[0].getName(), "var");
@@ -187,23 +214,23 @@ TEST_F(CoreStatusTest, AHandlerThatCannotJumpSaysSoInOneLevelOneLine) {
     };
     for (const auto& [handler, line] : cases) {
         takeLog();
-        EXPECT_TRUE(core->runHandler(handler));
+        EXPECT_TRUE(core->runHandlerNow(handler));
         EXPECT_THAT(takeLog(), ElementsAre(line));
         EXPECT_THAT(core->getCaret().queuedTags, IsEmpty()) << "the handler's tag ran without its target";
     }
     // A drag handler fails again at every frame of the drag: its line came once, that is enough.
     // Another handler that fails still has its own.
-    for (const auto& [handler, line] : cases) EXPECT_TRUE(core->runHandler(handler));
+    for (const auto& [handler, line] : cases) EXPECT_TRUE(core->runHandlerNow(handler));
     EXPECT_THAT(takeLog(), IsEmpty());
     CScriptBlock otherButton = saveButton;
     otherButton.setAttribute("id", "other");
-    EXPECT_TRUE(core->runHandler(otherButton));
+    EXPECT_TRUE(core->runHandlerNow(otherButton));
     const std::string otherLine =
         "the handler of [setonclick id=\"other\" file=\"quick.dat\"], set on line 12: " + notFound;
     EXPECT_THAT(takeLog(), ElementsAre(otherLine));
     // A handler that is not set, or that reaches its place, says nothing.
-    EXPECT_TRUE(core->runHandler(CScriptBlock()));
-    EXPECT_FALSE(core->runHandler(jumpTo("in")));
+    EXPECT_TRUE(core->runHandlerNow(CScriptBlock()));
+    EXPECT_FALSE(core->runHandlerNow(jumpTo("in")));
     EXPECT_THAT(takeLog(), IsEmpty());
 }
 

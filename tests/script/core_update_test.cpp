@@ -452,7 +452,7 @@ TEST_F(CoreUpdateTest, MovieAndHttpStatusesEndByTheirObjects) {
     stage->moviePlaying = true;
     // The video tag keeps the skip mode; without a display stage its movie does not start, but the
     // status comes as for any movie and the fake stage says it plays.
-    core->execTag(CScriptBlock("video", 0, {{"file", "m.mpg"}, {"skip", "1"}}), false);
+    core->execScriptTag(CScriptBlock("video", 0, {{"file", "m.mpg"}, {"skip", "1"}}), false);
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_VIDEO);
     click();

@@ -1,6 +1,8 @@
 // The event tags ("seton…", "delon…", "lyevent"), their records, and when a handler runs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "display/layer_input.h"
 #include "display/tween_registry.h"
 #include "layer_tags_fixture.h"
@@ -71,7 +73,7 @@ protected:
             for (const auto& [path, list] : saved) {
                 for (const CScriptBlock& tag : list) {
                     if ((tag.getName() == "lyc" || tag.getName() == "anime") == building)
-                        core->execTag(tag, true);
+                        core->execScriptTag(tag, true);
                 }
             }
         }
@@ -257,28 +259,28 @@ TEST_F(EventTagsTest, OneNonPenetratingClickAndRolloverPerFrame) {
         return block;
     };
     // Between two frames' stage passes the flags hold; the other kinds have no limit.
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("1"));
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("2"));
-    events().onLayerEvent(ILayer::EVENT_CLICK, true, handler("3"));
-    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("4"));
-    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("5"));
-    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("6"));
-    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("7"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("1"), {});
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("2"), {});
+    events().onLayerEvent(ILayer::EVENT_CLICK, true, handler("3"), {});
+    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("4"), {});
+    events().onLayerEvent(ILayer::EVENT_ROLLOVER, false, handler("5"), {});
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("6"), {});
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, false, handler("7"), {});
     more();
     // Each runs after the one before has brought the script back to its wait, in order of arrival.
     EXPECT_EQ(log(), "x13467");
     EXPECT_TRUE(core->getCallStack().empty());
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("8"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("8"), {});
     more();
     EXPECT_EQ(log(), "x134678");
 
     // While the avoid screen shows nothing runs, and nothing is used up: the frame's click is still
     // there to take.
     modes().showAvoidScreen(true);
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("9"), {});
     modes().showAvoidScreen(false);
     EXPECT_TRUE(core->getQueuedHandlers().empty());
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"));
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, handler("a"), {});
     more();
     EXPECT_EQ(log(), "x134678a");
 }
@@ -292,8 +294,8 @@ TEST_F(EventTagsTest, AJumpAfterACallInOneFrameRunsAtTheLevelTheScriptWaitedAt) 
     click.setAttribute("file", "main.iet");
     click.setAttribute("label", "a");
     // The pointer leaves one button and clicks another in the same frame.
-    events().onLayerEvent(ILayer::EVENT_ROLLOUT, true, rollout);
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, click);
+    events().onLayerEvent(ILayer::EVENT_ROLLOUT, true, rollout, {});
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, click, {});
     more();
     EXPECT_EQ(log(), "xoA");
     EXPECT_TRUE(core->getCallStack().empty());
@@ -321,7 +323,7 @@ TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
         SCOPED_TRACE(c.status);
         core->getCaret().status = c.status;
         core->getCaret().previousStatus = CVelorin::STATUS_STOP;
-        events().onLayerEvent(ILayer::EVENT_CLICK, true, handler);
+        events().onLayerEvent(ILayer::EVENT_CLICK, true, handler, {});
         EXPECT_EQ(core->getQueuedHandlers().size(), c.queued ? 1u : 0u);
         // Queued: nothing moved yet; the handler runs when the status comes back.
         EXPECT_EQ(core->getCallStack().size(), c.queued ? 0u : 1u);
@@ -336,6 +338,59 @@ TEST_F(EventTagsTest, HandlersWaitForTransitionsAndModalStatuses) {
         EXPECT_EQ(status(), CVelorin::STATUS_STOP);
     }
     EXPECT_EQ(log(), "x!!!!!!!!!");
+}
+
+TEST_F(EventTagsTest, AHandlerWaitingItsTurnRunsOnlyOnTheLayerItWasSetOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool runs;
+    };
+    const auto make = [&] { exec("lyc", {{"id", "a.b"}, {"file", file}}); };
+    const Case cases[] = {
+        {"the same layer, changed",
+         [&] {
+             exec("lyprop", {{"id", "a.b"}, {"left", "5"}});
+         },
+         true},
+        {"deleted",
+         [&] {
+             exec("lydel", {{"id", "a"}});
+         },
+         false},
+        {"made anew at its path", [&] { make(); }, false},
+        {"its container made anew",
+         [&] {
+             exec("lydel", {{"id", "a"}});
+             make();
+         },
+         false},
+    };
+    run(kNoteMacro);
+    std::string expected = "x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        exec("setonrollover", {{"id", "a.b"}, {"handler", "note"}, {"which", c.what}});
+        exec("lyevent",
+             {{"id", "a.b"}, {"type", "click"}, {"mode", "init"}, {"handler", "note"}, {"which", "!"}});
+        // Held back by a transition, as a second handler of a frame is by the first.
+        core->getCaret().status = CVelorin::STATUS_TRANSITION;
+        core->getCaret().previousStatus = CVelorin::STATUS_STOP;
+        fire("a.b", ILayer::EVENT_ROLLOVER);
+        fire("a.b", ILayer::EVENT_CLICK);
+        ASSERT_EQ(core->getQueuedHandlers().size(), 2u);
+        c.meanwhile();
+        takeLog();
+        core->restoreStatus();
+        more();
+        more();
+        if (c.runs) expected += std::string(c.what) + "!";
+        EXPECT_EQ(log(), expected);
+        EXPECT_TRUE(core->getQueuedHandlers().empty());
+        EXPECT_TRUE(complaints().empty());
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+    }
 }
 
 TEST_F(EventTagsTest, SetonpushChoosesItsMapByKeyrepeat) {
@@ -411,7 +466,7 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     EXPECT_EQ(effects.endCallbacks.size(), 1u);
 
     // A sound's end penetrates: the frame's click is already used up (by a click without handler).
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock(), {});
     music.endCallbacks[4]();
     effects.endCallbacks[9]();
     more();
@@ -437,7 +492,7 @@ TEST_F(EventTagsTest, TweenEndRunsItsHandlerUnlessItDeletes) {
     tween("a", "moved", {});
     tween("b", "deleted", {{"delete", "1"}});
     // The tween's end penetrates: a click handler that already ran in the frame does not stop it.
-    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock());
+    events().onLayerEvent(ILayer::EVENT_CLICK, false, CScriptBlock(), {});
     more();
     EXPECT_EQ(log(), "xmoved");
     EXPECT_FALSE(layer("b"));

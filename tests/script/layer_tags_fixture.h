@@ -43,7 +43,7 @@ protected:
     void exec(const std::string& name, const CScriptBlock::Attributes& attributes, bool replay = false) {
         CScriptBlock tag(name, 7);
         tag.getAttributes() = attributes;
-        core->execTag(tag, replay);
+        core->execScriptTag(tag, replay);
     }
 
     // A PNG of w x h filled with the 32-bit value, written in the game folder; its name.

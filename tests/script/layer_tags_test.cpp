@@ -171,11 +171,11 @@ TEST_F(LayerTagsTest, LycAndLydelReplaceAndDropWholeSubtreesWithTheirRecords) {
     }
     EXPECT_TRUE(layer("z"));
     EXPECT_EQ(recordsOf("z"), "lyc");
-    // A missing path: nothing but the level-2 line.
+    // A missing path: nothing, not even a line; the records of the others stay.
     takeLog();
     exec("animedel", {{"id", "nowhere"}});
-    EXPECT_EQ(complaints(),
-              (std::vector<std::string>{"main.iet(7): [animedel id=\"nowhere\"] " + kLayerMessage}));
+    EXPECT_TRUE(complaints().empty());
+    EXPECT_EQ(recordsOf("z"), "lyc");
 }
 
 TEST_F(LayerTagsTest, LayersUnderAPictureOrAnAnimationAreNotMadeAndTheLogSaysSo) {
@@ -259,11 +259,8 @@ TEST_F(LayerTagsTest, MissingLayersAreReportedAtLevelTwo) {
         {"setondragout", {{"id", "nowhere"}, {"label", "a"}}},
         {"setonclick", {{"id", "a.b"}, {"label", "a"}}},
         {"lyevent", {{"id", "nowhere"}, {"type", "click"}, {"mode", "init"}, {"label", "a"}}},
-        {"lyevent", {{"id", "nowhere"}, {"type", "click"}, {"mode", "disable"}}},
         {"lytweendel", {{"id", "nowhere"}}},
         {"lytweendel", {{"id", "~nosuchlayer"}}},
-        {"lydel", {{"id", "nowhere"}}},
-        {"animedel", {{"id", "nowhere"}}},
     };
     const std::string file = image("a.png", 4, 4, 0xffffffff);
     run("");
@@ -276,13 +273,19 @@ TEST_F(LayerTagsTest, MissingLayersAreReportedAtLevelTwo) {
             << c.tag << " " << c.attributes.at("id");
         EXPECT_EQ(recordsOf(c.attributes.at("id")), "-") << c.tag;
     }
-    // Found layers, and tags that only clear a place, say nothing.
+    // Found layers, and tags that only clear a place or switch off what may hold no layers (a
+    // container exists while it holds some), say nothing.
     exec("lydrag", {{"id", "a"}});
     exec("delonclick", {{"id", "nowhere"}});
+    exec("lydel", {{"id", "nowhere"}});
+    exec("animedel", {{"id", "nowhere"}});
+    for (const char* mode : {"disable", "enable", "reset"})
+        exec("lyevent", {{"id", "nowhere"}, {"type", "click"}, {"mode", mode}});
     exec("lytweendel", {{"id", "a"}});
     exec("lyc", {{"id", "b"}, {"file", file}});
     exec("lydel", {{"id", "b"}});
     EXPECT_TRUE(complaints().empty());
+    EXPECT_EQ(recordsOf("nowhere"), "-");
     // Level 2 is below the debug level 1: nothing is written.
     core->getEngineLog().debugLevel = 1;
     exec("lydrag", {{"id", "nowhere"}});

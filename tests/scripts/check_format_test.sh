@@ -5,6 +5,9 @@
 # archive, alone or unpacked inside another checkout): its files are read all the same, except
 # those below build*/ and hidden folders.
 #
+# The checkout half needs git, which building does not: on a machine without it (a source archive
+# on a fresh system) only the exported-tree half runs, and the last line says which halves ran.
+#
 # Usage: check_format_test.sh REPOSITORY
 set -uo pipefail
 
@@ -41,33 +44,42 @@ expect() {
   done
 }
 
-checkout="$scratch/checkout"
-mkdir -p "$checkout/src/deep"
-cp "$repo/.clang-format" "$checkout/"
-printf 'int main() { return 0; }\n' >"$checkout/src/main.cpp"
-printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
-printf '/build*/\n*.gen.cpp\n' >"$checkout/.gitignore"
-git -C "$checkout" init -q
-git -C "$checkout" add .clang-format .gitignore src
+exports=("$scratch/export")
+if command -v git >/dev/null; then
+  halves="the checkout and exported-tree cases ran"
+  checkout="$scratch/checkout"
+  mkdir -p "$checkout/src/deep"
+  cp "$repo/.clang-format" "$checkout/"
+  printf 'int main() { return 0; }\n' >"$checkout/src/main.cpp"
+  printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
+  printf '/build*/\n*.gen.cpp\n' >"$checkout/.gitignore"
+  git -C "$checkout" init -q
+  git -C "$checkout" add .clang-format .gitignore src
 
-expect "$checkout" 0
+  expect "$checkout" 0
 
-# Drift in a tracked header, in a new file not yet staged (with a space in its name), and in
-# ignored files, which are not sources of the tree.
-printf '#pragma once\n\nint  twice( int x );\n' >"$checkout/src/deep/twice.h"
-drift "$checkout/src/with space.cpp"
-drift "$checkout/src/table.gen.cpp"
-drift "$checkout/build/generated.cpp"
-expect "$checkout" 1 "src/deep/twice.h" "src/with space.cpp" -- main.cpp table.gen.cpp generated.cpp
+  # Drift in a tracked header, in a new file not yet staged (with a space in its name), and in
+  # ignored files, which are not sources of the tree.
+  printf '#pragma once\n\nint  twice( int x );\n' >"$checkout/src/deep/twice.h"
+  drift "$checkout/src/with space.cpp"
+  drift "$checkout/src/table.gen.cpp"
+  drift "$checkout/build/generated.cpp"
+  expect "$checkout" 1 "src/deep/twice.h" "src/with space.cpp" -- main.cpp table.gen.cpp generated.cpp
 
-# A tracked file deleted but not yet staged is not read: the check still runs.
-printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
-rm "$checkout/src/with space.cpp" "$checkout/src/main.cpp"
-expect "$checkout" 0 -- main.cpp
+  # A tracked file deleted but not yet staged is not read: the check still runs.
+  printf '#pragma once\n\nint twice(int x);\n' >"$checkout/src/deep/twice.h"
+  rm "$checkout/src/with space.cpp" "$checkout/src/main.cpp"
+  expect "$checkout" 0 -- main.cpp
 
-# An exported tree: alone, and unpacked in an ignored folder of a checkout, where git would
-# otherwise answer for the outer checkout and list none of its files.
-for export in "$scratch/export" "$checkout/build/export"; do
+  # Unpacked in an ignored folder of a checkout, git would answer for the outer checkout and list
+  # none of the export's files.
+  exports+=("$checkout/build/export")
+else
+  halves="no git on this machine: only the exported-tree cases ran"
+fi
+
+# An exported tree: alone, and (with git) unpacked in an ignored folder of a checkout.
+for export in "${exports[@]}"; do
   mkdir -p "$export/src"
   cp "$repo/.clang-format" "$export/"
   printf 'int main() { return 0; }\n' >"$export/src/main.cpp"
@@ -81,11 +93,12 @@ for export in "$scratch/export" "$checkout/build/export"; do
 done
 
 # No style to compare with, or no file to check: the check cannot run.
-rm "$checkout/.clang-format"
-expect "$checkout" 2
+rm "$scratch/export/.clang-format"
+expect "$scratch/export" 2
 mkdir -p "$scratch/empty"
 cp "$repo/.clang-format" "$scratch/empty/"
 expect "$scratch/empty" 2
 
+echo "check-format: $halves"
 [ "$failures" -eq 0 ] && echo "check-format: all cases pass"
 exit $((failures > 0))

@@ -20,7 +20,7 @@ protected:
     void exec(const std::string& name, const CScriptBlock::Attributes& attributes) {
         CScriptBlock tag(name, 1);
         tag.getAttributes() = attributes;
-        core->execTag(tag, false);
+        core->execScriptTag(tag, false);
     }
     std::string log() { return core->getVariables().getString("log"); }
 };

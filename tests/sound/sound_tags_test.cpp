@@ -75,7 +75,7 @@ protected:
     void exec(const std::string& name, const CScriptBlock::Attributes& attributes, bool replay = false) {
         CScriptBlock tag(name, 3);
         tag.getAttributes() = attributes;
-        core->execTag(tag, replay);
+        core->execScriptTag(tag, replay);
     }
     // Frames until `ms` of the virtual clock have passed.
     void pass(int ms) {

@@ -31,8 +31,8 @@ protected:
                    testing::buildRft("rft1", {{'A', testing::greyPng(11, 24)}}).substr(0, 100));
         game.write("fonts/broken.ttf", "no font");
         images->addLoader(std::make_shared<CPng>());
-        renderer.setLogger([this](int level, const std::string& text) {
-            logged.push_back(std::to_string(level) + ": " + text);
+        renderer.setLogger([this](int level, const std::string& face, const std::string& text) {
+            logged.push_back(std::to_string(level) + ": " + face + ": " + text);
         });
     }
 
@@ -77,31 +77,36 @@ TEST_F(FontChoiceTest, EachKindInTurn) {
     ASSERT_FALSE(renderer.getCurrentFont()->getGlyph('A', glyph));
     EXPECT_GT(glyph.width, 0);
 
-    // A face drawn by a font of another name says so: the bold font file's face and "menu" at 20.
+    // A face drawn by a font of another name says so, once: the bold font file's face and "menu" at 20.
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_EQ(logged[0], "2: no installed font is named \"fonts\\gothic.ttf\"; \"IPAGothic\" draws it");
-    EXPECT_TRUE(logged[1].starts_with("2: no installed font is named \"menu\"")) << logged[1];
+    EXPECT_EQ(logged[0], "2: fonts\\gothic.ttf: a font file draws no bold or italic; \"IPAGothic\" draws it");
+    EXPECT_TRUE(logged[1].starts_with("2: menu: no installed font has that name; \"")) << logged[1];
 
     // The default face is one of our aliases, which is no substitute.
     logged.clear();
     ASSERT_FALSE(select(defaultFaceName(), 24));
     EXPECT_EQ(logged, std::vector<std::string>{});
 
-    // Bad input never ends without a font, and says why: a file that is no font, a torn
-    // pre-rendered file, a face nothing has (told once).
-    for (const char* face : {"fonts\\broken.ttf", "torn", "no such face", "no such face"}) {
+    // Bad input never ends without a font, and says why in one line, once: a file that is no font,
+    // a torn pre-rendered file, a face nothing has, a font file that is not there (a path, whichever
+    // separator, or a font file's name).
+    for (const char* face :
+         {"fonts\\broken.ttf", "torn", "no such face", "no such face", "fonts/missing.ttf", "missing.otf"}) {
         ASSERT_FALSE(select(face, 24)) << face;
         EXPECT_TRUE(currentIs<CSystemFont>()) << face;
         ASSERT_FALSE(renderer.getCurrentFont()->getGlyph(0x82A0, glyph)) << face;
         EXPECT_GT(glyph.width, 0) << face;
     }
     ASSERT_EQ(logged.size(), 5u);
-    EXPECT_EQ(logged[0], "1: font file \"fonts\\broken.ttf\" is not a font that can be read");
-    EXPECT_TRUE(logged[1].starts_with("2: no installed font is named \"fonts\\broken.ttf\"; \"IPA"))
+    EXPECT_EQ(logged[0],
+              "1: fonts\\broken.ttf: the file is not a font that can be read; \"IPAGothic\" draws it");
+    EXPECT_TRUE(
+        logged[1].starts_with("1: torn: pre-rendered font \"torn_24.rft\" is damaged; no installed font "
+                              "has that name; \""))
         << logged[1];
-    EXPECT_EQ(logged[2], "1: pre-rendered font \"torn_24.rft\" is damaged");
-    EXPECT_TRUE(logged[3].starts_with("2: no installed font is named \"torn\"")) << logged[3];
-    EXPECT_TRUE(logged[4].starts_with("2: no installed font is named \"no such face\"")) << logged[4];
+    EXPECT_TRUE(logged[2].starts_with("2: no such face: no installed font has that name; \"")) << logged[2];
+    EXPECT_EQ(logged[3], "1: fonts/missing.ttf: file not found; \"IPAGothic\" draws it");
+    EXPECT_EQ(logged[4], "1: missing.otf: file not found; \"IPAGothic\" draws it");
 }
 
 TEST_F(FontChoiceTest, TheEncodingReachesEveryFont) {

@@ -30,7 +30,7 @@ protected:
     void exec(const std::string& name, CBacklogTag::Attributes attributes = {}) {
         CScriptBlock tag(name);
         for (auto& [key, value] : attributes) tag.setAttribute(key, value);
-        core->execTag(tag, false);
+        core->execScriptTag(tag, false);
     }
 };
 

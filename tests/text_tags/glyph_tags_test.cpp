@@ -87,7 +87,7 @@ TEST_F(GlyphTagsTest, AHomingGlyphLeavesTheTreeForTheWaitAndComesBackAfterIt) {
         [&] { click(); },
         [&] { EXPECT_FALSE(core->jump("", "next")); },
         [&] {
-            core->execTag(CScriptBlock("glyph", "homing", "0"), false);
+            core->execScriptTag(CScriptBlock("glyph", "homing", "0"), false);
             click();
         },
     };
@@ -156,7 +156,7 @@ TEST_F(GlyphTagsTest, ASceneSavedDuringAWaitLoadsWithItsGlyphAndNoneLeftUp) {
     std::shared_ptr<CMemory> bytes = serializer.finish();
 
     // Changed after the save: the load brings the saved settings back.
-    core->execTag(CScriptBlock("glyph", "layer", "marks.p"), false);
+    core->execScriptTag(CScriptBlock("glyph", "layer", "marks.p"), false);
     serializer.reset();
     ASSERT_FALSE(serializer.setBuffer(bytes));
     core->getSaveData().restoreSnapshot(serializer);

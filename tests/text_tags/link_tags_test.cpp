@@ -17,7 +17,7 @@ protected:
         return static_cast<bool>(
             links().at(link)->getChars().at(0)->getOverlay()->getEventHandler(ILayer::EVENT_CLICK));
     }
-    void tag(const char* name) { core->execTag(CScriptBlock(name, 0), false); }
+    void tag(const char* name) { core->execScriptTag(CScriptBlock(name, 0), false); }
 };
 
 TEST_F(LinkTagsTest, LinksAreRecordedWithTheirFileAndNotAgainWhenReplayed) {
@@ -35,9 +35,9 @@ TEST_F(LinkTagsTest, LinksAreRecordedWithTheirFileAndNotAgainWhenReplayed) {
     EXPECT_FALSE(linkable().isLinkOpen());
 
     // A load replays the record: the link is made again, the record stays as it was.
-    core->execTag(tags[1], true);
+    core->execScriptTag(tags[1], true);
     EXPECT_TRUE(linkable().isLinkOpen());
-    core->execTag(tags[3], true);
+    core->execScriptTag(tags[3], true);
     EXPECT_FALSE(linkable().isLinkOpen());
     EXPECT_EQ(links().size(), 3u);
     EXPECT_EQ(pageRecord(), record);

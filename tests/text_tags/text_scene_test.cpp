@@ -117,7 +117,7 @@ TEST_F(TextSceneTest, TheBacklogsSettingsAndPagesComeBackUnlessLeftOut) {
     run("い@[rp]ろ@[rp]");
     for (int i = 0; i < 2; ++i) click();
     CScriptBlock off("writebacklog");
-    core->execTag(off, false);
+    core->execScriptTag(off, false);
     for (const bool withBacklog : {true, false}) {
         ASSERT_EQ(messages().backlog->getPageCount(), 2u);
         roundTrip({&backlogTags()}, withBacklog);

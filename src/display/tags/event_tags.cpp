@@ -83,23 +83,40 @@ std::shared_ptr<CLayerSet> findEventLayer(CStage* stage, const CScriptBlock& tag
     return stage->rootLayer->findLayer(tag.getAttribute("id"));
 }
 
-// The function a layer (or a sound) calls for its event: the gate decides when the handler runs.
+// The function a sound calls as it ends: the gate decides when the handler runs.
 std::function<void()> bindEvent(CEventTags& events, int type, bool penetration, const CScriptBlock& block) {
-    return [&events, type, penetration, block] { events.onLayerEvent(type, penetration, block); };
+    return [&events, type, penetration, block] { events.onLayerEvent(type, penetration, block, {}); };
 }
 
-// Sets (an empty function: removes) the handler of a layer event and records the tag, so that a load
+// The function a layer calls for its event. A handler that has to wait its turn belongs to this
+// layer: once the layer is deleted, or another is made at its path, it no longer runs.
+std::function<void()> bindLayerEvent(CEventTags& events, CStage* stage,
+                                     const std::shared_ptr<CLayerSet>& layer, int type, bool penetration,
+                                     const CScriptBlock& block) {
+    std::function<bool()> stillMeant = [stage, weak = std::weak_ptr<CLayerSet>(layer),
+                                        id = block.getAttribute("id")] {
+        const std::shared_ptr<CLayerSet> own = weak.lock();
+        return own && stage->rootLayer->findLayer(id) == own;
+    };
+    return [&events, type, penetration, block, stillMeant] {
+        events.onLayerEvent(type, penetration, block, stillMeant);
+    };
+}
+
+// Sets (without `events`: removes) the handler of a layer event and records the tag, so that a load
 // replays every change in order. A handler set on no layer leaves a button dead, so that is said;
 // removing one from a layer already gone is the usual tidying up and stays quiet.
-void setLayerEventHandler(ITagContext& context, CStage* stage, const CScriptBlock& tag, int type,
-                          std::function<void()> handler, bool replay) {
+void setLayerEventHandler(ITagContext& context, CEventTags* events, CStage* stage, const CScriptBlock& tag,
+                          int type, bool replay) {
     std::shared_ptr<CLayerSet> layer = findEventLayer(stage, tag);
     if (!layer) {
-        if (handler) context.logLayerNotFound(tag);
+        if (events) context.logLayerNotFound(tag);
         return;
     }
     // Layers that are not image layers ignore it.
-    layer->setEventHandler(type, std::move(handler));
+    layer->setEventHandler(
+        type, events ? bindLayerEvent(*events, stage, layer, type, readPenetration(tag, type), tag)
+                     : std::function<void()>());
     if (replay) return;
     if (CLayerTagRecords* records = findLayerRecords(context))
         records->appendTag(tag.getAttribute("id"), tag);
@@ -149,7 +166,8 @@ void CEventTags::onFrame() {
     rolloverHandledThisFrame_ = false;
 }
 
-void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler) {
+void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler,
+                              std::function<bool()> stillMeant) {
     if (context_.getModes().isAvoidScreenShown()) return;
     if (!penetration) {
         // Of overlapping layers only the first to report a click (or a rollover) in a frame acts.
@@ -161,7 +179,7 @@ void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& ha
             *handled = true;
         }
     }
-    context_.runEventHandler(handler);
+    context_.runOrQueueHandler(handler, std::move(stillMeant));
 }
 
 void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
@@ -173,9 +191,7 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
 
     switch (event->family) {
         case EventFamily::Layer:
-            setLayerEventHandler(context_, stage_, tag, event->index,
-                                 bindEvent(*this, event->index, readPenetration(tag, event->index), tag),
-                                 replay);
+            setLayerEventHandler(context_, this, stage_, tag, event->index, replay);
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
@@ -184,8 +200,15 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
         }
         case EventFamily::SoundFinish: {
             int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId))
-                sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
+            ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId);
+            if (sounds) sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
+            // The handler goes with the sound that plays now, for that play only: set before its
+            // sound starts, or under a misspelt id, it never runs. A sound skipped is no mistake.
+            const bool playing = sounds && sounds->isPlaying(soundId) != 0;
+            if (tag.hasAttribute("id") && !playing && !context_.isSkipping())
+                context_.logAttribute(LOG_LEVEL_WARNING, tag, "id", tag.getAttribute("id"),
+                                      "names no sound that plays now; the handler belongs to the sound "
+                                      "playing when it is set, so set it after each sound it waits for");
             break;
         }
         case EventFamily::Engine:
@@ -201,7 +224,7 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
     switch (event->family) {
         case EventFamily::Layer:
             // The "delon" is recorded too, so that a replay undoes the earlier "seton" again.
-            setLayerEventHandler(context_, stage_, tag, event->index, {}, replay);
+            setLayerEventHandler(context_, nullptr, stage_, tag, event->index, replay);
             break;
         case EventFamily::Push: {
             const int key = attributeToInt(tag.getAttribute("key"));
@@ -223,7 +246,11 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
 void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
     std::shared_ptr<CLayerSet> layer = findEventLayer(stage_, tag);
     if (!layer) {
-        context_.logLayerNotFound(tag);
+        // Only a handler set on nothing is a dead button. A container exists while it holds layers:
+        // switching off the buttons of a page that has none, or removing a handler from a layer
+        // already gone, is no mistake.
+        const std::string& mode = tag.getAttribute("mode");
+        if (mode != "enable" && mode != "disable" && mode != "reset") context_.logLayerNotFound(tag);
         return;
     }
     const std::string& typeText = tag.getAttribute("type");
@@ -243,7 +270,8 @@ void CEventTags::tagLyevent(CScriptBlock& tag, bool replay) {
 
     // The records keep one "init" and one "disable" per type, so that they replay to the final state.
     if (mode == "init") {
-        layer->setEventHandler(type, bindEvent(*this, type, readPenetration(tag, type), tag));
+        layer->setEventHandler(type,
+                               bindLayerEvent(*this, stage_, layer, type, readPenetration(tag, type), tag));
         if (image) layer->setEventEnabled(type, true);
         if (records) {
             records->eraseLayerTag(id, "lyevent", {{"type", typeText}}, true);

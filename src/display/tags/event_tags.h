@@ -20,8 +20,10 @@ public:
 
     // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
     // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
-    // handler runs now in statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise.
-    void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler);
+    // handler runs now or in turn (ITagContext::runOrQueueHandler, which asks `stillMeant`, when
+    // given, whether the layer it belongs to is still there).
+    void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler,
+                      std::function<bool()> stillMeant);
 
     void tagSeton(CScriptBlock& tag, bool replay);
     void tagDelon(CScriptBlock& tag, bool replay);

@@ -119,11 +119,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
 }
 
 void CLayerTags::tagLydel(CScriptBlock& tag, bool replay) {
-    // Checked here, not in deleteLayers: "lyc" and a deleting tween clear a place that may be empty.
-    if (stage_ && !stage_->rootLayer->findLayer(tag.getAttribute("id"))) {
-        context_.logLayerNotFound(tag);
-        return;
-    }
+    // A delete of what is not there is a tidy-up before a screen is made, and says nothing.
     deleteLayers(tag, replay);
 }
 

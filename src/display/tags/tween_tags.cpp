@@ -143,7 +143,7 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
         // The tag's handler runs as a layer click would, but never counts as the frame's click.
         tween->setOnFinished([this, copy = tag] {
             if (CEventTags* events = context_.findModule<CEventTags>())
-                events->onLayerEvent(ILayer::EVENT_CLICK, true, copy);
+                events->onLayerEvent(ILayer::EVENT_CLICK, true, copy, {});
         });
     }
 

@@ -1,6 +1,8 @@
 #include "input/tags/input_window_painter.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "display/stage.h"
 #include "foundation/text.h"
@@ -24,21 +26,23 @@ constexpr uint32_t kButton = 0xFFE1E1E1;
 constexpr uint32_t kButtonBorder = 0xFFADADAD;
 constexpr uint32_t kFocus = 0xFFD77800;
 constexpr int kCaptionHeight = 23;
+// Where the title starts in the caption bar; it may run to the bar's right end.
+constexpr int kCaptionMargin = 6;
 constexpr int kDialogFontSize = 20;
 constexpr int kGdiShiftJis = 128;
 
-// Drawing into a locked 32-bit picture, clipped to a rectangle.
+// Drawing into a locked 32-bit picture, clipped to a rectangle; without a picture it only measures.
 class CCanvas {
 public:
-    CCanvas(CSurface& surface, int charset) : surface_(surface), charset_(charset) {}
+    CCanvas(CSurface* surface, int charset) : surface_(surface), charset_(charset) {}
 
     void fill(int x, int y, int width, int height, uint32_t colour) {
         const int left = std::max(x, 0);
         const int top = std::max(y, 0);
-        const int right = std::min(x + width, surface_.getWidth());
-        const int bottom = std::min(y + height, surface_.getHeight());
+        const int right = std::min(x + width, surface_->getWidth());
+        const int bottom = std::min(y + height, surface_->getHeight());
         for (int row = top; row < bottom; ++row) {
-            auto* line = reinterpret_cast<uint32_t*>(surface_.getLine(row));
+            auto* line = reinterpret_cast<uint32_t*>(surface_->getLine(row));
             std::fill(line + left, line + std::max(left, right), colour);
         }
     }
@@ -72,7 +76,7 @@ private:
                 x += font.getSize() / 2;
                 continue;
             }
-            if (clip && glyph.bitmap) blend(glyph, x, y, colour, *clip);
+            if (surface_ && clip && glyph.bitmap) blend(glyph, x, y, colour, *clip);
             x += glyph.advance;
         }
         return x;
@@ -81,13 +85,13 @@ private:
     void blend(const CFont::CGlyph& glyph, int x, int y, uint32_t colour, const CRect& clip) {
         const int left = std::max({0, clip.getX()});
         const int top = std::max({0, clip.getY()});
-        const int right = std::min(surface_.getWidth(), clip.getX() + clip.getWidth());
-        const int bottom = std::min(surface_.getHeight(), clip.getY() + clip.getHeight());
+        const int right = std::min(surface_->getWidth(), clip.getX() + clip.getWidth());
+        const int bottom = std::min(surface_->getHeight(), clip.getY() + clip.getHeight());
         for (int gy = 0; gy < glyph.height; ++gy) {
             const int py = y + glyph.top + gy;
             if (py < top || py >= bottom) continue;
             const uint8_t* source = glyph.bitmap + static_cast<ptrdiff_t>(gy) * glyph.pitch;
-            auto* line = reinterpret_cast<uint8_t*>(surface_.getLine(py));
+            auto* line = reinterpret_cast<uint8_t*>(surface_->getLine(py));
             for (int gx = 0; gx < glyph.width; ++gx) {
                 const int px = x + glyph.left + gx;
                 if (px < left || px >= right) continue;
@@ -102,12 +106,41 @@ private:
         }
     }
 
-    CSurface& surface_;
+    CSurface* surface_;
     int charset_;
 };
 
 CRect offset(const CRect& r, int dx, int dy) {
     return CRect(r.getX() + dx, r.getY() + dy, r.getWidth(), r.getHeight());
+}
+
+// The title in lines no wider than `width`: broken after the last blank that fits, or between
+// characters in a word longer than a line. Every character is shown.
+std::vector<std::string> wrapTitle(CCanvas& canvas, CFont& font, const std::string& title, int width,
+                                   int charset) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t at = 0; at < title.size();) {
+        int trail = 0;
+        if (!isLeadByte(static_cast<unsigned char>(title[at]), &trail, charset)) trail = 0;
+        const size_t length = std::min(title.size() - at, static_cast<size_t>(trail) + 1);
+        const std::string character = title.substr(at, length);
+        at += length;
+        if (line.empty() || canvas.measure(font, line + character) <= width) {
+            line += character;
+            continue;
+        }
+        const size_t blank = line.rfind(' ');
+        if (blank != std::string::npos && blank > 0 && character != " ") {
+            lines.push_back(line.substr(0, blank));
+            line = line.substr(blank + 1) + character;
+        } else {
+            lines.push_back(line);
+            line = character == " " ? "" : character;
+        }
+    }
+    lines.push_back(line);
+    return lines;
 }
 
 }  // namespace
@@ -177,27 +210,35 @@ void CInputWindowPainter::paint(const CDialog* dialog, const CTextField* field) 
 
 void CInputWindowPainter::drawDialog(const CDialog& dialog) {
     const CDialog::CLayout& layout = dialog.getLayout();
-    // A one-pixel border and the caption bar around the client area.
+    CFont& text = font(dialogFont_, dialogFontSize_, "Tahoma", kDialogFontSize);
+    const int charset = platform::gameCharset();
+    // A one-pixel border and the caption bar around the client area; a title wider than the bar
+    // takes more lines, and the bar grows upwards, so the controls stay where the dialog put them.
     const int width = layout.client.getWidth() + 2;
-    const int height = layout.client.getHeight() + kCaptionHeight + 2;
+    CCanvas measurer(nullptr, charset);
+    const std::vector<std::string> title =
+        wrapTitle(measurer, text, dialog.getTitle(), width - 1 - kCaptionMargin, charset);
+    const int captionHeight = kCaptionHeight + static_cast<int>(title.size() - 1) * kDialogFontSize;
+    const int height = layout.client.getHeight() + captionHeight + 2;
     CSurface* surface = place(dialogPicture_, layout.client.getX() - 1,
-                              layout.client.getY() - kCaptionHeight - 1, width, height);
+                              layout.client.getY() - captionHeight - 1, width, height);
     if (!surface) return;
     dialogPicture_.owner = &dialog;
     dialogPicture_.revision = dialog.getRevision();
-    CFont& text = font(dialogFont_, dialogFontSize_, "Tahoma", kDialogFontSize);
-    const int charset = platform::gameCharset();
 
     surface->lock();
-    CCanvas canvas(*surface, charset);
+    CCanvas canvas(surface, charset);
     canvas.fill(0, 0, width, height, kFace);
     canvas.frame(CRect(0, 0, width, height), 1, kBorder);
-    canvas.fill(1, 1, width - 2, kCaptionHeight, kCaption);
-    canvas.text(text, dialog.getTitle(), 6, 2, kWhite, CRect(1, 1, width - 2, kCaptionHeight));
+    canvas.fill(1, 1, width - 2, captionHeight, kCaption);
+    for (size_t i = 0; i < title.size(); ++i) {
+        canvas.text(text, title[i], kCaptionMargin, 2 + static_cast<int>(i) * kDialogFontSize, kWhite,
+                    CRect(1, 1, width - 2, captionHeight));
+    }
 
     // Control positions are relative to the client area.
     const int cx = 1;
-    const int cy = 1 + kCaptionHeight;
+    const int cy = 1 + captionHeight;
     const CRect edit = offset(layout.edit, cx, cy);
     if (dialog.hasTextField()) {
         canvas.fill(edit.getX(), edit.getY(), edit.getWidth(), edit.getHeight(), kWhite);
@@ -238,7 +279,7 @@ void CInputWindowPainter::drawField(const CTextField& field) {
     const int height = field.getHeight();
     CFont& text = font(fieldFont_, fieldFontSize_, "ＭＳ ゴシック", std::max(1, height - 4));
     surface->lock();
-    CCanvas canvas(*surface, platform::gameCharset());
+    CCanvas canvas(surface, platform::gameCharset());
     canvas.fill(0, 0, field.getWidth(), height, kWhite);
     canvas.frame(CRect(0, 0, field.getWidth(), height), 1, kBorder);
     const CRect inside(2, 2, field.getWidth() - 4, height - 4);

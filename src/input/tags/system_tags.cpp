@@ -103,9 +103,7 @@ void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
     if (module.empty() || module.find_first_of("/\\:") != std::string::npos ||
         module.find("..") != std::string::npos) {
         logTag(tag, texts_.badLibraryName);
-    } else if (!context_.refusesComputedCode(tag, "module")) {
-        // A plug-in named by a setting must be one the game names: a file handed over beside a save
-        // is not.
+    } else {
         NativeCallFailure failure = NativeCallFailure::NONE;
         answer = callNativeFunction(module, tag.getAttribute("method"), tag.getAttribute("param"), &failure);
         if (failure == NativeCallFailure::NO_LIBRARY) logTag(tag, texts_.noLibrary);

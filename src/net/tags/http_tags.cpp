@@ -157,7 +157,9 @@ void CHttpTags::setResult(int code, const std::string& text) {
     CVelorinVariables& variables = context_.getVariables();
     variables.setInt(tag_.getAttribute("varname_code"), code);
     variables.setString(tag_.getAttribute("varname_data"), text);
-    if (runsHandler_) context_.runHandler(tag_);
+    // Now, in the request's own status, which the restore that follows ends: the result belongs to
+    // the script that asked for it, and what the player did meanwhile waits behind it.
+    if (runsHandler_) context_.runHandlerNow(tag_);
 }
 
 bool CHttpTags::update() {

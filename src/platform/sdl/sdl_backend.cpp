@@ -9,6 +9,7 @@
 // behind a start-up message box.
 #include <SDL.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/backend.h"
 #include "platform/charset.h"
 #include "platform/gl_context.h"
+#include "platform/picture_fit.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
@@ -40,16 +42,23 @@ struct NativeWindow {
     int textureHeight = 0;
     std::string title;  // UTF-8, as last set
     bool frameShown = false;
-    bool lost = false;  // destroyed by another program
+    bool lost = false;          // destroyed by another program
+    uint32_t lastMapTryMs = 0;  // when a map the window manager did not let through was last asked again
     WindowSync sync;
 };
 
 NativeWindow* nativeOf(const Window& w) { return static_cast<NativeWindow*>(w.native); }
 
-// The sync's calls on one SDL window.
+// How long a map may take before the sync leaves the window to a later one: SDL would wait for ever.
+constexpr int kMapWaitMs = 500;
+
+// The sync's calls on one SDL window. None of them waits for the window manager without a limit:
+// SDL 2.26 waits for the map that its show and restore ask for, and loops until the window is
+// viewable when its frame changes, and a window manager may never map a window it has withdrawn.
 class SdlWindowCalls final : public NativeWindowCalls {
 public:
-    explicit SdlWindowCalls(SDL_Window* window) : window_(window) {}
+    SdlWindowCalls(SDL_Window* window, int desktopWidth, int desktopHeight)
+        : window_(window), desktopWidth_(desktopWidth), desktopHeight_(desktopHeight) {}
 
     NativeState state() override {
         const Uint32 flags = SDL_GetWindowFlags(window_);
@@ -65,16 +74,37 @@ public:
         return s;
     }
     void setFullscreen(bool on) override {
+        // Without a window manager nobody grants full screen: the window covers the screen itself, and
+        // the sync puts it back where its record has it afterwards.
+        if (!windowManagerRuns(window_).value_or(true)) {
+            if (on) coverScreen(window_, desktopWidth_, desktopHeight_);
+            return;
+        }
         SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     void setFrame(bool bordered, bool resizable) override {
+        const Uint32 flags = SDL_GetWindowFlags(window_);
+        const bool borderedNow = !(flags & SDL_WINDOW_BORDERLESS);
+        // A window SDL takes for shown that is not viewable would keep SDL looping: the frame changes
+        // at a later sync.
+        if (bordered != borderedNow && (!(flags & SDL_WINDOW_HIDDEN) && !x11Viewable(window_).value_or(true)))
+            return;
         SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
     }
     void minimize() override { SDL_MinimizeWindow(window_); }
     void maximize() override { SDL_MaximizeWindow(window_); }
-    void restore() override { SDL_RestoreWindow(window_); }
-    void show() override { SDL_ShowWindow(window_); }
+    void restore() override {
+        // SDL maps an iconified window and waits for it: the map is ours, with a limit.
+        if (!x11Mapped(window_).value_or(true) && !mapWithin(window_, kMapWaitMs).value_or(true)) return;
+        SDL_RestoreWindow(window_);
+    }
+    bool show() override {
+        if (!mapWithin(window_, kMapWaitMs).value_or(true)) return false;
+        // Mapped already: SDL only takes note.
+        SDL_ShowWindow(window_);
+        return true;
+    }
     void hide() override { SDL_HideWindow(window_); }
     void setClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
     void setClientOrigin(int x, int y) override { SDL_SetWindowPosition(window_, x, y); }
@@ -82,6 +112,8 @@ public:
 
 private:
     SDL_Window* window_;
+    int desktopWidth_;
+    int desktopHeight_;
 };
 
 class SdlBackend final : public BackendImpl {
@@ -165,7 +197,7 @@ public:
         int desktopWidth = 0;
         int desktopHeight = 0;
         desktopSize(desktopWidth, desktopHeight);
-        SdlWindowCalls calls(sw);
+        SdlWindowCalls calls(sw, desktopWidth, desktopHeight);
         const bool wasFullscreen = native->sync.fullscreenPushed();
         native->sync.sync(w, calls, native->frameShown, desktopWidth, desktopHeight);
         if (wasFullscreen && !native->sync.fullscreenPushed()) native->sync.returningFromFullscreen(now());
@@ -177,6 +209,7 @@ public:
         for (SDL_Window* lost : takeLostWindows()) closeLost(lost);
         settleDrags();
         settleReturns();
+        showPendingWindows();
     }
 
     bool wait() override {
@@ -214,6 +247,16 @@ public:
         SDL_UpdateTexture(native->texture, nullptr, bgra, pitchBytes);
         reveal(*top, *native);
         redraw(*native);
+    }
+
+    // The native window tells, since the player minimises it before its record hears of it; a window
+    // the program minimised shows on until the window manager has done it. A window covered by others
+    // is drawn on: a window manager may cover its client with a window of its own until the client
+    // draws, so a client that waited for being uncovered could wait for ever.
+    bool seen(const Window& w) override {
+        const NativeWindow* native = nativeOf(w);
+        if (!native || displayLost()) return true;
+        return !(SDL_GetWindowFlags(native->window) & SDL_WINDOW_MINIMIZED);
     }
 
     void* createGlContext(Window& w) override {
@@ -298,7 +341,8 @@ public:
         int wy = 0;
         SDL_GetWindowPosition(native->window, &wx, &wy);
         POINT origin = clientOrigin(*w);
-        point = POINT{origin.x + gx - wx, origin.y + gy - wy};
+        const POINT inFrame = toFrame(*native, gx - wx, gy - wy);
+        point = POINT{origin.x + inFrame.x, origin.y + inFrame.y};
         return true;
     }
 
@@ -307,7 +351,10 @@ public:
         NativeWindow* native = w ? nativeOf(*w) : nullptr;
         if (!native) return;
         POINT origin = clientOrigin(*w);
-        SDL_WarpMouseInWindow(native->window, x - origin.x, y - origin.y);
+        const PictureFit fit = frameFit(*native);
+        SDL_WarpMouseInWindow(native->window,
+                              static_cast<int>(std::lround(fit.toAreaX(static_cast<float>(x - origin.x)))),
+                              static_cast<int>(std::lround(fit.toAreaY(static_cast<float>(y - origin.y)))));
     }
 
     bool hasTouchScreen() override {
@@ -425,10 +472,59 @@ private:
         }
     }
 
+    // A window whose map the window manager did not let through is asked again now and then, until
+    // it is back on the screen.
+    void showPendingWindows() {
+        const uint32_t time = now();
+        std::vector<HWND> pending;
+        for (const auto& [id, hwnd] : windowsById_) {
+            Window* w = findWindow(hwnd);
+            NativeWindow* native = w ? nativeOf(*w) : nullptr;
+            if (!native || !native->frameShown || !native->sync.showPending(*w)) continue;
+            if (time - native->lastMapTryMs < kMapWaitMs) continue;
+            native->lastMapTryMs = time;
+            pending.push_back(hwnd);
+        }
+        for (HWND hwnd : pending) {
+            if (Window* w = findWindow(hwnd)) syncNative(*w);
+        }
+    }
+
+    // A frame drawn at another size than its window's shows at one scale both ways, centred, with
+    // black bars beside it, as the stage lays out the hardware renderer's picture.
+    static PictureFit frameFit(const NativeWindow& native) {
+        if (!native.renderer || !native.texture) return PictureFit();
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(native.window, &width, &height);
+        return fitPicture(native.textureWidth, native.textureHeight, width, height, false);
+    }
+
+    // A point of the window's client area as the point of the frame shown under it; clicks and moves
+    // reach the program where its frame has them.
+    static POINT toFrame(const NativeWindow& native, int x, int y) {
+        const PictureFit fit = frameFit(native);
+        return POINT{static_cast<LONG>(std::floor(fit.toPictureX(static_cast<float>(x)))),
+                     static_cast<LONG>(std::floor(fit.toPictureY(static_cast<float>(y))))};
+    }
+    POINT toFrame(Uint32 windowId, int x, int y) const {
+        Window* w = findWindow(hwndOf(windowId));
+        NativeWindow* native = w ? nativeOf(*w) : nullptr;
+        return native ? toFrame(*native, x, y) : POINT{x, y};
+    }
+
     static void redraw(NativeWindow& native) {
         if (!native.renderer || !native.texture) return;
+        const PictureFit fit = frameFit(native);
+        const int left = static_cast<int>(std::lround(fit.toAreaX(0.0f)));
+        const int top = static_cast<int>(std::lround(fit.toAreaY(0.0f)));
+        const SDL_Rect target{
+            left, top,
+            static_cast<int>(std::lround(fit.toAreaX(static_cast<float>(native.textureWidth)))) - left,
+            static_cast<int>(std::lround(fit.toAreaY(static_cast<float>(native.textureHeight)))) - top};
+        SDL_SetRenderDrawColor(native.renderer, 0, 0, 0, 255);
         SDL_RenderClear(native.renderer);
-        SDL_RenderCopy(native.renderer, native.texture, nullptr, nullptr);
+        SDL_RenderCopy(native.renderer, native.texture, nullptr, &target);
         SDL_RenderPresent(native.renderer);
     }
 
@@ -458,9 +554,11 @@ private:
                 SDL_free(e.editExt.text);
                 break;
 #endif
-            case SDL_MOUSEMOTION:
-                userMouseMove(hwndOf(e.motion.windowID), e.motion.x, e.motion.y);
+            case SDL_MOUSEMOTION: {
+                const POINT p = toFrame(e.motion.windowID, e.motion.x, e.motion.y);
+                userMouseMove(hwndOf(e.motion.windowID), p.x, p.y);
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int button = e.button.button == SDL_BUTTON_LEFT     ? 0
@@ -468,9 +566,10 @@ private:
                              : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                     : -1;
                 HWND target = hwndOf(e.button.windowID);
+                const POINT at = toFrame(e.button.windowID, e.button.x, e.button.y);
                 POINT p = trackedCursor();
-                if (target && screenToClient(target, p).ok() && (p.x != e.button.x || p.y != e.button.y)) {
-                    userMouseMove(target, e.button.x, e.button.y);
+                if (target && screenToClient(target, p).ok() && (p.x != at.x || p.y != at.y)) {
+                    userMouseMove(target, at.x, at.y);
                 }
                 userMouseButton(target, button, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
@@ -493,11 +592,16 @@ private:
                 int height = 0;
                 clientSize(*w, width, height);
                 POINT origin = clientOrigin(*w);
+                float x = e.tfinger.x * static_cast<float>(width);
+                float y = e.tfinger.y * static_cast<float>(height);
+                if (NativeWindow* native = nativeOf(*w)) {
+                    const PictureFit fit = frameFit(*native);
+                    x = fit.toPictureX(x);
+                    y = fit.toPictureY(y);
+                }
                 TOUCHINPUT contact;
-                contact.x = static_cast<LONG>(
-                    (static_cast<float>(origin.x) + e.tfinger.x * static_cast<float>(width)) * 100.0f);
-                contact.y = static_cast<LONG>(
-                    (static_cast<float>(origin.y) + e.tfinger.y * static_cast<float>(height)) * 100.0f);
+                contact.x = static_cast<LONG>((static_cast<float>(origin.x) + x) * 100.0f);
+                contact.y = static_cast<LONG>((static_cast<float>(origin.y) + y) * 100.0f);
                 contact.id = static_cast<DWORD>(e.tfinger.fingerId);
                 contact.flags = e.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
                                 : e.type == SDL_FINGERUP ? TOUCHEVENTF_UP
@@ -530,7 +634,10 @@ private:
         if (native->sync.fullscreenReported()) {
             // The window manager may have taken the window out of full screen by itself; the
             // program then leaves full screen as it would at the player's request.
-            SdlWindowCalls calls(native->window);
+            int desktopWidth = 0;
+            int desktopHeight = 0;
+            desktopSize(desktopWidth, desktopHeight);
+            SdlWindowCalls calls(native->window, desktopWidth, desktopHeight);
             if (native->sync.nativeLeftFullscreen(calls.state())) {
                 // SDL keeps its own flag, and would take the next full screen for one it has.
                 SDL_SetWindowFullscreen(native->window, 0);
@@ -588,9 +695,16 @@ private:
             }
             case SDL_WINDOWEVENT_MAXIMIZED:
                 if (w->style & WS_MAXIMIZE) break;
+                // A window manager may keep a maximise under full screen (xfwm4 does) and report it
+                // again as the window leaves: that is no button of the player's, and taken for one it
+                // would go full screen again at once. The window only drops it.
+                if (native->sync.fullscreenPushed() || native->sync.returning()) {
+                    SdlWindowCalls(native->window, 0, 0).restore();
+                    break;
+                }
                 // The maximise button asks the program first (a script may take it over), so undo
                 // the system's maximising; the default processing maximises again.
-                SDL_RestoreWindow(native->window);
+                SdlWindowCalls(native->window, 0, 0).restore();
                 userSysCommand(hwnd, SC_MAXIMIZE);
                 break;
             // Reported once each, even before the program has followed an earlier report.

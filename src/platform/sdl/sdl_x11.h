@@ -21,4 +21,23 @@ void writeLegacyWindowName(SDL_Window* window);
 // or when the property cannot be read.
 std::optional<bool> wmFullscreen(SDL_Window* window);
 
+// Whether the window is mapped (viewable or not), as the X server has it; nothing off X11.
+std::optional<bool> x11Mapped(SDL_Window* window);
+// Whether the window is viewable; nothing off X11.
+std::optional<bool> x11Viewable(SDL_Window* window);
+
+// Maps the window and waits at most `ms` for the X server to have it mapped, asking again halfway:
+// SDL's own show waits for that without a limit, and a window manager may never map a window that
+// it is still withdrawing. The map's event is taken from the queue, as SDL does. True when mapped;
+// nothing off X11.
+std::optional<bool> mapWithin(SDL_Window* window, int ms);
+
+// Whether a window manager that follows the EWMH runs on the window's display (one has announced
+// itself on the root window); nothing off X11.
+std::optional<bool> windowManagerRuns(SDL_Window* window);
+
+// Places the window over the whole screen, above the others, as nothing else does without a window
+// manager.
+void coverScreen(SDL_Window* window, int width, int height);
+
 }  // namespace velorin::platform::detail

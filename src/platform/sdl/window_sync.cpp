@@ -74,8 +74,7 @@ void WindowSync::sync(const Window& record, NativeWindowCalls& native, bool mayM
             native.hide();
             pushed_.visible = false;
         } else if (mayMap) {
-            if (!before.shown && !before.minimized) native.show();
-            pushed_.visible = true;
+            pushed_.visible = before.shown || before.minimized || native.show();
         }
     }
 }

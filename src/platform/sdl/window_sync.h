@@ -36,7 +36,9 @@ public:
     virtual void minimize() = 0;
     virtual void maximize() = 0;
     virtual void restore() = 0;
-    virtual void show() = 0;
+    // Maps the window; false when it is not mapped yet (the window manager has not let it be, within
+    // a bounded wait): a later sync asks again.
+    virtual bool show() = 0;
     virtual void hide() = 0;
     virtual void setClientSize(int width, int height) = 0;
     virtual void setClientOrigin(int x, int y) = 0;
@@ -72,6 +74,11 @@ public:
     // there (the native window was seen in full screen since the program asked for it).
     bool nativeLeftFullscreen(const NativeState& state);
     bool fullscreenReported() const { return reported_.fullscreen; }
+    // Whether the record's window is shown, or to be shown once it may be mapped, but the native
+    // window is not mapped yet.
+    bool showPending(const Window& record) const {
+        return (record.style & WS_VISIBLE) && !(record.style & WS_MINIMIZE) && !pushed_.visible;
+    }
 
     // The player resized the native frame to a client area of width x height at `now` (ms). Returns
     // the edge being dragged (WMSZ_*) from the change since the last step, for WM_SIZING.
@@ -96,6 +103,7 @@ public:
     // True once when a return from full screen has settled: no move for a while. The next sync then
     // puts the window where the record has it.
     bool returnSettled(uint32_t now);
+    bool returning() const { return returning_; }
     static constexpr uint32_t kReturnSettleMs = 200;
 
 private:

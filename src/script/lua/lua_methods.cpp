@@ -114,11 +114,15 @@ void pushPoint(lua_State* L, int x, int y) {
 int include(lua_State* L, CLua& self) {
     if (!isString(L, kArgument)) return badArgument(L, self, "include");
     if (!self.getState()) return 0;
-    const std::optional<platform::CGuardedPath> path =
-        guardedRead(self, "include", toText(L, kArgument), true);
+    const std::string name = toText(L, kArgument);
+    const std::optional<platform::CGuardedPath> path = guardedRead(self, "include", name, true);
+    // The name may come from a save's variables: only a file the game names runs, never one a
+    // download or a player put beside the saves.
+    ITagContext* core = self.getCore();
+    const bool refused = path && core && core->refusesComputed(CODE_LUA_FILE, name, "Lua", "include", {});
     std::string code;
     bool onDisk = false;
-    if (!path || readGuarded(self.getHost(), *path, code, onDisk)) {
+    if (!path || refused || readGuarded(self.getHost(), *path, code, onDisk)) {
         self.setLastErrorText("includeで対象のファイルが見つかりません");
         return 0;
     }

@@ -151,8 +151,6 @@ void CFlowTags::tagWait(CScriptBlock& tag, bool) {
 }
 
 void CFlowTags::tagTag(CScriptBlock& tag, bool replay) {
-    // A stored effect replayed from variables is a save's to spell.
-    if (context_.refusesComputedCode(tag, "data")) return;
     CScriptBlock block;
     if (CScriptBlock::fromString(tag.getAttribute("data"), block)) {
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s", context_.getCaret().file.c_str(), tag.getLine(),

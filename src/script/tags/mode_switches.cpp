@@ -59,7 +59,7 @@ void CModeTags::setAutomode(bool on, bool force) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(true);
         }
         context_.getVariables().setInt("s.status.automode", 1);
-        context_.runHandler(handlerBlocks[HANDLER_AUTOMODEIN]);
+        runModeHandler(HANDLER_AUTOMODEIN);
     } else {
         if (!indicator.layer.empty()) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(false);
@@ -68,7 +68,7 @@ void CModeTags::setAutomode(bool on, bool force) {
         // A pending auto-mode advance is dropped; a timed wait keeps its deadline.
         CCaret& caret = context_.getCaret();
         if (!caret.isWaiting()) caret.waitDeadline = 0;
-        context_.runHandler(handlerBlocks[HANDLER_AUTOMODEOUT]);
+        runModeHandler(HANDLER_AUTOMODEOUT);
     }
 }
 
@@ -85,7 +85,7 @@ void CModeTags::setCommandSkip(bool on, bool force) {
     if (on == commandSkip) return;
     commandSkip = on;
     context_.getVariables().setInt("s.status.commandskip", on ? 1 : 0);
-    context_.runHandler(handlerBlocks[on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT]);
+    runModeHandler(on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT);
 }
 
 void CModeTags::setControlSkip(bool on, bool force) {
@@ -93,7 +93,13 @@ void CModeTags::setControlSkip(bool on, bool force) {
     if (on == controlSkip) return;
     controlSkip = on;
     context_.getVariables().setInt("s.status.controlskip", on ? 1 : 0);
-    context_.runHandler(handlerBlocks[on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT]);
+    runModeHandler(on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT);
+}
+
+void CModeTags::runModeHandler(HANDLER slot) {
+    // A click that also stops auto mode, or a tag in a clicked button's script, would otherwise let
+    // the mode's jump take the script from under the button's handler.
+    context_.runOrQueueHandler(handlerBlocks[slot], {});
 }
 
 void CModeTags::hideLayerFaded(const std::string& path) {
@@ -161,15 +167,16 @@ void CModeTags::showAvoidScreen(bool shown) {
 IModes::PASS CModeTags::handleRoleKeys(bool& done) {
     IInput& input = context_.getInput();
     IKeyConfig& keys = context_.getKeyConfig();
-    // Walked over copies: a handler may change the maps.
+    // Asked only at a wait with no handler queued or running, so a key's handler runs alone, and now:
+    // whether it ran decides if the key was taken. Walked over copies: a handler may change the maps.
     for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithoutRepeat)) {
-        if (input.isDecide(key) && !context_.runHandler(handler)) {
+        if (input.isDecide(key) && !context_.runHandlerNow(handler)) {
             done = true;
             return PASS::END_UPDATE;
         }
     }
     for (const auto& [key, handler] : std::map<int, CScriptBlock>(pushHandlersWithRepeat)) {
-        if (input.isPush(key) && !context_.runHandler(handler)) {
+        if (input.isPush(key) && !context_.runHandlerNow(handler)) {
             done = true;
             return PASS::END_UPDATE;
         }
@@ -180,7 +187,8 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
         variables.setInt("s.status.screendirection", screenDirection_);
         variables.setInt("s.status.screendirectionprevious", previousScreenDirection_);
         previousScreenDirection_ = screenDirection_;
-        if (!context_.runHandler(handlerBlocks[HANDLER_DIRCHG])) return PASS::NEXT_PASS;
+        // At the same wait as the keys: alone, and now.
+        if (!context_.runHandlerNow(handlerBlocks[HANDLER_DIRCHG])) return PASS::NEXT_PASS;
     }
 
     if (!inRightClickMode) {
@@ -274,18 +282,20 @@ void CModeTags::leaveModalStatus(STATUS status) {
 }
 
 void CModeTags::onStatusSet(STATUS status) {
+    // Now: the modal status just entered would hold a queued handler until it is left again.
     if (status == STATUS_HIDE) {
-        context_.runHandler(handlerBlocks[HANDLER_HIDEIN]);
+        context_.runHandlerNow(handlerBlocks[HANDLER_HIDEIN]);
     } else if (status == STATUS_BACKLOG) {
-        context_.runHandler(handlerBlocks[HANDLER_BACKLOGIN]);
+        context_.runHandlerNow(handlerBlocks[HANDLER_BACKLOGIN]);
     }
 }
 
 void CModeTags::onStatusRestored(STATUS left) {
+    // Behind the clicks that came while the screen was covered, which the restore has just run.
     if (left == STATUS_HIDE) {
-        context_.runHandler(handlerBlocks[HANDLER_HIDEOUT]);
+        runModeHandler(HANDLER_HIDEOUT);
     } else if (left == STATUS_BACKLOG) {
-        context_.runHandler(handlerBlocks[HANDLER_BACKLOGOUT]);
+        runModeHandler(HANDLER_BACKLOGOUT);
     }
 }
 
@@ -308,7 +318,11 @@ bool CModeTags::hasWindowButtonHandler() const {
     return !handlerBlocks[HANDLER_WINDOWBUTTON].getName().empty();
 }
 
-bool CModeTags::runWindowButtonHandler() { return context_.runHandler(handlerBlocks[HANDLER_WINDOWBUTTON]); }
+bool CModeTags::runWindowButtonHandler() {
+    // Now: the window asks between frames whether the script took the button, and acts on it itself
+    // when not, so the answer cannot wait for a turn.
+    return context_.runHandlerNow(handlerBlocks[HANDLER_WINDOWBUTTON]);
+}
 
 void CModeTags::onMouseMove(uint32_t now) {
     if (lastMouseMove_ == 0) {

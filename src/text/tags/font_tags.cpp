@@ -1,5 +1,6 @@
 #include "text/tags/font_tags.h"
 
+#include "foundation/file_guard.h"
 #include "script/attribute_values.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
@@ -48,7 +49,25 @@ void CFontTags::applyToLayer(const CFontProperty& style) {
         layer->getProperty() = static_cast<const CTextLayer::CProperty&>(style);
 }
 
+void CFontTags::noteFaces(const CScriptBlock& tag) {
+    for (const char* key : {"face", "rubyface"}) {
+        if (tag.hasAttribute(key)) facePlaces_[tag.getAttribute(key)] = {context_.getCaret().file, tag, key};
+    }
+}
+
+void CFontTags::logFace(int level, const std::string& face, const std::string& text) {
+    auto found = facePlaces_.find(face);
+    if (found == facePlaces_.end()) {
+        context_.log(level, "%s(%d): font face \"%s\": %s", context_.getCaret().file.c_str(),
+                     context_.runningLine(), shownName(face).c_str(), text.c_str());
+        return;
+    }
+    const CFacePlace& place = found->second;
+    context_.logAttributeIn(place.file, level, place.tag, place.key, shownName(face), text);
+}
+
 void CFontTags::tagFontdefault(CScriptBlock& tag, bool) {
+    noteFaces(tag);
     defaultStyle_.setFromAttributes(tag.getAttributes());
 }
 
@@ -61,6 +80,7 @@ void CFontTags::tagFont(CScriptBlock& tag, bool replay) {
         // Without a text layer the stack's top stands for the layer's style.
         style = stack.back();
     }
+    if (!replay) noteFaces(tag);
     style.setFromAttributes(tag.getAttributes());
     applyToLayer(style);
     if (!stack.empty() && tag.hasAttribute("stack") && tag.getAttribute("stack") == "0")

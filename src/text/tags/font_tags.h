@@ -45,6 +45,10 @@ public:
     const CFontStack* findStackRecord(const std::string& layer) const;
     const CStackRecords& getStackRecords() const { return stackRecords_; }
 
+    // A line about a face the fonts could not draw as asked, in front of it the tag that named the
+    // face last (or, for a face no tag of this run named, the running script's place).
+    void logFace(int level, const std::string& face, const std::string& text);
+
     // ---- a scene save's part: the default style and the recorded stacks ----
     const CFontProperty& getDefaultStyle() const { return defaultStyle_; }
     std::string_view getSceneOwner() const override { return "fonts"; }
@@ -56,6 +60,14 @@ public:
 
 private:
     class CStaged;
+    // Where a face was named: the tag, its attribute and its script.
+    struct CFacePlace {
+        std::string file;
+        CScriptBlock tag;
+        std::string key;
+    };
+    // Keeps where the tag's faces are named, for the fonts' lines when its text is drawn.
+    void noteFaces(const CScriptBlock& tag);
 
     ITagContext& context_;
     CFontProperty defaultStyle_;
@@ -63,6 +75,7 @@ private:
     CStackRecords stackRecords_;
     // The style is always there to save while the module exists.
     bool hasDefaultStyle_ = true;
+    std::map<std::string, CFacePlace> facePlaces_;
 };
 
 }  // namespace velorin

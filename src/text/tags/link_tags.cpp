@@ -32,9 +32,10 @@ void CLinkTags::tagLink(CScriptBlock& tag, bool replay) {
     if (!tag.hasAttribute("file") && !handlerOnly) tag.setAttribute("file", context_.getCaret().file);
     if (CLinkableTextLayer* layer = currentLinkableLayer(context_)) {
         ITagContext& context = context_;
-        // The click is seen inside the stage's update pass; the script moves once that pass is over.
+        // The click is seen inside the stage's update pass; the script moves once that pass is
+        // over, in turn, as a layer's click does: a layer's handler of the same frame runs first.
         layer->beginLink([&context, handler = tag] {
-            context.defer([&context, handler] { (void)context.runHandler(handler); });
+            context.defer([&context, handler] { context.runOrQueueHandler(handler, {}); });
         });
     }
     if (!replay) recordTextTag(context_, tag);

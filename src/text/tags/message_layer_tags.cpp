@@ -49,8 +49,9 @@ CMessageLayerTags::CMessageLayerTags(ITagContext& context, CStage* stage)
     // The tween lists are written by the serializer's extension: it is there before any save.
     CTweenInfoSerializer::registerOnce();
     if (stage_) {
-        *stage_->fontLog = [&context](int level, const std::string& text) {
-            context.log(level, "%s", text.c_str());
+        // A face is drawn when text is, later than the tag that named it: the line names that tag.
+        *stage_->fontLog = [&context](int level, const std::string& face, const std::string& text) {
+            if (CFontTags* fonts = context.findModule<CFontTags>()) fonts->logFace(level, face, text);
         };
     }
 }

@@ -19,10 +19,10 @@ std::shared_ptr<CMessageTextLayer> makeMessageTextLayer(CStage& stage) {
     std::shared_ptr<IGraphicsRenderer> renderer = stage.getRenderer();
     auto fonts = std::make_shared<CFontRenderer>(makeMessageLayerFonts(stage.fileFactory, stage.imageLoaders),
                                                  renderer);
-    fonts->setLogger(
-        [log = std::weak_ptr<CStage::TextLog>(stage.fontLog)](int level, const std::string& text) {
-            if (std::shared_ptr<CStage::TextLog> live = log.lock(); live && *live) (*live)(level, text);
-        });
+    fonts->setLogger([log = std::weak_ptr<CStage::TextLog>(stage.fontLog)](int level, const std::string& face,
+                                                                           const std::string& text) {
+        if (std::shared_ptr<CStage::TextLog> live = log.lock(); live && *live) (*live)(level, face, text);
+    });
     auto layer = std::make_shared<CMessageTextLayer>(fonts, renderer);
     layer->setEncoding(stage.charset);
     return layer;
