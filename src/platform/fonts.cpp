@@ -141,7 +141,7 @@ std::vector<FontFamily> enumerateFontFamilies() {
     }
 
     for (auto& [utf8, family] : byName) {
-        if (convertCharset(utf8, "UTF-8", charsetName(gameCharset()), family.name)) continue;
+        if (convertCharset(utf8, "UTF-8", charsetName(gameCharset()), family.name).failed()) continue;
         result.push_back(family);
     }
     // By the name the game sees, whose byte order is not that of UTF-8.
@@ -174,7 +174,7 @@ Outcome loadFontFile(const std::string& family, bool bold, bool italic, std::vec
                      int& faceIndex) {
     std::string utf8;
     if (family.empty() || !fontconfigReady() ||
-        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8)) {
+        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8).failed()) {
         return Outcome::failure();
     }
     FcPattern* match = matchFace(utf8, bold, italic);
