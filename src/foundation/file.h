@@ -1,6 +1,7 @@
 #pragma once
-// CFile: the read-only file interface over a stdio stream. An operation that can fail returns true on failure
-// (open) or -1 (seek, tell, getSize, close on a closed file).
+// CFile: the read-only file interface over a stdio stream. Its interface's operations that can fail
+// return true on failure (open) or -1 (seek, tell, getSize, close on a closed file); its own helpers
+// an Outcome.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -61,8 +62,8 @@ protected:
     void copyStateTo(CFile& other) const;
     // Reads at this object's own position, which follows the read.
     size_t readRaw(void* buffer, size_t length);
-    // Positions the stream absolutely; true on failure.
-    [[nodiscard]] bool seekRaw(long position);
+    // Positions the stream absolutely.
+    [[nodiscard]] Outcome seekRaw(long position);
     long rawSize();
 
     std::shared_ptr<Handle> handle_;

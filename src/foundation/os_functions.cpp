@@ -126,7 +126,7 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
 void setCurrentDirectory(const std::string& path) {
     // The caller goes on in the directory it was in, reading or writing other files than it means
     // to: worth a line.
-    if (platform::setCurrentDirectory(path)) {
+    if (platform::setCurrentDirectory(path).failed()) {
         std::fprintf(stderr, "velorin: cannot make \"%s\" the current directory\n",
                      platform::gameToUtf8(path).c_str());
     }
@@ -149,13 +149,13 @@ std::time_t fileTimeRecord(int64_t seconds, std::tm* record) {
 
 std::time_t getFileTime(const std::string& path, std::tm* record) {
     int64_t seconds = 0;
-    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds)) return 0;
+    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds).failed()) return 0;
     return fileTimeRecord(seconds, record);
 }
 
 std::time_t getFileTime(const platform::CGuardedPath& path, std::tm* record) {
     int64_t seconds = 0;
-    if (platform::fileModificationTime(path, seconds)) return 0;
+    if (platform::fileModificationTime(path, seconds).failed()) return 0;
     return fileTimeRecord(seconds, record);
 }
 
@@ -181,14 +181,14 @@ Outcome createParentDirectories(const std::string& path) {
 Outcome writeFileReplacing(const std::string& path, const void* data, size_t size) {
     if (createParentDirectories(path).failed()) return Outcome::failure();
     std::string error;
-    return Outcome::failureIf(platform::replaceFile(
-        withBackslashes(path), {std::string_view(static_cast<const char*>(data), size)}, error));
+    return platform::replaceFile(withBackslashes(path),
+                                 {std::string_view(static_cast<const char*>(data), size)}, error);
 }
 
-bool createDirectories(const std::string& path) {
+Outcome createDirectories(const std::string& path) {
     std::string converted = withBackslashes(path);
     createLevels(converted + "\\");
-    return !platform::isDirectory(converted);
+    return Outcome::successIf(platform::isDirectory(converted));
 }
 
 }  // namespace velorin

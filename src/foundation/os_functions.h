@@ -55,8 +55,8 @@ void setCurrentDirectory(const std::string& path);
 // temporary file beside it (missing directory levels created), are synced to disk, and the temporary
 // file is renamed over path. A failure leaves path its old content and no temporary file.
 [[nodiscard]] Outcome writeFileReplacing(const std::string& path, const void* data, size_t size);
-// Creates every missing level of a directory path, the last one included. True when the
+// Creates every missing level of a directory path, the last one included; fails when the
 // directory does not exist afterwards.
-[[nodiscard]] bool createDirectories(const std::string& path);
+[[nodiscard]] Outcome createDirectories(const std::string& path);
 
 }  // namespace velorin

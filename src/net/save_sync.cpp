@@ -171,7 +171,8 @@ void CSaveSync::advance() {
     const int64_t serverTime = leadingNumber(reply[1]);
     int64_t localTime = 0;
     if (platform::fileModificationTime(platform::toEnginePath(path_->folder() + "/" + path_->relative()),
-                                       localTime))
+                                       localTime)
+            .failed())
         localTime = 0;
     if (serverTime > localTime) return startDownload();
     if (localTime > serverTime) return startUpload(localTime);
@@ -190,9 +191,9 @@ std::string CSaveSync::placeDownload() {
     const bool hadFile = platform::isRegularFile(*path_);
     if (hadFile) {
         (void)platform::removeFile(*backup_);
-        if (platform::renameFile(*path_, *backup_)) return MESSAGE_TRANSFER;
+        if (platform::renameFile(*path_, *backup_).failed()) return MESSAGE_TRANSFER;
     }
-    if (platform::renameFile(*staged_, *path_)) {
+    if (platform::renameFile(*staged_, *path_).failed()) {
         if (hadFile) (void)platform::renameFile(*backup_, *path_);
         return MESSAGE_TRANSFER;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // What an action that may fail returns when it gives no value: whether it was done, read by name at
-// the call (`if (registerClass(cls).failed())`), never as a bare bool. A bool answers a question,
+// the call (`if (createDirectory(path).failed())`), never as a bare bool. A bool answers a question,
 // true meaning yes; an action that gives a value returns it as an optional, empty when it failed.
 // Every layer returns it, so it lives in the lowest one, in the engine's own namespace.
 namespace velorin {

@@ -7,19 +7,21 @@ namespace velorin::platform {
 namespace {
 
 template <class Target>
-bool writePrivate(const Target& target, const std::string& bytes) {
+Outcome writePrivate(const Target& target, const std::string& bytes) {
     CStagedFile file;
     std::string error;
-    return file.open(target, error, 0600) || file.write(bytes, error) || file.commit(error);
+    if (file.open(target, error, 0600).failed() || file.write(bytes, error).failed())
+        return Outcome::failure();
+    return file.commit(error);
 }
 
 }  // namespace
 
-bool writePrivateFile(const std::string& enginePath, const std::string& bytes) {
+Outcome writePrivateFile(const std::string& enginePath, const std::string& bytes) {
     return writePrivate(enginePath, bytes);
 }
 
-bool writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
+Outcome writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
     return writePrivate(path, bytes);
 }
 

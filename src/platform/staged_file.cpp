@@ -82,7 +82,7 @@ bool isTemporaryName(std::string_view name, long& process) {
     return true;
 }
 
-bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
+Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
     // A writer that closed its file without syncing it (a download through stdio) still gets a
     // file that is whole on the disk before its name changes.
     const int fd = ::open(fromOsPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -90,35 +90,35 @@ bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
         (void)::fsync(fd);
         ::close(fd);
     }
-    if (std::rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return true;
+    if (std::rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return Outcome::failure();
     syncDirectory(directoryOf(toOsPath));
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace detail
 
 CStagedFile::~CStagedFile() { discard(); }
 
-bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
+Outcome CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
     discard();
     const std::string target = toOsPath(targetEnginePath);
     if (target.empty()) {
         error = "empty path";
-        return true;
+        return Outcome::failure();
     }
     // The new file is renamed over the last component, never written through it.
     if (detail::leavesSaveDirectory(target, false)) {
         error = "the path leads out of the save directory";
-        return true;
+        return Outcome::failure();
     }
     return create(AT_FDCWD, target, error, mode);
 }
 
-bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
+Outcome CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
     discard();
     if (!target.inSaveFolder() || !target.isUsable()) {
         error = "only files of the save folder are written";
-        return true;
+        return Outcome::failure();
     }
     const int folder = detail::folderHandle(target.folder());
     std::string last;
@@ -126,18 +126,18 @@ bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned 
     if (parent < 0) {
         error = folder < 0 && errno == ESTALE ? kSaveFolderReplaced
                                               : describe("cannot open the folder of the file");
-        return true;
+        return Outcome::failure();
     }
-    const bool failed = create(parent, last, error, mode);
-    if (failed) {
+    const Outcome made = create(parent, last, error, mode);
+    if (made.failed()) {
         ::close(parent);
     } else {
         ownsFolder_ = true;
     }
-    return failed;
+    return made;
 }
 
-bool CStagedFile::create(int folder, const std::string& target, std::string& error, unsigned mode) {
+Outcome CStagedFile::create(int folder, const std::string& target, std::string& error, unsigned mode) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = temporaryPathBeside(target, std::to_string(counter++));
@@ -152,18 +152,18 @@ bool CStagedFile::create(int folder, const std::string& target, std::string& err
             target_ = target;
             temporary_ = temporary;
             clearPathCache();
-            return false;
+            return Outcome::success();
         }
         if (errno != EEXIST) break;
     }
     error = describe("cannot create the temporary file");
-    return true;
+    return Outcome::failure();
 }
 
-bool CStagedFile::write(std::string_view bytes, std::string& error) {
+Outcome CStagedFile::write(std::string_view bytes, std::string& error) {
     if (fd_ < 0) {
         error = "no file";
-        return true;
+        return Outcome::failure();
     }
     bool failed = injectFailure();
     while (!failed && !bytes.empty()) {
@@ -179,13 +179,13 @@ bool CStagedFile::write(std::string_view bytes, std::string& error) {
         }
     }
     if (failed) error = describe("write failed");
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool CStagedFile::commit(std::string& error) {
+Outcome CStagedFile::commit(std::string& error) {
     if (fd_ < 0) {
         error = "no file";
-        return true;
+        return Outcome::failure();
     }
     bool failed = false;
     if (injectFailure() || ::fsync(fd_) != 0) {
@@ -206,7 +206,7 @@ bool CStagedFile::commit(std::string& error) {
     }
     if (failed) {
         discard();
-        return true;
+        return Outcome::failure();
     }
     if (ownsFolder_) {
         (void)::fsync(folder_);
@@ -216,7 +216,7 @@ bool CStagedFile::commit(std::string& error) {
     temporary_.clear();
     releaseFolder();
     clearPathCache();
-    return false;
+    return Outcome::success();
 }
 
 void CStagedFile::discard() {

@@ -22,23 +22,23 @@ public:
     ~CStagedFile();
 
     // Creates the new file beside the target (engine form; its directory must exist) with `mode`
-    // less the umask. True on failure, with a short reason in `error`.
-    [[nodiscard]] bool open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
+    // less the umask. A failure gives a short reason in `error`.
+    [[nodiscard]] Outcome open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
     // The same for a file of the save folder named by a script, a save or a peer: the new file is made
     // in the target's folder, reached through the save folder's handle, and renamed in that folder.
-    [[nodiscard]] bool open(const CGuardedPath& target, std::string& error, unsigned mode = 0666);
-    // Appends the bytes. True on failure.
-    [[nodiscard]] bool write(std::string_view bytes, std::string& error);
+    [[nodiscard]] Outcome open(const CGuardedPath& target, std::string& error, unsigned mode = 0666);
+    // Appends the bytes.
+    [[nodiscard]] Outcome write(std::string_view bytes, std::string& error);
     // Syncs the new file to the disk, closes it and renames it over the target (the directory is
-    // synced afterwards as far as it can be). True on failure: the target then keeps its old content
-    // and the new file is removed.
-    [[nodiscard]] bool commit(std::string& error);
+    // synced afterwards as far as it can be). A failure leaves the target its old content and removes
+    // the new file.
+    [[nodiscard]] Outcome commit(std::string& error);
     // Closes and removes the new file (nothing once committed).
     void discard();
 
 private:
     // Makes the new file beside `target` (a name relative to `folder`, or an OS path with AT_FDCWD).
-    [[nodiscard]] bool create(int folder, const std::string& target, std::string& error, unsigned mode);
+    [[nodiscard]] Outcome create(int folder, const std::string& target, std::string& error, unsigned mode);
     void releaseFolder();
 
     int fd_ = -1;
@@ -60,8 +60,8 @@ namespace detail {
 bool isTemporaryName(std::string_view name, long& process);
 // Syncs the file's bytes to the disk (as far as it can be opened for that), renames it over the
 // target, and syncs the target's directory: a file renamed into place never turns up empty after a
-// crash. True when the rename fails (errno tells why).
-bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
+// crash. Fails when the rename fails (errno tells why).
+Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
 
 }  // namespace detail
 

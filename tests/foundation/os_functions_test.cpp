@@ -88,13 +88,13 @@ TEST_F(OsFunctionsTest, WriteFileReplacingSwapsTheWholeFileIn) {
 }
 
 TEST_F(OsFunctionsTest, CreateDirectoriesMakesTheLastLevelToo) {
-    EXPECT_FALSE(createDirectories("a\\b/c"));
+    EXPECT_TRUE(createDirectories("a\\b/c").ok());
     EXPECT_TRUE(fs::is_directory(dir_ / "a/b/c"));
-    EXPECT_FALSE(createDirectories("a\\b\\c"));
-    EXPECT_FALSE(createDirectories((dir_ / "abs/olute").string()));
+    EXPECT_TRUE(createDirectories("a\\b\\c").ok());
+    EXPECT_TRUE(createDirectories((dir_ / "abs/olute").string()).ok());
     EXPECT_TRUE(fs::is_directory(dir_ / "abs/olute"));
     std::ofstream(dir_ / "plain.txt") << "x";
-    EXPECT_TRUE(createDirectories("plain.txt\\below"));
+    EXPECT_TRUE(createDirectories("plain.txt\\below").failed());
     // No stray file is left in a created save directory.
     EXPECT_TRUE(fs::is_empty(dir_ / "a/b/c"));
 }

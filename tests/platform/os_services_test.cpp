@@ -268,20 +268,20 @@ TEST(ReplaceFile, LeavesAFileWithTheSameBytesButTouchesIt) {
     const fs::path file = dir.path() / "system.dat";
     const std::string path = toEnginePath(file.string());
     std::string error;
-    ASSERT_FALSE(replaceFile(path, {"head", "body"}, error)) << error;
+    ASSERT_TRUE(replaceFile(path, {"head", "body"}, error).ok()) << error;
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(file, old);
 
-    ASSERT_FALSE(replaceFile(path, {"hea", "dbody"}, error)) << error;
+    ASSERT_TRUE(replaceFile(path, {"hea", "dbody"}, error).ok()) << error;
     struct stat same {};
     ASSERT_EQ(::stat(file.c_str(), &same), 0);
     EXPECT_EQ(same.st_ino, before.st_ino);
     EXPECT_GT(fs::last_write_time(file), old + std::chrono::minutes(59));
 
     for (const auto& other : {std::string("headbod"), std::string("headbodyx"), std::string("headBody")}) {
-        ASSERT_FALSE(replaceFile(path, {other}, error)) << error;
+        ASSERT_TRUE(replaceFile(path, {other}, error).ok()) << error;
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
         // A new file, made while the old one still existed (later ones may reuse a freed number).
