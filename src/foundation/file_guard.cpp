@@ -1,8 +1,12 @@
 #include "foundation/file_guard.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/code_names.h"
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_name.h"
+#include "foundation/name_key.h"
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "foundation/text.h"
@@ -41,31 +45,42 @@ bool holdsControl(const std::string& name) {
     return false;
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+// Whether the name's last character is a separator: a trail byte 0x5C belongs to its character.
+bool endsInSeparator(const std::string& name) { return !name.empty() && nameLevels(name).back().empty(); }
 
 std::string withoutTrailingSeparators(std::string folder) {
-    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
+    while (folder.size() > 1 && endsInSeparator(folder)) folder.pop_back();
     return folder;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     const std::string base = withoutTrailingSeparators(folder);
-    return isSeparator(base.back()) ? base + name : base + "\\" + name;
+    return endsInSeparator(base) ? base + name : base + "\\" + name;
+}
+
+// The rest of `name` below `folder` when the name starts with the folder's levels as written (either
+// separator between them), compared by characters; null when it does not, or names the folder itself.
+std::optional<std::string> restBelow(const std::string& name, const std::string& folder) {
+    const std::vector<std::string> levels = nameLevels(name);
+    const std::vector<std::string> folderLevels = nameLevels(folder);
+    if (levels.size() <= folderLevels.size() ||
+        !std::equal(folderLevels.begin(), folderLevels.end(), levels.begin()))
+        return std::nullopt;
+    std::string rest = levels[folderLevels.size()];
+    for (size_t i = folderLevels.size() + 1; i < levels.size(); ++i) rest += "\\" + levels[i];
+    return rest;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The file a name stands for: its last level, as the OS takes it ("x.iet" for "x.iet\\" and "x.iet/.").
+// The file a name stands for: its last level, as the OS takes it ("x.iet" for "x.iet\\" and "x.iet/."),
+// split by characters and in the form names are compared in.
 std::string lastComponent(const std::string& name) {
-    size_t end = name.size();
-    for (;;) {
-        const size_t separator = end == 0 ? std::string::npos : name.find_last_of("\\/", end - 1);
-        const size_t start = separator == std::string::npos ? 0 : separator + 1;
-        const std::string component = name.substr(start, end - start);
-        if ((!component.empty() && component != ".") || start == 0) return component;
-        end = separator;
-    }
+    const std::vector<std::string> levels = nameLevels(name);
+    size_t last = levels.size() - 1;
+    while (last > 0 && (levels[last].empty() || levels[last] == ".")) --last;
+    return nameKey(levels[last]);
 }
 
 // Whether ".so" or ".dll" is any extension of the name: the dynamic linker loads a versioned
@@ -73,16 +88,17 @@ std::string lastComponent(const std::string& name) {
 bool namesNativeCode(const std::string& fileName) {
     for (size_t dot = fileName.find('.'); dot != std::string::npos;) {
         const size_t next = fileName.find('.', dot + 1);
-        const std::string extension = toLowerCase(fileName.substr(dot + 1, next - dot - 1));
+        const std::string extension = fileName.substr(dot + 1, next - dot - 1);
         if (extension == "so" || extension == "dll") return true;
         dot = next;
     }
     return false;
 }
 
-// The reason files of this kind are never written, by the extensions of the file name alone.
+// The reason files of this kind are never written, by the extensions of the file name alone (as
+// lastComponent gives it: letters in lower case).
 const char* codeByExtension(const std::string& fileName) {
-    const std::string extension = toLowerCase(CFileName(fileName).getExtension());
+    const std::string extension = CFileName(fileName).getExtension();
     if (extension == "iet") return kScript;
     if (extension == "ini") return kSettings;
     if (extension == "lua") return kLua;
@@ -115,17 +131,21 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
 
     // Compared where the names lead on disk, so that case, links and either separator change nothing.
     const std::string target = resolved(joined(roots.save, name));
+    const std::string game = resolved(roots.game);
+    const bool inGame = !game.empty() && platform::isSameOrBelow(target, game);
     // A library or program loads whatever its name says, through a link of the game or a loader's
-    // own lookup: its bytes decide.
-    if (platform::isExecutableObject(target)) return kExecutable;
+    // own lookup: its bytes decide. Only a file of the game or the save folder is opened to tell: a
+    // link handed over in the save folder may lead anywhere, and the write replaces the link.
+    if ((inGame || platform::isSameOrBelow(target, resolved(roots.save))) &&
+        platform::isExecutableObject(target))
+        return kExecutable;
     const std::string program = CDynamicVariables::getInstance().getString("ApplicationPath");
     for (const std::string& own : {rootPackPath, program}) {
         if (!own.empty() && resolved(own) == target) return kProgram;
     }
     // Only a file inside the game folder is found where the game's data is looked up.
-    const std::string game = resolved(roots.game);
-    if (game.empty() || target == game || !platform::isSameOrBelow(target, game)) return nullptr;
-    const std::string relative = target.substr(isSeparator(game.back()) ? game.size() : game.size() + 1);
+    if (!inGame || target == game) return nullptr;
+    const std::string relative = target.substr(endsInSeparator(game) ? game.size() : game.size() + 1);
     if (packsHold(relative)) return kPacked;
     if (gameHas(roots, relative + ".iet")) return kScriptName;
     if (const char* why = codeNames().whyCode(relative)) return why;
@@ -167,10 +187,13 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
                                                            const char** why) {
     const char* refused = kReadRefused;
     const auto judged = [&]() -> std::optional<platform::CGuardedPath> {
-        const bool control = holdsControl(name);
-        const std::optional<std::string> osName = control ? std::nullopt : platform::toOsName(name);
+        if (holdsControl(name)) {
+            refused = kControl;
+            return std::nullopt;
+        }
+        const std::optional<std::string> osName = platform::toOsName(name);
         if (!osName) {
-            refused = control ? kControl : kNoConvert;
+            refused = kNoConvert;
             return std::nullopt;
         }
         const std::string& converted = *osName;
@@ -186,14 +209,9 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
             return platform::CGuardedPath(true, save, std::move(rest));
         }
         const std::string folder = withoutTrailingSeparators(roots.save);
-        if (save.empty() || folder.empty() || name.size() <= folder.size() + 1 ||
-            !isSeparator(name[folder.size()]))
-            return std::nullopt;
-        for (size_t i = 0; i < folder.size(); ++i) {
-            if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i])))
-                return std::nullopt;
-        }
-        const std::string below = name.substr(folder.size() + 1);
+        const std::optional<std::string> rest = restBelow(name, folder);
+        if (save.empty() || folder.empty() || !rest) return std::nullopt;
+        const std::string& below = *rest;
         std::optional<std::string> relative;
         if (!isConfinedRelativePath(below) || !(relative = platform::osPathBelow(roots.save, below)))
             return std::nullopt;

@@ -24,6 +24,13 @@ std::string canonicalCharacter(std::string_view character, int charset) {
     return back;
 }
 
+// The length of the character that starts at `at`: a lead byte and its trail, cut short at the end.
+size_t characterLength(std::string_view name, size_t at, int charset) {
+    int trail = 0;
+    if (!isLeadByte(static_cast<unsigned char>(name[at]), &trail, charset) || trail <= 0) return 1;
+    return std::min(name.size() - at, static_cast<size_t>(trail) + 1);
+}
+
 }  // namespace
 
 std::string nameKey(std::string_view name, int charset) {
@@ -33,10 +40,9 @@ std::string nameKey(std::string_view name, int charset) {
     std::string singles;
     singles.reserve(name.size());
     for (size_t i = 0; i < name.size();) {
-        int trail = 0;
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (isLeadByte(c, &trail, charset) && trail > 0) {
-            const size_t length = std::min(name.size() - i, static_cast<size_t>(trail) + 1);
+        const size_t length = characterLength(name, i, charset);
+        if (length > 1) {
             const std::string character = canonicalCharacter(name.substr(i, length), charset);
             out.append(character);
             singles.append(character.size(), 0);
@@ -59,5 +65,23 @@ std::string nameKey(std::string_view name, int charset) {
 }
 
 std::string nameKey(std::string_view name) { return nameKey(name, platform::gameCharset()); }
+
+std::vector<std::string> nameLevels(std::string_view name, int charset) {
+    std::vector<std::string> levels(1);
+    for (size_t i = 0; i < name.size();) {
+        const size_t length = characterLength(name, i, charset);
+        if (length == 1 && (name[i] == '\\' || name[i] == '/')) {
+            levels.emplace_back();
+        } else {
+            levels.back().append(name.substr(i, length));
+        }
+        i += length;
+    }
+    return levels;
+}
+
+std::vector<std::string> nameLevels(std::string_view name) {
+    return nameLevels(name, platform::gameCharset());
+}
 
 }  // namespace velorin

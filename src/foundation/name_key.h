@@ -7,6 +7,7 @@
 // are one file.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -16,5 +17,12 @@ namespace velorin {
 std::string nameKey(std::string_view name, int charset);
 // The same in the game's character set.
 std::string nameKey(std::string_view name);
+
+// The levels of `name` as written, split at each '\' or '/' that is a character of its own (never at
+// a trail byte): "a//b" gives "a", "" and "b", and a name with no separator gives itself. Nothing is
+// folded: a level is compared by nameKey.
+std::vector<std::string> nameLevels(std::string_view name, int charset);
+// The same in the game's character set.
+std::vector<std::string> nameLevels(std::string_view name);
 
 }  // namespace velorin

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "foundation/name_key.h"
 #include "foundation/pack_archive.h"
 #include "foundation/seek_base.h"
 #include "foundation/text.h"
@@ -47,13 +48,13 @@ const CPackFile::CFileInfo* findEntry(const CPackFile::CPackFileInfo* pack, cons
     return it == pack->entries.end() ? nullptr : &it->second;
 }
 
-// The entry whose path differs from `lowered` (lower-cased) at most in the case of its letters: a
-// file on disk under such a name is what the platform's case-blind lookup finds first.
-const CPackFile::CFileInfo* findEntryIgnoringCase(const CPackFile::CPackFileInfo* pack,
-                                                  const std::string& lowered) {
+// The entry whose path is `key` in the form names are compared in (foundation/name_key.h): a file
+// on disk under a name that the platform's case-blind lookup, or the OS's one code for a character
+// with two, takes for the entry's is found first.
+const CPackFile::CFileInfo* findEntryByKey(const CPackFile::CPackFileInfo* pack, const std::string& key) {
     if (!pack) return nullptr;
     for (const auto& [path, entry] : pack->entries) {
-        if (path.size() == lowered.size() && toLowerCase(path) == lowered) return &entry;
+        if (nameKey(path) == key) return &entry;
     }
     return nullptr;
 }
@@ -97,16 +98,16 @@ void clearPackCaches() {
 }
 
 bool packsHold(const std::string& path) {
-    std::string lowered = toLowerCase(path);
-    std::replace(lowered.begin(), lowered.end(), '/', '\\');
+    const std::string key = nameKey(path);
     CPackFile loader;
-    if (findEntryIgnoringCase(loader.loadPackInfo(rootPackPath).get(), lowered)) return true;
-    if (lowered.find('\\') == std::string::npos) return false;
+    if (findEntryByKey(loader.loadPackInfo(rootPackPath).get(), key)) return true;
+    const std::vector<std::string> levels = nameLevels(key);
+    if (levels.size() < 2) return false;
     // Folder packs are opened by the names the path gives, which the disk matches without regard to
     // case as well.
     return findInFolderPacks(
-               splitPath(lowered), [&loader](const std::string& pack) { return loader.loadPackInfo(pack); },
-               findEntryIgnoringCase)
+               levels, [&loader](const std::string& pack) { return loader.loadPackInfo(pack); },
+               findEntryByKey)
         .has_value();
 }
 

@@ -23,8 +23,9 @@ extern std::string rootPackPath;
 void clearPackCaches();
 
 // True when a pack of the game holds the path ('/' or '\\' separators), in the root pack or in a pack
-// named after one of its leading folders, whatever the case of its letters: a file written on disk
-// under that name would be read in place of the pack's. The disk itself is not asked.
+// named after one of its leading folders, compared as names are (foundation/name_key.h: by
+// characters, whatever the case of the letters or which of two codes a character is spelled in): a
+// file written on disk under that name would be read in place of the pack's. The disk is not asked.
 bool packsHold(const std::string& path);
 
 class CPackFile : public CFile {

@@ -517,7 +517,7 @@ bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) 
         length = bodySize_;
         std::fclose(saveFile_);
         saveFile_ = nullptr;
-        if (platform::renameFile(downloadTempPath(*savePath_), *savePath_).failed()) {
+        if (platform::renameFile(downloadTempPath(*savePath_), *savePath_, &saveRefusal_).failed()) {
             (void)platform::removeFile(downloadTempPath(*savePath_));
             result = fail(SITE_SAVE_FILE);
             return true;

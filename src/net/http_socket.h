@@ -65,7 +65,13 @@ public:
     // The next body goes to this file of the save folder, as the file guard judged its name. It is
     // written to the file named by downloadTempPath and renamed over the target only once the
     // response is complete.
-    void setSaveFile(const platform::CGuardedPath& path) { savePath_ = path; }
+    void setSaveFile(const platform::CGuardedPath& path) {
+        savePath_ = path;
+        saveRefusal_ = nullptr;
+    }
+    // Why a complete download was not put in place because of what the file is (it is, or would
+    // replace, a library or program); null otherwise.
+    const char* getSaveRefusal() const { return saveRefusal_; }
     static platform::CGuardedPath downloadTempPath(const platform::CGuardedPath& target) {
         return target.withSuffix(platform::temporaryPathBeside("", "download"));
     }
@@ -152,6 +158,7 @@ private:
     std::string body_;
     std::optional<platform::CGuardedPath> savePath_;
     std::FILE* saveFile_ = nullptr;
+    const char* saveRefusal_ = nullptr;
 };
 
 }  // namespace velorin

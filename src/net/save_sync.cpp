@@ -124,6 +124,8 @@ bool CSaveSync::poll(uint32_t waitMs) {
     for (int i = 0; i < kStepsPerPoll && isRunning(); ++i) {
         switch (step()) {
             case STEP_FAILED:
+                if (const char* why = socket_->getSaveRefusal())
+                    refusal_ = refusalNote(stagedPath(request_.file), why);
                 finish(MESSAGE_TRANSFER);
                 break;
             case STEP_COMPLETE:
@@ -189,11 +191,16 @@ void CSaveSync::startDownload() {
 
 std::string CSaveSync::placeDownload() {
     const bool hadFile = platform::isRegularFile(*path_);
+    const char* why = nullptr;
     if (hadFile) {
         (void)platform::removeFile(*backup_);
-        if (platform::renameFile(*path_, *backup_).failed()) return MESSAGE_TRANSFER;
+        if (platform::renameFile(*path_, *backup_, &why).failed()) {
+            if (why) refusal_ = refusalNote(request_.file, why);
+            return MESSAGE_TRANSFER;
+        }
     }
-    if (platform::renameFile(*staged_, *path_).failed()) {
+    if (platform::renameFile(*staged_, *path_, &why).failed()) {
+        if (why) refusal_ = refusalNote(request_.file, why);
         if (hadFile) (void)platform::renameFile(*backup_, *path_);
         return MESSAGE_TRANSFER;
     }

@@ -45,9 +45,11 @@ void CVelorinHttp::setResult(int code, const std::string* body) {
     } else if (body) {
         text = body->c_str();  // up to the first NUL
     }
+    saveRefusal_ = socket_->getSaveRefusal();
     // The socket goes before the handler runs, so that a handler may start the next request.
     socket_.reset();
     if (onResult_) onResult_(code, text);
+    saveRefusal_ = nullptr;
 }
 
 void CVelorinHttp::start(const CHttpRequest& request, ResultHandler onResult) {

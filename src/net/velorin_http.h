@@ -59,6 +59,9 @@ public:
     bool update();
     // Drops the running request without a result.
     void cancel() { socket_.reset(); }
+    // While the result handler runs: why a complete download was not put in place (it is, or would
+    // replace, a library or program), else null.
+    const char* getSaveRefusal() const { return saveRefusal_; }
     // The socket of the running request (tests read its error record).
     const CHttpSocket* getSocket() const { return socket_.get(); }
 
@@ -71,6 +74,7 @@ private:
     std::function<uint32_t()> clock_;
     std::shared_ptr<CHttpSocket> socket_;
     ResultHandler onResult_;
+    const char* saveRefusal_ = nullptr;
 };
 
 }  // namespace velorin

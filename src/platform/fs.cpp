@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/charset.h"
-#include "platform/save_directory.h"
 #include "platform/staged_file.h"
 
 namespace velorin::platform {
@@ -165,7 +164,7 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
     if (writes) {
         // A write must land on the file that exists under another case, not create a twin.
         std::string osPath = toOsPath(enginePath);
-        if (osPath.empty() || detail::leavesSaveDirectory(osPath, true)) return nullptr;
+        if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         forgetListings();
     } else {
@@ -229,7 +228,7 @@ Outcome diskFreeBytes(const std::string& enginePath, uint64_t& bytes) {
 
 Outcome createDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return Outcome::failure();
+    if (osPath.empty()) return Outcome::failure();
     bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
     forgetListings();
     return Outcome::failureIf(failed);
@@ -237,7 +236,7 @@ Outcome createDirectory(const std::string& enginePath) {
 
 Outcome removeFile(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty() || detail::leavesSaveDirectory(osPath, false)) return Outcome::failure();
+    if (osPath.empty()) return Outcome::failure();
     bool failed = std::remove(osPath.c_str()) != 0;
     forgetListings();
     return Outcome::failureIf(failed);
@@ -246,9 +245,7 @@ Outcome removeFile(const std::string& enginePath) {
 Outcome renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
     std::string from = toOsPath(fromEnginePath);
     std::string to = toOsPath(toEnginePathArg);
-    if (from.empty() || to.empty() || detail::leavesSaveDirectory(from, false) ||
-        detail::leavesSaveDirectory(to, false))
-        return Outcome::failure();
+    if (from.empty() || to.empty()) return Outcome::failure();
     bool failed = detail::renameSynced(from, to).failed();
     forgetListings();
     return Outcome::failureIf(failed);

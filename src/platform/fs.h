@@ -4,6 +4,11 @@
 // case-insensitive file system, so when a path does not exist exactly, each component is matched
 // without regard to ASCII case; the directory listings used for that are cached until this layer
 // changes the file system itself, the current directory changes, or clearPathCache is called.
+//
+// These calls take the engine's own names (its settings, its folders, the files it names itself) and
+// follow links wherever they lead: they confine nothing. A name that a script, a save or a peer gives
+// is written, deleted or read only through the file guard (foundation/file_guard.h), whose paths the
+// calls of guarded_path.h take: they reach the save folder through the handle kept of it.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -31,8 +36,7 @@ std::string toShownPath(const std::string& enginePath);
 
 // Opens a regular file with an fopen mode ("rb", "wb", "ab", ...; "x" creates it exclusively, failing
 // when anything, a link too, has that name). Null on failure; opening a directory fails. Modes that
-// write forget the cached listings. Writes, creations, deletions and renames below refuse a path of the
-// save directory that leads out of it through a link (save_directory.h).
+// write forget the cached listings.
 std::FILE* openFile(const std::string& enginePath, const char* mode);
 
 // True when the path names anything on disk (file or directory).
@@ -60,8 +64,9 @@ int64_t fileSize(const std::string& enginePath);
 // disk or failed write ever leaves it half written: the bytes go to a new file beside it, which is
 // flushed to the disk and then renamed over it (the directory is synced afterwards as far as it
 // can be). A failure gives a short reason in `error`, leaves the old file untouched and removes the
-// new one. The directory must exist. A file that already holds exactly these bytes is left
-// as it is, only its modification time set to now.
+// new one. Bytes that make a library or program, or a file in place that is one, are
+// refused there (staged_file.h's placeFile), as for every write. The directory must exist. A file that
+// already holds exactly these bytes is left as it is, only its modification time set to now.
 [[nodiscard]] Outcome replaceFile(const std::string& enginePath,
                                   std::initializer_list<std::string_view> parts, std::string& error);
 

@@ -119,7 +119,8 @@ Outcome removeFile(const CGuardedPath& path) {
     return Outcome::failureIf(failed);
 }
 
-Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to) {
+Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to, const char** refused) {
+    if (refused) *refused = nullptr;
     const int fromFolder = saveFolder(from);
     const int toFolder = saveFolder(to);
     if (fromFolder < 0 || toFolder < 0) return Outcome::failure();
@@ -131,7 +132,7 @@ Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to) {
     if (!failed) {
         // As renameFile: the bytes are on the disk before the name changes, the name after.
         syncFile(fromParent, fromLast);
-        failed = ::renameat(fromParent, fromLast.c_str(), toParent, toLast.c_str()) != 0;
+        failed = detail::placeFile(fromParent, fromLast, toParent, toLast, refused).failed();
         if (!failed) (void)::fsync(toParent);
     }
     if (fromParent >= 0) ::close(fromParent);

@@ -54,8 +54,10 @@ private:
 std::FILE* openFile(const CGuardedPath& path, const char* mode);
 // Removes a file of the save folder (never through a link: a link is removed itself).
 [[nodiscard]] Outcome removeFile(const CGuardedPath& path);
-// Renames a file of the save folder over another of it, synced as renameFile is.
-[[nodiscard]] Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to);
+// Renames a file of the save folder over another of it, synced as renameFile is. A file that is, or would
+// replace, a library or program is refused (staged_file.h's placeFile), and `refused` then says why.
+[[nodiscard]] Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to,
+                                 const char** refused = nullptr);
 // Replaces a file of the save folder by the bytes, as replaceFile(const std::string&, ...) does.
 [[nodiscard]] Outcome replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
                                   std::string& error);

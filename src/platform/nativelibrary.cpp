@@ -117,8 +117,14 @@ std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder,
 
 bool isExecutableObject(const std::string& enginePath) {
     const std::string osPath = enginePath.empty() ? std::string() : toOsPath(enginePath);
-    if (osPath.empty()) return false;
-    const int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    return !osPath.empty() && detail::isExecutableObjectAt(AT_FDCWD, osPath, true);
+}
+
+namespace detail {
+
+bool isExecutableObjectAt(int dir, const std::string& name, bool followLink) {
+    const int fd = ::openat(dir, name.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     struct stat st {};
     char head[4] = {};
@@ -128,6 +134,8 @@ bool isExecutableObject(const std::string& enginePath) {
     return (count == 4 && std::memcmp(head, ELFMAG, SELFMAG) == 0) ||
            (count >= 2 && head[0] == 'M' && head[1] == 'Z');
 }
+
+}  // namespace detail
 
 void* findNativeSymbol(void* library, const std::string& symbol) {
     if (!library || symbol.empty()) return nullptr;

@@ -28,4 +28,12 @@ void* findNativeSymbol(void* library, const std::string& symbol);
 // Unloads every library loadNativeLibrary loaded.
 void unloadNativeLibraries();
 
+namespace detail {
+
+// The same for `name` relative to the folder handle `dir` (or an OS path with AT_FDCWD). Without
+// `followLink` a link is never opened, so nothing it points at is read: it is no such file.
+bool isExecutableObjectAt(int dir, const std::string& name, bool followLink);
+
+}  // namespace detail
+
 }  // namespace velorin::platform

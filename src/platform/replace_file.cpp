@@ -9,7 +9,6 @@
 
 #include "platform/fs.h"
 #include "platform/guarded_path.h"
-#include "platform/save_directory.h"
 #include "platform/save_folder_handle.h"
 #include "platform/staged_file.h"
 
@@ -67,10 +66,6 @@ Outcome replaceFile(const std::string& enginePath, std::initializer_list<std::st
     const std::string osPath = toOsPath(enginePath);
     if (osPath.empty()) {
         error = "empty path";
-        return Outcome::failure();
-    }
-    if (detail::leavesSaveDirectory(osPath, false)) {
-        error = "the path leads out of the save directory";
         return Outcome::failure();
     }
     if (alreadyHolds(::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), parts))

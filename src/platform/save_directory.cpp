@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/resolved_path.h"
 #include "platform/save_folder_handle.h"
@@ -18,20 +17,8 @@
 namespace velorin::platform {
 namespace {
 
-// The save directory as an absolute OS path without a trailing '/' ("" when there is none). It is
-// compared by its text with the paths the engine writes, which are all built from it.
-std::string& saveDirectory() {
-    static auto* path = new std::string;
-    return *path;
-}
-
 // How deep the clean-up at start looks below the save directory.
 constexpr int kLeftoverDepth = 4;
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
 
 // A process that still runs may still be writing its temporary files (another copy of the game).
 bool processRuns(long id) {
@@ -72,7 +59,6 @@ void removeLeftovers(int dir, int depth) {
 void setSaveDirectory(const std::string& enginePath) {
     std::string path = enginePath.empty() ? std::string() : detail::absoluteOsPath(toOsPath(enginePath));
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    saveDirectory() = path;
     if (!path.empty()) {
         std::string real;
         detail::forgetKeptFolder(path);
@@ -99,30 +85,5 @@ std::string saveFolderPath(const std::string& enginePath) {
     }
     return real;
 }
-
-namespace detail {
-
-bool leavesSaveDirectory(const std::string& osPath, bool throughLast) {
-    const std::string& root = saveDirectory();
-    if (root.empty() || osPath.empty()) return false;
-    const std::string path = absoluteOsPath(osPath);
-    if (path == root || !isSameOrBelowOs(path, root)) return false;
-    const std::string realRoot = realOsPath(root);
-    // A save directory that is not there yet: nothing below it can lead anywhere.
-    if (realRoot.empty()) return false;
-    // The deepest part of the path that exists decides where the rest will be made.
-    std::string probe = throughLast ? path : parentOf(path);
-    struct stat info {};
-    while (isSameOrBelowOs(probe, root) && probe != root && ::lstat(probe.c_str(), &info) != 0 &&
-           (errno == ENOENT || errno == ENOTDIR))
-        probe = parentOf(probe);
-    const std::string real = realOsPath(probe);
-    // A link whose end cannot be resolved (it points at nothing yet) may lead anywhere.
-    if (!real.empty() && isSameOrBelowOs(real, realRoot)) return false;
-    diagnostic("refused to change " + osPath + ": it leads out of the save directory");
-    return true;
-}
-
-}  // namespace detail
 
 }  // namespace velorin::platform

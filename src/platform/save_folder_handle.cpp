@@ -147,6 +147,21 @@ int keep(Folders& kept, const std::string& real, int fd) {
     return fd;
 }
 
+// The folder at `folder` (absolute, no links) opened again, made first when it is missing: only
+// where it was, through no link on the way, or -1.
+int reopenedAt(const std::string& folder) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(folder.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0777) == 0) fd = ::open(folder.c_str(), kFlags);
+    if (fd < 0) return -1;
+    if (openedAt(fd, folder) != folder) {
+        ::close(fd);
+        errno = EXDEV;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int keptFolder(const std::string& osPath, std::string& real) {
@@ -193,12 +208,18 @@ int folderHandle(const std::string& folder) {
     // one the game saves in. A folder swapped for a link or another folder takes no file, not even
     // through the handle of the one it replaced.
     struct stat now {};
-    if (::stat(folder.c_str(), &now) != 0 || now.st_dev != it->second.device ||
-        now.st_ino != it->second.inode) {
-        errno = ESTALE;
-        return -1;
+    if (::stat(folder.c_str(), &now) == 0 && now.st_dev == it->second.device &&
+        now.st_ino == it->second.inode)
+        return it->second.fd;
+    // A folder deleted since (no name leads to it any more: a player cleared the saves) is looked
+    // for again where it was, made there when it is missing, and kept anew.
+    struct stat held {};
+    if (::fstat(it->second.fd, &held) == 0 && held.st_nlink == 0) {
+        const int fd = reopenedAt(folder);
+        if (fd >= 0) return keep(kept, folder, fd);
     }
-    return it->second.fd;
+    errno = ESTALE;
+    return -1;
 }
 
 int openBeneath(int dir, const std::string& relative, int flags, mode_t mode) {

@@ -1,8 +1,10 @@
 #pragma once
 // Files of a folder reached relative to a handle of it, so that the kernel keeps every step inside:
 // openat2 with RESOLVE_BENEATH where the kernel has it, else one component at a time with O_NOFOLLOW
-// (a link is then never followed at all). The handles of folders are opened once and kept, never
-// opened again for the same path.
+// (a link is then never followed at all). The handle of a folder is opened once and kept: its path is
+// not resolved again for later calls. It is opened anew only when the game changes where saves go
+// (forgetKeptFolder), and when the folder it holds was deleted (a player cleared the saves), and
+// then only at the same place, through no link.
 #include <sys/types.h>
 
 #include <string>
@@ -19,7 +21,9 @@ int keptFolder(const std::string& osPath, std::string& real);
 void forgetKeptFolder(const std::string& osPath);
 // The kept handle of the folder by the path it was opened at (as keptFolder gives it; a folder never
 // kept is opened and kept now). -1 with errno ESTALE when that path no longer reaches the folder the
-// handle holds: it was swapped for a link or another folder since, and nothing is written there.
+// handle holds: it was swapped for a link or another folder since, and nothing is written there. A
+// kept folder that was deleted (no name leads to it any more) is opened again at that path, made
+// there when it is missing, provided no link lies on the way.
 int folderHandle(const std::string& folder);
 // Opens `relative` ('/' separators, no ".." level) below the folder handle `dir` with open flags and
 // a creation mode, never leaving the folder. -1 with errno on failure (EXDEV or ELOOP for a link that

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/fs.h"
-#include "platform/save_directory.h"
+#include "platform/nativelibrary.h"
 #include "platform/save_folder_handle.h"
 
 namespace velorin::platform {
@@ -90,9 +90,22 @@ Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath)
         (void)::fsync(fd);
         ::close(fd);
     }
-    if (std::rename(fromOsPath.c_str(), toOsPath.c_str()) != 0) return Outcome::failure();
+    if (placeFile(AT_FDCWD, fromOsPath, AT_FDCWD, toOsPath).failed()) return Outcome::failure();
     syncDirectory(directoryOf(toOsPath));
     return Outcome::success();
+}
+
+Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
+                  const char** refused) {
+    const char* why = isExecutableObjectAt(fromDir, from, false) ? kWritesProgram
+                      : isExecutableObjectAt(toDir, to, false)   ? kReplacesProgram
+                                                                 : nullptr;
+    if (refused) *refused = why;
+    if (why) {
+        errno = EPERM;
+        return Outcome::failure();
+    }
+    return Outcome::successIf(::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0);
 }
 
 }  // namespace detail
@@ -101,14 +114,10 @@ CStagedFile::~CStagedFile() { discard(); }
 
 Outcome CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
     discard();
+    refusal_ = nullptr;
     const std::string target = toOsPath(targetEnginePath);
     if (target.empty()) {
         error = "empty path";
-        return Outcome::failure();
-    }
-    // The new file is renamed over the last component, never written through it.
-    if (detail::leavesSaveDirectory(target, false)) {
-        error = "the path leads out of the save directory";
         return Outcome::failure();
     }
     return create(AT_FDCWD, target, error, mode);
@@ -116,6 +125,7 @@ Outcome CStagedFile::open(const std::string& targetEnginePath, std::string& erro
 
 Outcome CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
     discard();
+    refusal_ = nullptr;
     if (!target.inSaveFolder() || !target.isUsable()) {
         error = "only files of the save folder are written";
         return Outcome::failure();
@@ -200,8 +210,8 @@ Outcome CStagedFile::commit(std::string& error) {
         failed = true;
     }
     if (!failed &&
-        (injectFailure() || ::renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0)) {
-        error = describe("rename failed");
+        (injectFailure() || detail::placeFile(folder_, temporary_, folder_, target_, &refusal_).failed())) {
+        error = refusal_ ? refusal_ : describe("rename failed");
         failed = true;
     }
     if (failed) {

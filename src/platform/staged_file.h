@@ -21,8 +21,8 @@ public:
     // A file that was not committed is removed.
     ~CStagedFile();
 
-    // Creates the new file beside the target (engine form; its directory must exist) with `mode`
-    // less the umask. A failure gives a short reason in `error`.
+    // Creates the new file beside the target (engine form, one of the engine's own names: fs.h; its
+    // directory must exist) with `mode` less the umask. A failure gives a short reason in `error`.
     [[nodiscard]] Outcome open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
     // The same for a file of the save folder named by a script, a save or a peer: the new file is made
     // in the target's folder, reached through the save folder's handle, and renamed in that folder.
@@ -35,6 +35,9 @@ public:
     [[nodiscard]] Outcome commit(std::string& error);
     // Closes and removes the new file (nothing once committed).
     void discard();
+    // After a commit that was refused because of what the file is (kWritesProgram or
+    // kReplacesProgram): why; null otherwise.
+    const char* refusal() const { return refusal_; }
 
 private:
     // Makes the new file beside `target` (a name relative to `folder`, or an OS path with AT_FDCWD).
@@ -47,7 +50,16 @@ private:
     bool ownsFolder_ = false;
     std::string target_;     // OS form
     std::string temporary_;  // OS form
+    const char* refusal_ = nullptr;
 };
+
+// Why a write did not put its file in place: no write ever leaves a library or program behind,
+// whatever the file is called (a plug-in's loader may find it by a name without ".so"), nor puts
+// another file in the place of one.
+inline constexpr const char* kWritesProgram =
+    "the bytes written make a native library or program, which no write leaves";
+inline constexpr const char* kReplacesProgram =
+    "it is a native library or program, which only the game's own files replace";
 
 // The engine's temporary name for a file that this process writes beside `target` (either form):
 // "<target>.tmp-<process id>-<serial>", where the serial is lower-case letters and digits. Names of
@@ -60,8 +72,15 @@ namespace detail {
 bool isTemporaryName(std::string_view name, long& process);
 // Syncs the file's bytes to the disk (as far as it can be opened for that), renames it over the
 // target, and syncs the target's directory: a file renamed into place never turns up empty after a
-// crash. Fails when the rename fails (errno tells why).
-Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
+// crash. Fails when the rename fails (errno tells why) or is refused as placeFile refuses it.
+[[nodiscard]] Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
+// The one step that puts a written file in place, which every writer takes: renames `from` over `to`
+// (names relative to folder handles, or OS paths with AT_FDCWD), unless the file's first bytes make
+// it an executable object (ELF or MZ), or the file it would replace is one. Both are looked at right
+// before the rename and never through a link. A refusal leaves both files as they were and says why in
+// `refused` (kWritesProgram or kReplacesProgram), an OS failure sets errno.
+[[nodiscard]] Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
+                                const char** refused = nullptr);
 
 }  // namespace detail
 

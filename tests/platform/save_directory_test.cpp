@@ -1,5 +1,7 @@
-// Writes into the save directory never reach outside it through a symbolic link, temporary files are
-// created fresh under unique names, and what killed runs left behind is removed at the next start.
+// Writes of the engine's own names: a link in place of the file is replaced, never written through;
+// temporary files are created fresh under unique names, and what killed runs left behind is removed
+// at the next start. (Names from scripts, saves and peers are confined by the file guard's paths:
+// tests/foundation/guarded_path_test.cpp.)
 #include "platform/save_directory.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "platform/charset.h"
 #include "platform/fs.h"
-#include "platform/private_file.h"
 #include "platform/staged_file.h"
 #include "support/temp_dir.h"
 
@@ -68,63 +68,7 @@ protected:
     fs::path outside;
 };
 
-TEST_F(SaveDirectory, NoChangeGoesThroughALinkThatLeadsOut) {
-    std::ofstream(save / "mine.txt") << "mine";
-    const std::string linked = enginePath(save / "linked");
-    const struct {
-        const char* what;
-        std::function<bool()> fails;  // true when the change was refused
-    } cases[] = {
-        {"replace a new file in a linked folder",
-         [&] {
-             std::string error;
-             return replaceFile(linked + "\\new.dat", {"x"}, error).failed();
-         }},
-        {"replace a file in a linked folder",
-         [&] {
-             std::string error;
-             return replaceFile(linked + "\\victim.txt", {"x"}, error).failed();
-         }},
-        {"open for writing in a linked folder",
-         [&] {
-             std::FILE* file = openFile(linked + "\\victim.txt", "wb");
-             if (file) std::fclose(file);
-             return file == nullptr;
-         }},
-        {"open for appending a link to a file outside",
-         [&] {
-             std::FILE* file = openFile(enginePath(save / "victim-link.txt"), "ab");
-             if (file) std::fclose(file);
-             return file == nullptr;
-         }},
-        {"delete in a linked folder", [&] { return removeFile(linked + "\\victim.txt").failed(); }},
-        {"rename into a linked folder",
-         [&] { return renameFile(enginePath(save / "mine.txt"), linked + "\\victim.txt").failed(); }},
-        {"rename out of a linked folder",
-         [&] { return renameFile(linked + "\\victim.txt", enginePath(save / "taken.txt")).failed(); }},
-        {"make a folder in a linked folder", [&] { return createDirectory(linked + "\\made").failed(); }},
-        {"stage a file in a linked folder",
-         [&] {
-             CStagedFile file;
-             std::string error;
-             return file.open(linked + "\\staged.dat", error).failed();
-         }},
-        {"write a private file in a linked folder",
-         [&] { return writePrivateFile(linked + "\\token", "x").failed(); }},
-    };
-    for (const auto& c : cases) {
-        ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(c.fails()) << c.what;
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("leads out of the save directory"),
-                  std::string::npos)
-            << c.what;
-        expectOutsideUntouched(c.what);
-    }
-    EXPECT_EQ(readFile(save / "mine.txt"), "mine");
-    EXPECT_FALSE(fs::exists(save / "taken.txt"));
-}
-
-TEST_F(SaveDirectory, LinksThatStayInsideAndPathsElsewhereStillWork) {
+TEST_F(SaveDirectory, LinksAreFollowedOrReplacedAsTheOSDoes) {
     std::string error;
     // A link inside the save directory to a folder inside it is followed.
     EXPECT_TRUE(replaceFile(enginePath(save / "alias" / "slot.dat"), {"slot"}, error).ok()) << error;

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "foundation/pack_file.h"
+#include "foundation/pack_writer.h"
+#include "platform/charset.h"
 #include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
@@ -88,6 +93,15 @@ protected:
         ASSERT_FALSE(saveData().writeFile("crafted.dat", serializer, SAVE_KIND_SCENE, hint));
     }
 
+    // Runs frames, with a real pause between them, until the game's download ("*serve", started
+    // with "f.code" empty) has its result there.
+    void awaitDownload() {
+        for (int i = 0; i < 5000 && (value("f.code").empty() || value("f.code") == "<none>"); ++i) {
+            frame(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 3; ++i) frame();
+    }
     // A game stopped after setting a variable, with a macro and a game function to name; `more` is
     // more of its main script, after the stop.
     void bootGame(const std::string& more = "") {
@@ -337,10 +351,54 @@ struct RouteCase {
     // Files that lie on disk beside the save when the game runs (a download's or a player's), each
     // a name and its bytes; none may change.
     std::vector<std::pair<const char*, const char*>> diskFiles = {};
+    // More files the game ships, which nothing may change: each a name in the game folder (with its
+    // folders) and the built file it is a copy of.
+    std::vector<std::pair<const char*, const char*>> shippedCopies = {};
+    // The entries of the game's root pack ("root.pfs"); none: no pack.
+    std::vector<testing::PackEntry> pack = {};
+    // A file that turns up under this name while the game's download runs: a copy of the test
+    // plug-in, made by the server when the request arrives, which nothing may change.
+    const char* appears = "";
+    // After the rest: the game's plug-in is called ("*plug") and must give this answer, with the
+    // libraries it shipped; a stranger's library would leave a marker.
+    const char* pluginAnswer = "";
+    // The game's download reaches the test's server ("*serve"): the route waits for its result.
+    bool served = false;
 };
 
 // What a foreign Lua file does when it runs.
 constexpr const char* kLuaMarker = "marker = 1\n";
+
+// The server of the routes' downloads: "/library" answers with a stranger's build of a plug-in's
+// helper library, "/slow" with text whose second half comes 300 ms later, after a program was put
+// where `appearsAt` names; anything else with plain text. One for the whole run.
+struct RouteServer {
+    std::mutex lock;
+    std::string appearsAt;
+    testing::HttpTestServer server{[this](const std::string& request) {
+        testing::HttpTestServer::Reply reply;
+        if (request.rfind("GET /library ", 0) == 0) {
+            std::ifstream in(VELORIN_STRANGE_HELPER, std::ios::binary);
+            reply.pieces = {testing::HttpTestServer::response(
+                "200 OK", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))};
+        } else if (request.rfind("GET /slow ", 0) == 0) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!appearsAt.empty()) std::filesystem::copy_file(VELORIN_TEST_PLUGIN, appearsAt);
+            }
+            reply.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nfirst", "half"};
+            reply.pauseMs = 300;
+        } else {
+            reply.pieces = {testing::HttpTestServer::response("200 OK", "plain text")};
+        }
+        return reply;
+    }};
+};
+
+RouteServer& routeServer() {
+    static auto* made = new RouteServer;
+    return *made;
+}
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -365,11 +423,20 @@ protected:
     void TearDown() override {
         if (!workingFolder.empty()) std::filesystem::current_path(workingFolder);
         CDynamicVariables::getInstance().set("GameDataPath", "");
+        clearPackCaches();
+        rootPackPath = "root.pfs";
+        {
+            std::lock_guard<std::mutex> guard(routeServer().lock);
+            routeServer().appearsAt.clear();
+        }
+        ::unsetenv("VELORIN_HELPER_MARKER");
         HostileSaveTest::TearDown();
     }
     // Where the test ran before it went into the game folder, as the engine runs in it.
     std::filesystem::path workingFolder;
 };
+
+std::function<void(CVelorin&)> runFrom(const char* label, std::map<std::string, std::string> variables = {});
 
 TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     const RouteCase& route = GetParam();
@@ -396,6 +463,21 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
         }
     }
     realLua = route.realLua;
+    for (const auto& [name, source] : route.shippedCopies) {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        std::filesystem::copy_file(source, dir.path() / name);
+    }
+    if (!route.pack.empty()) {
+        std::ofstream(dir.path() / "root.pfs", std::ios::binary) << testing::buildPack(route.pack);
+        rootPackPath = (dir.path() / "root.pfs").string();
+        clearPackCaches();
+    }
+    if (*route.appears) {
+        std::lock_guard<std::mutex> guard(routeServer().lock);
+        routeServer().appearsAt = (dir.path() / route.appears).string();
+    }
+    const std::filesystem::path marker = dir.path() / "helper-marker";
+    ::setenv("VELORIN_HELPER_MARKER", marker.c_str(), 1);
     bootGame(kRouteGame + route.more);
     // A script beside the save, as a player might have been handed with it.
     const std::string notes = "*evil\n[lua]marker = 1[/lua]\n[callnative module=evil method=run]\n[return]\n";
@@ -425,6 +507,8 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
     } else {
         for (int i = 0; i < 5; ++i) frame();
     }
+    // A download from the test's server ends before the log is read.
+    if (route.served) awaitDownload();
     // Said once, at the load or where the game acts on what the save brought.
     const std::vector<std::string> log = takeLog();
     EXPECT_EQ(countIn(log, route.logged), 1u) << ::testing::PrintToString(log);
@@ -455,9 +539,24 @@ TEST_P(HostileRouteTest, NothingOfTheSaveRunsAndTheGameGoesOn) {
             EXPECT_EQ(bytesOf(file), plugin) << name;
         }
     }
+    for (const auto& [name, source] : route.shippedCopies) {
+        shipped.insert(std::filesystem::path(name).begin()->string());
+        EXPECT_TRUE(bytesOf(dir.path() / name) == bytesOf(source)) << name;
+    }
+    if (!route.pack.empty()) shipped.insert("root.pfs");
+    if (*route.appears) {
+        shipped.insert(route.appears);
+        EXPECT_TRUE(bytesOf(dir.path() / route.appears) == plugin) << route.appears;
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(shipped.count(entry.path().filename().string()), 1u) << entry.path();
     EXPECT_NE(status(), CVelorin::STATUS_END);
+    if (*route.pluginAnswer) {
+        runFrom("plug")(*core);
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        EXPECT_EQ(value("f.answer"), route.pluginAnswer);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 const auto queue = [](std::vector<CScriptBlock> tags) {
@@ -576,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Makes the running game stand at that label of its main script, running, with these variables: as
 // the save made of it will have it.
-std::function<void(CVelorin&)> runFrom(const char* label, std::map<std::string, std::string> variables = {}) {
+std::function<void(CVelorin&)> runFrom(const char* label, std::map<std::string, std::string> variables) {
     return [label, variables](CVelorin& core) {
         for (const auto& [name, text] : variables) core.getVariables().setString(name, text);
         core.getCaret() = CCaret("main.iet", core.findScript("main.iet")->labels.at(label));
@@ -714,6 +813,98 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"FileTimeOfAPathUpAndOut", noChange, "game", false, kNotRead, kFileTimeGame,
                   runFrom("when", {{"f.which", "../../etc/hostname"}})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever a file is called, no write leaves a library or program, nor puts a file in the place of
+// one that turned up after its name was judged; and names are split and compared by characters.
+// The game's own download from the test's server, and its plug-in.
+const char* const kServedGame =
+    "*serve\n[httpget url=\"$f.url\" filename=\"$f.file\" varname_code=f.code]\n[stop]\n"
+    "*plug\n[callnative module=plug method=answer result=f.answer]\n[stop]\n";
+RouteCase served(const char* name, const char* path, const char* file, const char* logged) {
+    RouteCase route = downloadOver(name, file, logged);
+    route.more = kServedGame;
+    route.served = true;
+    route.before = [path, file](CVelorin& core) {
+        runFrom("serve", {{"f.url", routeServer().server.url(path)}, {"f.file", file}, {"f.code", ""}})(core);
+    };
+    return route;
+}
+// A Shift_JIS game that saves a screenshot under a name its variables give.
+RouteCase screenshotAs(const char* name, const char* file, const char* logged) {
+    RouteCase route{name,
+                    noChange,
+                    "game",
+                    false,
+                    logged,
+                    "*shot\n[savess file=\"$f.shot\" width=8 height=8]\n[stop]\n",
+                    runFrom("shot", {{"f.shot", file}}),
+                    {},
+                    "shift_jis"};
+    route.ownTag = "savess";
+    return route;
+}
+// A Shift_JIS game whose root pack holds a script under one code of a character with two.
+RouteCase packHolding(const char* name, const char* entry, const char* file, const char* logged) {
+    RouteCase route = downloadOver(name, file, logged);
+    route.charset = "shift_jis";
+    route.pack = {{entry, "*evil\n[lua]marker = 1[/lua]\n[return]\n"}};
+    return route;
+}
+RouteCase withPlugin(RouteCase route) {
+    route.shippedCopies = {{"libplug.so", VELORIN_RUNPATH_PLUGIN}, {"lib/helperlib", VELORIN_HELPER}};
+    route.pluginAnswer = "42";
+    return route;
+}
+RouteCase turningUp(RouteCase route, const char* file) {
+    route.appears = file;
+    return route;
+}
+INSTANTIATE_TEST_SUITE_P(
+    ByteRoutes, HostileRouteTest,
+    ::testing::Values(
+        withPlugin(served("DownloadOfALibraryToANameAPluginsRunPathFinds", "/library", "helperlib",
+                          "(helperlib: the bytes written make a native library or program, which no write "
+                          "leaves)")),
+        turningUp(served("DownloadOverAProgramThatTurnsUpDuringTheTransfer", "/slow", "late.bin",
+                         "(late.bin: it is a native library or program, which only the game's own files "
+                         "replace)"),
+                  "late.bin"),
+        screenshotAs("ScreenshotUnderALibraryNameATrailByteHid", "lib.so.\x83\x5c.png",
+                     "screenshot lib.so.\x83\x5c.png: the engine loads .dll and .so files as native "
+                     "plug-ins; not written"),
+        screenshotAs("ScreenshotUnderAWindowsLibraryNameATrailByteHid", "x.dll.\x83\x5c.png",
+                     "screenshot x.dll.\x83\x5c.png: the engine loads .dll and .so files as native "
+                     "plug-ins; not written"),
+        packHolding("DownloadOverAPackEntryByTheOtherCodeOfItsCharacter", "\xed\x40.txt", "\xfa\x5c.txt",
+                    "(\xfa\x5c.txt: a pack of the game holds that name"),
+        packHolding("DownloadOverAPackEntryAsThePackSpellsIt", "\xed\x40.txt", "\xed\x40.txt",
+                    "(\xed\x40.txt: a pack of the game holds that name"),
+        packHolding("DownloadOverAPackEntryInTheCodeTheOSGivesBack", "\xfa\x5c.txt", "\xed\x40.txt",
+                    "(\xed\x40.txt: a pack of the game holds that name")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the byte routes leave working: a download of data lands, whatever its characters, and a
+// library the game ships is still loaded by its run path.
+TEST_F(HostileSaveTest, DownloadsOfDataLandWhateverTheirCharacters) {
+    CDynamicVariables::getInstance().set("ini.Charset", "shift_jis");
+    bootGame(kServedGame);
+    const std::pair<const char*, const char*> downloads[] = {
+        {"plain.txt", "plain.txt"},
+        // ソ (83 5C) ends in the byte of '\\', ア (83 41) in that of 'A'.
+        {"\x83\x5c.txt", "\xe3\x82\xbd.txt"},
+        {"\x83\x41.TXT", "\xe3\x82\xa2.TXT"},
+    };
+    for (const auto& [name, onDisk] : downloads) {
+        runFrom("serve",
+                {{"f.url", routeServer().server.url("/plain")}, {"f.file", name}, {"f.code", ""}})(*core);
+        awaitDownload();
+        EXPECT_EQ(value("f.code"), "200") << name;
+        EXPECT_EQ(bytesOf(dir.path() / onDisk), "plain text") << name;
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, platform::utf8ToGame("書き込めません")), 0u)
+            << name << ::testing::PrintToString(log);
+    }
+}
 
 // A handler that the game computes takes a name it writes as a handler, a macro of its own or a tag
 // that stays inside the game, as the save gave it; a tag its Lua queues under a computed name comes

@@ -143,6 +143,36 @@ TEST_P(SaveFolderSwapTest, NothingLandsOutsideAndAFailedWriteKeepsThePreviousFil
     EXPECT_TRUE(fs::exists(parked / "s.dat"));
 }
 
+// A player who clears the saves deletes the folder, and may make it again, while the game runs: the
+// next save lands in the folder at its place, made again when it is missing. A folder deleted and put
+// back as a link to elsewhere still takes nothing.
+TEST_P(SaveFolderSwapTest, AFolderDeletedWhileTheGameRunsTakesTheNextSave) {
+    boot({{"main.iet", "[stop]"}});
+    saveData().save("s.dat", false, true);
+    ASSERT_TRUE(fs::exists(save / "s.dat"));
+    takeLog();
+
+    fs::remove_all(save);
+    fs::create_directory(save);
+    saveData().save("s.dat", false, true);
+    EXPECT_EQ(takeLog(), std::vector<std::string>());
+    for (const char* file : {"s.dat", "saveg.dat", "system.dat"})
+        EXPECT_TRUE(fs::exists(save / file)) << file;
+    EXPECT_FALSE(saveData().load("s.dat", false));
+
+    fs::remove_all(save);
+    saveData().save("t.dat", false, true);
+    EXPECT_EQ(takeLog(), std::vector<std::string>());
+    EXPECT_TRUE(fs::exists(save / "t.dat"));
+
+    fs::remove_all(save);
+    fs::create_directory_symlink(outside, save);
+    saveData().save("u.dat", false, true);
+    const std::vector<std::string> log = takeLog();
+    EXPECT_EQ(log.size(), 3u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lookups, SaveFolderSwapTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("ComponentWalk") : std::string("Openat2");

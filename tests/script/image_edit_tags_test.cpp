@@ -7,9 +7,11 @@
 
 #include "foundation/dynamic_variables.h"
 #include "foundation/file.h"
+#include "foundation/text.h"
 #include "graphics/png_loader.h"
 #include "graphics/surface_lock.h"
 #include "layer_tags_fixture.h"
+#include "platform/charset.h"
 
 namespace velorin::testing {
 namespace {
@@ -147,6 +149,26 @@ TEST_F(LysaveTest, NamesOutsideTheSaveFolderAreRefused) {
             << line;
     // Nothing was written in the save folder either.
     EXPECT_TRUE(std::filesystem::is_empty(dir / "save"));
+}
+
+// Names are split by characters: a Shift_JIS trail byte 0x5C (ソ is 83 5C) ends no level, so it
+// hides no library's extension behind it; the same character in a plain name is written.
+TEST_F(LysaveTest, ATrailByteHidesNoLibraryName) {
+    const std::string file = image("a.png", 3, 2, 0xff102030);
+    run("");
+    exec("lyc", {{"id", "a"}, {"file", file}});
+    platform::setGameCharset(kCharsetShiftJis);
+    takeLog();
+    for (const char* name : {"lib.so.\x83\x5c.png", "x.dll.\x83\x5c.png", "\x83\x5c.png"})
+        exec("lysave", {{"id", "a"}, {"file", name}});
+    const std::vector<std::string> log = complaints();
+    ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+    for (const std::string& line : log)
+        EXPECT_NE(line.find("(the engine loads .dll and .so files as native plug-ins)"), std::string::npos)
+            << line;
+    // Only the plain name, as the OS names it.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "save/\xe3\x82\xbd.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "save"), {}), 1);
 }
 
 // The save folder as the game folder (the default): neither lysave nor savess writes over the game's

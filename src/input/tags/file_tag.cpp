@@ -67,7 +67,9 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
             source.read(buffer.data(), block) != block || out.write({buffer.data(), block}, error).failed();
         left -= block;
     }
-    if (failed || out.commit(error).failed()) logTag(tag, texts_.copyFailed);
+    // A copy whose bytes make a library or program is refused where it would be put in place.
+    if (failed || out.commit(error).failed())
+        logTag(tag, texts_.copyFailed + (out.refusal() ? refusalNote(name, out.refusal()) : std::string()));
 }
 
 void CSystemTags::deleteFile(const CScriptBlock& tag) {

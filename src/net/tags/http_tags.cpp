@@ -86,11 +86,7 @@ bool CHttpTags::readRequest(const CScriptBlock& tag, CHttpRequest& request) {
         const char* refused = nullptr;
         request.saveFile = CFileGuard::writePath(CFileRoots::fromSettings(), name, &refused);
         if (!request.saveFile) {
-            context_.log(
-                LOG_LEVEL_ERROR, "%s%s",
-                platform::utf8ToGame(tag.getName() + "タグ filenameパラメータのファイルには書き込めません。")
-                    .c_str(),
-                refusalNote(name, refused).c_str());
+            logUnwritable(tag, refused);
             return true;
         }
     }
@@ -153,7 +149,15 @@ bool CHttpTags::readFields(const CScriptBlock& tag, CHttpRequest& request) {
     return false;
 }
 
+void CHttpTags::logUnwritable(const CScriptBlock& tag, const char* why) {
+    context_.log(
+        LOG_LEVEL_ERROR, "%s%s",
+        platform::utf8ToGame(tag.getName() + "タグ filenameパラメータのファイルには書き込めません。").c_str(),
+        refusalNote(tag.getAttribute("filename"), why).c_str());
+}
+
 void CHttpTags::setResult(int code, const std::string& text) {
+    if (const char* why = http_.getSaveRefusal()) logUnwritable(tag_, why);
     CVelorinVariables& variables = context_.getVariables();
     variables.setInt(tag_.getAttribute("varname_code"), code);
     variables.setString(tag_.getAttribute("varname_data"), text);

@@ -33,6 +33,9 @@ private:
     // Refuses a text that could end a header line or a field early; logs with the attribute's name.
     bool refuseUnsafe(const CScriptBlock& tag, const std::string& key);
     void setResult(int code, const std::string& text);
+    // The one line for a "filename" that takes no write: refused by name, or the download's bytes
+    // refused where they would be put in place.
+    void logUnwritable(const CScriptBlock& tag, const char* why);
 
     ITagContext& context_;
     CVelorinHttp http_;
