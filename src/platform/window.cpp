@@ -33,15 +33,16 @@ std::string classKey(const std::string& name) {
 int rectWidth(const RECT& r) { return r.right - r.left; }
 int rectHeight(const RECT& r) { return r.bottom - r.top; }
 
-// The frame at (x, y) of width x height (a negative size counts as 0), computed in 64 bits. True when
+// The frame at (x, y) of width x height (a negative size counts as 0), computed in 64 bits. Fails when
 // an edge falls outside the coordinate range: such a window cannot be placed.
-bool frameAt(int64_t x, int64_t y, int64_t width, int64_t height, RECT& frame) {
+Outcome frameAt(int64_t x, int64_t y, int64_t width, int64_t height, RECT& frame) {
     const int64_t right = x + std::max<int64_t>(0, width);
     const int64_t bottom = y + std::max<int64_t>(0, height);
-    if (right > std::numeric_limits<LONG>::max() || bottom > std::numeric_limits<LONG>::max()) return true;
+    if (right > std::numeric_limits<LONG>::max() || bottom > std::numeric_limits<LONG>::max())
+        return Outcome::failure();
     frame =
         RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
-    return false;
+    return Outcome::success();
 }
 
 WPARAM sizeKind(const Window& w) {
@@ -202,7 +203,7 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     if (parent && !findWindow(parent)) return nullptr;
     if ((style & WS_CHILD) && !parent) return nullptr;
     RECT frame;
-    if (frameAt(x, y, width, height, frame)) return nullptr;
+    if (frameAt(x, y, width, height, frame).failed()) return nullptr;
 
     auto record = std::make_unique<Window>();
     Window& w = *record;
@@ -459,7 +460,8 @@ Outcome setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int h
     RECT frame;
     if (frameAt((flags & SWP_NOMOVE) ? w->frame.left : x, (flags & SWP_NOMOVE) ? w->frame.top : y,
                 (flags & SWP_NOSIZE) ? rectWidth(w->frame) : width,
-                (flags & SWP_NOSIZE) ? rectHeight(w->frame) : height, frame))
+                (flags & SWP_NOSIZE) ? rectHeight(w->frame) : height, frame)
+            .failed())
         return Outcome::failure();
     int oldWidth = 0;
     int oldHeight = 0;
