@@ -187,14 +187,14 @@ public:
             unsetenv("VELORIN_HEADLESS_GL");
         }
         platform::shutdown();
-        if (platform::startup(platform::Backend::Headless)) return;
+        if (platform::startup(platform::Backend::Headless).failed()) return;
         platform::WindowClass cls;
         cls.name = kWindowClass;
         cls.proc = [](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                       platform::LPARAM lParam) {
             return platform::defWindowProc(hwnd, message, wParam, lParam);
         };
-        if (platform::registerClass(cls)) return;
+        if (platform::registerClass(cls).failed()) return;
         platform::RECT r{0, 0, kWidth, kHeight};
         platform::adjustWindowRect(r, platform::WS_OVERLAPPEDWINDOW, false);
         platform::HWND window = platform::createWindow(

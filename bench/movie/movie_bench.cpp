@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     std::printf("clip: %d s, 1280x720 at %d fps, MPEG-1 + PCM, %.1f MB, made in %.2f s\n", length, clip.fps,
                 double(std::filesystem::file_size(path)) / 1e6, seconds(made));
 
-    if (test::startHeadlessWithClass("MovieBench")) failSetUp(kProgram, "no headless platform");
+    if (test::startHeadlessWithClass("MovieBench").failed()) failSetUp(kProgram, "no headless platform");
     const uint32_t frameMs = uint32_t(1000 / clip.fps);
     const int frames = clip.fps * length;
     const Run flat = play(path, frameMs);

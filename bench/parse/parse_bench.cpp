@@ -23,7 +23,7 @@ constexpr const char* kProgram = "bench_parse";
 std::string sjis(const char* utf8) {
     std::string out;
     // A half-converted script would measure something else: stop instead.
-    if (velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out))
+    if (velorin::platform::convertCharset(utf8, "UTF-8", "CP932", out).failed())
         velorin::bench::failSetUp(kProgram, "the script text does not convert to CP932");
     return out;
 }

@@ -55,7 +55,7 @@ void CGameWindow::keepAspectRatio(WPARAM edge, RECT& proposed) {
     const int fh = framedHeight - getHeight() + 1;
     RECT current;
     // Without a window there is no frame to compare with: the proposal stands.
-    if (getWindowRect(getHandle(), current)) return;
+    if (getWindowRect(getHandle(), current).failed()) return;
 
     bool widthDriven;
     if (lastStepHeightDriven_) {
@@ -109,7 +109,7 @@ void CGameWindow::toggleFullscreen() {
         // The window manager placed the frame where it chose at the first map, and the player may
         // have moved it since: the window comes back to where it is now, not to where it was asked.
         RECT frame;
-        if (!getWindowRect(hwnd, frame)) windowedPlace_ = POINT{frame.left, frame.top};
+        if (getWindowRect(hwnd, frame).ok()) windowedPlace_ = POINT{frame.left, frame.top};
         setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN));
         // Like the rest of the switch, a no-op without a window.
         (void)setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getScreenWidth(), getScreenHeight(), flags);

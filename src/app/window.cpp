@@ -84,7 +84,7 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
     windowClass.proc = &CWindow::windowProc;
     windowClass.icon = icon;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    if (registerClass(windowClass)) return true;
+    if (registerClass(windowClass).failed()) return true;
     className_ = className;
 
     handle_ = createWindow(className, title, style_, x, y, framedWidth, framedHeight, parent, this);
@@ -92,7 +92,7 @@ bool CWindow::create(int x, int y, int width, int height, int icon, const std::s
 
     // Without the property no message would reach this object: a window that cannot hold it (its
     // WM_CREATE destroyed it) is a failed creation.
-    if (setProp(handle_, kCoreProperty, this)) {
+    if (setProp(handle_, kCoreProperty, this).failed()) {
         destroy();
         return true;
     }

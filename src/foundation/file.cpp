@@ -30,44 +30,45 @@ void CFile::copyStateTo(CFile& other) const {
 bool CFile::open(const char* path) {
     if (handle_) close();
     if (!path) return true;
-    return adopt(platform::openFile(path, "rb"), path);
+    return adopt(platform::openFile(path, "rb"), path).failed();
 }
 
 bool CFile::open(const platform::CGuardedPath& path) {
     if (!path.inSaveFolder()) return open(path.relative().c_str());
     if (handle_) close();
     return adopt(platform::openFile(path, "rb"),
-                 platform::toEnginePath(path.folder() + "/" + path.relative()));
+                 platform::toEnginePath(path.folder() + "/" + path.relative()))
+        .failed();
 }
 
-bool CFile::adopt(std::FILE* stream, const std::string& path) {
-    if (!stream) return true;
+Outcome CFile::adopt(std::FILE* stream, const std::string& path) {
+    if (!stream) return Outcome::failure();
     handle_ = std::make_shared<Handle>();
     handle_->stream = stream;
     handle_->position = 0;
     path_ = path;
     position_ = 0;
-    return false;
+    return Outcome::success();
 }
 
-bool CFile::seekRaw(long position) {
-    if (!handle_ || position < 0) return true;
+Outcome CFile::seekRaw(long position) {
+    if (!handle_ || position < 0) return Outcome::failure();
     if (handle_->position == position) {
         position_ = position;
-        return false;
+        return Outcome::success();
     }
     if (std::fseek(handle_->stream, position, SEEK_SET) != 0) {
         handle_->position = -1;
-        return true;
+        return Outcome::failure();
     }
     handle_->position = position;
     position_ = position;
-    return false;
+    return Outcome::success();
 }
 
 size_t CFile::readRaw(void* buffer, size_t length) {
     if (!handle_ || length == 0) return 0;
-    if (handle_->position != position_ && seekRaw(position_)) return 0;
+    if (handle_->position != position_ && seekRaw(position_).failed()) return 0;
     size_t n = std::fread(buffer, 1, length, handle_->stream);
     // A short read leaves the stream in its end-of-file state; clear it so later seeks and reads
     // behave as on a fresh stream.
@@ -95,7 +96,7 @@ int CFile::seek(long offset, int whence) {
     const long base = seekBase(whence, position_, [this] { return rawSize(); });
     if (base < 0) return 1;
     if ((offset > 0 && base > LONG_MAX - offset)) return 1;
-    return seekRaw(base + offset) ? 1 : 0;
+    return seekRaw(base + offset).failed() ? 1 : 0;
 }
 
 long CFile::tell() { return handle_ ? position_ : -1; }

@@ -1,12 +1,14 @@
 #pragma once
-// CFile: the read-only file interface over a stdio stream. An operation that can fail returns true on failure
-// (open) or -1 (seek, tell, getSize, close on a closed file).
+// CFile: the read-only file interface over a stdio stream. Its interface's operations that can fail
+// return true on failure (open) or -1 (seek, tell, getSize, close on a closed file); its own helpers
+// an Outcome.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/guarded_path.h"
+#include "platform/outcome.h"
 
 namespace velorin {
 
@@ -54,14 +56,14 @@ protected:
         ~Handle();
     };
 
-    // Takes the stream (null: fails) as this object's open file under `path`. True on failure.
-    [[nodiscard]] bool adopt(std::FILE* stream, const std::string& path);
+    // Takes the stream (null: fails) as this object's open file under `path`.
+    [[nodiscard]] Outcome adopt(std::FILE* stream, const std::string& path);
     // Copies handle, path and position into a clone.
     void copyStateTo(CFile& other) const;
     // Reads at this object's own position, which follows the read.
     size_t readRaw(void* buffer, size_t length);
-    // Positions the stream absolutely; true on failure.
-    [[nodiscard]] bool seekRaw(long position);
+    // Positions the stream absolutely.
+    [[nodiscard]] Outcome seekRaw(long position);
     long rawSize();
 
     std::shared_ptr<Handle> handle_;

@@ -161,7 +161,7 @@ std::optional<platform::CGuardedPath> CFileGuard::writePath(const CFileRoots& ro
     if (!refused && !(relative = platform::osPathBelow(roots.save, name))) refused = kNoConvert;
     if (!refused) {
         folder = platform::saveFolderPath(roots.save);
-        if (folder.empty() && !createDirectories(roots.save.empty() ? "." : roots.save))
+        if (folder.empty() && createDirectories(roots.save.empty() ? "." : roots.save).ok())
             folder = platform::saveFolderPath(roots.save);
         if (folder.empty()) refused = kNoSaveFolder;
     }
@@ -187,15 +187,16 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
                                                            const char** why) {
     const char* refused = kReadRefused;
     const auto judged = [&]() -> std::optional<platform::CGuardedPath> {
-        std::string converted;
         if (holdsControl(name)) {
             refused = kControl;
             return std::nullopt;
         }
-        if (platform::toOsName(name, converted)) {
+        const std::optional<std::string> osName = platform::toOsName(name);
+        if (!osName) {
             refused = kNoConvert;
             return std::nullopt;
         }
+        const std::string& converted = *osName;
         const std::string save = platform::saveFolderPath(roots.save);
         if (isConfinedRelativePath(name)) {
             // A folder of the game that is the save folder, or leads there, holds what players copy

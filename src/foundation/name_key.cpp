@@ -18,8 +18,8 @@ std::string canonicalCharacter(std::string_view character, int charset) {
     const char* name = platform::charsetName(charset);
     std::string unicode;
     std::string back;
-    if (platform::convertCharset(bytes, name, "UTF-8", unicode) ||
-        platform::convertCharset(unicode, "UTF-8", name, back) || back.empty())
+    if (platform::convertCharset(bytes, name, "UTF-8", unicode).failed() ||
+        platform::convertCharset(unicode, "UTF-8", name, back).failed() || back.empty())
         return bytes;
     return back;
 }

@@ -59,10 +59,10 @@ constexpr int kShellOpenFailed = 2;
 
 bool isWin9x() { return false; }
 
-bool getWindowsVersion(int& major, int& minor) { return platform::getOsVersion(major, minor); }
+bool getWindowsVersion(int& major, int& minor) { return platform::getOsVersion(major, minor).failed(); }
 
 int shellOpen(const std::string& target) {
-    return platform::shellOpen(target) ? kShellOpenFailed : kShellOpenSucceeded;
+    return platform::shellOpen(target).failed() ? kShellOpenFailed : kShellOpenSucceeded;
 }
 
 std::string callNativeFunction(const std::string& library, const std::string& function,
@@ -126,7 +126,7 @@ void enumerateFonts(std::vector<std::string>& list, bool skipVertical, bool true
 void setCurrentDirectory(const std::string& path) {
     // The caller goes on in the directory it was in, reading or writing other files than it means
     // to: worth a line.
-    if (platform::setCurrentDirectory(path)) {
+    if (platform::setCurrentDirectory(path).failed()) {
         std::fprintf(stderr, "velorin: cannot make \"%s\" the current directory\n",
                      platform::gameToUtf8(path).c_str());
     }
@@ -149,13 +149,13 @@ std::time_t fileTimeRecord(int64_t seconds, std::tm* record) {
 
 std::time_t getFileTime(const std::string& path, std::tm* record) {
     int64_t seconds = 0;
-    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds)) return 0;
+    if (!platform::isRegularFile(path) || platform::fileModificationTime(path, seconds).failed()) return 0;
     return fileTimeRecord(seconds, record);
 }
 
 std::time_t getFileTime(const platform::CGuardedPath& path, std::tm* record) {
     int64_t seconds = 0;
-    if (platform::fileModificationTime(path, seconds)) return 0;
+    if (platform::fileModificationTime(path, seconds).failed()) return 0;
     return fileTimeRecord(seconds, record);
 }
 
@@ -172,23 +172,23 @@ bool createFileWithDirectories(const std::string& path, std::FILE** handle) {
     return false;
 }
 
-bool createParentDirectories(const std::string& path) {
+Outcome createParentDirectories(const std::string& path) {
     const std::string converted = withBackslashes(path);
     const std::size_t last = createLevels(converted);
-    return last != std::string::npos && !platform::isDirectory(converted.substr(0, last));
+    return Outcome::successIf(last == std::string::npos || platform::isDirectory(converted.substr(0, last)));
 }
 
-bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
-    if (createParentDirectories(path)) return true;
+Outcome writeFileReplacing(const std::string& path, const void* data, size_t size) {
+    if (createParentDirectories(path).failed()) return Outcome::failure();
     std::string error;
     return platform::replaceFile(withBackslashes(path),
                                  {std::string_view(static_cast<const char*>(data), size)}, error);
 }
 
-bool createDirectories(const std::string& path) {
+Outcome createDirectories(const std::string& path) {
     std::string converted = withBackslashes(path);
     createLevels(converted + "\\");
-    return !platform::isDirectory(converted);
+    return Outcome::successIf(platform::isDirectory(converted));
 }
 
 }  // namespace velorin

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/guarded_path.h"
+#include "platform/outcome.h"
 
 namespace velorin {
 
@@ -48,15 +49,14 @@ void setCurrentDirectory(const std::string& path);
 // the trail byte of a multibyte character in the game's charset does not end a level.
 [[nodiscard]] bool createFileWithDirectories(const std::string& path, std::FILE** handle = nullptr);
 // Creates every missing directory above the file, as createFileWithDirectories does, without
-// creating the file. True when the file's directory does not exist afterwards.
-[[nodiscard]] bool createParentDirectories(const std::string& path);
+// creating the file. Fails when the file's directory does not exist afterwards.
+[[nodiscard]] Outcome createParentDirectories(const std::string& path);
 // Writes the bytes as the whole content of path without ever leaving it half written: they go to a
 // temporary file beside it (missing directory levels created), are synced to disk, and the temporary
-// file is renamed over path. True on failure; path then keeps its old content and no temporary
-// file is left.
-[[nodiscard]] bool writeFileReplacing(const std::string& path, const void* data, size_t size);
-// Creates every missing level of a directory path, the last one included. True when the
+// file is renamed over path. A failure leaves path its old content and no temporary file.
+[[nodiscard]] Outcome writeFileReplacing(const std::string& path, const void* data, size_t size);
+// Creates every missing level of a directory path, the last one included; fails when the
 // directory does not exist afterwards.
-[[nodiscard]] bool createDirectories(const std::string& path);
+[[nodiscard]] Outcome createDirectories(const std::string& path);
 
 }  // namespace velorin

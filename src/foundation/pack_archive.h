@@ -22,8 +22,8 @@ class Source {
 public:
     virtual ~Source() = default;
     virtual int64_t size() = 0;
-    // Reads exactly n bytes at pos; true on failure.
-    [[nodiscard]] virtual bool readAt(int64_t pos, void* buffer, size_t n) = 0;
+    // Reads exactly n bytes at pos.
+    [[nodiscard]] virtual Outcome readAt(int64_t pos, void* buffer, size_t n) = 0;
 };
 
 // A pack file read through an open CFile.
@@ -31,7 +31,7 @@ class FileSource : public Source {
 public:
     explicit FileSource(CFile& file) : file_(file) {}
     int64_t size() override;
-    [[nodiscard]] bool readAt(int64_t pos, void* buffer, size_t n) override;
+    [[nodiscard]] Outcome readAt(int64_t pos, void* buffer, size_t n) override;
 
 private:
     CFile& file_;
@@ -43,7 +43,7 @@ class MemorySource : public Source {
 public:
     MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     int64_t size() override { return static_cast<int64_t>(size_); }
-    [[nodiscard]] bool readAt(int64_t pos, void* buffer, size_t n) override;
+    [[nodiscard]] Outcome readAt(int64_t pos, void* buffer, size_t n) override;
 
 private:
     const uint8_t* data_;
@@ -64,8 +64,8 @@ inline uint32_t le32(const uint8_t* p) {
 std::shared_ptr<Index> readIndex(Source& source, const std::string& packPath);
 
 // Decodes the serialized index of versions 1 to 9 (already unscrambled) into the entries; their
-// names are left as stored. True when the stream is damaged.
-[[nodiscard]] bool readIndexStream(const uint8_t* data, size_t size, int version, Index& index);
+// names are left as stored. Fails when the stream is damaged.
+[[nodiscard]] Outcome readIndexStream(const uint8_t* data, size_t size, int version, Index& index);
 
 // XORs data[i] with key[(start + i) mod 20]; the same call scrambles and unscrambles.
 void xorWithKey(uint8_t* data, size_t size, const std::array<uint8_t, 20>& key, uint64_t start);

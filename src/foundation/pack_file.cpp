@@ -132,14 +132,14 @@ std::string CPackFile::joinPath(const std::vector<std::string>& components, size
     return out;
 }
 
-bool CPackFile::openEntry(const std::string& requestedPath, const CFileInfo& entry) {
+Outcome CPackFile::openEntry(const std::string& requestedPath, const CFileInfo& entry) {
     auto& files = openPackCache();
     auto it = files.find(entry.name);
     if (it == files.end()) {
         auto file = std::make_shared<CPackFile>();
         if (file->CFile::open(entry.name.c_str())) {
             close();
-            return true;
+            return Outcome::failure();
         }
         it = files.emplace(entry.name, std::move(file)).first;
     }
@@ -150,7 +150,7 @@ bool CPackFile::openEntry(const std::string& requestedPath, const CFileInfo& ent
     entry_ = entry;
     pack_ = cachedPack(entry.name);
     path_ = requestedPath;
-    return false;
+    return Outcome::success();
 }
 
 bool CPackFile::open(const char* path) {
@@ -162,10 +162,10 @@ bool CPackFile::open(const char* path) {
     std::replace(converted.begin(), converted.end(), '/', '\\');
     const bool hasSeparator = converted.find('\\') != std::string::npos;
 
-    if (!CFile::open(converted.c_str())) return takeDiskFile();
+    if (!CFile::open(converted.c_str())) return takeDiskFile().failed();
 
     if (auto root = loadPackInfo(rootPackPath)) {
-        if (const CFileInfo* e = findEntry(root.get(), converted)) return openEntry(converted, *e);
+        if (const CFileInfo* e = findEntry(root.get(), converted)) return openEntry(converted, *e).failed();
     }
     if (!hasSeparator) return true;
     auto& missing = missingPathCache();
@@ -178,7 +178,7 @@ bool CPackFile::open(const char* path) {
         entry = findInFolderPacks(
             parts, [this](const std::string& pack) { return loadPackInfo(pack); }, findEntry);
     }
-    if (entry) return openEntry(converted, *entry);
+    if (entry) return openEntry(converted, *entry).failed();
     missing.insert(converted);
     return true;
 }
@@ -189,17 +189,17 @@ bool CPackFile::open(const platform::CGuardedPath& path) {
     pack_.reset();
     entry_ = CFileInfo();
     // A file of the save folder is never looked for in the packs.
-    return CFile::open(path) || takeDiskFile();
+    return CFile::open(path) || takeDiskFile().failed();
 }
 
-bool CPackFile::takeDiskFile() {
+Outcome CPackFile::takeDiskFile() {
     long size = rawSize();
     if (size < 0 || size > static_cast<long>(UINT32_MAX)) {
         close();
-        return true;
+        return Outcome::failure();
     }
     entry_ = CFileInfo("", 0, static_cast<uint32_t>(size));
-    return false;
+    return Outcome::success();
 }
 
 size_t CPackFile::read(void* buffer, size_t length) {
@@ -221,7 +221,7 @@ int CPackFile::seek(long offset, int whence) {
     if (base < 0 || offset > limit || offset < -limit) return 1;
     long target = base + offset;
     if (target < 0 || target > static_cast<long>(entry_.size)) return 1;
-    return seekRaw(static_cast<long>(entry_.offset) + target) ? 1 : 0;
+    return seekRaw(static_cast<long>(entry_.offset) + target).failed() ? 1 : 0;
 }
 
 long CPackFile::tell() {

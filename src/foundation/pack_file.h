@@ -108,9 +108,9 @@ protected:
     void copyPackStateTo(CPackFile& other) const;
 
 private:
-    // The disk file just opened is the entry. True (closed) when it is too large.
-    [[nodiscard]] bool takeDiskFile();
-    [[nodiscard]] bool openEntry(const std::string& requestedPath, const CFileInfo& entry);
+    // The disk file just opened is the entry; fails (closed) when it is too large.
+    [[nodiscard]] Outcome takeDiskFile();
+    [[nodiscard]] Outcome openEntry(const std::string& requestedPath, const CFileInfo& entry);
 
     CFileInfo entry_;
     std::shared_ptr<CPackFileInfo> pack_;

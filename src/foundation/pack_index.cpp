@@ -15,26 +15,26 @@ namespace pack {
 namespace {
 
 template <class Map>
-bool readMap(const uint8_t* data, size_t size, int version, Map& map) {
-    if (size > UINT32_MAX) return true;
+Outcome readMap(const uint8_t* data, size_t size, int version, Map& map) {
+    if (size > UINT32_MAX) return Outcome::failure();
     CSerializer serializer;
     auto block = std::make_shared<CMemory>(data, static_cast<uint32_t>(size));
     const int32_t mode = version <= 5 ? CSerializer::MODE_INLINE_TABLES : CSerializer::MODE_TABLE_AT_END;
-    if (serializer.beginRead(block, mode)) return true;
+    if (serializer.beginRead(block, mode)) return Outcome::failure();
     // The map is the stream's only value; a stream too short to hold even its count is damaged.
-    return serializer.load(map) || serializer.failed();
+    return Outcome::failureIf(serializer.load(map) || serializer.failed());
 }
 
 }  // namespace
 
-bool readIndexStream(const uint8_t* data, size_t size, int version, Index& index) {
+Outcome readIndexStream(const uint8_t* data, size_t size, int version, Index& index) {
     if (version == 1) {
         std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> map;
-        if (readMap(data, size, version, map)) return true;
+        if (readMap(data, size, version, map).failed()) return Outcome::failure();
         index.entries.reserve(map.size());
         for (auto& [path, range] : map)
             index.entries.emplace(path, CPackFile::CFileInfo(range.first, range.second));
-        return false;
+        return Outcome::success();
     }
     // Room for the announced entries up front (the map keeps its buckets when the reader clears it),
     // but never more than the stream can hold: each entry takes at least 16 bytes.

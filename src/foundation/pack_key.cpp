@@ -19,7 +19,7 @@ PackKey initialKey() {
     // than fail at run time (packs would then simply not decode).
     (void)parsePackKey(VELORIN_PACK_KEY_DEFAULT, key);
     if (const char* env = std::getenv("VELORIN_PACK_KEY")) {
-        if (parsePackKey(env, key)) {
+        if (parsePackKey(env, key).failed()) {
             std::fprintf(stderr,
                          "velorin: VELORIN_PACK_KEY is not 40 hex digits; the built-in key is used\n");
         }
@@ -34,17 +34,17 @@ PackKey& keyStorage() {
 
 }  // namespace
 
-bool parsePackKey(const std::string& hex, PackKey& key) {
-    if (hex.size() != 40) return true;
+Outcome parsePackKey(const std::string& hex, PackKey& key) {
+    if (hex.size() != 40) return Outcome::failure();
     PackKey parsed{};
     for (size_t i = 0; i < 20; ++i) {
         int hi = hexDigitValue(hex[2 * i]);
         int lo = hexDigitValue(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return true;
+        if (hi < 0 || lo < 0) return Outcome::failure();
         parsed[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
     key = parsed;
-    return false;
+    return Outcome::success();
 }
 
 const PackKey& packIndexKey() { return keyStorage(); }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/outcome.h"
+
 namespace velorin {
 
 using PackKey = std::array<uint8_t, 20>;
@@ -15,7 +17,7 @@ using PackKey = std::array<uint8_t, 20>;
 const PackKey& packIndexKey();
 // Replaces the key (tools and tests). Packs already loaded keep what they read.
 void setPackIndexKey(const PackKey& key);
-// Parses 40 hex digits (either case). True on failure; `key` is then unchanged.
-[[nodiscard]] bool parsePackKey(const std::string& hex, PackKey& key);
+// Parses 40 hex digits (either case); a failure leaves `key` unchanged.
+[[nodiscard]] Outcome parsePackKey(const std::string& hex, PackKey& key);
 
 }  // namespace velorin

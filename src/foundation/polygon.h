@@ -13,4 +13,9 @@ using PointF = boost::geometry::model::d2::point_xy<float>;
 // overlay algorithms on a mirrored outline calls boost::geometry::correct first.
 using PolygonF = boost::geometry::model::polygon<PointF, false, true>;
 
+// Whether a convex outline (a transformed rectangle) and the box from `low` to `high` share a point,
+// edges included, whichever way the outline turns. Boost.Geometry's intersects answers the same
+// for any polygon, but its headers drag in a deprecated one of Boost's.
+bool convexOutlineMeetsBox(const PolygonF& outline, PointF low, PointF high);
+
 }  // namespace velorin

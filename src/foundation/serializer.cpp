@@ -18,13 +18,13 @@ public:
     CTableReader(const uint8_t* data, uint32_t position, uint32_t end)
         : m_data(data), m_position(position), m_end(end) {}
 
-    bool read(uint32_t& value) {
+    Outcome read(uint32_t& value) {
         if (m_end - m_position < 4 || m_position > m_end) {
-            return true;
+            return Outcome::failure();
         }
         std::memcpy(&value, m_data + m_position, 4);
         m_position += 4;
-        return false;
+        return Outcome::success();
     }
     uint32_t remaining() const { return m_position > m_end ? 0 : m_end - m_position; }
     uint32_t position() const { return m_position; }
@@ -152,9 +152,9 @@ bool CSerializer::beginRead(std::shared_ptr<CMemory> buffer, int32_t mode) {
     bool failure = true;
     if (buffer && (buffer->getData() != nullptr || buffer->getSize() == 0)) {
         if (mode == MODE_TABLE_AT_END) {
-            failure = beginReadTableAtEnd(*buffer);
+            failure = beginReadTableAtEnd(*buffer).failed();
         } else if (mode == MODE_INLINE_TABLES) {
-            failure = beginReadInlineTables(*buffer);
+            failure = beginReadInlineTables(*buffer).failed();
         }
     }
     if (failure) {
@@ -167,38 +167,39 @@ bool CSerializer::beginRead(std::shared_ptr<CMemory> buffer, int32_t mode) {
     return failure;
 }
 
-bool CSerializer::beginReadTableAtEnd(const CMemory& buffer) {
+Outcome CSerializer::beginReadTableAtEnd(const CMemory& buffer) {
     const uint32_t size = buffer.getSize();
     if (size < 16) {
-        return true;  // even the root alone needs a 16-byte table
+        return Outcome::failure();  // even the root alone needs a 16-byte table
     }
     const uint32_t tableEnd = size - 4;
     uint32_t tablePosition;
-    CTableReader(buffer.getData(), tableEnd, size).read(tablePosition);
-    if (tablePosition > tableEnd) {
-        return true;
+    if (CTableReader(buffer.getData(), tableEnd, size).read(tablePosition).failed() ||
+        tablePosition > tableEnd) {
+        return Outcome::failure();
     }
     CTableReader reader(buffer.getData(), tablePosition, tableEnd);
     uint32_t count;
     // Every record takes at least 8 bytes.
-    if (reader.read(count) || count == 0 || count > reader.remaining() / 8) {
-        return true;
+    if (reader.read(count).failed() || count == 0 || count > reader.remaining() / 8) {
+        return Outcome::failure();
     }
     std::vector<CScope> scopes(count);
     for (CScope& scope : scopes) {
         uint32_t tagCount;
-        if (reader.read(scope.start) || scope.start > tablePosition || reader.read(tagCount) ||
-            tagCount > reader.remaining() / 8) {
-            return true;
+        if (reader.read(scope.start).failed() || scope.start > tablePosition ||
+            reader.read(tagCount).failed() || tagCount > reader.remaining() / 8) {
+            return Outcome::failure();
         }
         std::vector<std::pair<int32_t, int32_t>> tags(tagCount);
         for (auto& [tag, position] : tags) {
             uint32_t rawTag = 0, rawPosition = 0;
-            reader.read(rawTag);
-            reader.read(rawPosition);
+            // The count was checked against the bytes left: both reads find theirs.
+            (void)reader.read(rawTag);
+            (void)reader.read(rawPosition);
             // A field lies inside the data, at or after the start of its object.
             if (rawPosition < scope.start || rawPosition > tablePosition) {
-                return true;
+                return Outcome::failure();
             }
             tag = static_cast<int32_t>(rawTag);
             position = static_cast<int32_t>(rawPosition);
@@ -207,12 +208,12 @@ bool CSerializer::beginReadTableAtEnd(const CMemory& buffer) {
     }
     // The table must fill the space up to the table position exactly; anything else is damage.
     if (reader.remaining() != 0) {
-        return true;
+        return Outcome::failure();
     }
     // The root closes last. Taking it from its place in the table (not by its start) keeps its
     // tags when the first top-level value is an object, whose scope also starts at 0.
     if (scopes.back().start != 0) {
-        return true;
+        return Outcome::failure();
     }
     m_openScopes.push_back(std::move(scopes.back()));
     scopes.pop_back();
@@ -223,18 +224,18 @@ bool CSerializer::beginReadTableAtEnd(const CMemory& buffer) {
     m_closedScopes = std::move(scopes);
     m_dataEnd = tablePosition;
     m_stream->seek(0);
-    return false;
+    return Outcome::success();
 }
 
-bool CSerializer::beginReadInlineTables(const CMemory& buffer) {
+Outcome CSerializer::beginReadInlineTables(const CMemory& buffer) {
     CScope& root = m_openScopes.emplace_back();
     root.start = 0;
     root.end = buffer.getSize();
     m_dataEnd = buffer.getSize();
     m_stream->seek(0);
     uint32_t tagCount;
-    if (readCount(tagCount, 8)) {
-        return true;
+    if (readCount(tagCount, 8).failed()) {
+        return Outcome::failure();
     }
     const uint32_t dataStart = 4 + tagCount * 8;  // readCount bounded tagCount by the buffer
     return readTagTable(root, 0, tagCount, dataStart, root.end);
@@ -242,35 +243,36 @@ bool CSerializer::beginReadInlineTables(const CMemory& buffer) {
 
 // Reads tagCount pairs of (tag, offset) and records each at base + offset; offsets must lie in
 // [low, high]: after the table itself and inside the object.
-bool CSerializer::readTagTable(CScope& scope, uint32_t base, uint32_t tagCount, uint32_t low, uint32_t high) {
+Outcome CSerializer::readTagTable(CScope& scope, uint32_t base, uint32_t tagCount, uint32_t low,
+                                  uint32_t high) {
     std::vector<std::pair<int32_t, int32_t>> tags(tagCount);
     for (auto& [tag, offset] : tags) {
-        if (readBytes(&tag, 4) || readBytes(&offset, 4)) {
-            return true;
+        if (readBytes(&tag, 4).failed() || readBytes(&offset, 4).failed()) {
+            return Outcome::failure();
         }
         if (offset < 0 || static_cast<uint32_t>(offset) < low || static_cast<uint32_t>(offset) > high) {
             m_failed = true;
-            return true;
+            return Outcome::failure();
         }
     }
     for (auto& entry : tags) {
         entry.second = static_cast<int32_t>(base + static_cast<uint32_t>(entry.second));
     }
     scope.setRead(std::move(tags));
-    return false;
+    return Outcome::success();
 }
 
-bool CSerializer::enterInlineScope() {
+Outcome CSerializer::enterInlineScope() {
     // Header: signed end E, tag count M, M pairs (tag, offset); E and the offsets count from the
     // position of M.
     int32_t endOffset;
     uint32_t tagCount;
-    if (readBytes(&endOffset, 4)) {
-        return true;
+    if (readBytes(&endOffset, 4).failed()) {
+        return Outcome::failure();
     }
     const uint32_t base = m_stream->tell();
-    if (readCount(tagCount, 8)) {
-        return true;
+    if (readCount(tagCount, 8).failed()) {
+        return Outcome::failure();
     }
     const uint64_t headerSize = 4 + uint64_t(tagCount) * 8;
     const uint64_t end = uint64_t(base) + uint64_t(int64_t(endOffset) < 0 ? 0 : endOffset);
@@ -278,17 +280,18 @@ bool CSerializer::enterInlineScope() {
     // backwards would make readers go round in circles.
     if (endOffset < 0 || uint64_t(endOffset) < headerSize || end > m_openScopes.back().end) {
         m_failed = true;
-        return true;
+        return Outcome::failure();
     }
     CScope scope;
     scope.start = static_cast<uint32_t>(base + headerSize);
     scope.end = static_cast<uint32_t>(end);
     if (readTagTable(scope, base, tagCount, static_cast<uint32_t>(headerSize),
-                     static_cast<uint32_t>(endOffset))) {
-        return true;
+                     static_cast<uint32_t>(endOffset))
+            .failed()) {
+        return Outcome::failure();
     }
     m_openScopes.push_back(std::move(scope));
-    return false;
+    return Outcome::success();
 }
 
 bool CSerializer::seekTag(int32_t tag, bool enterScope) {
@@ -310,7 +313,7 @@ bool CSerializer::seekTag(int32_t tag, bool enterScope) {
         return true;
     }
     if (m_mode == MODE_INLINE_TABLES) {
-        return enterInlineScope();
+        return enterInlineScope().failed();
     }
     // Scopes that start before this object belong to object fields the reader passed over (a
     // newer writer's fields, say); they are never entered.
@@ -342,12 +345,12 @@ void CSerializer::leaveScope() {
     m_openScopes.pop_back();
 }
 
-bool CSerializer::readBytes(void* data, uint32_t size) {
+Outcome CSerializer::readBytes(void* data, uint32_t size) {
     if (m_failed || remainingData() < size || m_stream->read(data, size)) {
         m_failed = true;
-        return true;
+        return Outcome::failure();
     }
-    return false;
+    return Outcome::success();
 }
 
 uint32_t CSerializer::remainingData() const {
@@ -355,10 +358,10 @@ uint32_t CSerializer::remainingData() const {
     return position >= m_dataEnd ? 0 : m_dataEnd - position;
 }
 
-bool CSerializer::readCount(uint32_t& count, uint32_t minimumElementSize) {
+Outcome CSerializer::readCount(uint32_t& count, uint32_t minimumElementSize) {
     count = 0;
-    if (readBytes(&count, 4)) {
-        return true;
+    if (readBytes(&count, 4).failed()) {
+        return Outcome::failure();
     }
     uint64_t limit = minimumElementSize != 0
                          ? remainingData() / minimumElementSize
@@ -366,9 +369,9 @@ bool CSerializer::readCount(uint32_t& count, uint32_t minimumElementSize) {
     if (count > limit) {
         count = 0;
         m_failed = true;
-        return true;
+        return Outcome::failure();
     }
-    return false;
+    return Outcome::success();
 }
 
 void copyThrough(ISerializable& from, ISerializable& to) {

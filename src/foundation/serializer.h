@@ -18,6 +18,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/memory.h"
+#include "platform/outcome.h"
 
 namespace velorin {
 
@@ -234,16 +235,18 @@ public:
 
 private:
     void writeBytes(const void* data, uint32_t size) { m_stream->write(data, size); }
-    // Reads from the data part of the stream; sets the failure flag when the bytes are not there.
-    bool readBytes(void* data, uint32_t size);
+    // Reads from the data part of the stream; a failure (the bytes are not there) sets the failure
+    // flag too.
+    [[nodiscard]] Outcome readBytes(void* data, uint32_t size);
     uint32_t remainingData() const;
     // Reads an element count and checks that that many elements of the given minimum size can
     // still be in the stream (0: elements that take no bytes but one scope each).
-    bool readCount(uint32_t& count, uint32_t minimumElementSize);
-    bool enterInlineScope();
-    bool readTagTable(CScope& scope, uint32_t base, uint32_t tagCount, uint32_t low, uint32_t high);
-    bool beginReadTableAtEnd(const CMemory& buffer);
-    bool beginReadInlineTables(const CMemory& buffer);
+    [[nodiscard]] Outcome readCount(uint32_t& count, uint32_t minimumElementSize);
+    [[nodiscard]] Outcome enterInlineScope();
+    [[nodiscard]] Outcome readTagTable(CScope& scope, uint32_t base, uint32_t tagCount, uint32_t low,
+                                       uint32_t high);
+    [[nodiscard]] Outcome beginReadTableAtEnd(const CMemory& buffer);
+    [[nodiscard]] Outcome beginReadInlineTables(const CMemory& buffer);
     void offerToExtensions(const std::any& holder, bool saving);
 
     template <class T>
@@ -402,22 +405,23 @@ void CSerializer::readValue(T& value) {
     if constexpr (isScalar<T>) {
         if constexpr (std::is_same_v<T, bool>) {
             uint8_t byte;
-            if (!readBytes(&byte, 1)) {
+            if (readBytes(&byte, 1).ok()) {
                 value = byte != 0;
             }
         } else {
             T read;
-            if (!readBytes(&read, scalarSize<T>())) {
+            if (readBytes(&read, scalarSize<T>()).ok()) {
                 value = read;
             }
         }
     } else if constexpr (std::is_same_v<T, std::string>) {
         uint32_t length;
-        if (readCount(length, 1)) {
+        if (readCount(length, 1).failed()) {
             return;
         }
         value.resize(length);
-        readBytes(value.data(), length);
+        // A short read has set the failure flag, which the caller reads.
+        (void)readBytes(value.data(), length);
     } else if constexpr (TIsPair<T>::value) {
         if (!load(value.first, 0)) {
             load(value.second, 0);
@@ -425,7 +429,7 @@ void CSerializer::readValue(T& value) {
     } else if constexpr (TIsMap<T>::value || TIsSet<T>::value || TIsSequence<T>::value) {
         value.clear();
         uint32_t count;
-        if (readCount(count, minimumEncodedSize<typename T::value_type>())) {
+        if (readCount(count, minimumEncodedSize<typename T::value_type>()).failed()) {
             return;
         }
         for (uint32_t i = 0; i < count && !m_failed; ++i) {

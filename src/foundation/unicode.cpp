@@ -83,7 +83,7 @@ std::string utf16ToCharset(const std::u16string& text, int kind) {
     const char* to = platform::charsetName(kind);
     // The lenient converter skips one input byte per fault; a UTF-16 unit is two, so faults are
     // replaced here unit by unit to keep the stream aligned.
-    if (!platform::convertCharset(bytes, kUtf16, to, out)) return out;
+    if (platform::convertCharset(bytes, kUtf16, to, out).ok()) return out;
     out.clear();
     size_t i = 0;
     while (i < text.size()) {
@@ -92,7 +92,7 @@ std::string utf16ToCharset(const std::u16string& text, int kind) {
             text[i + 1] <= 0xDFFF)
             len = 2;
         std::string piece;
-        if (platform::convertCharset(toUtf16Le(text.substr(i, len)), kUtf16, to, piece)) {
+        if (platform::convertCharset(toUtf16Le(text.substr(i, len)), kUtf16, to, piece).failed()) {
             out += replacement;
         } else {
             out += piece;

@@ -29,13 +29,14 @@ PngSaveResult savePngToSaveFolder(const std::string& file, const std::shared_ptr
         failed = writePng(surface, png, -1, {});
     }
     if (failed) return PngSaveResult::NOT_ENCODED;
-    if (platform::createParentDirectories(*path)) {
+    if (platform::createParentDirectories(*path).failed()) {
         out.why = "no directory";
         return PngSaveResult::NOT_WRITTEN;
     }
     std::string error;
     if (platform::replaceFile(
-            *path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)}, error)) {
+            *path, {std::string_view(reinterpret_cast<const char*>(png.data.get()), png.size)}, error)
+            .failed()) {
         out.why = error;
         return PngSaveResult::NOT_WRITTEN;
     }

@@ -60,11 +60,11 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
 
     platform::RECT client;
     if (parent) {
-        if (platform::getClientRect(parent, client)) return true;
+        if (platform::getClientRect(parent, client).failed()) return true;
         if (client.right <= 0 || client.bottom <= 0) {
             if (!platform::isIconic(parent)) return true;
             platform::showWindow(parent, platform::SW_RESTORE);
-            if (platform::getClientRect(parent, client) || client.right <= 0 || client.bottom <= 0)
+            if (platform::getClientRect(parent, client).failed() || client.right <= 0 || client.bottom <= 0)
                 return true;
         }
     } else {

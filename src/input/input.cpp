@@ -77,7 +77,7 @@ void CInput::update(uint32_t now) {
     if (!joystick_) return;
     JoystickState state;
     // A failed read leaves the joystick keys as they were.
-    if (joystick_->read(state)) return;
+    if (joystick_->read(state).failed()) return;
     for (int i = 0; i < JOYSTICK_KEY_COUNT; ++i) {
         // The joystick keeps no presses: one down now that was up before the suspension came meanwhile.
         const bool taken = resuming && joystickStates_[i] == KEY_UP;
@@ -157,7 +157,7 @@ bool CInput::isMouseInRect(const IRect& rect) {
 bool CInput::isMouseInClient() {
     refreshMousePoint();
     RECT client;
-    if (getClientRect(window_, client)) return false;
+    if (getClientRect(window_, client).failed()) return false;
     const CPoint& p = rawMousePoint_;
     return p.getX() >= client.left && p.getX() <= client.right && p.getY() >= client.top &&
            p.getY() <= client.bottom;
@@ -184,7 +184,7 @@ void CInput::refreshMousePoint() {
     POINT cursor;
     getCursorPos(cursor);
     // With the window gone the cursor has no client position: the last one stays.
-    if (screenToClient(window_, cursor)) return;
+    if (screenToClient(window_, cursor).failed()) return;
     placeMousePoint(CPoint(cursor.x, cursor.y));
     mouseRead_ = true;
 }
@@ -192,7 +192,7 @@ void CInput::refreshMousePoint() {
 void CInput::warpMouse(int x, int y) {
     POINT point;
     if (!toClient(x, scale_, offsetX_, point.x) || !toClient(y, scale_, offsetY_, point.y)) return;
-    if (clientToScreen(window_, point)) return;
+    if (clientToScreen(window_, point).failed()) return;
     const int64_t width = getDeviceCaps(HORZRES);
     const int64_t height = getDeviceCaps(VERTRES);
     if (width <= 0 || height <= 0) return;

@@ -12,7 +12,7 @@ constexpr int kDigitizerReady = 0x80;
 
 CMultiTouch::CMultiTouch(platform::HWND window) {
     if (!(platform::getSystemMetrics(platform::SM_DIGITIZER) & kDigitizerReady)) return;
-    available_ = window && !platform::registerTouchWindow(window);
+    available_ = window && platform::registerTouchWindow(window).ok();
 }
 
 bool CMultiTouch::onTouchMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
@@ -21,7 +21,7 @@ bool CMultiTouch::onTouchMessage(platform::HWND hwnd, platform::UINT message, pl
     if (result) *result = 0;
     const platform::UINT count = platform::loWord(wParam);
     std::vector<platform::TOUCHINPUT> inputs(count);
-    if (count == 0 || platform::getTouchInputInfo(lParam, count, inputs.data())) return false;
+    if (count == 0 || platform::getTouchInputInfo(lParam, count, inputs.data()).failed()) return false;
     // The contacts are copied out; the handle is not needed any more.
     platform::closeTouchInputHandle(lParam);
     const int now = getNow();

@@ -174,7 +174,8 @@ bool CHttpSocket::downloadWouldOverflow(uint64_t more) const {
     uint64_t available = 0;
     const uint64_t reserve = downloadDiskReserve;
     const std::string folder = savePath_ ? platform::toEnginePath(savePath_->folder() + "/") : std::string();
-    return !platform::diskFreeBytes(folder, available) && (available < reserve || available - reserve < more);
+    return platform::diskFreeBytes(folder, available).ok() &&
+           (available < reserve || available - reserve < more);
 }
 
 bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
@@ -516,7 +517,7 @@ bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) 
         length = bodySize_;
         std::fclose(saveFile_);
         saveFile_ = nullptr;
-        if (platform::renameFile(downloadTempPath(*savePath_), *savePath_, &saveRefusal_)) {
+        if (platform::renameFile(downloadTempPath(*savePath_), *savePath_, &saveRefusal_).failed()) {
             (void)platform::removeFile(downloadTempPath(*savePath_));
             result = fail(SITE_SAVE_FILE);
             return true;

@@ -173,7 +173,8 @@ void CSaveSync::advance() {
     const int64_t serverTime = leadingNumber(reply[1]);
     int64_t localTime = 0;
     if (platform::fileModificationTime(platform::toEnginePath(path_->folder() + "/" + path_->relative()),
-                                       localTime))
+                                       localTime)
+            .failed())
         localTime = 0;
     if (serverTime > localTime) return startDownload();
     if (localTime > serverTime) return startUpload(localTime);
@@ -193,12 +194,12 @@ std::string CSaveSync::placeDownload() {
     const char* why = nullptr;
     if (hadFile) {
         (void)platform::removeFile(*backup_);
-        if (platform::renameFile(*path_, *backup_, &why)) {
+        if (platform::renameFile(*path_, *backup_, &why).failed()) {
             if (why) refusal_ = refusalNote(request_.file, why);
             return MESSAGE_TRANSFER;
         }
     }
-    if (platform::renameFile(*staged_, *path_, &why)) {
+    if (platform::renameFile(*staged_, *path_, &why).failed()) {
         if (why) refusal_ = refusalNote(request_.file, why);
         if (hadFile) (void)platform::renameFile(*backup_, *path_);
         return MESSAGE_TRANSFER;

@@ -42,8 +42,7 @@ public:
     virtual ~BackendImpl() = default;
     virtual Backend kind() const = 0;
     virtual void desktopSize(int& width, int& height) = 0;
-    // True on failure.
-    [[nodiscard]] virtual bool createNative(Window& window) = 0;
+    [[nodiscard]] virtual Outcome createNative(Window& window) = 0;
     virtual void destroyNative(Window& window) = 0;
     // Makes the native window match the record (style, frame, show state, topmost, title).
     virtual void syncNative(Window& window) = 0;
@@ -68,8 +67,7 @@ public:
     // context is the backend's own handle.
     virtual void* createGlContext(Window&) { return nullptr; }
     virtual void destroyGlContext(void*) {}
-    // True on failure.
-    virtual bool makeGlContextCurrent(Window&, void*) { return true; }
+    [[nodiscard]] virtual Outcome makeGlContextCurrent(Window&, void*) { return Outcome::failure(); }
     virtual void swapGlBuffers(Window&) {}
     virtual void* glProcAddress(const char*) { return nullptr; }
     // Contexts without a window framebuffer: frames go through present instead of a swap.

@@ -52,11 +52,11 @@ IconvHandle* converter(const char* from, const char* to) {
 
 // Runs iconv over `in`; on an invalid or incomplete sequence either stops (strict) or
 // writes `replacement` and skips one input byte.
-bool run(const std::string& in, const char* from, const char* to, std::string& out, bool strict,
-         const std::string& replacement) {
+Outcome run(const std::string& in, const char* from, const char* to, std::string& out, bool strict,
+            const std::string& replacement) {
     out.clear();
     IconvHandle* kept = converter(from, to);
-    if (!kept) return true;
+    if (!kept) return Outcome::failure();
     IconvHandle& h = *kept;
     std::vector<char> buf(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -88,19 +88,20 @@ bool run(const std::string& in, const char* from, const char* to, std::string& o
     size_t dstLeft = buf.size();
     iconv(h.get(), nullptr, nullptr, &dst, &dstLeft);
     out.append(buf.data(), dst - buf.data());
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 }  // namespace
 
-bool convertCharset(const std::string& in, const char* from, const char* to, std::string& out) {
+Outcome convertCharset(const std::string& in, const char* from, const char* to, std::string& out) {
     return run(in, from, to, out, true, std::string());
 }
 
 std::string convertCharsetLenient(const std::string& in, const char* from, const char* to,
                                   const std::string& replacement) {
     std::string out;
-    run(in, from, to, out, false, replacement);
+    // Only an unknown charset fails here, and it leaves `out` empty, which is the answer then.
+    (void)run(in, from, to, out, false, replacement);
     return out;
 }
 

@@ -3,11 +3,14 @@
 // Charset names are iconv names ("CP932", "EUC-JP", "ISO-2022-JP", "UTF-8", "UTF-16LE").
 #include <string>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
-// Converts `in` from one charset to another. Returns true on failure (unknown charset or a
-// byte sequence that does not convert); `out` then holds what converted before the fault.
-[[nodiscard]] bool convertCharset(const std::string& in, const char* from, const char* to, std::string& out);
+// Converts `in` from one charset to another. A failure (an unknown charset or a byte sequence that
+// does not convert) leaves in `out` what converted before the fault.
+[[nodiscard]] Outcome convertCharset(const std::string& in, const char* from, const char* to,
+                                     std::string& out);
 
 // Like convertCharset, but never fails on bad input: every byte sequence that does not
 // convert becomes `replacement` (already in the target charset) and conversion goes on.

@@ -151,7 +151,7 @@ void CClientSocket::close() {
     state_ = STATE_CLOSED;
 }
 
-bool CClientSocket::connectCurrent() {
+Outcome CClientSocket::connectCurrent() {
     uint32_t lastAttemptError = 0;
     connectedAtOnce_ = false;
     for (; addressIndex_ < addresses_->entries.size(); ++addressIndex_) {
@@ -163,7 +163,7 @@ bool CClientSocket::connectCurrent() {
             if (addressIndex_ + 1 < addresses_->entries.size()) continue;
             setError(SITE_CREATE, lastAttemptError);
             close();
-            return true;
+            return Outcome::failure();
         }
         setNonBlocking(true);
         const linger noLinger{0, 0};
@@ -172,12 +172,12 @@ bool CClientSocket::connectCurrent() {
         setsockopt(handle_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         state_ = STATE_CONNECTING;
         connectedAtOnce_ = connect(handle_, address->ai_addr, address->ai_addrlen) == 0;
-        if (connectedAtOnce_ || errno == EINPROGRESS) return false;
+        if (connectedAtOnce_ || errno == EINPROGRESS) return Outcome::success();
         const int error = errno;
         if (!isAttemptError(error)) {
             setError(SITE_CONNECT, wsaErrorFromErrno(error));
             close();
-            return true;
+            return Outcome::failure();
         }
         lastAttemptError = wsaErrorFromErrno(error);
         closeHandle();
@@ -186,16 +186,16 @@ bool CClientSocket::connectCurrent() {
     // attempt it is, as it would for a refusal that arrives later.
     state_ = STATE_CONNECTING;
     deferredConnectError_ = lastAttemptError ? lastAttemptError : WSAECONNREFUSED;
-    return false;
+    return Outcome::success();
 }
 
-bool CClientSocket::tryNextAddress(uint32_t code) {
+Outcome CClientSocket::tryNextAddress(uint32_t code) {
     closeHandle();
     ++addressIndex_;
     if (addressIndex_ < addresses_->entries.size()) return connectCurrent();
     setError(SITE_CONNECT_ATTEMPT, code);
     close();
-    return true;
+    return Outcome::failure();
 }
 
 bool CClientSocket::flush() {
@@ -224,7 +224,7 @@ bool CClientSocket::flush() {
     if (state_ == STATE_CLOSED) {
         // The connection completes in the background and a later call sends; a refusal made at once
         // waits for that call too, as one that arrives in the background would.
-        if (connectCurrent()) return true;
+        if (connectCurrent().failed()) return true;
         if (!connectedAtOnce_) return false;
     }
     while (!queue_.empty()) {
@@ -249,7 +249,7 @@ bool CClientSocket::flush() {
             socklen_t size = sizeof pending;
             if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0 &&
                 pending != EINPROGRESS && pending != EAGAIN) {
-                return tryNextAddress(wsaErrorFromErrno(pending));
+                return tryNextAddress(wsaErrorFromErrno(pending)).failed();
             }
         }
         if (!writable) return false;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
 // Windows Sockets error numbers: scripts see these, so errno values are mapped onto them.
@@ -106,10 +108,10 @@ private:
     };
 
     // Creates a handle for the current address and starts connecting; moves on to the next address
-    // while attempts fail at once. True on a failure that ends the flush (already recorded).
-    bool connectCurrent();
-    // Closes the handle of a failed attempt and starts the next address. True when none is left.
-    bool tryNextAddress(uint32_t code);
+    // while attempts fail at once. A failure ends the flush (it is recorded already).
+    [[nodiscard]] Outcome connectCurrent();
+    // Closes the handle of a failed attempt and starts the next address; fails when none is left.
+    [[nodiscard]] Outcome tryNextAddress(uint32_t code);
     void closeHandle();
 
     std::string host_;

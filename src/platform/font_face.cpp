@@ -42,18 +42,18 @@ std::unique_ptr<FontFace> FontFace::load(std::shared_ptr<const std::vector<uint8
 
 FontFace::~FontFace() = default;
 
-bool FontFace::setCellHeight(int pixels) {
-    if (pixels <= 0) return true;
-    if (pixels == cellHeight_) return false;
+Outcome FontFace::setCellHeight(int pixels) {
+    if (pixels <= 0) return Outcome::failure();
+    if (pixels == cellHeight_) return Outcome::success();
     FT_Size_RequestRec request{};
     request.type = FT_SIZE_REQUEST_TYPE_CELL;
     request.height = static_cast<FT_Long>(pixels) * 64;
     if (FT_Request_Size(impl_->face, &request) != 0) {
         cellHeight_ = 0;
-        return true;
+        return Outcome::failure();
     }
     cellHeight_ = pixels;
-    return false;
+    return Outcome::success();
 }
 
 void FontFace::setSynthetic(bool embolden, bool oblique) {
@@ -86,19 +86,20 @@ FontFace::Lines FontFace::getLines() const {
     return lines;
 }
 
-bool FontFace::render(char32_t character, Glyph& glyph) {
+Outcome FontFace::render(char32_t character, Glyph& glyph) {
     const FT_Face face = impl_->face;
     // An oblique face leans its glyphs by about 12 degrees (x += 0.22 y), as italic faces do.
     FT_Matrix slant{0x10000, impl_->oblique ? 0x3800 : 0, 0, 0x10000};
     FT_Set_Transform(face, &slant, nullptr);
-    if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING) != 0) return true;
+    if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING) != 0) return Outcome::failure();
     FT_GlyphSlot slot = face->glyph;
     if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-        return true;
+        return Outcome::failure();
     const FT_Bitmap& bitmap = slot->bitmap;
     // Only 8-bit coverage is handed out; a face of two-level or colour bitmaps draws nothing.
-    if (bitmap.rows > 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < 0)) return true;
+    if (bitmap.rows > 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < 0))
+        return Outcome::failure();
     glyph.pixels = bitmap.buffer;
     glyph.pitch = bitmap.pitch;
     glyph.width = static_cast<int>(bitmap.width);
@@ -106,7 +107,7 @@ bool FontFace::render(char32_t character, Glyph& glyph) {
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.advance = static_cast<int>(slot->advance.x >> 6);
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
 class FontFace {
@@ -39,8 +41,8 @@ public:
     FontFace& operator=(const FontFace&) = delete;
 
     // Asks for a cell (ascender plus descender) of that many pixels; asking again for the current
-    // height does nothing. True on failure (a bitmap face without that size, a size of 0).
-    [[nodiscard]] bool setCellHeight(int pixels);
+    // height does nothing. Fails for a bitmap face without that size, and for a size of 0.
+    [[nodiscard]] Outcome setCellHeight(int pixels);
     int getCellHeight() const { return cellHeight_; }
     // Bold by emboldening the outlines, italic by slanting them, for faces that lack those styles.
     void setSynthetic(bool embolden, bool oblique);
@@ -53,8 +55,8 @@ public:
     // Strike-out and underline placement; zeros when the face does not say.
     Lines getLines() const;
 
-    // Renders a Unicode character without hinting. True when the face cannot load or render it.
-    [[nodiscard]] bool render(char32_t character, Glyph& glyph);
+    // Renders a Unicode character without hinting; fails when the face cannot load or render it.
+    [[nodiscard]] Outcome render(char32_t character, Glyph& glyph);
 
 private:
     FontFace() = default;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 namespace {
 
@@ -33,9 +35,9 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
+Outcome readWholeFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Outcome::failure();
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxConfigBytes;
     if (ok) {
@@ -48,7 +50,7 @@ bool readWholeFile(const std::string& path, std::string& text) {
         }
     }
     ::close(fd);
-    return ok;
+    return Outcome::successIf(ok);
 }
 
 // The text of an element with the five predefined entities replaced and the ends trimmed.
@@ -194,7 +196,7 @@ FontProbe::FontProbe() {
 
 void FontProbe::readConfig(const std::string& path) {
     std::string raw;
-    if (!readWholeFile(path, raw)) return;
+    if (readWholeFile(path, raw).failed()) return;
     const std::string xml = withoutComments(raw);
     const std::string configDir = directoryOf(path);
     for (const Element& dir : elements(xml, "dir")) {

@@ -87,14 +87,14 @@ FcPattern* matchFace(const std::string& utf8, bool bold, bool italic) {
     return match;
 }
 
-// The file and face index of a matched face; true when it names no file.
-bool faceFile(FcPattern* match, std::string& path, int& index) {
+// The file and face index of a matched face; fails when it names no file.
+Outcome faceFile(FcPattern* match, std::string& path, int& index) {
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return true;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return Outcome::failure();
     path = reinterpret_cast<const char*>(file);
     index = 0;
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    return path.empty();
+    return Outcome::successIf(!path.empty());
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ std::vector<FontFamily> enumerateFontFamilies() {
     }
 
     for (auto& [utf8, family] : byName) {
-        if (convertCharset(utf8, "UTF-8", charsetName(gameCharset()), family.name)) continue;
+        if (convertCharset(utf8, "UTF-8", charsetName(gameCharset()), family.name).failed()) continue;
         result.push_back(family);
     }
     // By the name the game sees, whose byte order is not that of UTF-8.
@@ -153,32 +153,32 @@ std::vector<FontFamily> enumerateFontFamilies() {
 bool anyFontInstalled() {
     if (FontProbe().findFont()) return true;
     FontMatch any;
-    return !matchSystemFont("", false, false, any);
+    return matchSystemFont("", false, false, any).ok();
 }
 
-bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes) {
+Outcome readFontFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return true;
+    if (!in) return Outcome::failure();
     std::streamoff size = in.tellg();
-    if (size <= 0 || size > kMaxFontFileBytes) return true;
+    if (size <= 0 || size > kMaxFontFileBytes) return Outcome::failure();
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
         bytes.clear();
-        return true;
+        return Outcome::failure();
     }
-    return false;
+    return Outcome::success();
 }
 
-bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector<uint8_t>& bytes,
-                  int& faceIndex) {
+Outcome loadFontFile(const std::string& family, bool bold, bool italic, std::vector<uint8_t>& bytes,
+                     int& faceIndex) {
     std::string utf8;
     if (family.empty() || !fontconfigReady() ||
-        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8)) {
-        return true;
+        convertCharset(family, charsetName(gameCharset()), "UTF-8", utf8).failed()) {
+        return Outcome::failure();
     }
     FcPattern* match = matchFace(utf8, bold, italic);
-    if (!match) return true;
+    if (!match) return Outcome::failure();
     // fontconfig always offers something; only the family asked for counts.
     bool sameFamily = false;
     FcChar8* name = nullptr;
@@ -187,21 +187,21 @@ bool loadFontFile(const std::string& family, bool bold, bool italic, std::vector
     }
     std::string path;
     int index = 0;
-    const bool noFile = !sameFamily || faceFile(match, path, index);
+    const bool noFile = !sameFamily || faceFile(match, path, index).failed();
     FcPatternDestroy(match);
-    if (noFile || readFontFile(path, bytes)) return true;
+    if (noFile || readFontFile(path, bytes).failed()) return Outcome::failure();
     faceIndex = index;
-    return false;
+    return Outcome::success();
 }
 
-bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
-    if (!fontconfigReady()) return true;
+Outcome matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
+    if (!fontconfigReady()) return Outcome::failure();
     // A name that does not convert is no family's: the substitute draws it.
     const std::string utf8 = convertCharsetLenient(face, charsetName(gameCharset()), "UTF-8", "?");
     FcPattern* match = matchFace(utf8, bold, italic);
-    if (!match) return true;
+    if (!match) return Outcome::failure();
     FontMatch found;
-    const bool noFile = faceFile(match, found.path, found.faceIndex);
+    const bool noFile = faceFile(match, found.path, found.faceIndex).failed();
     found.substituted = true;
     FcChar8* name = nullptr;
     for (int n = 0; found.substituted && FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch;
@@ -220,11 +220,11 @@ bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch&
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(match, FC_SLANT, 0, &slant);
     FcPatternDestroy(match);
-    if (noFile) return true;
+    if (noFile) return Outcome::failure();
     found.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
     found.oblique = italic && slant == FC_SLANT_ROMAN;
     result = std::move(found);
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

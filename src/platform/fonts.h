@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
 struct FontFamily {
@@ -21,10 +23,10 @@ struct FontFamily {
 std::vector<FontFamily> enumerateFontFamilies();
 
 // Reads the file of the installed face that best matches a family (game charset) and style.
-// `faceIndex` is the face inside a font collection. True on failure, also when the family is not
-// installed (no substitute is taken).
-[[nodiscard]] bool loadFontFile(const std::string& family, bool bold, bool italic,
-                                std::vector<uint8_t>& bytes, int& faceIndex);
+// `faceIndex` is the face inside a font collection. Fails also when the family is not installed (no
+// substitute is taken).
+[[nodiscard]] Outcome loadFontFile(const std::string& family, bool bold, bool italic,
+                                   std::vector<uint8_t>& bytes, int& faceIndex);
 
 // Where an installed face lies, and what its style lacks of the one asked for.
 struct FontMatch {
@@ -37,15 +39,15 @@ struct FontMatch {
 };
 
 // The installed face that fontconfig picks for a face name (game charset) and style in Japanese
-// text; a name no family has gets the best substitute. True only when no font is installed at all.
-[[nodiscard]] bool matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& match);
+// text; a name no family has gets the best substitute. Fails only when no font is installed at all.
+[[nodiscard]] Outcome matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& match);
 
 // True when any font is installed that text can draw with. Answered without starting fontconfig
 // when a font file is found where its configuration points (see font_probe.h), so that a start-up
 // pays for fontconfig only when the first text needs a face; otherwise fontconfig decides.
 bool anyFontInstalled();
 
-// Reads a whole font file (at most 256 MiB). True on failure.
-[[nodiscard]] bool readFontFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads a whole font file (at most 256 MiB).
+[[nodiscard]] Outcome readFontFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace velorin::platform

@@ -50,7 +50,9 @@ const Listing& listingOf(const std::string& dir) {
     return g_listings.emplace(dir, std::move(listing)).first->second;
 }
 
-bool statPath(const std::string& osPath, struct stat& st) { return ::stat(osPath.c_str(), &st) != 0; }
+Outcome statPath(const std::string& osPath, struct stat& st) {
+    return Outcome::successIf(::stat(osPath.c_str(), &st) == 0);
+}
 
 bool isAscii(const std::string& s) {
     for (char c : s) {
@@ -59,20 +61,20 @@ bool isAscii(const std::string& s) {
     return true;
 }
 
-// True when the path does not convert; `utf8` then holds what converts.
-bool convertPath(const std::string& enginePath, std::string& utf8) {
+// Fails when the path does not convert; `utf8` then holds what converts.
+Outcome convertPath(const std::string& enginePath, std::string& utf8) {
     bool failed = false;
     // ASCII is the same in every game charset (CP932 keeps 0x5C and 0x7E as ASCII), so the common
     // case needs no converter.
     if (gameCharset() == 2 || isAscii(enginePath)) {
         utf8 = enginePath;
-    } else if (convertCharset(enginePath, charsetName(gameCharset()), "UTF-8", utf8)) {
+    } else if (convertCharset(enginePath, charsetName(gameCharset()), "UTF-8", utf8).failed()) {
         failed = true;
         utf8 = gameToUtf8(enginePath);
     }
     // After the conversion: in Shift_JIS the byte 0x5C may be the second byte of a character.
     std::replace(utf8.begin(), utf8.end(), '\\', '/');
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 std::string toUtf8Path(const std::string& enginePath) {
@@ -97,7 +99,7 @@ std::string resolveCase(const std::string& path) {
     for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
          slash = path.rfind('/', slash - 1)) {
         struct stat st;
-        if (statPath(path.substr(0, slash), st)) continue;
+        if (statPath(path.substr(0, slash), st).failed()) continue;
         out = path.substr(0, slash + 1);
         pos = slash + 1;
         break;
@@ -135,12 +137,14 @@ std::string toOsPath(const std::string& enginePath) {
     std::string path = toUtf8Path(enginePath);
     if (path.empty()) return path;
     struct stat st;
-    if (!statPath(path, st)) return path;
+    if (statPath(path, st).ok()) return path;
     return resolveCase(path);
 }
 
-bool toOsName(const std::string& enginePath, std::string& utf8) {
-    return convertPath(enginePath, utf8) || utf8.find('\0') != std::string::npos;
+std::optional<std::string> toOsName(const std::string& enginePath) {
+    std::string utf8;
+    if (convertPath(enginePath, utf8).failed() || utf8.find('\0') != std::string::npos) return std::nullopt;
+    return utf8;
 }
 
 std::string toEnginePath(const std::string& osPath) {
@@ -184,67 +188,67 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
 
 bool fileExists(const std::string& enginePath) {
     struct stat st;
-    return !statPath(toOsPath(enginePath), st);
+    return statPath(toOsPath(enginePath), st).ok();
 }
 
 bool isDirectory(const std::string& enginePath) {
     struct stat st;
-    return !statPath(toOsPath(enginePath), st) && S_ISDIR(st.st_mode);
+    return statPath(toOsPath(enginePath), st).ok() && S_ISDIR(st.st_mode);
 }
 
 bool isRegularFile(const std::string& enginePath) {
     struct stat st;
-    return !statPath(toOsPath(enginePath), st) && S_ISREG(st.st_mode);
+    return statPath(toOsPath(enginePath), st).ok() && S_ISREG(st.st_mode);
 }
 
 int64_t fileSize(const std::string& enginePath) {
     struct stat st;
-    if (statPath(toOsPath(enginePath), st) || !S_ISREG(st.st_mode)) return -1;
+    if (statPath(toOsPath(enginePath), st).failed() || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-bool fileModificationTime(const std::string& enginePath, int64_t& seconds) {
+Outcome fileModificationTime(const std::string& enginePath, int64_t& seconds) {
     struct stat st;
-    if (statPath(toOsPath(enginePath), st)) return true;
+    if (statPath(toOsPath(enginePath), st).failed()) return Outcome::failure();
     seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    return false;
+    return Outcome::success();
 }
 
-bool diskFreeBytes(const std::string& enginePath, uint64_t& bytes) {
+Outcome diskFreeBytes(const std::string& enginePath, uint64_t& bytes) {
     const std::string osPath = toOsPath(enginePath);
     const size_t slash = osPath.rfind('/');
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
                                                              : osPath.substr(0, slash);
     struct statvfs disk;
-    if (::statvfs(directory.c_str(), &disk) != 0) return true;
+    if (::statvfs(directory.c_str(), &disk) != 0) return Outcome::failure();
     bytes = static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
-    return false;
+    return Outcome::success();
 }
 
-bool createDirectory(const std::string& enginePath) {
+Outcome createDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty()) return true;
+    if (osPath.empty()) return Outcome::failure();
     bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
     forgetListings();
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool removeFile(const std::string& enginePath) {
+Outcome removeFile(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty()) return true;
+    if (osPath.empty()) return Outcome::failure();
     bool failed = std::remove(osPath.c_str()) != 0;
     forgetListings();
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
+Outcome renameFile(const std::string& fromEnginePath, const std::string& toEnginePathArg) {
     std::string from = toOsPath(fromEnginePath);
     std::string to = toOsPath(toEnginePathArg);
-    if (from.empty() || to.empty()) return true;
-    bool failed = detail::renameSynced(from, to);
+    if (from.empty() || to.empty()) return Outcome::failure();
+    bool failed = detail::renameSynced(from, to).failed();
     forgetListings();
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 std::string getCurrentDirectory() {
@@ -256,12 +260,12 @@ std::string getCurrentDirectory() {
     return toEnginePath(buf.data());
 }
 
-bool setCurrentDirectory(const std::string& enginePath) {
+Outcome setCurrentDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
-    if (osPath.empty() || ::chdir(osPath.c_str()) != 0) return true;
+    if (osPath.empty() || ::chdir(osPath.c_str()) != 0) return Outcome::failure();
     // Relative listings were taken against the old directory.
     forgetListings();
-    return false;
+    return Outcome::success();
 }
 
 std::string getExecutableOsPath() {

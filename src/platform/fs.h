@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/outcome.h"
 
 namespace velorin::platform {
 
@@ -21,9 +24,9 @@ namespace velorin::platform {
 // does not exist, every component that differs only in case replaced by the one on disk. Components
 // that match nothing stay as given (so a path to a file not yet created keeps its existing directories).
 std::string toOsPath(const std::string& enginePath);
-// The OS form of an engine path as written (UTF-8, '/' separators), nothing matched on disk. True when
-// it does not convert, or holds a NUL (the OS would see only the bytes before it).
-[[nodiscard]] bool toOsName(const std::string& enginePath, std::string& utf8);
+// The OS form of an engine path as written (UTF-8, '/' separators), nothing matched on disk. Empty
+// when it does not convert, or holds a NUL (the OS would see only the bytes before it).
+std::optional<std::string> toOsName(const std::string& enginePath);
 // The engine form of an OS path: UTF-8 to the game's charset, '/' turned into '\'.
 std::string toEnginePath(const std::string& osPath);
 // An engine path as a person should read it, in a message: the OS form ('/' separators, nothing
@@ -42,30 +45,30 @@ bool isDirectory(const std::string& enginePath);
 bool isRegularFile(const std::string& enginePath);
 // The size of a regular file in bytes, -1 when it cannot be taken.
 int64_t fileSize(const std::string& enginePath);
-// Last modification time in seconds since 1970 (UTC). True on failure.
-[[nodiscard]] bool fileModificationTime(const std::string& enginePath, int64_t& seconds);
+// Last modification time in seconds since 1970 (UTC).
+[[nodiscard]] Outcome fileModificationTime(const std::string& enginePath, int64_t& seconds);
 // The bytes an unprivileged process may still write on the file system that holds the file
-// `enginePath`, which need not exist yet (its directory is asked). True on failure.
-[[nodiscard]] bool diskFreeBytes(const std::string& enginePath, uint64_t& bytes);
+// `enginePath`, which need not exist yet (its directory is asked).
+[[nodiscard]] Outcome diskFreeBytes(const std::string& enginePath, uint64_t& bytes);
 
-// Creates one directory level (mode 0777 less the umask). True on failure; an existing directory
-// counts as failure, as it did for the original's CreateDirectory.
-[[nodiscard]] bool createDirectory(const std::string& enginePath);
-// Removes a file or an empty directory. True on failure.
-[[nodiscard]] bool removeFile(const std::string& enginePath);
+// Creates one directory level (mode 0777 less the umask). An existing directory counts as a
+// failure, as it did for the original's CreateDirectory.
+[[nodiscard]] Outcome createDirectory(const std::string& enginePath);
+// Removes a file or an empty directory.
+[[nodiscard]] Outcome removeFile(const std::string& enginePath);
 // Renames, replacing an existing target file; the file's bytes are synced to the disk before and the
-// directory after, as replaceFile does. True on failure.
-[[nodiscard]] bool renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
+// directory after, as replaceFile does.
+[[nodiscard]] Outcome renameFile(const std::string& fromEnginePath, const std::string& toEnginePath);
 
 // Replaces the file by the given bytes (the parts written one after another) so that no crash, full
 // disk or failed write ever leaves it half written: the bytes go to a new file beside it, which is
 // flushed to the disk and then renamed over it (the directory is synced afterwards as far as it
-// can be). True on failure, with a short reason in `error`; the old file is then untouched and the
-// new one removed. Bytes that make a library or program, or a file in place that is one, are
+// can be). A failure gives a short reason in `error`, leaves the old file untouched and removes the
+// new one. Bytes that make a library or program, or a file in place that is one, are
 // refused there (staged_file.h's placeFile), as for every write. The directory must exist. A file that
 // already holds exactly these bytes is left as it is, only its modification time set to now.
-[[nodiscard]] bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
-                               std::string& error);
+[[nodiscard]] Outcome replaceFile(const std::string& enginePath,
+                                  std::initializer_list<std::string_view> parts, std::string& error);
 
 // Test seam of replaceFile and CStagedFile (staged_file.h): from now on, the n-th step (1-based, counted
 // across calls) fails as if the OS had reported an I/O error; 0 disarms it. The steps: creating the new
@@ -78,8 +81,7 @@ bool replaceStepArmed();
 
 // The process's current directory in engine form ("" when it cannot be taken).
 std::string getCurrentDirectory();
-// True on failure.
-[[nodiscard]] bool setCurrentDirectory(const std::string& enginePath);
+[[nodiscard]] Outcome setCurrentDirectory(const std::string& enginePath);
 
 // The running executable's full path in engine form (from /proc/self/exe); "" when unknown.
 std::string getExecutablePath();

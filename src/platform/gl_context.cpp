@@ -19,9 +19,9 @@ void destroyGlContext(GlContext* context) {
     if (context && runningBackend()) runningBackend()->destroyGlContext(context);
 }
 
-bool makeGlContextCurrent(HWND hwnd, GlContext* context) {
+Outcome makeGlContextCurrent(HWND hwnd, GlContext* context) {
     detail::Window* w = findWindow(hwnd);
-    if (!w || !context) return true;
+    if (!w || !context) return Outcome::failure();
     return backend().makeGlContextCurrent(*w, context);
 }
 

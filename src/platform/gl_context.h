@@ -15,8 +15,7 @@ struct GlContext;
 GlContext* createGlContext(HWND hwnd);
 // Null does nothing.
 void destroyGlContext(GlContext* context);
-// True on failure.
-bool makeGlContextCurrent(HWND hwnd, GlContext* context);
+[[nodiscard]] Outcome makeGlContextCurrent(HWND hwnd, GlContext* context);
 // Shows what was drawn into the window's default framebuffer.
 void swapGlBuffers(HWND hwnd);
 // A GL function of the current context; null when the driver lacks it or there is no GL.

@@ -108,8 +108,8 @@ struct GlDevice::Functions {
     // Optional: only robust contexts report a reset.
     GLenum (*GetGraphicsResetStatus)();
 
-    // True when a required function is missing.
-    bool load() {
+    // Fails when a required function is missing.
+    Outcome load() {
         bool missing = false;
         const auto get = [&missing](auto& fn, const char* name, bool required = true) {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(getGlProcAddress(name));
@@ -163,7 +163,7 @@ struct GlDevice::Functions {
         get(DrawArrays, "glDrawArrays");
         get(Finish, "glFinish");
         get(GetGraphicsResetStatus, "glGetGraphicsResetStatus", false);
-        return missing;
+        return Outcome::failureIf(missing);
     }
 };
 
@@ -195,31 +195,31 @@ const GlDevice* currentDevice = nullptr;
 
 GlDevice::GlDevice(HWND window) : window(window), gl(std::make_unique<Functions>()) {}
 
-bool GlDevice::makeCurrent() {
-    if (!context) return false;
-    if (currentDevice == this) return true;
-    if (makeGlContextCurrent(window, context)) return false;
+Outcome GlDevice::makeCurrent() {
+    if (!context) return Outcome::failure();
+    if (currentDevice == this) return Outcome::success();
+    if (makeGlContextCurrent(window, context).failed()) return Outcome::failure();
     currentDevice = this;
-    return true;
+    return Outcome::success();
 }
 
 GlDevice::~GlDevice() { stop(); }
 
 std::unique_ptr<GlDevice> GlDevice::create(HWND window) {
     std::unique_ptr<GlDevice> device(new GlDevice(window));
-    if (device->start()) return nullptr;
+    if (device->start().failed()) return nullptr;
     return device;
 }
 
-bool GlDevice::start() {
+Outcome GlDevice::start() {
     context = createGlContext(window);
-    if (!context) return true;
+    if (!context) return Outcome::failure();
     // A new context is made current.
     currentDevice = this;
-    if (gl->load()) {
+    if (gl->load().failed()) {
         detail::diagnostic("the GL driver lacks OpenGL 3.3 functions");
         stop();
-        return true;
+        return Outcome::failure();
     }
     objects = std::make_unique<Objects>();
     const auto compile = [this](GLenum kind, const char* text) -> GLuint {
@@ -243,7 +243,7 @@ bool GlDevice::start() {
         if (vertex) gl->DeleteShader(vertex);
         if (fragment) gl->DeleteShader(fragment);
         stop();
-        return true;
+        return Outcome::failure();
     }
     GLuint program = gl->CreateProgram();
     gl->AttachShader(program, vertex);
@@ -259,7 +259,7 @@ bool GlDevice::start() {
         detail::diagnostic(std::string("cannot link the GL program: ") + log);
         gl->DeleteProgram(program);
         stop();
-        return true;
+        return Outcome::failure();
     }
     objects->program = program;
     auto& u = objects->u;
@@ -279,14 +279,14 @@ bool GlDevice::start() {
     gl->PixelStorei(kPackAlignment, 1);
     ++generation;
     driverLoss = false;
-    return false;
+    return Outcome::success();
 }
 
 void GlDevice::stop() {
     // A context the driver reset has no objects left to delete.
     driverLoss =
         driverLoss || (context && gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError);
-    if (context && objects && !driverLoss && makeCurrent()) {
+    if (context && objects && !driverLoss && makeCurrent().ok()) {
         for (const auto& [texture, framebuffer] : objects->framebuffers)
             gl->DeleteFramebuffers(1, &framebuffer);
         if (objects->vertexArray) gl->DeleteVertexArrays(1, &objects->vertexArray);
@@ -304,14 +304,14 @@ bool GlDevice::isLost() const {
     return gl->GetGraphicsResetStatus && gl->GetGraphicsResetStatus() != kNoError;
 }
 
-bool GlDevice::reset() {
+Outcome GlDevice::reset() {
     stop();
     forcedLoss = false;
     return start();
 }
 
 GlTexture GlDevice::createTexture(int width, int height, bool single) {
-    if (!objects || !makeCurrent() || width <= 0 || height <= 0) return 0;
+    if (!objects || makeCurrent().failed() || width <= 0 || height <= 0) return 0;
     GLuint texture = 0;
     gl->GenTextures(1, &texture);
     gl->ActiveTexture(kTexture0);
@@ -330,7 +330,7 @@ GlTexture GlDevice::createTexture(int width, int height, bool single) {
 }
 
 void GlDevice::deleteTexture(GlTexture texture) {
-    if (!objects || !makeCurrent() || !texture) return;
+    if (!objects || makeCurrent().failed() || !texture) return;
     if (auto it = objects->framebuffers.find(texture); it != objects->framebuffers.end()) {
         gl->DeleteFramebuffers(1, &it->second);
         objects->framebuffers.erase(it);
@@ -341,7 +341,7 @@ void GlDevice::deleteTexture(GlTexture texture) {
 
 void GlDevice::upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels,
                       int pitch) {
-    if (!objects || !makeCurrent() || !texture || !pixels) return;
+    if (!objects || makeCurrent().failed() || !texture || !pixels) return;
     const int bytes = single ? 1 : 4;
     gl->ActiveTexture(kTexture0);
     gl->BindTexture(kTexture2D, texture);
@@ -366,23 +366,23 @@ unsigned GlDevice::framebufferOf(GlTexture texture) {
     return framebuffer;
 }
 
-bool GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch) {
-    if (!objects || !makeCurrent() || !texture || !pixels) return true;
+Outcome GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch) {
+    if (!objects || makeCurrent().failed() || !texture || !pixels) return Outcome::failure();
     const GLuint framebuffer = framebufferOf(texture);
-    if (!framebuffer) return true;
+    if (!framebuffer) return Outcome::failure();
     gl->BindFramebuffer(kReadFramebuffer, framebuffer);
     gl->PixelStorei(kPackRowLength, pitch / 4);
     gl->ReadPixels(0, 0, width, height, kBgra, kUnsignedByte, pixels);
     gl->PixelStorei(kPackRowLength, 0);
     // The draw target stays bound for drawing.
     if (objects->target) gl->BindFramebuffer(kFramebuffer, framebufferOf(objects->target));
-    return false;
+    return Outcome::success();
 }
 
-bool GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) {
-    if (!objects || !makeCurrent() || !texture) return true;
+Outcome GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) {
+    if (!objects || makeCurrent().failed() || !texture) return Outcome::failure();
     const GLuint framebuffer = framebufferOf(texture);
-    if (!framebuffer) return true;
+    if (!framebuffer) return Outcome::failure();
     gl->BindFramebuffer(kFramebuffer, framebuffer);
     gl->Viewport(0, 0, width, height);
     gl->ColorMask(1, 1, 1, opaque ? 0 : 1);
@@ -390,11 +390,11 @@ bool GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) 
     objects->targetWidth = width;
     objects->targetHeight = height;
     objects->targetOpaque = opaque;
-    return false;
+    return Outcome::success();
 }
 
 void GlDevice::clearTarget(uint32_t bgra) {
-    if (!objects || !makeCurrent() || !objects->target) return;
+    if (!objects || makeCurrent().failed() || !objects->target) return;
     const auto channel = [bgra](int shift) { return float((bgra >> shift) & 255) / 255.0f; };
     gl->ColorMask(1, 1, 1, 1);
     gl->ClearColor(channel(16), channel(8), channel(0), objects->targetOpaque ? 1.0f : channel(24));
@@ -403,7 +403,7 @@ void GlDevice::clearTarget(uint32_t bgra) {
 }
 
 void GlDevice::draw(const GlQuad& quad) {
-    if (!objects || !makeCurrent() || !objects->target || !quad.source) return;
+    if (!objects || makeCurrent().failed() || !objects->target || !quad.source) return;
     if (quad.right <= quad.left || quad.bottom <= quad.top) return;
     const auto& u = objects->u;
     gl->UseProgram(objects->program);
@@ -475,11 +475,11 @@ bool GlDevice::copyDestination(const GlQuad& quad) {
 }
 
 void GlDevice::present(GlTexture backBuffer, int width, int height) {
-    if (!objects || !makeCurrent() || !backBuffer || isLost()) return;
+    if (!objects || makeCurrent().failed() || !backBuffer || isLost()) return;
     if (glContextsAreOffscreen()) {
         std::vector<uint8_t>& pixels = objects->scratch;
         pixels.resize(size_t(width) * height * 4);
-        if (read(backBuffer, width, height, pixels.data(), width * 4)) return;
+        if (read(backBuffer, width, height, pixels.data(), width * 4).failed()) return;
         for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
         presentFrame(window, reinterpret_cast<const uint32_t*>(pixels.data()), width, height, width * 4);
         return;
@@ -487,7 +487,7 @@ void GlDevice::present(GlTexture backBuffer, int width, int height) {
     const GLuint framebuffer = framebufferOf(backBuffer);
     if (!framebuffer) return;
     RECT client{};
-    if (getClientRect(window, client)) return;
+    if (getClientRect(window, client).failed()) return;
     const int windowHeight = client.bottom - client.top;
     gl->BindFramebuffer(kReadFramebuffer, framebuffer);
     gl->BindFramebuffer(kDrawFramebuffer, 0);
@@ -499,7 +499,8 @@ void GlDevice::present(GlTexture backBuffer, int width, int height) {
                         kNearest);
     swapGlBuffers(window);
     if (objects->target) {
-        setTarget(objects->target, objects->targetWidth, objects->targetHeight, objects->targetOpaque);
+        // The target was bound before the swap, in this context: binding it again cannot be refused.
+        (void)setTarget(objects->target, objects->targetWidth, objects->targetHeight, objects->targetOpaque);
     }
 }
 

@@ -74,20 +74,20 @@ public:
     // For tests: behaves from now on as if the driver had lost the context.
     void forceLoss() { forcedLoss = true; }
     // Drops every texture and the context, and makes a new context and program (a new generation).
-    // True on failure: the device stays lost.
-    bool reset();
+    // A failure leaves the device lost.
+    [[nodiscard]] Outcome reset();
 
     // An empty texture: four bytes per pixel, or one when single. 0 on failure.
     GlTexture createTexture(int width, int height, bool single);
     void deleteTexture(GlTexture texture);
     // Replaces the texture's pixels with rows of the engine's layout (pitch bytes apart).
     void upload(GlTexture texture, int width, int height, bool single, const uint8_t* pixels, int pitch);
-    // Reads a four-byte texture's pixels back into rows of the engine's layout. True on failure.
-    bool read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch);
+    // Reads a four-byte texture's pixels back into rows of the engine's layout.
+    [[nodiscard]] Outcome read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch);
 
     // Draws into the texture from now on (a render target made on first use). Opaque targets keep
-    // their fourth byte. True when the texture cannot be drawn into.
-    bool setTarget(GlTexture texture, int width, int height, bool opaque);
+    // their fourth byte. Fails when the texture cannot be drawn into.
+    [[nodiscard]] Outcome setTarget(GlTexture texture, int width, int height, bool opaque);
     // Every pixel of the target to the colour (B, G, R, A as a little-endian value).
     void clearTarget(uint32_t bgra);
     void draw(const GlQuad& quad);
@@ -100,10 +100,10 @@ private:
     struct Functions;
     struct Objects;
     explicit GlDevice(HWND window);
-    bool start();
+    [[nodiscard]] Outcome start();
     void stop();
-    // Makes the device's context current where another device's was. False without a context.
-    bool makeCurrent();
+    // Makes the device's context current where another device's was; fails without a context.
+    [[nodiscard]] Outcome makeCurrent();
     unsigned framebufferOf(GlTexture texture);
     // Copies the target's pixels under the quad for the program to compose onto. True when none lie
     // under it.

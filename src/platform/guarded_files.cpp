@@ -105,25 +105,25 @@ std::FILE* openFile(const CGuardedPath& path, const char* mode) {
     return stream;
 }
 
-bool removeFile(const CGuardedPath& path) {
+Outcome removeFile(const CGuardedPath& path) {
     const int folder = saveFolder(path);
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, path.relative(), last);
-    if (parent < 0) return true;
+    if (parent < 0) return Outcome::failure();
     // A link is removed itself, never what it points at; an empty folder goes as remove() takes it.
     bool failed = ::unlinkat(parent, last.c_str(), 0) != 0;
     if (failed && (errno == EISDIR || errno == EPERM))
         failed = ::unlinkat(parent, last.c_str(), AT_REMOVEDIR) != 0;
     ::close(parent);
     clearPathCache();
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool renameFile(const CGuardedPath& from, const CGuardedPath& to, const char** refused) {
+Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to, const char** refused) {
     if (refused) *refused = nullptr;
     const int fromFolder = saveFolder(from);
     const int toFolder = saveFolder(to);
-    if (fromFolder < 0 || toFolder < 0) return true;
+    if (fromFolder < 0 || toFolder < 0) return Outcome::failure();
     std::string fromLast;
     std::string toLast;
     const int fromParent = detail::openParentBeneath(fromFolder, from.relative(), fromLast);
@@ -132,36 +132,36 @@ bool renameFile(const CGuardedPath& from, const CGuardedPath& to, const char** r
     if (!failed) {
         // As renameFile: the bytes are on the disk before the name changes, the name after.
         syncFile(fromParent, fromLast);
-        failed = detail::placeFile(fromParent, fromLast, toParent, toLast, refused);
+        failed = detail::placeFile(fromParent, fromLast, toParent, toLast, refused).failed();
         if (!failed) (void)::fsync(toParent);
     }
     if (fromParent >= 0) ::close(fromParent);
     if (toParent >= 0) ::close(toParent);
     clearPathCache();
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool createParentDirectories(const CGuardedPath& path) {
+Outcome createParentDirectories(const CGuardedPath& path) {
     const int folder = saveFolder(path);
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, path.relative(), last, true);
-    if (parent < 0) return true;
+    if (parent < 0) return Outcome::failure();
     ::close(parent);
     clearPathCache();
-    return false;
+    return Outcome::success();
 }
 
 namespace {
 
-// The status of a regular file of the save folder, reached through the folder's handle. True on
-// failure, and for anything but a regular file.
-bool statRegularBeneath(const CGuardedPath& path, struct stat& info) {
+// The status of a regular file of the save folder, reached through the folder's handle; fails for
+// anything but a regular file.
+Outcome statRegularBeneath(const CGuardedPath& path, struct stat& info) {
     const int folder = saveFolder(path);
     const int fd = folder < 0 ? -1 : detail::openBeneath(folder, path.relative(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return true;
+    if (fd < 0) return Outcome::failure();
     const bool failed = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
     ::close(fd);
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 }  // namespace
@@ -170,17 +170,18 @@ bool isRegularFile(const CGuardedPath& path) {
     if (!path.isUsable()) return false;
     if (!path.inSaveFolder()) return isRegularFile(path.relative());
     struct stat info {};
-    return !statRegularBeneath(path, info);
+    return statRegularBeneath(path, info).ok();
 }
 
-bool fileModificationTime(const CGuardedPath& path, int64_t& seconds) {
-    if (!path.isUsable()) return true;
+Outcome fileModificationTime(const CGuardedPath& path, int64_t& seconds) {
+    if (!path.isUsable()) return Outcome::failure();
     if (!path.inSaveFolder())
-        return !isRegularFile(path.relative()) || fileModificationTime(path.relative(), seconds);
+        return isRegularFile(path.relative()) ? fileModificationTime(path.relative(), seconds)
+                                              : Outcome::failure();
     struct stat info {};
-    if (statRegularBeneath(path, info)) return true;
+    if (statRegularBeneath(path, info).failed()) return Outcome::failure();
     seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
-    return false;
+    return Outcome::success();
 }
 
 bool saveFolderReplaced(const CGuardedPath& path) {

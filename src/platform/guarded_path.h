@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace velorin {
 class CFileGuard;
 }
@@ -50,24 +52,22 @@ private:
 // a file of the game's data is opened by its name (as the game's own links lead) and only for
 // reading. Null on failure.
 std::FILE* openFile(const CGuardedPath& path, const char* mode);
-// Removes a file of the save folder (never through a link: a link is removed itself). True on failure.
-[[nodiscard]] bool removeFile(const CGuardedPath& path);
-// Renames a file of the save folder over another of it, synced as renameFile is. True on failure;
-// a file that is, or would replace, a library or program is refused (staged_file.h's placeFile), and
-// `refused` then says why.
-[[nodiscard]] bool renameFile(const CGuardedPath& from, const CGuardedPath& to,
-                              const char** refused = nullptr);
+// Removes a file of the save folder (never through a link: a link is removed itself).
+[[nodiscard]] Outcome removeFile(const CGuardedPath& path);
+// Renames a file of the save folder over another of it, synced as renameFile is. A file that is, or would
+// replace, a library or program is refused (staged_file.h's placeFile), and `refused` then says why.
+[[nodiscard]] Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to,
+                                 const char** refused = nullptr);
 // Replaces a file of the save folder by the bytes, as replaceFile(const std::string&, ...) does.
-[[nodiscard]] bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
-                               std::string& error);
-// Creates the missing folders above a file of the save folder, inside it. True when the file's folder
-// is not there afterwards.
-[[nodiscard]] bool createParentDirectories(const CGuardedPath& path);
+[[nodiscard]] Outcome replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
+                                  std::string& error);
+// Creates the missing folders above a file of the save folder, inside it; fails when the file's
+// folder is not there afterwards.
+[[nodiscard]] Outcome createParentDirectories(const CGuardedPath& path);
 // True when a regular file is there (game data: on disk only).
 bool isRegularFile(const CGuardedPath& path);
 // The last-write time of a regular file there, in seconds since the epoch (game data: on disk only).
-// True on failure.
-[[nodiscard]] bool fileModificationTime(const CGuardedPath& path, int64_t& seconds);
+[[nodiscard]] Outcome fileModificationTime(const CGuardedPath& path, int64_t& seconds);
 // True when the path's save folder is no longer where it was opened (it was swapped for a link or
 // another folder): every call on the path fails, and a writer's line says so in these words.
 bool saveFolderReplaced(const CGuardedPath& path);

@@ -90,9 +90,9 @@ struct ScriptEvent {
     std::vector<std::string> candidates;
     int line = 0;
 };
-// Parses a script; on failure returns true and sets `error` to "line N: what".
-[[nodiscard]] bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
-                                    std::string& error);
+// Parses a script; a failure sets `error` to "line N: what".
+[[nodiscard]] Outcome parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
+                                       std::string& error);
 // Replaces the pending scripted input; events fire in order, each once its time or frame has come.
 void setInputScript(std::vector<ScriptEvent> events);
 // Scripted events not yet delivered.
@@ -107,10 +107,10 @@ struct Frame {
     int height = 0;
     std::vector<uint32_t> pixels;  // tightly packed, B, G, R, A bytes in memory, top row first
 };
-// A copy of the last frame presented to any window; false when none was presented.
-bool lastFrame(Frame& frame);
+// A copy of the last frame presented to any window; fails when none was presented.
+[[nodiscard]] Outcome lastFrame(Frame& frame);
 uint64_t presentedFrameCount();
-// Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped). True on failure.
-[[nodiscard]] bool writePng(const Frame& frame, const std::string& path);
+// Writes a frame as an 8-bit RGB PNG (the fourth byte is dropped).
+[[nodiscard]] Outcome writePng(const Frame& frame, const std::string& path);
 
 }  // namespace velorin::platform::headless

@@ -427,17 +427,15 @@ int showCursor(bool show) {
     return s.cursorCounter;
 }
 
-bool getCursorPos(POINT& point) {
+void getCursorPos(POINT& point) {
     POINT live;
     if (backend().queryCursor(live)) input().cursor = live;
     point = input().cursor;
-    return false;
 }
 
-bool setCursorPos(int x, int y) {
+void setCursorPos(int x, int y) {
     input().cursor = POINT{x, y};
     backend().warpCursor(x, y);
-    return false;
 }
 
 SHORT getAsyncKeyState(int vk) {
@@ -467,12 +465,12 @@ HWND getForegroundWindow() {
     return currentForeground();
 }
 
-bool setForegroundWindow(HWND hwnd) {
+Outcome setForegroundWindow(HWND hwnd) {
     Window* w = findWindow(hwnd);
     while (w && w->parent) w = findWindow(w->parent);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     windowSystem().foreground = w->handle;
-    return false;
+    return Outcome::success();
 }
 
 void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data) {
@@ -504,21 +502,21 @@ void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data) {
     if (flags & MOUSEEVENTF_WHEEL) userWheel(nullptr, static_cast<int32_t>(data));
 }
 
-bool getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs) {
+Outcome getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs) {
     auto& batches = input().touchBatches;
     auto it = batches.find(handle);
-    if (it == batches.end() || !inputs) return true;
+    if (it == batches.end() || !inputs) return Outcome::failure();
     for (UINT i = 0; i < count && i < it->second.size(); ++i) inputs[i] = it->second[i];
-    return false;
+    return Outcome::success();
 }
 
 void closeTouchInputHandle(LPARAM handle) { input().touchBatches.erase(handle); }
 
-bool registerTouchWindow(HWND hwnd) {
+Outcome registerTouchWindow(HWND hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     w->touch = true;
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

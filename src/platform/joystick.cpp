@@ -27,11 +27,11 @@ VirtualJoystick& virtualJoystick() {
 
 class HeadlessJoystick : public Joystick {
 public:
-    [[nodiscard]] bool read(JoystickState& state) override {
+    [[nodiscard]] Outcome read(JoystickState& state) override {
         const VirtualJoystick& device = virtualJoystick();
-        if (!device.attached) return true;
+        if (!device.attached) return Outcome::failure();
         state = device.state;
-        return false;
+        return Outcome::success();
     }
 };
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
 struct JoystickState {
@@ -28,9 +30,9 @@ struct JoystickState {
 class Joystick {
 public:
     virtual ~Joystick() = default;
-    // The device's state now. True on failure (the device is gone or did not answer); `state` is
-    // then left alone. A device that was unplugged is looked for again by later reads.
-    [[nodiscard]] virtual bool read(JoystickState& state) = 0;
+    // The device's state now. A failure (the device is gone or did not answer) leaves `state` alone. A device
+    // that was unplugged is looked for again by later reads.
+    [[nodiscard]] virtual Outcome read(JoystickState& state) = 0;
 };
 
 // The first attached joystick of the running backend, or null when there is none.

@@ -78,7 +78,7 @@ std::unique_ptr<MessageBoxPicture> MessageBoxPicture::create(const std::string& 
             if (box->glyphs_.count(c)) continue;
             Glyph& kept = box->glyphs_[c];
             FontFace::Glyph glyph;
-            if (face.render(c, glyph)) continue;
+            if (face.render(c, glyph).failed()) continue;
             kept.width = glyph.width;
             kept.rows = glyph.rows;
             kept.left = glyph.left;

@@ -53,9 +53,9 @@ void showFollowing(HWND hwnd, int command, LPARAM lParam) {
 
 using namespace detail;
 
-bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+Outcome postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     backend();
-    if (hwnd && !findWindow(hwnd)) return true;
+    if (hwnd && !findWindow(hwnd)) return Outcome::failure();
     MSG msg;
     msg.hwnd = hwnd;
     msg.message = message;
@@ -64,7 +64,7 @@ bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.time = timeGetTime();
     msg.pt = trackedCursor();
     windowSystem().queue.push_back(msg);
-    return false;
+    return Outcome::success();
 }
 
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -59,7 +59,8 @@ std::vector<std::string> nativeLibraryFiles(const std::string& name) {
 
 void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
     std::string utf8;
-    if (name.empty() || convertCharset(name, charsetName(gameCharset()), "UTF-8", utf8)) return nullptr;
+    if (name.empty() || convertCharset(name, charsetName(gameCharset()), "UTF-8", utf8).failed())
+        return nullptr;
     // A script names a plug-in; it must not reach a library elsewhere on the system.
     if (utf8.find_first_of("/\\:") != std::string::npos || utf8.find("..") != std::string::npos) {
         detail::diagnostic("refused to load the plug-in \"" + utf8 +
@@ -91,7 +92,8 @@ void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) 
 std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file) {
     std::vector<std::string> targets;
     std::string utf8;
-    if (file.empty() || convertCharset(file, charsetName(gameCharset()), "UTF-8", utf8)) return targets;
+    if (file.empty() || convertCharset(file, charsetName(gameCharset()), "UTF-8", utf8).failed())
+        return targets;
     const std::string folder = detail::realOsPath(toOsPath(gameFolder));
     if (folder.empty()) return targets;
     std::string path = findInFolder(folder, utf8);

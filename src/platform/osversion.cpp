@@ -6,16 +6,16 @@
 
 namespace velorin::platform {
 
-bool getOsVersion(int& major, int& minor) {
+Outcome getOsVersion(int& major, int& minor) {
     utsname name{};
-    if (uname(&name) != 0) return true;
+    if (uname(&name) != 0) return Outcome::failure();
     int a = 0;
     int b = 0;
     int n = std::sscanf(name.release, "%d.%d", &a, &b);
-    if (n < 1 || a < 0 || b < 0) return true;
+    if (n < 1 || a < 0 || b < 0) return Outcome::failure();
     major = a;
     minor = n == 2 ? b : 0;
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

@@ -138,18 +138,18 @@ void startup() {
     startHeadless();
 }
 
-bool startup(Backend which) {
+Outcome startup(Backend which) {
     using namespace detail;
     Lifecycle& l = lifecycle();
-    if (l.backend) return l.backend->kind() != which;
+    if (l.backend) return Outcome::successIf(l.backend->kind() == which);
     if (which == Backend::Headless) {
         startHeadless();
-        return false;
+        return Outcome::success();
     }
     auto sdl = makeSdlBackend();
-    if (!sdl) return true;
+    if (!sdl) return Outcome::failure();
     install(std::move(sdl));
-    return false;
+    return Outcome::success();
 }
 
 Backend currentBackend() { return detail::backend().kind(); }

@@ -4,6 +4,7 @@
 // VELORIN_PLATFORM=sdl|headless chooses the backend; without it the sdl backend runs when a display
 // exists (DISPLAY or WAYLAND_DISPLAY set and SDL video starts), else the headless one. Every
 // platform entry starts the backend on first use, so calling startup() is optional.
+#include "platform/outcome.h"
 
 namespace velorin::platform {
 
@@ -11,9 +12,9 @@ enum class Backend { Sdl, Headless };
 
 // Starts the backend chosen by the environment, once; later calls do nothing.
 void startup();
-// Starts the given backend. True on failure (another backend runs, or SDL video cannot start);
-// starting the one that already runs succeeds.
-[[nodiscard]] bool startup(Backend backend);
+// Starts the given backend. Fails when another backend runs, or SDL video cannot start; starting
+// the one that already runs succeeds.
+[[nodiscard]] Outcome startup(Backend backend);
 // The running backend (starting the default one when none runs).
 Backend currentBackend();
 // Writes the headless screenshot (VELORIN_SCREENSHOT), drops every remaining window without sending

@@ -4,10 +4,11 @@
 
 namespace velorin::platform {
 
-bool writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
+Outcome writePrivateFile(const CGuardedPath& path, const std::string& bytes) {
     CStagedFile file;
     std::string error;
-    return file.open(path, error, 0600) || file.write(bytes, error) || file.commit(error);
+    if (file.open(path, error, 0600).failed() || file.write(bytes, error).failed()) return Outcome::failure();
+    return file.commit(error);
 }
 
 }  // namespace velorin::platform

@@ -7,7 +7,7 @@
 namespace velorin::platform {
 
 // Writes `bytes` to a new file of mode 0600 beside the file of the save folder (reached through the
-// folder's handle) and renames it over that file. True on failure; the old file then stays.
-[[nodiscard]] bool writePrivateFile(const CGuardedPath& path, const std::string& bytes);
+// folder's handle) and renames it over that file; a failure leaves the old file.
+[[nodiscard]] Outcome writePrivateFile(const CGuardedPath& path, const std::string& bytes);
 
 }  // namespace velorin::platform

@@ -52,41 +52,41 @@ bool alreadyHolds(int fd, std::initializer_list<std::string_view> parts) {
     return same;
 }
 
-bool writeWhole(CStagedFile& file, std::initializer_list<std::string_view> parts, std::string& error) {
+Outcome writeWhole(CStagedFile& file, std::initializer_list<std::string_view> parts, std::string& error) {
     for (std::string_view part : parts) {
-        if (file.write(part, error)) return true;
+        if (file.write(part, error).failed()) return Outcome::failure();
     }
     return file.commit(error);
 }
 
 }  // namespace
 
-bool replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
-                 std::string& error) {
+Outcome replaceFile(const std::string& enginePath, std::initializer_list<std::string_view> parts,
+                    std::string& error) {
     const std::string osPath = toOsPath(enginePath);
     if (osPath.empty()) {
         error = "empty path";
-        return true;
+        return Outcome::failure();
     }
     if (alreadyHolds(::open(osPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), parts))
-        return false;
+        return Outcome::success();
     CStagedFile file;
-    if (file.open(enginePath, error)) return true;
+    if (file.open(enginePath, error).failed()) return Outcome::failure();
     return writeWhole(file, parts, error);
 }
 
-bool replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
-                 std::string& error) {
+Outcome replaceFile(const CGuardedPath& path, std::initializer_list<std::string_view> parts,
+                    std::string& error) {
     if (!path.inSaveFolder() || !path.isUsable()) {
         error = "only files of the save folder are written";
-        return true;
+        return Outcome::failure();
     }
     const int folder = detail::folderHandle(path.folder());
     if (folder >= 0 &&
         alreadyHolds(detail::openBeneath(folder, path.relative(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK), parts))
-        return false;
+        return Outcome::success();
     CStagedFile file;
-    if (file.open(path, error)) return true;
+    if (file.open(path, error).failed()) return Outcome::failure();
     return writeWhole(file, parts, error);
 }
 

@@ -106,10 +106,10 @@ std::string realFolder(const std::string& enginePath) {
 }
 
 std::optional<std::string> osPathBelow(const std::string& folder, const std::string& relative) {
-    std::string converted;
-    if (toOsName(relative, converted)) return std::nullopt;
+    const std::optional<std::string> converted = toOsName(relative);
+    if (!converted) return std::nullopt;
     std::vector<std::string> components;
-    if (!detail::osComponents(converted, components) || components.empty()) return std::nullopt;
+    if (!detail::osComponents(*converted, components) || components.empty()) return std::nullopt;
     // Each component that exists is taken in the case the disk has it, as every other lookup does.
     const std::string base = absoluteFolder(folder);
     const std::string matched = toOsPath(toEnginePath(base + "/" + joinedComponents(components, 0)));

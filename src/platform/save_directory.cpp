@@ -72,7 +72,11 @@ void setSaveDirectory(const std::string& enginePath) {
 
 std::string saveFolderPath(const std::string& enginePath) {
     std::string osPath;
-    if (!enginePath.empty() && toOsName(enginePath, osPath)) return "";
+    if (!enginePath.empty()) {
+        const std::optional<std::string> name = toOsName(enginePath);
+        if (!name) return "";
+        osPath = *name;
+    }
     std::string real;
     if (detail::keptFolder(osPath, real) < 0 && !enginePath.empty()) {
         // Only a folder not yet kept is looked for under another case, as every lookup does.

@@ -24,9 +24,9 @@ void setOption(int socket, int level, int name, int value) {
     (void)setsockopt(socket, level, name, &value, sizeof(value));
 }
 
-bool setNonBlocking(int socket) {
+Outcome setNonBlocking(int socket) {
     const int flags = fcntl(socket, F_GETFL, 0);
-    return flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0;
+    return Outcome::successIf(flags >= 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) >= 0);
 }
 
 void closeSocket(int socket) {
@@ -64,7 +64,7 @@ int openListener(int family, uint16_t port, int& site) {
         site = CServerSocket::SITE_BIND;
     } else if (::listen(listener, 128) != 0) {
         site = CServerSocket::SITE_LISTEN;
-    } else if (setNonBlocking(listener)) {
+    } else if (setNonBlocking(listener).failed()) {
         site = CServerSocket::SITE_CREATE;
     } else {
         return listener;
@@ -186,18 +186,18 @@ void CServerSocket::setError(int site) {
     errorCode_ = wsaErrorFromErrno(errno);
 }
 
-bool CServerSocket::listen() {
+Outcome CServerSocket::listen() {
     int site = 0;
     const int v4 = openListener(AF_INET, port_, site);
     if (v4 == INVALID_SOCKET) {
         setError(site);
-        return true;
+        return Outcome::failure();
     }
     listeners_.push_back(v4);
     // A system without IPv6 (or with ::1 taken by someone else) is still served on 127.0.0.1.
     const int v6 = openListener(AF_INET6, port_, site);
     if (v6 != INVALID_SOCKET) listeners_.push_back(v6);
-    return false;
+    return Outcome::success();
 }
 
 void CServerSocket::accept(int listener) {
@@ -226,7 +226,7 @@ void CServerSocket::accept(int listener) {
 }
 
 bool CServerSocket::update() {
-    if (listeners_.empty() && listen()) return true;
+    if (listeners_.empty() && listen().failed()) return true;
 
     const uint32_t now = clock_();
     std::vector<pollfd> polled;

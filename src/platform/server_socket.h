@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace velorin::platform {
 
 constexpr int INVALID_SOCKET = -1;
@@ -110,8 +112,8 @@ public:
     };
 
 private:
-    // Opens the loopback listening sockets; true on failure.
-    bool listen();
+    // Opens the loopback listening sockets.
+    [[nodiscard]] Outcome listen();
     void accept(int listener);
     void setError(int site);
 

@@ -47,9 +47,9 @@ void reapFinished() {
 
 }  // namespace
 
-bool shellOpen(const std::string& target) {
+Outcome shellOpen(const std::string& target) {
     reapFinished();
-    if (target.empty()) return true;
+    if (target.empty()) return Outcome::failure();
     std::string argument = isUrl(target) ? gameToUtf8(target) : toOsPath(target);
     // An argument that looks like an option would be read as one.
     if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
@@ -58,7 +58,7 @@ bool shellOpen(const std::string& target) {
     if (detail::BackendImpl* running = detail::runningBackend();
         running && running->kind() == Backend::Headless) {
         detail::diagnostic("headless: would run: xdg-open " + argument);
-        return false;
+        return Outcome::success();
     }
 
     posix_spawn_file_actions_t actions;
@@ -72,10 +72,10 @@ bool shellOpen(const std::string& target) {
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         detail::diagnostic("cannot start xdg-open to open " + argument);
-        return true;
+        return Outcome::failure();
     }
     children().push_back(pid);
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

@@ -82,7 +82,7 @@ bool isTemporaryName(std::string_view name, long& process) {
     return true;
 }
 
-bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
+Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
     // A writer that closed its file without syncing it (a download through stdio) still gets a
     // file that is whole on the disk before its name changes.
     const int fd = ::open(fromOsPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -90,44 +90,45 @@ bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath) {
         (void)::fsync(fd);
         ::close(fd);
     }
-    if (placeFile(AT_FDCWD, fromOsPath, AT_FDCWD, toOsPath)) return true;
+    if (placeFile(AT_FDCWD, fromOsPath, AT_FDCWD, toOsPath).failed()) return Outcome::failure();
     syncDirectory(directoryOf(toOsPath));
-    return false;
+    return Outcome::success();
 }
 
-bool placeFile(int fromDir, const std::string& from, int toDir, const std::string& to, const char** refused) {
+Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
+                  const char** refused) {
     const char* why = isExecutableObjectAt(fromDir, from, false) ? kWritesProgram
                       : isExecutableObjectAt(toDir, to, false)   ? kReplacesProgram
                                                                  : nullptr;
     if (refused) *refused = why;
     if (why) {
         errno = EPERM;
-        return true;
+        return Outcome::failure();
     }
-    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) != 0;
+    return Outcome::successIf(::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0);
 }
 
 }  // namespace detail
 
 CStagedFile::~CStagedFile() { discard(); }
 
-bool CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
+Outcome CStagedFile::open(const std::string& targetEnginePath, std::string& error, unsigned mode) {
     discard();
     refusal_ = nullptr;
     const std::string target = toOsPath(targetEnginePath);
     if (target.empty()) {
         error = "empty path";
-        return true;
+        return Outcome::failure();
     }
     return create(AT_FDCWD, target, error, mode);
 }
 
-bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
+Outcome CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned mode) {
     discard();
     refusal_ = nullptr;
     if (!target.inSaveFolder() || !target.isUsable()) {
         error = "only files of the save folder are written";
-        return true;
+        return Outcome::failure();
     }
     const int folder = detail::folderHandle(target.folder());
     std::string last;
@@ -135,18 +136,18 @@ bool CStagedFile::open(const CGuardedPath& target, std::string& error, unsigned 
     if (parent < 0) {
         error = folder < 0 && errno == ESTALE ? kSaveFolderReplaced
                                               : describe("cannot open the folder of the file");
-        return true;
+        return Outcome::failure();
     }
-    const bool failed = create(parent, last, error, mode);
-    if (failed) {
+    const Outcome made = create(parent, last, error, mode);
+    if (made.failed()) {
         ::close(parent);
     } else {
         ownsFolder_ = true;
     }
-    return failed;
+    return made;
 }
 
-bool CStagedFile::create(int folder, const std::string& target, std::string& error, unsigned mode) {
+Outcome CStagedFile::create(int folder, const std::string& target, std::string& error, unsigned mode) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = temporaryPathBeside(target, std::to_string(counter++));
@@ -161,18 +162,18 @@ bool CStagedFile::create(int folder, const std::string& target, std::string& err
             target_ = target;
             temporary_ = temporary;
             clearPathCache();
-            return false;
+            return Outcome::success();
         }
         if (errno != EEXIST) break;
     }
     error = describe("cannot create the temporary file");
-    return true;
+    return Outcome::failure();
 }
 
-bool CStagedFile::write(std::string_view bytes, std::string& error) {
+Outcome CStagedFile::write(std::string_view bytes, std::string& error) {
     if (fd_ < 0) {
         error = "no file";
-        return true;
+        return Outcome::failure();
     }
     bool failed = injectFailure();
     while (!failed && !bytes.empty()) {
@@ -188,13 +189,13 @@ bool CStagedFile::write(std::string_view bytes, std::string& error) {
         }
     }
     if (failed) error = describe("write failed");
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
-bool CStagedFile::commit(std::string& error) {
+Outcome CStagedFile::commit(std::string& error) {
     if (fd_ < 0) {
         error = "no file";
-        return true;
+        return Outcome::failure();
     }
     bool failed = false;
     if (injectFailure() || ::fsync(fd_) != 0) {
@@ -208,13 +209,14 @@ bool CStagedFile::commit(std::string& error) {
         error = describe("close failed");
         failed = true;
     }
-    if (!failed && (injectFailure() || detail::placeFile(folder_, temporary_, folder_, target_, &refusal_))) {
+    if (!failed &&
+        (injectFailure() || detail::placeFile(folder_, temporary_, folder_, target_, &refusal_).failed())) {
         error = refusal_ ? refusal_ : describe("rename failed");
         failed = true;
     }
     if (failed) {
         discard();
-        return true;
+        return Outcome::failure();
     }
     if (ownsFolder_) {
         (void)::fsync(folder_);
@@ -224,7 +226,7 @@ bool CStagedFile::commit(std::string& error) {
     temporary_.clear();
     releaseFolder();
     clearPathCache();
-    return false;
+    return Outcome::success();
 }
 
 void CStagedFile::discard() {

@@ -22,18 +22,17 @@ public:
     ~CStagedFile();
 
     // Creates the new file beside the target (engine form, one of the engine's own names: fs.h; its
-    // directory must exist) with `mode` less the umask. True on failure, with a short reason in
-    // `error`.
-    [[nodiscard]] bool open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
+    // directory must exist) with `mode` less the umask. A failure gives a short reason in `error`.
+    [[nodiscard]] Outcome open(const std::string& targetEnginePath, std::string& error, unsigned mode = 0666);
     // The same for a file of the save folder named by a script, a save or a peer: the new file is made
     // in the target's folder, reached through the save folder's handle, and renamed in that folder.
-    [[nodiscard]] bool open(const CGuardedPath& target, std::string& error, unsigned mode = 0666);
-    // Appends the bytes. True on failure.
-    [[nodiscard]] bool write(std::string_view bytes, std::string& error);
+    [[nodiscard]] Outcome open(const CGuardedPath& target, std::string& error, unsigned mode = 0666);
+    // Appends the bytes.
+    [[nodiscard]] Outcome write(std::string_view bytes, std::string& error);
     // Syncs the new file to the disk, closes it and renames it over the target (the directory is
-    // synced afterwards as far as it can be). True on failure: the target then keeps its old content
-    // and the new file is removed.
-    [[nodiscard]] bool commit(std::string& error);
+    // synced afterwards as far as it can be). A failure leaves the target its old content and removes
+    // the new file.
+    [[nodiscard]] Outcome commit(std::string& error);
     // Closes and removes the new file (nothing once committed).
     void discard();
     // After a commit that was refused because of what the file is (kWritesProgram or
@@ -42,7 +41,7 @@ public:
 
 private:
     // Makes the new file beside `target` (a name relative to `folder`, or an OS path with AT_FDCWD).
-    [[nodiscard]] bool create(int folder, const std::string& target, std::string& error, unsigned mode);
+    [[nodiscard]] Outcome create(int folder, const std::string& target, std::string& error, unsigned mode);
     void releaseFolder();
 
     int fd_ = -1;
@@ -73,15 +72,15 @@ namespace detail {
 bool isTemporaryName(std::string_view name, long& process);
 // Syncs the file's bytes to the disk (as far as it can be opened for that), renames it over the
 // target, and syncs the target's directory: a file renamed into place never turns up empty after a
-// crash. True when the rename fails (errno tells why) or is refused as placeFile refuses it.
-bool renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
+// crash. Fails when the rename fails (errno tells why) or is refused as placeFile refuses it.
+[[nodiscard]] Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
 // The one step that puts a written file in place, which every writer takes: renames `from` over `to`
 // (names relative to folder handles, or OS paths with AT_FDCWD), unless the file's first bytes make
 // it an executable object (ELF or MZ), or the file it would replace is one. Both are looked at right
-// before the rename and never through a link. True on failure: a refusal leaves both files as they
-// were and says why in `refused` (kWritesProgram or kReplacesProgram), an OS failure sets errno.
-bool placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
-               const char** refused = nullptr);
+// before the rename and never through a link. A refusal leaves both files as they were and says why in
+// `refused` (kWritesProgram or kReplacesProgram), an OS failure sets errno.
+[[nodiscard]] Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
+                                const char** refused = nullptr);
 
 }  // namespace detail
 

@@ -14,7 +14,7 @@ std::shared_ptr<const std::vector<uint8_t>> installedFontBytes(const std::string
     auto found = files.find(path);
     if (found != files.end()) return found->second;
     std::vector<uint8_t> bytes;
-    if (readFontFile(path, bytes)) return nullptr;
+    if (readFontFile(path, bytes).failed()) return nullptr;
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     files.emplace(path, shared);
     return shared;
@@ -25,16 +25,16 @@ std::shared_ptr<const std::vector<uint8_t>> installedFontBytes(const std::string
 std::unique_ptr<SystemFont> SystemFont::open(const std::string& name, int cellHeight, bool bold,
                                              bool italic) {
     FontMatch match;
-    if (matchSystemFont(name, bold, italic, match)) return nullptr;
+    if (matchSystemFont(name, bold, italic, match).failed()) return nullptr;
     std::unique_ptr<FontFace> face = FontFace::load(installedFontBytes(match.path), match.faceIndex);
-    if (!face || face->setCellHeight(cellHeight)) return nullptr;
+    if (!face || face->setCellHeight(cellHeight).failed()) return nullptr;
     face->setSynthetic(match.embolden, match.oblique);
     return std::unique_ptr<SystemFont>(new SystemFont(std::move(face), match.family, match.substituted));
 }
 
-bool SystemFont::getMetrics(TextMetrics& metrics) const {
+Outcome SystemFont::getMetrics(TextMetrics& metrics) const {
     metrics = TextMetrics();
-    if (!face_->isScalable()) return true;
+    if (!face_->isScalable()) return Outcome::failure();
     const FontFace::Lines lines = face_->getLines();
     metrics.ascent = face_->getAscent();
     metrics.strikeoutSize = lines.strikeoutSize;
@@ -43,13 +43,14 @@ bool SystemFont::getMetrics(TextMetrics& metrics) const {
     metrics.underscorePosition = lines.underscorePosition;
     // The average character width of a font is taken as that of its "x".
     FontFace::Glyph x;
-    if (!face_->render(U'x', x)) metrics.averageWidth = x.advance;
-    return false;
+    if (face_->render(U'x', x).ok()) metrics.averageWidth = x.advance;
+    return Outcome::success();
 }
 
-bool SystemFont::getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels) {
+Outcome SystemFont::getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels) {
     FontFace::Glyph glyph;
-    if (face_->render(character, glyph) || glyph.width <= 0 || glyph.rows <= 0) return true;
+    if (face_->render(character, glyph).failed() || glyph.width <= 0 || glyph.rows <= 0)
+        return Outcome::failure();
     metrics.blackBoxX = glyph.width;
     metrics.blackBoxY = glyph.rows;
     metrics.originX = glyph.left;
@@ -64,7 +65,7 @@ bool SystemFont::getGlyph(char32_t character, GlyphMetrics& metrics, std::vector
                 static_cast<uint8_t>((row[x] * 64 + 127) / 255);
         }
     }
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform

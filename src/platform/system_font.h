@@ -42,12 +42,12 @@ public:
     const std::string& getFamily() const { return family_; }
     bool isSubstitute() const { return substitute_; }
 
-    // True when the face has no outlines (the metrics are then zeros).
-    [[nodiscard]] bool getMetrics(TextMetrics& metrics) const;
+    // Fails when the face has no outlines (the metrics are then zeros).
+    [[nodiscard]] Outcome getMetrics(TextMetrics& metrics) const;
     // The grey levels of a Unicode character into `levels` (resized to fit: rows of
-    // (blackBoxX + 3) / 4 * 4 bytes). True when it has no pixels: a blank character, or one the face
+    // (blackBoxX + 3) / 4 * 4 bytes). Fails when it has no pixels: a blank character, or one the face
     // cannot draw.
-    [[nodiscard]] bool getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels);
+    [[nodiscard]] Outcome getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels);
 
     // The face itself, for drawing of the platform's own that wants FreeType's 256 levels and the
     // advances of blank characters.

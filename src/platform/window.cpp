@@ -33,15 +33,16 @@ std::string classKey(const std::string& name) {
 int rectWidth(const RECT& r) { return r.right - r.left; }
 int rectHeight(const RECT& r) { return r.bottom - r.top; }
 
-// The frame at (x, y) of width x height (a negative size counts as 0), computed in 64 bits. True when
+// The frame at (x, y) of width x height (a negative size counts as 0), computed in 64 bits. Fails when
 // an edge falls outside the coordinate range: such a window cannot be placed.
-bool frameAt(int64_t x, int64_t y, int64_t width, int64_t height, RECT& frame) {
+Outcome frameAt(int64_t x, int64_t y, int64_t width, int64_t height, RECT& frame) {
     const int64_t right = x + std::max<int64_t>(0, width);
     const int64_t bottom = y + std::max<int64_t>(0, height);
-    if (right > std::numeric_limits<LONG>::max() || bottom > std::numeric_limits<LONG>::max()) return true;
+    if (right > std::numeric_limits<LONG>::max() || bottom > std::numeric_limits<LONG>::max())
+        return Outcome::failure();
     frame =
         RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
-    return false;
+    return Outcome::success();
 }
 
 WPARAM sizeKind(const Window& w) {
@@ -175,22 +176,22 @@ void closeWithoutAsking() {
 
 using namespace detail;
 
-bool registerClass(const WindowClass& windowClass) {
+Outcome registerClass(const WindowClass& windowClass) {
     backend();
-    if (windowClass.name.empty() || !windowClass.proc) return true;
+    if (windowClass.name.empty() || !windowClass.proc) return Outcome::failure();
     auto& classes = windowSystem().classes;
-    return !classes.emplace(classKey(windowClass.name), windowClass).second;
+    return Outcome::successIf(classes.emplace(classKey(windowClass.name), windowClass).second);
 }
 
-bool unregisterClass(const std::string& name) {
+Outcome unregisterClass(const std::string& name) {
     auto& classes = windowSystem().classes;
     auto it = classes.find(classKey(name));
-    if (it == classes.end()) return true;
+    if (it == classes.end()) return Outcome::failure();
     for (auto& [id, w] : windowSystem().windows) {
-        if (classKey(w->className) == it->first) return true;
+        if (classKey(w->className) == it->first) return Outcome::failure();
     }
     classes.erase(it);
-    return false;
+    return Outcome::success();
 }
 
 HWND createWindow(const std::string& className, const std::string& title, DWORD style, int x, int y,
@@ -202,7 +203,7 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     if (parent && !findWindow(parent)) return nullptr;
     if ((style & WS_CHILD) && !parent) return nullptr;
     RECT frame;
-    if (frameAt(x, y, width, height, frame)) return nullptr;
+    if (frameAt(x, y, width, height, frame).failed()) return nullptr;
 
     auto record = std::make_unique<Window>();
     Window& w = *record;
@@ -218,7 +219,7 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     w.frame = frame;
     w.restoreFrame = w.frame;
     ws.windows.emplace(id, std::move(record));
-    if (b.createNative(w)) {
+    if (b.createNative(w).failed()) {
         ws.windows.erase(id);
         return nullptr;
     }
@@ -248,9 +249,9 @@ HWND createWindow(const std::string& className, const std::string& title, DWORD 
     return hwnd;
 }
 
-bool destroyWindow(HWND hwnd) {
+Outcome destroyWindow(HWND hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w || w->destroying) return true;
+    if (!w || w->destroying) return Outcome::failure();
     WindowSystem& ws = windowSystem();
     w->destroying = true;
     if (ws.foreground == hwnd) ws.foreground = nullptr;
@@ -269,7 +270,7 @@ bool destroyWindow(HWND hwnd) {
     }
     std::erase_if(ws.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
     chooseForeground();
-    return false;
+    return Outcome::success();
 }
 
 bool isWindow(HWND hwnd) { return findWindow(hwnd) != nullptr; }
@@ -279,11 +280,11 @@ HWND getParent(HWND hwnd) {
     return w ? w->parent : nullptr;
 }
 
-bool setProp(HWND hwnd, const std::string& name, void* data) {
+Outcome setProp(HWND hwnd, const std::string& name, void* data) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     w->props[name] = data;
-    return false;
+    return Outcome::success();
 }
 
 void* getProp(HWND hwnd, const std::string& name) {
@@ -393,9 +394,9 @@ bool isZoomed(HWND hwnd) {
     return w && (w->style & WS_MAXIMIZE);
 }
 
-bool getWindowRect(HWND hwnd, RECT& rect) {
+Outcome getWindowRect(HWND hwnd, RECT& rect) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     rect = w->frame;
     if (Window* parent = findWindow(w->parent)) {
         POINT base = clientOrigin(*parent);
@@ -404,35 +405,35 @@ bool getWindowRect(HWND hwnd, RECT& rect) {
         rect.top += base.y;
         rect.bottom += base.y;
     }
-    return false;
+    return Outcome::success();
 }
 
-bool getClientRect(HWND hwnd, RECT& rect) {
+Outcome getClientRect(HWND hwnd, RECT& rect) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     int width = 0;
     int height = 0;
     clientSize(*w, width, height);
     rect = RECT{0, 0, width, height};
-    return false;
+    return Outcome::success();
 }
 
-bool clientToScreen(HWND hwnd, POINT& point) {
+Outcome clientToScreen(HWND hwnd, POINT& point) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     POINT origin = clientOrigin(*w);
     point.x += origin.x;
     point.y += origin.y;
-    return false;
+    return Outcome::success();
 }
 
-bool screenToClient(HWND hwnd, POINT& point) {
+Outcome screenToClient(HWND hwnd, POINT& point) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     POINT origin = clientOrigin(*w);
     point.x -= origin.x;
     point.y -= origin.y;
-    return false;
+    return Outcome::success();
 }
 
 LONG getWindowLong(HWND hwnd, int index) {
@@ -453,14 +454,15 @@ LONG setWindowLong(HWND hwnd, int index, LONG value) {
     return previous;
 }
 
-bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+Outcome setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     RECT frame;
     if (frameAt((flags & SWP_NOMOVE) ? w->frame.left : x, (flags & SWP_NOMOVE) ? w->frame.top : y,
                 (flags & SWP_NOSIZE) ? rectWidth(w->frame) : width,
-                (flags & SWP_NOSIZE) ? rectHeight(w->frame) : height, frame))
-        return true;
+                (flags & SWP_NOSIZE) ? rectHeight(w->frame) : height, frame)
+            .failed())
+        return Outcome::failure();
     int oldWidth = 0;
     int oldHeight = 0;
     clientSize(*w, oldWidth, oldHeight);
@@ -485,15 +487,15 @@ bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     int newHeight = 0;
     clientSize(*w, newWidth, newHeight);
     if (newWidth != oldWidth || newHeight != oldHeight) sendSize(hwnd);
-    return false;
+    return Outcome::success();
 }
 
-bool setWindowText(HWND hwnd, const std::string& text) {
+Outcome setWindowText(HWND hwnd, const std::string& text) {
     Window* w = findWindow(hwnd);
-    if (!w) return true;
+    if (!w) return Outcome::failure();
     w->title = text;
     backend().syncNative(*w);
-    return false;
+    return Outcome::success();
 }
 
 std::string getWindowText(HWND hwnd) {
@@ -501,7 +503,7 @@ std::string getWindowText(HWND hwnd) {
     return w ? w->title : std::string();
 }
 
-bool adjustWindowRect(RECT& rect, DWORD style, bool menu) {
+void adjustWindowRect(RECT& rect, DWORD style, bool menu) {
     int border = 0;
     if (style & WS_THICKFRAME) {
         border = kSizingBorder;
@@ -516,7 +518,6 @@ bool adjustWindowRect(RECT& rect, DWORD style, bool menu) {
     rect.bottom += border;
     if ((style & WS_CAPTION) == WS_CAPTION) rect.top -= kCaptionHeight;
     if (menu) rect.top -= kMenuHeight;
-    return false;
 }
 
 int getDeviceCaps(int index) {

@@ -3,15 +3,16 @@
 // implementation over every backend. Scripts and the engine see Win32 numbers (messages, styles,
 // virtual-key codes), so they are declared here with their Win32 values.
 //
-// Conventions: a function that can fail and returns bool returns true on failure, like the rest of
-// the engine; queries (peekMessage, isWindow, isIconic...) return true for "yes". Texts the engine
-// passes (titles, message box texts) are in the game's character set.
+// Conventions: a function that can fail returns an Outcome; queries (peekMessage, isWindow,
+// isIconic...) return true for "yes". Texts the engine passes (titles, message box texts) are in the
+// game's character set.
 //
 // Everything runs on the program's one thread. Messages are delivered only inside sendMessage,
 // dispatchMessage, peekMessage and getMessage (which also pump the backend's native events).
 #include <cstdint>
 #include <string>
 
+#include "platform/outcome.h"
 #include "platform/platform.h"
 
 namespace velorin::platform {
@@ -467,10 +468,10 @@ constexpr int getWheelDeltaWParam(WPARAM w) { return static_cast<SHORT>(hiWord(w
 // ---------------------------------------------------------------------------------------------
 // Window classes and windows
 
-// True on failure (no name or procedure, or a class of that name exists).
-[[nodiscard]] bool registerClass(const WindowClass& windowClass);
-// True on failure (no such class, or windows of the class still exist).
-[[nodiscard]] bool unregisterClass(const std::string& name);
+// Fails without a name or procedure, or when a class of that name exists.
+[[nodiscard]] Outcome registerClass(const WindowClass& windowClass);
+// Fails for an unknown class, or while windows of the class exist.
+[[nodiscard]] Outcome unregisterClass(const std::string& name);
 
 // Creates a window of `className`. x, y is the framed window's top-left corner (for a WS_CHILD
 // window, relative to the parent's client area), width and height the framed size (adjustWindowRect
@@ -481,15 +482,15 @@ constexpr int getWheelDeltaWParam(WPARAM w) { return static_cast<SHORT>(hiWord(w
 HWND createWindow(const std::string& className, const std::string& title, DWORD style, int x, int y,
                   int width, int height, HWND parent, void* param);
 // Sends WM_DESTROY to the window and then to its children (each destroyed in turn), drops its
-// properties and its queued messages. True on failure (not a window, or already being destroyed).
-[[nodiscard]] bool destroyWindow(HWND hwnd);
+// properties and its queued messages. Fails for what is not a window, or one already being destroyed.
+[[nodiscard]] Outcome destroyWindow(HWND hwnd);
 bool isWindow(HWND hwnd);
 HWND getParent(HWND hwnd);
 
 // Window properties (the shell keeps its window object under "core").
-[[nodiscard]] bool setProp(HWND hwnd, const std::string& name, void* data);  // true on failure
-void* getProp(HWND hwnd, const std::string& name);                           // nullptr when absent
-void* removeProp(HWND hwnd, const std::string& name);                        // the removed value, or nullptr
+[[nodiscard]] Outcome setProp(HWND hwnd, const std::string& name, void* data);
+void* getProp(HWND hwnd, const std::string& name);     // nullptr when absent
+void* removeProp(HWND hwnd, const std::string& name);  // the removed value, or nullptr
 
 // Shows, hides, minimises, maximises or restores (SW_*). A change of the minimised or maximised
 // state sends WM_SIZE (SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED). Returns whether the window
@@ -499,11 +500,12 @@ bool isWindowVisible(HWND hwnd);
 bool isIconic(HWND hwnd);  // minimised
 bool isZoomed(HWND hwnd);  // maximised
 
-// The framed rectangle in screen coordinates; the client rectangle at (0, 0). True on failure.
-[[nodiscard]] bool getWindowRect(HWND hwnd, RECT& rect);
-[[nodiscard]] bool getClientRect(HWND hwnd, RECT& rect);
-[[nodiscard]] bool clientToScreen(HWND hwnd, POINT& point);
-[[nodiscard]] bool screenToClient(HWND hwnd, POINT& point);
+// The framed rectangle in screen coordinates; the client rectangle at (0, 0). Each fails for what is
+// not a window.
+[[nodiscard]] Outcome getWindowRect(HWND hwnd, RECT& rect);
+[[nodiscard]] Outcome getClientRect(HWND hwnd, RECT& rect);
+[[nodiscard]] Outcome clientToScreen(HWND hwnd, POINT& point);
+[[nodiscard]] Outcome screenToClient(HWND hwnd, POINT& point);
 
 // GWL_STYLE or GWL_EXSTYLE. Setting the style records it (WS_VISIBLE, WS_MINIMIZE and WS_MAXIMIZE
 // included, as in Win32); the native window follows at the next setWindowPos or showWindow.
@@ -513,17 +515,18 @@ LONG setWindowLong(HWND hwnd, int index, LONG value);
 
 // Moves and sizes the framed window (SWP_* flags; insertAfter HWND_TOPMOST or HWND_NOTOPMOST
 // changes the topmost state unless SWP_NOZORDER). Sends WM_SIZE when the client size changes.
-// True on failure (not a window, or an edge beyond the coordinate range; nothing changes then).
-[[nodiscard]] bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// Fails for what is not a window, or an edge beyond the coordinate range; nothing changes then.
+[[nodiscard]] Outcome setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height,
+                                   UINT flags);
 
-[[nodiscard]] bool setWindowText(HWND hwnd, const std::string& text);  // true on failure; game charset
+[[nodiscard]] Outcome setWindowText(HWND hwnd, const std::string& text);  // game charset
 std::string getWindowText(HWND hwnd);
 
 // Grows a client rectangle into the framed rectangle of `style`. Frame metrics are fixed: a
 // caption 23 pixels high (WS_CAPTION), a sizing border of 8 pixels (WS_THICKFRAME), else a fixed
 // frame of 3 pixels (WS_DLGFRAME) or a 1-pixel border (WS_BORDER); a menu adds 20 at the top.
-// WS_POPUP without those bits has no frame. True on failure (never fails).
-bool adjustWindowRect(RECT& rect, DWORD style, bool menu);
+// WS_POPUP without those bits has no frame.
+void adjustWindowRect(RECT& rect, DWORD style, bool menu);
 
 int getDeviceCaps(int index);     // HORZRES, VERTRES (the desktop size), BITSPIXEL, LOGPIXELSX/Y
 int getSystemMetrics(int index);  // SM_*; 0 for unknown indexes
@@ -532,8 +535,8 @@ int getSystemMetrics(int index);  // SM_*; 0 for unknown indexes
 // Messages
 
 // Queues a message for `hwnd` (nullptr: a message for the thread, which dispatchMessage ignores).
-// True on failure (hwnd is not a window).
-[[nodiscard]] bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Fails when hwnd is not a window.
+[[nodiscard]] Outcome postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure at once; 0 when hwnd is not a window.
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_QUIT (wParam = exitCode) is retrieved once the queue holds no other message.
@@ -567,8 +570,8 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
 // Adds 1 (show) or subtracts 1 (hide) from the display counter and returns the new value; the
 // cursor shows while the counter is 0 or more. It starts at 0.
 int showCursor(bool show);
-bool getCursorPos(POINT& point);  // screen coordinates; true on failure (never fails)
-bool setCursorPos(int x, int y);  // the window under it gets WM_MOUSEMOVE; true on failure
+void getCursorPos(POINT& point);  // screen coordinates
+void setCursorPos(int x, int y);  // the window under it gets WM_MOUSEMOVE
 // High bit (0x8000 as SHORT) set while the key is down, for keys and mouse buttons (VK_LBUTTON...).
 // The generic VK_SHIFT/VK_CONTROL/VK_MENU are down while either side is. This is the state the
 // input pumped so far reported.
@@ -586,7 +589,7 @@ bool dropKeyPresses(int vk);
 SHORT getKeyState(int vk);
 // The active top-level window (the one keyboard input goes to), or nullptr.
 HWND getForegroundWindow();
-[[nodiscard]] bool setForegroundWindow(HWND hwnd);  // true on failure
+[[nodiscard]] Outcome setForegroundWindow(HWND hwnd);
 // Synthesises mouse input; with MOUSEEVENTF_ABSOLUTE, dx and dy are 0..65535 across the desktop.
 void mouseEvent(DWORD flags, LONG dx, LONG dy, DWORD data);
 
@@ -596,11 +599,11 @@ void setTextInput(bool on);
 bool isTextInputOn();
 
 // WM_TOUCH: lParam is a handle to the message's contacts, valid until closeTouchInputHandle or
-// until the next message is retrieved. True on failure (unknown handle).
-[[nodiscard]] bool getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs);
+// until the next message is retrieved. Fails for an unknown handle.
+[[nodiscard]] Outcome getTouchInputInfo(LPARAM handle, UINT count, TOUCHINPUT* inputs);
 void closeTouchInputHandle(LPARAM handle);
-// Enables WM_TOUCH for a window (off by default). True on failure.
-[[nodiscard]] bool registerTouchWindow(HWND hwnd);
+// Enables WM_TOUCH for a window (off by default); fails for what is not a window.
+[[nodiscard]] Outcome registerTouchWindow(HWND hwnd);
 
 // ---------------------------------------------------------------------------------------------
 // Frames

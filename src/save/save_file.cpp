@@ -165,12 +165,12 @@ bool writeSaveFile(const std::string& path, CSerializer& serializer, uint8_t kin
     std::string header;
     std::vector<uint8_t> body;
     if (encodeStream(serializer, kind, length, header, body, error)) return true;
-    if (createParentDirectories(path)) {
+    if (createParentDirectories(path).failed()) {
         error = "cannot create the directory";
         return true;
     }
     const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());
-    return platform::replaceFile(path, {header, bodyBytes}, error);
+    return platform::replaceFile(path, {header, bodyBytes}, error).failed();
 }
 
 bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, uint8_t kind,
@@ -178,13 +178,13 @@ bool writeSaveFile(const platform::CGuardedPath& path, CSerializer& serializer, 
     std::string header;
     std::vector<uint8_t> body;
     if (encodeStream(serializer, kind, length, header, body, error)) return true;
-    if (platform::createParentDirectories(path)) {
+    if (platform::createParentDirectories(path).failed()) {
         error = platform::saveFolderReplaced(path) ? platform::kSaveFolderReplaced
                                                    : "cannot create the directory";
         return true;
     }
     const std::string_view bodyBytes(reinterpret_cast<const char*>(body.data()), body.size());
-    return platform::replaceFile(path, {header, bodyBytes}, error);
+    return platform::replaceFile(path, {header, bodyBytes}, error).failed();
 }
 
 bool readSaveFile(const std::string& path, CSaveFileContents& contents) {

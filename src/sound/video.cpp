@@ -107,7 +107,7 @@ void CVideo::postCompletion() {
         lastDropped_ = movie_->droppedFrames();
     }
     // Without a window (or when the queue refuses it) nothing would deliver the message: stop now.
-    if (!window_ || !byMessage_ || platform::postMessage(window_, WM_GRAPHNOTIFY, 0, 0)) stop();
+    if (!window_ || !byMessage_ || platform::postMessage(window_, WM_GRAPHNOTIFY, 0, 0).failed()) stop();
 }
 
 bool CVideo::onGraphEvent(platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM,
@@ -120,7 +120,7 @@ bool CVideo::onGraphEvent(platform::HWND, platform::UINT message, platform::WPAR
 void CVideo::fitToWindow() {
     if (!movie_) return;
     platform::RECT client{};
-    if (!window_ || platform::getClientRect(window_, client)) return;
+    if (!window_ || platform::getClientRect(window_, client).failed()) return;
     fit_ = fit(movie_->width(), movie_->height(), client.right - client.left, client.bottom - client.top);
     pictureChanged_ = true;
 }
@@ -163,7 +163,8 @@ void CVideo::draw() {
     const int backWidth = renderer_->getWidth();
     const int backHeight = renderer_->getHeight();
     platform::RECT client{};
-    if (backWidth <= 0 || backHeight <= 0 || !window_ || platform::getClientRect(window_, client)) return;
+    if (backWidth <= 0 || backHeight <= 0 || !window_ || platform::getClientRect(window_, client).failed())
+        return;
     const int clientWidth = client.right - client.left;
     const int clientHeight = client.bottom - client.top;
     if (clientWidth <= 0 || clientHeight <= 0) return;

@@ -1,9 +1,6 @@
 #include "text/backlog.h"
 
 #include <algorithm>
-#include <boost/geometry/algorithms/correct.hpp>
-#include <boost/geometry/algorithms/intersects.hpp>
-#include <boost/geometry/geometries/box.hpp>
 #include <cmath>
 
 #include "display/bounds_box.h"
@@ -12,9 +9,6 @@
 
 namespace velorin {
 namespace {
-
-namespace bg = boost::geometry;
-using BoxF = bg::model::box<PointF>;
 
 // The screen in the backlog's own coordinates.
 struct CView {
@@ -30,20 +24,18 @@ CView viewOf(const CRect& screen, const CMatrix2D& world) {
     inverse.transformCorners(screen, xs, ys);
     view.bounds = {xs[0], ys[0], xs[0], ys[0]};
     for (int i = 0; i < 4; ++i) {
-        bg::append(view.outline.outer(), PointF(xs[i], ys[i]));
+        view.outline.outer().push_back(PointF(xs[i], ys[i]));
         view.bounds.minX = std::min(view.bounds.minX, xs[i]);
         view.bounds.minY = std::min(view.bounds.minY, ys[i]);
         view.bounds.maxX = std::max(view.bounds.maxX, xs[i]);
         view.bounds.maxY = std::max(view.bounds.maxY, ys[i]);
     }
-    bg::append(view.outline.outer(), PointF(xs[0], ys[0]));
-    // A mirroring transform turns the ring the other way round.
-    bg::correct(view.outline);
+    view.outline.outer().push_back(PointF(xs[0], ys[0]));
     return view;
 }
 
 bool meets(const CView& view, const CFloatBox& box) {
-    return bg::intersects(view.outline, BoxF(PointF(box.minX, box.minY), PointF(box.maxX, box.maxY)));
+    return convexOutlineMeetsBox(view.outline, PointF(box.minX, box.minY), PointF(box.maxX, box.maxY));
 }
 
 bool isOff(const std::string& value) { return value.empty() || value == "0"; }

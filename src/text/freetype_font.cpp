@@ -20,7 +20,7 @@ std::map<std::string, std::shared_ptr<CFreeTypeFont::COneFont>>& faces() {
 
 bool CFreeTypeFont::COneFont::setPixelSize(uint8_t size) {
     if (size == pixelSize) return false;
-    if (face->setCellHeight(size)) {
+    if (face->setCellHeight(size).failed()) {
         pixelSize = 0;
         return true;
     }
@@ -110,7 +110,7 @@ bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool b
 bool CFreeTypeFont::getGlyph(uint16_t code, CGlyph& glyph) {
     if (!oneFont || oneFont->setPixelSize(size)) return true;
     platform::FontFace::Glyph rendered;
-    if (oneFont->face->render(codeToUnicode(code, encoding), rendered)) return true;
+    if (oneFont->face->render(codeToUnicode(code, encoding), rendered).failed()) return true;
     glyph = CGlyph();
     glyph.bitmap = rendered.width > 0 && rendered.rows > 0 ? rendered.pixels : nullptr;
     glyph.bytesPerPixel = 1;

@@ -33,7 +33,7 @@ bool CSystemFont::open(const std::string& face, int, uint8_t pixelSize, bool bol
     }
     platform::SystemFont::TextMetrics metrics;
     // A face without outlines has none of these metrics: they stay 0.
-    if (!font || font->getMetrics(metrics)) metrics = platform::SystemFont::TextMetrics();
+    if (!font || font->getMetrics(metrics).failed()) metrics = platform::SystemFont::TextMetrics();
     ascent = metrics.ascent;
     strikeoutSize = metrics.strikeoutSize;
     strikeoutPosition = ascent - metrics.strikeoutPosition;
@@ -55,7 +55,7 @@ bool CSystemFont::getGlyph(uint16_t code, CGlyph& glyph) {
         return true;
     }
     platform::SystemFont::GlyphMetrics metrics;
-    if (font->getGlyph(character, metrics, buffer)) {
+    if (font->getGlyph(character, metrics, buffer).failed()) {
         if (code == 0x20) {
             makeSpace(glyph, halfSpaceAdvance);
             return false;

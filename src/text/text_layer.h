@@ -262,14 +262,16 @@ private:
     // Takes the last block off line, with the indent it began if that is still open, so that the
     // indent begins again wherever the block is put next.
     BlockPtr takeOffLine(COneLine& line);
-    // Closes the current line and starts the next one, beginning it at the open indent.
+    // Aligns and closes the current line and starts an empty next one; a caller that keeps an indent
+    // open begins that line at it (indentLineFor, appendIndentBlock).
     void closeLine();
     // Begins the current line, which holds no character, at the innermost open indent after which a
     // block of blockWidth still fits; the indents further in end.
     void indentLineFor(int32_t blockWidth);
     // The current line begins at an open indent and holds nothing else.
     bool holdsOnlyIndent() const;
-    // A new line holding an empty block as wide as x, so that its text begins there.
+    // Appends to the current line an empty block as wide as x, so that the text after it begins
+    // there (on a line that holds nothing yet: its text begins at x).
     void appendIndentBlock(int32_t x);
     // Puts the blocks a full page carried over at the start of the page, numbering their
     // characters anew.

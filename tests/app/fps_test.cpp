@@ -15,7 +15,7 @@ namespace headless = platform::headless;
 
 class FpsTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::startHeadless(); }
+    void SetUp() override { testing::startHeadless().failed(); }
     void TearDown() override { platform::shutdown(); }
 
     // Runs one wait and returns how long it slept on the virtual clock.

@@ -57,7 +57,7 @@ public:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::startHeadless("1280x1024");
+        ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
         CDynamicVariables::releaseInstance();
         core_ = std::make_shared<FakeCore>();
         setEngineCoreFactory([this](CMainWindow&) { return core_; });
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, SoftwareRendererNeedsTheRequestedSize) {
     EXPECT_FALSE(style & WS_THICKFRAME);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     RECT client;
-    ASSERT_FALSE(getClientRect(handle(), client));
+    ASSERT_TRUE(getClientRect(handle(), client).ok());
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
 }

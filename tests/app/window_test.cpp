@@ -31,13 +31,13 @@ bool createCentred(CWindow& window, int width, int height, DWORD style = kFixedS
 
 RECT windowRect(HWND hwnd) {
     RECT r{};
-    EXPECT_FALSE(getWindowRect(hwnd, r));
+    EXPECT_TRUE(getWindowRect(hwnd, r).ok());
     return r;
 }
 
 RECT clientRect(HWND hwnd) {
     RECT r{};
-    EXPECT_FALSE(getClientRect(hwnd, r));
+    EXPECT_TRUE(getClientRect(hwnd, r).ok());
     return r;
 }
 
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(WindowTest, CentredOnTheDesktopWithTheFramedSize) {
-    testing::startHeadless("1024x768");
+    ASSERT_TRUE(testing::startHeadless("1024x768").ok());
     CWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600));
     const int framedWidth = 800 + kFixedFrameWidth;
@@ -86,7 +86,7 @@ TEST_F(WindowTest, CentredOnTheDesktopWithTheFramedSize) {
 }
 
 TEST_F(WindowTest, ExplicitPositionIsKept) {
-    testing::startHeadless("1024x768");
+    ASSERT_TRUE(testing::startHeadless("1024x768").ok());
     CWindow window;
     ASSERT_FALSE(window.create(10, 20, 320, 240, 1, "VelorinTest", "", kFixedStyle, SW_SHOWNORMAL, nullptr));
     EXPECT_EQ(windowRect(window.getHandle()).left, 10);
@@ -94,7 +94,7 @@ TEST_F(WindowTest, ExplicitPositionIsKept) {
 }
 
 TEST_F(WindowTest, ZeroSizeTakesTheWholeDesktopWithoutFrame) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CWindow window;
     ASSERT_FALSE(createCentred(window, 0, 0, WS_POPUP));
     EXPECT_EQ(window.getX(), 0);
@@ -105,7 +105,7 @@ TEST_F(WindowTest, ZeroSizeTakesTheWholeDesktopWithoutFrame) {
 }
 
 TEST_F(WindowTest, WindowThatDoesNotFitFailsWithoutHandle) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CWindow window;
     EXPECT_TRUE(createCentred(window, 1920, 1080));
     EXPECT_EQ(window.getHandle(), nullptr);
@@ -118,7 +118,7 @@ TEST_F(WindowTest, WindowThatDoesNotFitFailsWithoutHandle) {
 }
 
 TEST_F(WindowTest, GameWindowRetriesWithTheLargestFittingSizeOfItsAspect) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     struct Case {
         int width, height;
         int x, y, fitWidth, fitHeight;
@@ -145,7 +145,7 @@ TEST_F(WindowTest, GameWindowRetriesWithTheLargestFittingSizeOfItsAspect) {
 }
 
 TEST_F(WindowTest, GameWindowThatFitsIsNotChanged) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CGameWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600));
     EXPECT_EQ(window.getWidth(), 800);
@@ -169,7 +169,7 @@ TEST_F(WindowTest, FixedAspectSizingForEachEdge) {
         {WMSZ_TOPLEFT, -100, -7, 0, 0, 900, h900, false},  {WMSZ_TOPRIGHT, 0, -7, 100, 0, 900, h900, false},
         {WMSZ_TOP, 0, -75, 0, 0, w675, 675, true},         {WMSZ_BOTTOM, 0, 0, 0, 75, w675, 675, true},
     };
-    testing::startHeadless("1920x1080");
+    ASSERT_TRUE(testing::startHeadless("1920x1080").ok());
     for (const Case& c : cases) {
         CGameWindow window;
         ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
@@ -203,7 +203,7 @@ TEST_F(WindowTest, FixedAspectSizingForEachEdge) {
 }
 
 TEST_F(WindowTest, HeightDrivenStepStaysHeightDrivenWhileTheHeightChanges) {
-    testing::startHeadless("1920x1080");
+    ASSERT_TRUE(testing::startHeadless("1920x1080").ok());
     CGameWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     window.setFixedAspectRatio(true);
@@ -219,7 +219,7 @@ TEST_F(WindowTest, HeightDrivenStepStaysHeightDrivenWhileTheHeightChanges) {
 }
 
 TEST_F(WindowTest, SizingIsFreeWithoutFixedAspect) {
-    testing::startHeadless("1920x1080");
+    ASSERT_TRUE(testing::startHeadless("1920x1080").ok());
     CGameWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     const RECT r = windowRect(window.getHandle());
@@ -229,7 +229,7 @@ TEST_F(WindowTest, SizingIsFreeWithoutFixedAspect) {
 }
 
 TEST_F(WindowTest, ToggleFullscreenAndBack) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CGameWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600));
     const HWND hwnd = window.getHandle();
@@ -261,7 +261,7 @@ TEST_F(WindowTest, ToggleFullscreenAndBack) {
 }
 
 TEST_F(WindowTest, ToggleFullscreenRestoresAMinimisedWindow) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CGameWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600));
     showWindow(window.getHandle(), SW_MINIMIZE);
@@ -271,7 +271,7 @@ TEST_F(WindowTest, ToggleFullscreenRestoresAMinimisedWindow) {
 }
 
 TEST_F(WindowTest, MessagesReachOnMessageThenHooksInOwnerOrder) {
-    testing::startHeadless();
+    ASSERT_TRUE(testing::startHeadless().ok());
     RecordingWindow window;
     ASSERT_FALSE(createCentred(window, 320, 240));
     // WM_CREATE reaches the object before createWindow returns.
@@ -308,7 +308,7 @@ TEST_F(WindowTest, MessagesReachOnMessageThenHooksInOwnerOrder) {
 }
 
 TEST_F(WindowTest, HooksMayChangeTheHooksWhileAMessageIsWalked) {
-    testing::startHeadless();
+    ASSERT_TRUE(testing::startHeadless().ok());
     CWindow window;
     ASSERT_FALSE(createCentred(window, 320, 240));
     std::vector<int> calls;
@@ -332,7 +332,7 @@ TEST_F(WindowTest, HooksMayChangeTheHooksWhileAMessageIsWalked) {
 }
 
 TEST_F(WindowTest, TopLevelListAndDestruction) {
-    testing::startHeadless();
+    ASSERT_TRUE(testing::startHeadless().ok());
     auto first = std::make_unique<CWindow>();
     CWindow second;
     CWindow child;
@@ -355,7 +355,7 @@ TEST_F(WindowTest, TopLevelListAndDestruction) {
 }
 
 TEST_F(WindowTest, SetPlacementRestylesWithoutChangingTheStoredGeometry) {
-    testing::startHeadless("1280x1024");
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CWindow window;
     ASSERT_FALSE(createCentred(window, 800, 600, WS_OVERLAPPEDWINDOW));
     const DWORD fixed = window.getStyle() & ~(WS_THICKFRAME | WS_MAXIMIZEBOX);

@@ -73,7 +73,7 @@ class RepeatedFrames : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) setenv("VELORIN_HEADLESS_GL", "1", 1);
-        ASSERT_FALSE(test::startHeadlessWithClass("RepeatedFrames"));
+        ASSERT_TRUE(test::startHeadlessWithClass("RepeatedFrames").ok());
         window = test::makeClientWindow("RepeatedFrames", kWidth, kHeight);
         ASSERT_NE(window, nullptr);
     }
@@ -110,7 +110,7 @@ TEST_P(RepeatedFrames, AStillFrameIsNotPresentedAgain) {
     EXPECT_TRUE(scene.frame() == still);
     EXPECT_EQ(platform::headless::presentedFrameCount(), presented);
     platform::headless::Frame shown;
-    ASSERT_TRUE(platform::headless::lastFrame(shown));
+    ASSERT_TRUE(platform::headless::lastFrame(shown).ok());
     ASSERT_EQ(shown.pixels.size() * 4, still.size());
     for (size_t i = 0; i < shown.pixels.size(); ++i) {
         // Colour only: the fourth byte of a frame without alpha means nothing.

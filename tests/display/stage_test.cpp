@@ -63,7 +63,7 @@ struct InputMapping {
 class StageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("StageTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("StageTest").ok());
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -106,7 +106,7 @@ protected:
         stage->update();
         stage->draw();
         pf::headless::Frame frame;
-        EXPECT_TRUE(pf::headless::lastFrame(frame));
+        EXPECT_TRUE(pf::headless::lastFrame(frame).ok());
         return frame;
     }
 

@@ -214,7 +214,7 @@ TEST(TweenRegistry, DeleteAllEmptiesBothTables) {
 // The process-wide registry, advanced by the engine clock (the headless backend's virtual clock).
 class GlobalTweenRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::startHeadless(); }
+    void SetUp() override { testing::startHeadless().failed(); }
     void TearDown() override {
         deleteAllTweens();
         CTimer::releaseInstance();

@@ -229,10 +229,10 @@ TEST_F(FsTest, ListingsFollowChangesMadeThroughThisLayer) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_TRUE(platform::fileExists("NEW.TXT"));
-    EXPECT_FALSE(platform::renameFile("NEW.txt", "other.txt"));
+    EXPECT_TRUE(platform::renameFile("NEW.txt", "other.txt").ok());
     EXPECT_FALSE(platform::fileExists("new.txt"));
     EXPECT_TRUE(platform::fileExists("OTHER.TXT"));
-    EXPECT_FALSE(platform::removeFile("Other.Txt"));
+    EXPECT_TRUE(platform::removeFile("Other.Txt").ok());
     EXPECT_FALSE(platform::fileExists("other.txt"));
 
     // Changes behind the layer's back show after the cache is cleared.
@@ -244,10 +244,10 @@ TEST_F(FsTest, ListingsFollowChangesMadeThroughThisLayer) {
 }
 
 TEST_F(FsTest, DirectoriesAndTimes) {
-    EXPECT_FALSE(platform::createDirectory("save"));
-    EXPECT_TRUE(platform::createDirectory("SAVE"));  // exists already, under another case
-    EXPECT_TRUE(platform::createDirectory("no\\such\\parent"));
-    EXPECT_FALSE(platform::createDirectory("Save\\slot"));
+    EXPECT_TRUE(platform::createDirectory("save").ok());
+    EXPECT_TRUE(platform::createDirectory("SAVE").failed());  // exists already, under another case
+    EXPECT_TRUE(platform::createDirectory("no\\such\\parent").failed());
+    EXPECT_TRUE(platform::createDirectory("Save\\slot").ok());
     EXPECT_TRUE(std::filesystem::is_directory("save/slot"));
     EXPECT_TRUE(platform::openFile("save", "rb") == nullptr);
 
@@ -256,16 +256,16 @@ TEST_F(FsTest, DirectoriesAndTimes) {
                                      std::filesystem::file_time_type::clock::from_sys(
                                          std::chrono::sys_seconds(std::chrono::seconds(1000000000))));
     int64_t seconds = 0;
-    EXPECT_FALSE(platform::fileModificationTime("T.BIN", seconds));
+    EXPECT_TRUE(platform::fileModificationTime("T.BIN", seconds).ok());
     EXPECT_EQ(seconds, 1000000000);
-    EXPECT_TRUE(platform::fileModificationTime("none.bin", seconds));
+    EXPECT_TRUE(platform::fileModificationTime("none.bin", seconds).failed());
 }
 
 TEST_F(FsTest, PathsConvertFromTheGameCharsetBeforeSeparators) {
     // Shift_JIS "表" is 0x95 0x5C: its second byte must not become a separator.
     const std::string sjisDir = "\x95\x5C";
     const std::string utf8Dir = "\xE8\xA1\xA8";
-    EXPECT_FALSE(platform::createDirectory(sjisDir));
+    EXPECT_TRUE(platform::createDirectory(sjisDir).ok());
     EXPECT_TRUE(std::filesystem::is_directory(utf8Dir));
     std::FILE* f = platform::openFile(sjisDir + "\\a.txt", "wb");
     ASSERT_NE(f, nullptr);
@@ -281,10 +281,10 @@ TEST_F(FsTest, CurrentDirectoryAndExecutable) {
     std::filesystem::create_directory("Sub");
     std::string start = platform::getCurrentDirectory();
     EXPECT_EQ(start, platform::toEnginePath(std::filesystem::current_path().string()));
-    EXPECT_FALSE(platform::setCurrentDirectory("sub"));
+    EXPECT_TRUE(platform::setCurrentDirectory("sub").ok());
     EXPECT_EQ(platform::getCurrentDirectory(), start + "\\Sub");
-    EXPECT_TRUE(platform::setCurrentDirectory("missing"));
-    EXPECT_FALSE(platform::setCurrentDirectory(start));
+    EXPECT_TRUE(platform::setCurrentDirectory("missing").failed());
+    EXPECT_TRUE(platform::setCurrentDirectory(start).ok());
 
     std::string exe = platform::getExecutablePath();
     ASSERT_FALSE(exe.empty());

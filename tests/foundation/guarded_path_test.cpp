@@ -66,22 +66,22 @@ protected:
 TEST_P(GuardedPathTest, WritesRenamesAndRemovalsStayInTheSaveFolder) {
     const CGuardedPath file = write("sub/a.txt");
     std::string error;
-    ASSERT_FALSE(platform::replaceFile(file, {"one", "two"}, error)) << error;
+    ASSERT_TRUE(platform::replaceFile(file, {"one", "two"}, error).ok()) << error;
     EXPECT_EQ(contents(save() / "sub" / "a.txt"), "onetwo");
     // The kernel's lookup is taken where the kernel has it; the walk otherwise.
     EXPECT_NE(platform::detail::lastOpenUsedOpenat2(), GetParam());
 
     const CGuardedPath moved = write("b.txt");
-    ASSERT_FALSE(platform::renameFile(file, moved));
+    ASSERT_TRUE(platform::renameFile(file, moved).ok());
     EXPECT_EQ(contents(save() / "b.txt"), "onetwo");
     EXPECT_FALSE(fs::exists(save() / "sub" / "a.txt"));
 
     const CGuardedPath deep = write("new/deeper/c.txt");
-    ASSERT_FALSE(platform::createParentDirectories(deep));
+    ASSERT_TRUE(platform::createParentDirectories(deep).ok());
     platform::CStagedFile staged;
-    ASSERT_FALSE(staged.open(deep, error)) << error;
-    ASSERT_FALSE(staged.write("c", error));
-    ASSERT_FALSE(staged.commit(error)) << error;
+    ASSERT_TRUE(staged.open(deep, error).ok()) << error;
+    ASSERT_TRUE(staged.write("c", error).ok());
+    ASSERT_TRUE(staged.commit(error).ok()) << error;
     EXPECT_EQ(contents(save() / "new" / "deeper" / "c.txt"), "c");
 
     std::FILE* read = platform::openFile(moved, "rb");
@@ -91,7 +91,7 @@ TEST_P(GuardedPathTest, WritesRenamesAndRemovalsStayInTheSaveFolder) {
     std::fclose(read);
     EXPECT_EQ(platform::openFile(CFileGuard::readPath(roots, "data.txt").value(), "wb"), nullptr);
 
-    ASSERT_FALSE(platform::removeFile(moved));
+    ASSERT_TRUE(platform::removeFile(moved).ok());
     EXPECT_FALSE(fs::exists(save() / "b.txt"));
 }
 
@@ -105,14 +105,14 @@ TEST_P(GuardedPathTest, ALinkSwappedInForAFolderStopsEveryCall) {
     fs::create_directory_symlink(outside.path(), save() / "sub");
 
     std::string error;
-    EXPECT_TRUE(platform::replaceFile(file, {"x"}, error));
+    EXPECT_TRUE(platform::replaceFile(file, {"x"}, error).failed());
     platform::CStagedFile staged;
-    EXPECT_TRUE(staged.open(file, error));
+    EXPECT_TRUE(staged.open(file, error).failed());
     EXPECT_EQ(platform::openFile(file, "wb"), nullptr);
-    EXPECT_TRUE(platform::createParentDirectories(file));
-    EXPECT_TRUE(platform::renameFile(other, file));
+    EXPECT_TRUE(platform::createParentDirectories(file).failed());
+    EXPECT_TRUE(platform::renameFile(other, file).failed());
     EXPECT_EQ(platform::openFile(write("sub/secret.txt"), "rb"), nullptr);
-    EXPECT_TRUE(platform::removeFile(write("sub/secret.txt")));
+    EXPECT_TRUE(platform::removeFile(write("sub/secret.txt")).failed());
 
     EXPECT_FALSE(fs::exists(outside.path() / "a.txt"));
     EXPECT_EQ(contents(outside.path() / "secret.txt"), "secret");
@@ -150,7 +150,7 @@ TEST_P(GuardedPathTest, ASuffixNeverAddsALevel) {
         const CGuardedPath bad = file.withSuffix(suffix);
         EXPECT_FALSE(bad.isUsable()) << suffix;
         std::string error;
-        EXPECT_TRUE(platform::replaceFile(bad, {"x"}, error));
+        EXPECT_TRUE(platform::replaceFile(bad, {"x"}, error).failed());
         EXPECT_EQ(platform::openFile(bad, "rb"), nullptr);
     }
 }

@@ -73,28 +73,28 @@ TEST_F(OsFunctionsTest, CreateFileFailsBelowAFile) {
 }
 
 TEST_F(OsFunctionsTest, WriteFileReplacingSwapsTheWholeFileIn) {
-    EXPECT_FALSE(writeFileReplacing("out\\deep\\shot.png", "first", 5));
+    EXPECT_TRUE(writeFileReplacing("out\\deep\\shot.png", "first", 5).ok());
     EXPECT_EQ(readAll(dir_ / "out/deep/shot.png"), "first");
-    EXPECT_FALSE(writeFileReplacing("out\\deep\\shot.png", "2nd", 3));
+    EXPECT_TRUE(writeFileReplacing("out\\deep\\shot.png", "2nd", 3).ok());
     EXPECT_EQ(readAll(dir_ / "out/deep/shot.png"), "2nd");
     // A target that cannot be replaced (a folder stands there) keeps what it had, and no temporary
     // file stays behind.
     fs::create_directories(dir_ / "out/taken");
     std::ofstream(dir_ / "out/taken/keep") << "kept";
-    EXPECT_TRUE(writeFileReplacing("out\\taken", "new", 3));
+    EXPECT_TRUE(writeFileReplacing("out\\taken", "new", 3).failed());
     EXPECT_EQ(readAll(dir_ / "out/taken/keep"), "kept");
     const auto entries = std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator());
     EXPECT_EQ(entries, 2);  // "deep" and "taken"
 }
 
 TEST_F(OsFunctionsTest, CreateDirectoriesMakesTheLastLevelToo) {
-    EXPECT_FALSE(createDirectories("a\\b/c"));
+    EXPECT_TRUE(createDirectories("a\\b/c").ok());
     EXPECT_TRUE(fs::is_directory(dir_ / "a/b/c"));
-    EXPECT_FALSE(createDirectories("a\\b\\c"));
-    EXPECT_FALSE(createDirectories((dir_ / "abs/olute").string()));
+    EXPECT_TRUE(createDirectories("a\\b\\c").ok());
+    EXPECT_TRUE(createDirectories((dir_ / "abs/olute").string()).ok());
     EXPECT_TRUE(fs::is_directory(dir_ / "abs/olute"));
     std::ofstream(dir_ / "plain.txt") << "x";
-    EXPECT_TRUE(createDirectories("plain.txt\\below"));
+    EXPECT_TRUE(createDirectories("plain.txt\\below").failed());
     // No stray file is left in a created save directory.
     EXPECT_TRUE(fs::is_empty(dir_ / "a/b/c"));
 }

@@ -335,7 +335,7 @@ TEST_F(PackTest, ScrambledIndexNeedsTheSameKey) {
 
 TEST(PackKeyTest, ParsesFortyHexDigits) {
     PackKey key{};
-    EXPECT_FALSE(parsePackKey("00112233445566778899AABBCCDDEEFFa0b1c2d3", key));
+    EXPECT_TRUE(parsePackKey("00112233445566778899AABBCCDDEEFFa0b1c2d3", key).ok());
     EXPECT_EQ(key[0], 0x00);
     EXPECT_EQ(key[5], 0x55);
     EXPECT_EQ(key[10], 0xAA);
@@ -343,7 +343,7 @@ TEST(PackKeyTest, ParsesFortyHexDigits) {
     const PackKey before = key;
     for (const char* bad : {"", "0011", "00112233445566778899AABBCCDDEEFFa0b1c2d3ff",
                             "00112233445566778899AABBCCDDEEFFa0b1c2dg"}) {
-        EXPECT_TRUE(parsePackKey(bad, key)) << bad;
+        EXPECT_TRUE(parsePackKey(bad, key).failed()) << bad;
         EXPECT_EQ(key, before);
     }
 }

@@ -13,7 +13,7 @@ namespace {
 
 class TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::startHeadless(); }
+    void SetUp() override { testing::startHeadless().failed(); }
     void TearDown() override {
         CTimer::releaseInstance();
         platform::shutdown();

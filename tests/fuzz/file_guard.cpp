@@ -116,7 +116,9 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     const std::string dotted = toLowerCase(file) + ".";
     if (dotted.find(".so.") != std::string::npos || dotted.find(".dll.") != std::string::npos) std::abort();
     std::string error;
-    if (platform::createParentDirectories(*path) || platform::replaceFile(*path, {"w"}, error)) return;
+    if (platform::createParentDirectories(*path).failed() ||
+        platform::replaceFile(*path, {"w"}, error).failed())
+        return;
     // Written: where the path now leads lies in the save folder (a write over a link of the folder
     // replaces the link, so the path may lead nowhere now), and nothing outside changed.
     const std::string real = platform::detail::realOsPath(save + "/" + relative);

@@ -52,7 +52,7 @@ CVelorin* makeCore() {
     setenv("VELORIN_PLATFORM", "headless", 1);
     unsetenv("VELORIN_INPUT");
     unsetenv("VELORIN_SCREENSHOT");
-    if (platform::startup(platform::Backend::Headless)) return nullptr;
+    if (platform::startup(platform::Backend::Headless).failed()) return nullptr;
     CDynamicVariables& settings = CDynamicVariables::getInstance();
     settings.set("ini.Boot", "main.iet");
     settings.set("ini.Charset", "utf-8");

@@ -26,7 +26,7 @@ namespace pf = velorin::platform;
 
 class GdiRendererTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(test::startHeadlessWithClass("RendererTest")); }
+    void SetUp() override { ASSERT_TRUE(test::startHeadlessWithClass("RendererTest").ok()); }
     void TearDown() override { pf::shutdown(); }
 
     pf::HWND makeWindow(int clientWidth, int clientHeight) {
@@ -51,11 +51,11 @@ TEST_F(GdiRendererTest, InitializeSizesTheBackBufferToTheClientArea) {
     EXPECT_EQ(target->getPixel(CPoint(63, 47)), 0xFF000000u);
 
     // The buffer keeps its size when the window changes size, until the next initialisation.
-    ASSERT_FALSE(pf::setWindowPos(hwnd, nullptr, 0, 0, 300, 300, pf::SWP_NOMOVE | pf::SWP_NOZORDER));
+    ASSERT_TRUE(pf::setWindowPos(hwnd, nullptr, 0, 0, 300, 300, pf::SWP_NOMOVE | pf::SWP_NOZORDER).ok());
     EXPECT_EQ(renderer->getWidth(), 64);
     ASSERT_FALSE(renderer->initialize(hwnd));
     pf::RECT client;
-    ASSERT_FALSE(pf::getClientRect(hwnd, client));
+    ASSERT_TRUE(pf::getClientRect(hwnd, client).ok());
     EXPECT_EQ(renderer->getWidth(), client.right);
     EXPECT_EQ(renderer->getHeight(), client.bottom);
 }
@@ -77,7 +77,7 @@ TEST_F(GdiRendererTest, InitializeRestoresAMinimisedWindowAndFailsWithoutClientA
     EXPECT_TRUE(renderer->initialize(empty));
     EXPECT_EQ(renderer->getWidth(), 0);
     EXPECT_TRUE(renderer->initialize(nullptr));
-    ASSERT_FALSE(pf::destroyWindow(hwnd));
+    ASSERT_TRUE(pf::destroyWindow(hwnd).ok());
     EXPECT_TRUE(renderer->initialize(hwnd));
 }
 
@@ -154,7 +154,7 @@ TEST_F(GdiRendererTest, EndScenePresentsTheBackBuffer) {
     renderer->endScene();
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
     pf::headless::Frame frame;
-    ASSERT_TRUE(pf::headless::lastFrame(frame));
+    ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, hwnd);
     ASSERT_EQ(frame.width, 6);
     ASSERT_EQ(frame.height, 2);
@@ -196,7 +196,7 @@ TEST_F(GdiRendererTest, EndSceneShowsTheWholeBackBufferOnAnyNumberOfThreads) {
             renderer->endScene();
             EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
             pf::headless::Frame frame;
-            ASSERT_TRUE(pf::headless::lastFrame(frame));
+            ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
             ASSERT_EQ(frame.width, kWidth);
             ASSERT_EQ(frame.height, kHeight);
             ISurface& buffer = *renderer->getRenderTarget();

@@ -98,7 +98,7 @@ class GpuRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("VELORIN_HEADLESS_GL", "1", 1);
-        ASSERT_FALSE(test::startHeadlessWithClass("GpuRendererTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("GpuRendererTest").ok());
         window = test::makeClientWindow("GpuRendererTest", kWidth, kHeight);
         ASSERT_NE(window, nullptr);
         ASSERT_FALSE(hardware->initialize(window)) << "no GL 3.3 context: is Mesa's llvmpipe installed?";
@@ -312,11 +312,11 @@ TEST_F(GpuRendererTest, AFrameAfterADeviceLossLooksLikeTheFrameBefore) {
 
 TEST_F(GpuRendererTest, TheBackBufferFollowsTheWindowOnlyThroughSetDisplayMode) {
     EXPECT_EQ(hardware->getWidth(), kWidth);
-    ASSERT_FALSE(pf::setWindowPos(window, nullptr, 0, 0, 300, 200, pf::SWP_NOMOVE | pf::SWP_NOZORDER));
+    ASSERT_TRUE(pf::setWindowPos(window, nullptr, 0, 0, 300, 200, pf::SWP_NOMOVE | pf::SWP_NOZORDER).ok());
     EXPECT_EQ(hardware->getWidth(), kWidth);
     EXPECT_FALSE(hardware->setDisplayMode(window, ISurface::PIXEL_BITS_24, true));
     pf::RECT client;
-    ASSERT_FALSE(pf::getClientRect(window, client));
+    ASSERT_TRUE(pf::getClientRect(window, client).ok());
     EXPECT_EQ(hardware->getWidth(), client.right);
     EXPECT_EQ(hardware->getHeight(), client.bottom);
     auto frame = std::make_shared<CSurface>();

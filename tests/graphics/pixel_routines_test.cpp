@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/geometry/algorithms/area.hpp>
-#include <boost/geometry/algorithms/intersects.hpp>
-#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/strategies/cartesian/area.hpp>
 #include <vector>
 
 #include "graphics/surface_fixtures.h"
@@ -161,10 +160,8 @@ TEST(MakeTransformedRectPolygonTest, CornersInOrderAndClosed) {
     // tests work on them directly.
     const PolygonF plain = makeTransformedRectPolygon(CRect(0, 0, 11, 11), CMatrix2D());
     EXPECT_FLOAT_EQ(boost::geometry::area(plain), 100.0f);
-    const boost::geometry::model::box<PointF> touching(PointF(10, 10), PointF(20, 20));
-    const boost::geometry::model::box<PointF> apart(PointF(10.5f, 0), PointF(20, 20));
-    EXPECT_TRUE(boost::geometry::intersects(plain, touching));
-    EXPECT_FALSE(boost::geometry::intersects(plain, apart));
+    EXPECT_TRUE(convexOutlineMeetsBox(plain, PointF(10, 10), PointF(20, 20)));
+    EXPECT_FALSE(convexOutlineMeetsBox(plain, PointF(10.5f, 0), PointF(20, 20)));
 }
 
 }  // namespace

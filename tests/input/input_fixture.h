@@ -25,11 +25,11 @@ protected:
     void SetUp() override {
         platform::shutdown();
         platform::headless::detachJoystick();
-        ASSERT_FALSE(testing::startHeadless());
+        ASSERT_TRUE(testing::startHeadless().ok());
         platform::WindowClass windowClass;
         windowClass.name = "InputTestWindow";
         windowClass.proc = inputTestProc;
-        ASSERT_FALSE(platform::registerClass(windowClass));
+        ASSERT_TRUE(platform::registerClass(windowClass).ok());
         window = makeWindow();
     }
 

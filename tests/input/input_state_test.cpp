@@ -95,7 +95,7 @@ TEST_F(InputState, AWindowInFrontSilencesEveryQueryWhileStatesGoOn) {
     EXPECT_EQ(answers(input, kKeyA), "-");
     EXPECT_EQ(input.getKeyState(kKeyA), CInputBase::KEY_PRESSED);
 
-    ASSERT_FALSE(setForegroundWindow(window));
+    ASSERT_TRUE(setForegroundWindow(window).ok());
     input.update(later());
     EXPECT_EQ(answers(input, kKeyA), "D");
 }
@@ -120,9 +120,9 @@ TEST_F(InputState, EachWheelNotchIsReportedToOneQuery) {
     HWND other = makeWindow();
     input.setWheel(true);
     EXPECT_FALSE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    ASSERT_FALSE(setForegroundWindow(window));
+    ASSERT_TRUE(setForegroundWindow(window).ok());
     EXPECT_TRUE(input.isDown(CInputBase::KEY_WHEEL_UP));
-    EXPECT_FALSE(destroyWindow(other));
+    EXPECT_TRUE(destroyWindow(other).ok());
 }
 
 TEST_F(InputState, AWheelNotchNoQueryReadsInItsFrameIsDropped) {
@@ -256,7 +256,7 @@ TEST_F(InputState, TheMousePointStaysWhenTheWindowIsGone) {
     input.update(later());
     EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
     // The cursor still has its screen position, which is no client position of anything.
-    ASSERT_FALSE(destroyWindow(window));
+    ASSERT_TRUE(destroyWindow(window).ok());
     input.update(later());
     EXPECT_EQ(input.getRawMousePoint(), CPoint(301, 120));
 }

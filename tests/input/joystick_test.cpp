@@ -188,7 +188,7 @@ TEST_F(SdlJoystickTest, TriggersRestAtZeroAndTheRestMapsOntoTheFixedLayout) {
     ASSERT_NE(joystick, nullptr);
     // A pad's triggers (SDL's axes 4 and 5 here) rest at the bottom of their range.
     JoystickState state;
-    ASSERT_FALSE(joystick->read(state));
+    ASSERT_TRUE(joystick->read(state).ok());
     EXPECT_EQ(state.axes[4], 0);
     EXPECT_EQ(state.axes[5], 0);
     for (int key = CInputBase::KEY_JOYSTICK_BUTTON; key < CInputBase::KEY_COUNT; ++key)
@@ -198,7 +198,7 @@ TEST_F(SdlJoystickTest, TriggersRestAtZeroAndTheRestMapsOntoTheFixedLayout) {
     SDL_JoystickSetVirtualAxis(device_, 5, 32767);
     SDL_JoystickSetVirtualButton(device_, 3, 1);
     SDL_JoystickSetVirtualHat(device_, 0, SDL_HAT_RIGHTUP);
-    ASSERT_FALSE(joystick->read(state));
+    ASSERT_TRUE(joystick->read(state).ok());
     EXPECT_EQ(state.axes[0], -1000);
     EXPECT_EQ(state.axes[5], 1000);
     EXPECT_EQ(state.buttons[3], 0x80);
@@ -214,7 +214,7 @@ TEST_F(SdlJoystickTest, TriggersRestAtZeroAndTheRestMapsOntoTheFixedLayout) {
     SDL_JoystickDetachVirtual(index_);
     index_ = -1;
     const JoystickState before = state;
-    EXPECT_TRUE(joystick->read(state));
+    EXPECT_TRUE(joystick->read(state).failed());
     EXPECT_EQ(state.axes, before.axes);
 }
 

@@ -200,7 +200,7 @@ TEST_F(TouchKeysTest, WindowTouchMessagesReachTheRecogniserInClientPixels) {
     CVelorinTouch touch(window);
     ASSERT_TRUE(touch.isAvailable());
     platform::POINT origin{0, 0};
-    ASSERT_FALSE(platform::clientToScreen(window, origin));
+    ASSERT_TRUE(platform::clientToScreen(window, origin).ok());
     platform::TOUCHINPUT contact;
     contact.x = (origin.x + 12) * 100 + 99;
     contact.y = (origin.y + 34) * 100;

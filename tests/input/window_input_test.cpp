@@ -29,19 +29,19 @@ class WindowInput : public ::testing::Test {
 protected:
     void SetUp() override {
         ::testing::internal::CaptureStderr();
-        const bool failed = startSdl();
+        const bool failed = startSdl().failed();
         const std::string err = ::testing::internal::GetCapturedStderr();
         if (failed) GTEST_SKIP() << "SDL video cannot start: " << err;
         WindowClass windowClass;
         windowClass.name = "WindowInputTest";
         windowClass.proc = windowInputProc;
-        ASSERT_FALSE(registerClass(windowClass));
+        ASSERT_TRUE(registerClass(windowClass).ok());
         RECT frame{0, 0, 320, 240};
         adjustWindowRect(frame, WS_OVERLAPPEDWINDOW, false);
         window = createWindow("WindowInputTest", "input", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
-        ASSERT_FALSE(setForegroundWindow(window));
+        ASSERT_TRUE(setForegroundWindow(window).ok());
         id = platform::detail::sdlWindowId(window);
         ASSERT_NE(id, 0u);
         pump();

@@ -287,8 +287,8 @@ TEST_F(HttpTest, DownloadsStopAtTheirSizeAndDiskBounds) {
     const platform::CGuardedPath target =
         *CFileGuard::writePath({"", platform::toEnginePath(dir.path().string())}, "file.bin");
     uint64_t available = 0;
-    ASSERT_FALSE(
-        platform::diskFreeBytes(platform::toEnginePath((dir.path() / "file.bin").string()), available));
+    ASSERT_TRUE(
+        platform::diskFreeBytes(platform::toEnginePath((dir.path() / "file.bin").string()), available).ok());
     ASSERT_GT(available, 0u);
     Reply atTheBound{{HttpTestServer::response("200 OK", std::string(1000, 'b'))}};
     Reply tooLong{{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1001, 'b')}};

@@ -58,7 +58,7 @@ inline bool registerRecordingClass(const std::string& name, Recorder& recorder) 
     WindowClass cls;
     cls.name = name;
     cls.proc = recordingProc;
-    return registerClass(cls);
+    return registerClass(cls).failed();
 }
 
 class HeadlessTest : public ::testing::Test {
@@ -74,7 +74,7 @@ protected:
     // A fresh backend that reads the environment again, with the test class registered.
     void restart() {
         shutdown();
-        ASSERT_FALSE(startup(Backend::Headless));
+        ASSERT_TRUE(startup(Backend::Headless).ok());
         ASSERT_FALSE(registerRecordingClass("TestWindow", recorder));
     }
     void TearDown() override {

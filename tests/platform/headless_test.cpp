@@ -129,7 +129,7 @@ TEST_F(Headless, FramePacingAtSixtyFramesIsNeverLateOnTheVirtualClock) {
 TEST_F(Headless, RealTimeOnRequest) {
     setenv("VELORIN_REALTIME", "1", 1);
     shutdown();
-    ASSERT_FALSE(startup(Backend::Headless));
+    ASSERT_TRUE(startup(Backend::Headless).ok());
     EXPECT_TRUE(headless::isRealtime());
     uint32_t before = timeGetTime();
     sleepMs(20);
@@ -162,7 +162,7 @@ TEST(InputScript, ParsesEveryAction) {
         "51f candidates close\n";
     std::vector<headless::ScriptEvent> events;
     std::string error;
-    ASSERT_FALSE(headless::parseInputScript(text, events, error)) << error;
+    ASSERT_TRUE(headless::parseInputScript(text, events, error).ok()) << error;
     struct Expected {
         Kind kind;
         When when;
@@ -253,7 +253,7 @@ TEST(InputScript, ReportsTheLineOfAnError) {
     for (const Case& c : cases) {
         std::vector<headless::ScriptEvent> events;
         std::string error;
-        EXPECT_TRUE(headless::parseInputScript(c.text, events, error)) << c.text;
+        EXPECT_TRUE(headless::parseInputScript(c.text, events, error).failed()) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
 }
@@ -289,13 +289,13 @@ TEST_F(Headless, ScriptReplaysInOrderAndAPressSpansOneFrame) {
     HWND hwnd = makeWindow();
     std::vector<headless::ScriptEvent> events;
     std::string error;
-    ASSERT_FALSE(
-        headless::parseInputScript("0f key press A\n"
-                                   "+2f mouse click right 5 6\n"
-                                   "200ms wheel -1\n"
-                                   "+1f text \"hi\"\n"
-                                   "300ms close\n",
-                                   events, error))
+    ASSERT_TRUE(headless::parseInputScript("0f key press A\n"
+                                           "+2f mouse click right 5 6\n"
+                                           "200ms wheel -1\n"
+                                           "+1f text \"hi\"\n"
+                                           "300ms close\n",
+                                           events, error)
+                    .ok())
         << error;
     headless::setInputScript(events);
     EXPECT_EQ(headless::pendingScriptEvents(), 8u);
@@ -345,13 +345,13 @@ TEST_F(Headless, InputScriptFileFromTheEnvironment) {
 
     setenv("VELORIN_INPUT", good.c_str(), 1);
     shutdown();
-    ASSERT_FALSE(startup(Backend::Headless));
+    ASSERT_TRUE(startup(Backend::Headless).ok());
     EXPECT_EQ(headless::pendingScriptEvents(), 3u);
 
     setenv("VELORIN_INPUT", bad.c_str(), 1);
     shutdown();
     ::testing::internal::CaptureStderr();
-    ASSERT_FALSE(startup(Backend::Headless));
+    ASSERT_TRUE(startup(Backend::Headless).ok());
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(headless::pendingScriptEvents(), 0u);
     EXPECT_NE(err.find("velorin: input script "), std::string::npos);
@@ -360,7 +360,7 @@ TEST_F(Headless, InputScriptFileFromTheEnvironment) {
     setenv("VELORIN_INPUT", tempPath("missing.txt").c_str(), 1);
     shutdown();
     ::testing::internal::CaptureStderr();
-    ASSERT_FALSE(startup(Backend::Headless));
+    ASSERT_TRUE(startup(Backend::Headless).ok());
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot read the input script"),
               std::string::npos);
     std::filesystem::remove(good);
@@ -375,7 +375,7 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     HWND hwnd = makeWindow(3, 2);
 
     headless::Frame frame;
-    EXPECT_FALSE(headless::lastFrame(frame));
+    EXPECT_TRUE(headless::lastFrame(frame).failed());
     // 3 x 2 pixels in rows of 4 (the fourth pixel is padding that must not show).
     const uint32_t rows[8] = {0xFF0000FF, 0x0000FF00, 0x12FF0000, 0xDEADBEEF,
                               0x00102030, 0xFFFFFFFF, 0x00000000, 0xDEADBEEF};
@@ -383,7 +383,7 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     presentFrame(hwnd, rows, 3, 2, 8);  // a pitch below the width is refused
     presentFrame(nullptr, rows, 3, 2, 16);
     EXPECT_EQ(headless::presentedFrameCount(), 1u);
-    ASSERT_TRUE(headless::lastFrame(frame));
+    ASSERT_TRUE(headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, hwnd);
     EXPECT_EQ(frame.width, 3);
     EXPECT_EQ(frame.height, 2);
@@ -403,7 +403,7 @@ TEST_F(Headless, LastFrameIsKeptAndWrittenAsPngAtShutdown) {
     std::filesystem::remove(shot);
 
     // Without a frame nothing is written, and the run says why.
-    ASSERT_FALSE(startup(Backend::Headless));
+    ASSERT_TRUE(startup(Backend::Headless).ok());
     ::testing::internal::CaptureStderr();
     shutdown();
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("no frame was presented"), std::string::npos);
@@ -434,7 +434,7 @@ TEST_F(Headless, AScreenshotReplacesTheOldFileOnlyWhenWhole) {
     small.rlim_cur = 32;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool failed = headless::writePng(frame, shot.string());
+    const bool failed = headless::writePng(frame, shot.string()).failed();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(failed);
@@ -442,7 +442,7 @@ TEST_F(Headless, AScreenshotReplacesTheOldFileOnlyWhenWhole) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
     EXPECT_TRUE(onlyTheShot());
 
-    EXPECT_FALSE(headless::writePng(frame, shot.string()));
+    EXPECT_TRUE(headless::writePng(frame, shot.string()).ok());
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
@@ -454,7 +454,7 @@ TEST_F(Headless, AScreenshotReplacesTheOldFileOnlyWhenWhole) {
     // A target that cannot be replaced stays, and nothing is left beside it.
     std::filesystem::remove(shot);
     std::filesystem::create_directory(shot);
-    EXPECT_TRUE(headless::writePng(frame, shot.string()));
+    EXPECT_TRUE(headless::writePng(frame, shot.string()).failed());
     EXPECT_TRUE(std::filesystem::is_directory(shot));
     EXPECT_TRUE(onlyTheShot());
     std::filesystem::remove_all(dir);
@@ -469,12 +469,12 @@ TEST_F(Headless, ScreenshotActionWritesTheFrameShownAtThatMoment) {
     HWND hwnd = makeWindow(2, 1);
     std::vector<headless::ScriptEvent> events;
     std::string error;
-    ASSERT_FALSE(
-        headless::parseInputScript("0f screenshot early.png\n"
-                                   "2f screenshot first.png\n"
-                                   "4f screenshot second.png\n"
-                                   "4f screenshot no/such/dir.png\n",
-                                   events, error))
+    ASSERT_TRUE(headless::parseInputScript("0f screenshot early.png\n"
+                                           "2f screenshot first.png\n"
+                                           "4f screenshot second.png\n"
+                                           "4f screenshot no/such/dir.png\n",
+                                           events, error)
+                    .ok())
         << error;
     headless::setInputScript(events);
     const uint32_t red[2] = {0xFFFF0000, 0xFFFF0000};
@@ -509,7 +509,7 @@ TEST_F(Headless, HasNoGlContextYet) {
     HWND hwnd = makeWindow(4, 4);
     EXPECT_EQ(createGlContext(hwnd), nullptr);
     EXPECT_EQ(createGlContext(nullptr), nullptr);
-    EXPECT_TRUE(makeGlContextCurrent(hwnd, nullptr));
+    EXPECT_TRUE(makeGlContextCurrent(hwnd, nullptr).failed());
     EXPECT_EQ(getGlProcAddress("glClear"), nullptr);
     // Nothing to do, and nothing fails.
     swapGlBuffers(hwnd);

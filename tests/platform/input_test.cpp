@@ -271,7 +271,7 @@ TEST_F(Input, MouseMovesButtonsAndWheel) {
     getCursorPos(cursor);
     EXPECT_EQ(cursor.x, 118);
     EXPECT_EQ(cursor.y, 101);
-    ASSERT_FALSE(screenToClient(hwnd, cursor));
+    ASSERT_TRUE(screenToClient(hwnd, cursor).ok());
     EXPECT_EQ(cursor.x, 10);
 
     // An absolute synthetic move spans the desktop with 0..65535 and reaches the window.
@@ -296,7 +296,7 @@ TEST_F(Input, TouchReachesOnlyRegisteredWindows) {
     drain();
     EXPECT_EQ(recorder.last(WM_TOUCH), nullptr);
 
-    ASSERT_FALSE(registerTouchWindow(hwnd));
+    ASSERT_TRUE(registerTouchWindow(hwnd).ok());
     contact.flags = TOUCHEVENTF_MOVE;
     headless::injectTouch({contact, contact});
     drain();
@@ -304,12 +304,12 @@ TEST_F(Input, TouchReachesOnlyRegisteredWindows) {
     ASSERT_NE(touch, nullptr);
     EXPECT_EQ(loWord(touch->wParam), 2);
     TOUCHINPUT got[2];
-    ASSERT_FALSE(getTouchInputInfo(touch->lParam, 2, got));
+    ASSERT_TRUE(getTouchInputInfo(touch->lParam, 2, got).ok());
     EXPECT_EQ(got[1].x, 12345);
     EXPECT_EQ(got[1].id, 4u);
     EXPECT_EQ(got[1].flags, TOUCHEVENTF_MOVE);
     closeTouchInputHandle(touch->lParam);
-    EXPECT_TRUE(getTouchInputInfo(touch->lParam, 2, got));
+    EXPECT_TRUE(getTouchInputInfo(touch->lParam, 2, got).failed());
 }
 
 TEST_F(Input, ForegroundFollowsShowingAndDestruction) {
@@ -317,7 +317,7 @@ TEST_F(Input, ForegroundFollowsShowingAndDestruction) {
     HWND second = makeWindow();
     EXPECT_EQ(getForegroundWindow(), second);
     headless::injectKey('X', true);
-    EXPECT_FALSE(destroyWindow(second));
+    EXPECT_TRUE(destroyWindow(second).ok());
     EXPECT_EQ(getForegroundWindow(), first);
     showWindow(first, SW_MINIMIZE);
     EXPECT_EQ(getForegroundWindow(), nullptr);

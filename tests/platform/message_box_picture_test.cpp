@@ -84,12 +84,12 @@ TEST(MessageBoxPicture, LinesBeyondTheScreenAreLeftOutAndSaySo) {
 // where the text begins: the box never draws it through a face that lacks it.
 TEST(MessageBoxPicture, EachCharacterIsDrawnWithItsOwnGlyph) {
     FontMatch match;
-    ASSERT_FALSE(matchSystemFont("MS UI Gothic", false, false, match));
+    ASSERT_TRUE(matchSystemFont("MS UI Gothic", false, false, match).ok());
     EXPECT_EQ(match.family, "IPAPGothic");
     auto font = SystemFont::open("MS UI Gothic", 16, false, false);
     ASSERT_TRUE(font);
     FontFace::Glyph glyph;
-    ASSERT_FALSE(font->getFace().render(U'起', glyph));
+    ASSERT_TRUE(font->getFace().render(U'起', glyph).ok());
     ASSERT_GT(glyph.width, 4);
     ASSERT_GT(glyph.rows, 4);
     const std::vector<uint8_t> coverage(glyph.pixels, glyph.pixels + glyph.pitch * glyph.rows);

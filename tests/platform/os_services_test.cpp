@@ -134,7 +134,7 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
 
     auto runAndRead = [&](const std::string& target) {
         fs::remove(log);
-        EXPECT_FALSE(shellOpen(target)) << target;
+        EXPECT_TRUE(shellOpen(target).ok()) << target;
         for (int i = 0; i < 500 && !fs::exists(log); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(log);
@@ -154,10 +154,10 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
 
     env.set("PATH", dir.path().string() + "/nothing-here");
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(shellOpen("https://example.com/"));
+    EXPECT_TRUE(shellOpen("https://example.com/").failed());
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("velorin: cannot start xdg-open"),
               std::string::npos);
-    EXPECT_TRUE(shellOpen(""));
+    EXPECT_TRUE(shellOpen("").failed());
 }
 
 TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
@@ -241,19 +241,19 @@ TEST(Fonts, ListsFamiliesWithTheirKinds) {
 
     std::vector<uint8_t> bytes;
     int index = -1;
-    ASSERT_FALSE(loadFontFile("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, bytes, index));
+    ASSERT_TRUE(loadFontFile("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, bytes, index).ok());
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_TRUE((bytes[0] == 0 && bytes[1] == 1) || std::equal(bytes.begin(), bytes.begin() + 4, "ttcf") ||
                 std::equal(bytes.begin(), bytes.begin() + 4, "OTTO"));
     EXPECT_GE(index, 0);
-    EXPECT_TRUE(loadFontFile("No Such Family Anywhere", false, false, bytes, index));
-    EXPECT_TRUE(loadFontFile("", false, false, bytes, index));
+    EXPECT_TRUE(loadFontFile("No Such Family Anywhere", false, false, bytes, index).failed());
+    EXPECT_TRUE(loadFontFile("", false, false, bytes, index).failed());
 }
 
 TEST(OsVersion, ComesFromTheKernelRelease) {
     int major = -1;
     int minor = -1;
-    ASSERT_FALSE(getOsVersion(major, minor));
+    ASSERT_TRUE(getOsVersion(major, minor).ok());
     utsname name{};
     uname(&name);
     EXPECT_EQ(
@@ -268,20 +268,20 @@ TEST(ReplaceFile, LeavesAFileWithTheSameBytesButTouchesIt) {
     const fs::path file = dir.path() / "system.dat";
     const std::string path = toEnginePath(file.string());
     std::string error;
-    ASSERT_FALSE(replaceFile(path, {"head", "body"}, error)) << error;
+    ASSERT_TRUE(replaceFile(path, {"head", "body"}, error).ok()) << error;
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(file, old);
 
-    ASSERT_FALSE(replaceFile(path, {"hea", "dbody"}, error)) << error;
+    ASSERT_TRUE(replaceFile(path, {"hea", "dbody"}, error).ok()) << error;
     struct stat same {};
     ASSERT_EQ(::stat(file.c_str(), &same), 0);
     EXPECT_EQ(same.st_ino, before.st_ino);
     EXPECT_GT(fs::last_write_time(file), old + std::chrono::minutes(59));
 
     for (const auto& other : {std::string("headbod"), std::string("headbodyx"), std::string("headBody")}) {
-        ASSERT_FALSE(replaceFile(path, {other}, error)) << error;
+        ASSERT_TRUE(replaceFile(path, {other}, error).ok()) << error;
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
         // A new file, made while the old one still existed (later ones may reuse a freed number).

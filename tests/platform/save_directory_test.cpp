@@ -71,18 +71,18 @@ protected:
 TEST_F(SaveDirectory, LinksAreFollowedOrReplacedAsTheOSDoes) {
     std::string error;
     // A link inside the save directory to a folder inside it is followed.
-    EXPECT_FALSE(replaceFile(enginePath(save / "alias" / "slot.dat"), {"slot"}, error)) << error;
+    EXPECT_TRUE(replaceFile(enginePath(save / "alias" / "slot.dat"), {"slot"}, error).ok()) << error;
     EXPECT_EQ(readFile(save / "sub" / "slot.dat"), "slot");
     // A link in place of the file is replaced by the file, never written through.
-    EXPECT_FALSE(replaceFile(enginePath(save / "victim-link.txt"), {"new"}, error)) << error;
+    EXPECT_TRUE(replaceFile(enginePath(save / "victim-link.txt"), {"new"}, error).ok()) << error;
     EXPECT_FALSE(fs::is_symlink(save / "victim-link.txt"));
     EXPECT_EQ(readFile(save / "victim-link.txt"), "new");
     // Deleting a link deletes the link.
     fs::create_symlink(outside / "victim.txt", save / "again.txt");
-    EXPECT_FALSE(removeFile(enginePath(save / "again.txt")));
+    EXPECT_TRUE(removeFile(enginePath(save / "again.txt")).ok());
     expectOutsideUntouched("links");
     // Files outside the save directory are not its business.
-    EXPECT_FALSE(replaceFile(enginePath(root.path() / "elsewhere.txt"), {"e"}, error)) << error;
+    EXPECT_TRUE(replaceFile(enginePath(root.path() / "elsewhere.txt"), {"e"}, error).ok()) << error;
     EXPECT_EQ(readFile(root.path() / "elsewhere.txt"), "e");
 }
 
@@ -97,12 +97,12 @@ TEST_F(SaveDirectory, TemporaryFilesAreCreatedFreshBesideTheirTarget) {
     // Two staged files for one target do not share a name; neither is left behind.
     CStagedFile first, second;
     std::string error;
-    ASSERT_FALSE(first.open(target, error)) << error;
-    ASSERT_FALSE(second.open(target, error)) << error;
-    ASSERT_FALSE(first.write("first", error)) << error;
-    ASSERT_FALSE(second.write("second", error)) << error;
-    ASSERT_FALSE(second.commit(error)) << error;
-    ASSERT_FALSE(first.commit(error)) << error;
+    ASSERT_TRUE(first.open(target, error).ok()) << error;
+    ASSERT_TRUE(second.open(target, error).ok()) << error;
+    ASSERT_TRUE(first.write("first", error).ok()) << error;
+    ASSERT_TRUE(second.write("second", error).ok()) << error;
+    ASSERT_TRUE(second.commit(error).ok()) << error;
+    ASSERT_TRUE(first.commit(error).ok()) << error;
     EXPECT_EQ(readFile(save / "slot.dat"), "first");
     fs::remove(planted);
     // "sub", "alias", "linked", "victim-link.txt" and "slot.dat".
@@ -110,8 +110,8 @@ TEST_F(SaveDirectory, TemporaryFilesAreCreatedFreshBesideTheirTarget) {
     // One that is dropped takes its file with it, and the target stays.
     {
         CStagedFile dropped;
-        ASSERT_FALSE(dropped.open(target, error)) << error;
-        ASSERT_FALSE(dropped.write("half", error)) << error;
+        ASSERT_TRUE(dropped.open(target, error).ok()) << error;
+        ASSERT_TRUE(dropped.write("half", error).ok()) << error;
     }
     EXPECT_EQ(readFile(save / "slot.dat"), "first");
     EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()), 5);

@@ -17,7 +17,7 @@ class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ::testing::internal::CaptureStderr();
-        bool failed = velorin::testing::startSdl();
+        bool failed = velorin::testing::startSdl().failed();
         std::string err = ::testing::internal::GetCapturedStderr();
         if (failed) GTEST_SKIP() << "the display cannot be opened: " << err;
         ASSERT_FALSE(registerRecordingClass("SdlTestWindow", recorder));

@@ -171,7 +171,7 @@ TEST_F(SdlWindow, MessageBoxOwnerKeepsItsEventsButNotItsInput) {
     presentFrame(owner, frame.data(), 320, 200, 320 * 4);
     const Uint32 ownerId = detail::sdlWindowId(owner);
     ASSERT_NE(ownerId, 0u);
-    ASSERT_FALSE(setForegroundWindow(owner));
+    ASSERT_TRUE(setForegroundWindow(owner).ok());
     // A key for the owner waits in the queue when the box opens; the system closes the owner
     // while the box shows.
     SDL_Event ownerKey = key(SDLK_F5);

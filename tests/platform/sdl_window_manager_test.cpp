@@ -49,7 +49,7 @@ protected:
         HWND hwnd = makeWindow(320, 240);
         if (hardware) {
             gl_ = createGlContext(hwnd);
-            if (!gl_ || makeGlContextCurrent(hwnd, gl_)) return nullptr;
+            if (!gl_ || makeGlContextCurrent(hwnd, gl_).failed()) return nullptr;
         }
         window_ = hwnd;
         return hwnd;
@@ -108,7 +108,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
             ASSERT_FALSE(outside::activate(native()));
             ASSERT_TRUE(until([&] { return !isIconic(hwnd) && outside::viewable(native()); }));
             RECT client;
-            ASSERT_FALSE(getClientRect(hwnd, client));
+            ASSERT_TRUE(getClientRect(hwnd, client).ok());
             EXPECT_EQ(client.right, 320);
             EXPECT_EQ(client.bottom, 240);
             EXPECT_TRUE(isWindowSeen(hwnd));
@@ -129,7 +129,7 @@ TEST_F(SdlWindowManager, MinimisesFromOutsideStayDownOnBothRenderers) {
 
         if (gl_) destroyGlContext(gl_);
         gl_ = nullptr;
-        EXPECT_FALSE(destroyWindow(hwnd));
+        EXPECT_TRUE(destroyWindow(hwnd).ok());
     }
 }
 
@@ -139,19 +139,21 @@ TEST_F(SdlWindowManager, FullScreenLeftByTheWindowManagerIsHeardAndTheNextOneWor
     HWND hwnd = openWindow(false);
     ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
     RECT first;
-    ASSERT_FALSE(getWindowRect(hwnd, first));
+    ASSERT_TRUE(getWindowRect(hwnd, first).ok());
     const LONG style = getWindowLong(hwnd, GWL_STYLE);
     // As the game goes full screen and back.
     auto fullscreen = [&](bool on) {
         const UINT flags = SWP_FRAMECHANGED | SWP_SHOWWINDOW;
         if (on) {
             setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
-            ASSERT_FALSE(setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getSystemMetrics(SM_CXSCREEN),
-                                      getSystemMetrics(SM_CYSCREEN), flags));
+            ASSERT_TRUE(setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getSystemMetrics(SM_CXSCREEN),
+                                     getSystemMetrics(SM_CYSCREEN), flags)
+                            .ok());
         } else {
             setWindowLong(hwnd, GWL_STYLE, style);
-            ASSERT_FALSE(setWindowPos(hwnd, HWND_NOTOPMOST, first.left, first.top, first.right - first.left,
-                                      first.bottom - first.top, flags));
+            ASSERT_TRUE(setWindowPos(hwnd, HWND_NOTOPMOST, first.left, first.top, first.right - first.left,
+                                     first.bottom - first.top, flags)
+                            .ok());
         }
     };
     fullscreen(true);
@@ -170,7 +172,7 @@ TEST_F(SdlWindowManager, FullScreenLeftByTheWindowManagerIsHeardAndTheNextOneWor
     ASSERT_TRUE(until([&] {
         int width = 0;
         int height = 0;
-        return !detail::sdlClientSize(hwnd, width, height) && width == 320 && height == 240;
+        return detail::sdlClientSize(hwnd, width, height).ok() && width == 320 && height == 240;
     }));
     fullscreen(true);
     EXPECT_TRUE(until([&] { return outside::managedFullscreen(native()); }));
@@ -214,7 +216,7 @@ TEST_F(SdlWindowManager, AltEnterRoundTripsKeepTheGameAndItsPlace) {
     ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
     ASSERT_FALSE(outside::activate(native()));
     until([] { return false; }, 200);
-    ASSERT_FALSE(getWindowRect(hwnd, first));
+    ASSERT_TRUE(getWindowRect(hwnd, first).ok());
     style = getWindowLong(hwnd, GWL_STYLE);
     RECT place{};
     if (outside::managedFrame(native(), place.left, place.top, place.right, place.bottom))
@@ -265,7 +267,9 @@ TEST_F(SdlWindowManager, AFrameDragEndsAtTheProportionsTheProgramKeeps) {
     };
     HWND hwnd = openWindow(false);
     ASSERT_TRUE(until([&] { return outside::viewable(native()); }));
-    auto nativeSize = [&](int& width, int& height) { return !detail::sdlClientSize(hwnd, width, height); };
+    auto nativeSize = [&](int& width, int& height) {
+        return detail::sdlClientSize(hwnd, width, height).ok();
+    };
     struct Drag {
         int dx, dy;
     };
@@ -292,7 +296,7 @@ TEST_F(SdlWindowManager, AFrameDragEndsAtTheProportionsTheProgramKeeps) {
         EXPECT_NE(newWidth, width);
         EXPECT_LE(std::abs(newWidth * 3 - newHeight * 4), 4) << newWidth << "x" << newHeight;
         RECT client;
-        ASSERT_FALSE(getClientRect(hwnd, client));
+        ASSERT_TRUE(getClientRect(hwnd, client).ok());
         EXPECT_EQ(client.right, newWidth);
         EXPECT_EQ(client.bottom, newHeight);
         if (d.dx < 0) {

@@ -83,11 +83,11 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
     pumpFor(10);
     int width = 0;
     int height = 0;
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     RECT client;
-    ASSERT_FALSE(getClientRect(hwnd, client));
+    ASSERT_TRUE(getClientRect(hwnd, client).ok());
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     EXPECT_GT(getDeviceCaps(HORZRES), 0);
@@ -99,13 +99,14 @@ TEST_F(SdlWindow, OpensTheRequestedClientArea) {
     // The program's own resize reaches the native window without a sizing round trip.
     RECT r{0, 0, 800, 600};
     adjustWindowRect(r, WS_OVERLAPPEDWINDOW, false);
-    ASSERT_FALSE(
-        setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_TRUE(
+        setWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER)
+            .ok());
     pumpFor(10);
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    ASSERT_FALSE(getClientRect(hwnd, client));
+    ASSERT_TRUE(getClientRect(hwnd, client).ok());
     EXPECT_EQ(client.right, 800);
 }
 
@@ -153,7 +154,7 @@ TEST_F(SdlWindow, CompositionEventsBecomeCompositionMessages) {
     pumpFor(5);
     uint32_t id = detail::sdlWindowId(hwnd);
     ASSERT_NE(id, 0u);
-    ASSERT_FALSE(setForegroundWindow(hwnd));
+    ASSERT_TRUE(setForegroundWindow(hwnd).ok());
     setGameCharset(2);
     auto pushEditing = [id](const char* text, int start, int length) {
         SDL_Event edit{};
@@ -209,7 +210,7 @@ TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {
     // The window was made again for GL: its messages still reach the same handle.
     const uint32_t id = detail::sdlWindowId(hwnd);
     ASSERT_NE(id, 0u);
-    EXPECT_FALSE(makeGlContextCurrent(hwnd, context));
+    EXPECT_TRUE(makeGlContextCurrent(hwnd, context).ok());
 
     using ClearColor = void (*)(float, float, float, float);
     using Clear = void (*)(unsigned);
@@ -228,7 +229,7 @@ TEST_F(SdlWindow, GlContextDrawsIntoTheWindowAndIsRefusedAfterSoftwareFrames) {
     swapGlBuffers(hwnd);
     int width = 0;
     int height = 0;
-    ASSERT_FALSE(detail::sdlClientSize(hwnd, width, height));
+    ASSERT_TRUE(detail::sdlClientSize(hwnd, width, height).ok());
     EXPECT_EQ(width, 64);
     destroyGlContext(context);
 
@@ -307,7 +308,7 @@ TEST_F(SdlWindow, OneNativeWindowMadeForGlAndMappedWithItsFirstFrame) {
     if (!context) GTEST_SKIP() << "no GL 3.3 core context on this display";
     EXPECT_EQ(detail::sdlWindowId(hard), hardId);
     EXPECT_FALSE(SDL_GetWindowFlags(SDL_GetWindowFromID(hardId)) & SDL_WINDOW_SHOWN);
-    EXPECT_FALSE(makeGlContextCurrent(hard, context));
+    EXPECT_TRUE(makeGlContextCurrent(hard, context).ok());
     swapGlBuffers(hard);
     EXPECT_TRUE(SDL_GetWindowFlags(SDL_GetWindowFromID(hardId)) & SDL_WINDOW_SHOWN);
     destroyGlContext(context);
@@ -338,7 +339,7 @@ TEST_F(SdlWindow, TheLegacyWindowNameReadsAsTheTitle) {
     // A game in UTF-8 can name its window in letters Shift_JIS lacks; Latin-1 ones are kept as STRING.
     setGameCharset(2);
     for (const char* title : {"Velorin デモ：旅人のはなし", "naïve café", "plain"}) {
-        EXPECT_FALSE(setWindowText(hwnd, title));
+        EXPECT_TRUE(setWindowText(hwnd, title).ok());
         pumpFor(2);
         EXPECT_EQ(velorin::platform::testing::legacyWindowNameOf(native), title);
         EXPECT_STREQ(SDL_GetWindowTitle(native), title);
@@ -376,7 +377,7 @@ TEST_F(SdlWindow, ALostDisplayClosesTheWindowsAndEndsTheProgram) {
                     HWND hwnd = makeWindow(64, 48);
                     // Without GL on the display, the window shows software frames instead.
                     GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
-                    if (gl && makeGlContextCurrent(hwnd, gl)) std::_Exit(2);
+                    if (gl && makeGlContextCurrent(hwnd, gl).failed()) std::_Exit(2);
                     auto draw = [&] { drawFrame(hwnd, gl); };
                     draw();
                     pumpFor(2);
@@ -431,7 +432,7 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
             {
                 HWND hwnd = makeWindow(64, 48);
                 GlContext* gl = hardware ? createGlContext(hwnd) : nullptr;
-                if (hardware && (!gl || makeGlContextCurrent(hwnd, gl))) std::_Exit(0);
+                if (hardware && (!gl || makeGlContextCurrent(hwnd, gl).failed())) std::_Exit(0);
                 auto draw = [&] { drawFrame(hwnd, gl); };
                 draw();
                 pumpFor(10);

@@ -11,7 +11,7 @@ namespace velorin::platform {
 namespace {
 
 TEST(StopSignals, AForkedChildEndsOnSigtermAsUsual) {
-    ASSERT_FALSE(startup(Backend::Headless));  // installs the handlers
+    ASSERT_TRUE(startup(Backend::Headless).ok());  // installs the handlers
     struct sigaction ours {};
     ASSERT_EQ(sigaction(SIGTERM, nullptr, &ours), 0);
     ASSERT_NE(ours.sa_handler, SIG_DFL);

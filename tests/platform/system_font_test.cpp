@@ -11,7 +11,7 @@ namespace {
 
 std::string fileOf(const std::string& face, bool bold = false, bool italic = false) {
     FontMatch match;
-    if (matchSystemFont(face, bold, italic, match)) return "";
+    if (matchSystemFont(face, bold, italic, match).failed()) return "";
     return match.path.substr(match.path.rfind('/') + 1);
 }
 
@@ -31,20 +31,20 @@ TEST(SystemFontMatch, JapaneseFaceNamesGoToTheIpaFonts) {
 
     // Names reached through a family or our aliases are no substitutes.
     FontMatch match;
-    ASSERT_FALSE(
-        matchSystemFont("\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, match));
+    ASSERT_TRUE(
+        matchSystemFont("\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", false, false, match).ok());
     EXPECT_FALSE(match.substituted);
     EXPECT_EQ(match.family, "IPAGothic");
-    ASSERT_FALSE(matchSystemFont("ipapgothic", false, false, match));
+    ASSERT_TRUE(matchSystemFont("ipapgothic", false, false, match).ok());
     EXPECT_FALSE(match.substituted);
-    ASSERT_FALSE(matchSystemFont("No Such Face", false, false, match));
+    ASSERT_TRUE(matchSystemFont("No Such Face", false, false, match).ok());
     EXPECT_TRUE(match.substituted);
 
     // The IPA fonts have no bold or italic face: those are made up.
-    ASSERT_FALSE(matchSystemFont("IPAGothic", true, true, match));
+    ASSERT_TRUE(matchSystemFont("IPAGothic", true, true, match).ok());
     EXPECT_TRUE(match.embolden);
     EXPECT_TRUE(match.oblique);
-    ASSERT_FALSE(matchSystemFont("IPAGothic", false, false, match));
+    ASSERT_TRUE(matchSystemFont("IPAGothic", false, false, match).ok());
     EXPECT_FALSE(match.embolden);
     EXPECT_FALSE(match.oblique);
 }
@@ -72,7 +72,7 @@ TEST(SystemFontMatch, GlyphsInSixtyFiveLevels) {
     std::unique_ptr<SystemFont> font = SystemFont::open("IPAGothic", 24, false, false);
     ASSERT_NE(font, nullptr);
     SystemFont::TextMetrics metrics;
-    ASSERT_FALSE(font->getMetrics(metrics));
+    ASSERT_TRUE(font->getMetrics(metrics).ok());
     EXPECT_GT(metrics.ascent, 16);
     EXPECT_LT(metrics.ascent, 24);
     EXPECT_EQ(metrics.averageWidth, 12);
@@ -81,7 +81,7 @@ TEST(SystemFontMatch, GlyphsInSixtyFiveLevels) {
 
     SystemFont::GlyphMetrics glyph;
     std::vector<uint8_t> levels;
-    ASSERT_FALSE(font->getGlyph(U'亜', glyph, levels));
+    ASSERT_TRUE(font->getGlyph(U'亜', glyph, levels).ok());
     EXPECT_GT(glyph.blackBoxX, 10);
     EXPECT_GT(glyph.blackBoxY, 10);
     EXPECT_EQ(glyph.cellIncX, 24);
@@ -91,8 +91,8 @@ TEST(SystemFontMatch, GlyphsInSixtyFiveLevels) {
     for (uint8_t level : levels) brightest = std::max(brightest, level);
     EXPECT_EQ(brightest, 64);
     // A blank character has no pixels.
-    EXPECT_TRUE(font->getGlyph(U' ', glyph, levels));
-    EXPECT_TRUE(font->getGlyph(U'\u3000', glyph, levels));
+    EXPECT_TRUE(font->getGlyph(U' ', glyph, levels).failed());
+    EXPECT_TRUE(font->getGlyph(U'\u3000', glyph, levels).failed());
 }
 
 TEST(FontFace, RefusesBytesThatAreNoFont) {
@@ -100,14 +100,14 @@ TEST(FontFace, RefusesBytesThatAreNoFont) {
     EXPECT_EQ(FontFace::load(std::shared_ptr<const std::vector<uint8_t>>(), 0), nullptr);
     EXPECT_EQ(FontFace::load(std::vector<uint8_t>(1000, 0x41), 0), nullptr);
     std::vector<uint8_t> bytes;
-    ASSERT_FALSE(readFontFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", bytes));
+    ASSERT_TRUE(readFontFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", bytes).ok());
     EXPECT_EQ(FontFace::load(bytes, 7), nullptr);  // no such face in the file
     std::unique_ptr<FontFace> face = FontFace::load(bytes, 0);
     ASSERT_NE(face, nullptr);
-    EXPECT_TRUE(face->setCellHeight(0));
-    EXPECT_FALSE(face->setCellHeight(30));
+    EXPECT_TRUE(face->setCellHeight(0).failed());
+    EXPECT_TRUE(face->setCellHeight(30).ok());
     EXPECT_EQ(face->getCellHeight(), 30);
-    EXPECT_TRUE(readFontFile("/no/such/font.ttf", bytes));
+    EXPECT_TRUE(readFontFile("/no/such/font.ttf", bytes).failed());
 }
 
 }  // namespace

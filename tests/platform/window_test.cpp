@@ -15,10 +15,10 @@ using WindowSystem = HeadlessTest;
 
 TEST_F(WindowSystem, QueueDeliversInOrderAndQuitOnlyWhenEmpty) {
     HWND hwnd = makeWindow();
-    ASSERT_FALSE(postMessage(hwnd, WM_USER + 1, 1, 0));
+    ASSERT_TRUE(postMessage(hwnd, WM_USER + 1, 1, 0).ok());
     postQuitMessage(7);
-    ASSERT_FALSE(postMessage(hwnd, WM_USER + 2, 2, 0));
-    ASSERT_FALSE(postMessage(nullptr, WM_USER + 3, 3, 0));  // a thread message
+    ASSERT_TRUE(postMessage(hwnd, WM_USER + 2, 2, 0).ok());
+    ASSERT_TRUE(postMessage(nullptr, WM_USER + 3, 3, 0).ok());  // a thread message
 
     MSG msg;
     // Peeking without removing leaves the message at the front.
@@ -56,8 +56,8 @@ TEST_F(WindowSystem, WindowFilterMatchesTheWindowAndItsChildren) {
     HWND b = makeWindow();
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr);
     ASSERT_NE(child, nullptr);
-    ASSERT_FALSE(postMessage(b, WM_USER, 0, 0));
-    ASSERT_FALSE(postMessage(child, WM_USER, 1, 0));
+    ASSERT_TRUE(postMessage(b, WM_USER, 0, 0).ok());
+    ASSERT_TRUE(postMessage(child, WM_USER, 1, 0).ok());
     MSG msg;
     ASSERT_TRUE(peekMessage(msg, a, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, child);
@@ -68,14 +68,14 @@ TEST_F(WindowSystem, WindowFilterMatchesTheWindowAndItsChildren) {
 TEST_F(WindowSystem, MessagesOfADestroyedWindowAreDropped) {
     HWND gone = makeWindow();
     HWND stays = makeWindow();
-    ASSERT_FALSE(postMessage(gone, WM_USER, 1, 0));
-    ASSERT_FALSE(postMessage(stays, WM_USER, 2, 0));
-    ASSERT_FALSE(postMessage(gone, WM_USER, 3, 0));
+    ASSERT_TRUE(postMessage(gone, WM_USER, 1, 0).ok());
+    ASSERT_TRUE(postMessage(stays, WM_USER, 2, 0).ok());
+    ASSERT_TRUE(postMessage(gone, WM_USER, 3, 0).ok());
     MSG stale;
     ASSERT_TRUE(peekMessage(stale, nullptr, 0, 0, PM_NOREMOVE));
-    ASSERT_FALSE(destroyWindow(gone));
+    ASSERT_TRUE(destroyWindow(gone).ok());
     EXPECT_FALSE(isWindow(gone));
-    EXPECT_TRUE(destroyWindow(gone));
+    EXPECT_TRUE(destroyWindow(gone).failed());
 
     MSG msg;
     ASSERT_TRUE(peekMessage(msg, nullptr, 0, 0, PM_REMOVE));
@@ -83,7 +83,7 @@ TEST_F(WindowSystem, MessagesOfADestroyedWindowAreDropped) {
     EXPECT_FALSE(peekMessage(msg, nullptr, 0, 0, PM_REMOVE));
 
     recorder.messages.clear();
-    EXPECT_TRUE(postMessage(gone, WM_USER, 0, 0));
+    EXPECT_TRUE(postMessage(gone, WM_USER, 0, 0).failed());
     EXPECT_EQ(sendMessage(gone, WM_USER, 0, 0), 0);
     EXPECT_EQ(dispatchMessage(stale), 0);
     EXPECT_TRUE(recorder.messages.empty());
@@ -123,27 +123,27 @@ TEST_F(WindowSystem, ClassesAndProperties) {
     WindowClass again;
     again.name = "TESTWINDOW";
     again.proc = velorin::platform::testing::recordingProc;
-    EXPECT_TRUE(registerClass(again));  // exists, whatever the case
+    EXPECT_TRUE(registerClass(again).failed());  // exists, whatever the case
     HWND hwnd = makeWindow();
-    EXPECT_TRUE(unregisterClass("TestWindow"));  // a window of it still exists
+    EXPECT_TRUE(unregisterClass("TestWindow").failed());  // a window of it still exists
 
     int core = 0;
-    EXPECT_FALSE(setProp(hwnd, "core", &core));
+    EXPECT_TRUE(setProp(hwnd, "core", &core).ok());
     EXPECT_EQ(getProp(hwnd, "core"), &core);
     EXPECT_EQ(getProp(hwnd, "other"), nullptr);
     EXPECT_EQ(removeProp(hwnd, "core"), &core);
     EXPECT_EQ(getProp(hwnd, "core"), nullptr);
 
-    EXPECT_FALSE(destroyWindow(hwnd));
-    EXPECT_FALSE(unregisterClass("TestWindow"));
-    EXPECT_TRUE(unregisterClass("TestWindow"));
+    EXPECT_TRUE(destroyWindow(hwnd).ok());
+    EXPECT_TRUE(unregisterClass("TestWindow").ok());
+    EXPECT_TRUE(unregisterClass("TestWindow").failed());
 }
 
 TEST_F(WindowSystem, DestroyingAParentDestroysItsChildrenAfterIt) {
     HWND parent = makeWindow();
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 5, 6, 10, 10, parent, nullptr);
     recorder.messages.clear();
-    EXPECT_FALSE(destroyWindow(parent));
+    EXPECT_TRUE(destroyWindow(parent).ok());
     ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[0].hwnd, parent);
     EXPECT_EQ(recorder.messages[1].hwnd, child);
@@ -182,7 +182,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     restart();
     HWND hwnd = makeWindow(640, 480);
     RECT normal;
-    ASSERT_FALSE(getWindowRect(hwnd, normal));
+    ASSERT_TRUE(getWindowRect(hwnd, normal).ok());
 
     headless::injectSysCommand(SC_MAXIMIZE);
     drain();
@@ -192,7 +192,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     EXPECT_EQ(recorder.last(WM_SIZE)->lParam, makeLParam(1024, 768 - 23));
     EXPECT_TRUE(isZoomed(hwnd));
     POINT origin{0, 0};
-    ASSERT_FALSE(clientToScreen(hwnd, origin));
+    ASSERT_TRUE(clientToScreen(hwnd, origin).ok());
     EXPECT_EQ(origin.x, 0);
     EXPECT_EQ(origin.y, 23);
 
@@ -219,7 +219,7 @@ TEST_F(WindowSystem, WindowButtonsGiveSizeMessages) {
     EXPECT_EQ(recorder.last(WM_SIZE)->wParam, SIZE_RESTORED);
     EXPECT_EQ(recorder.last(WM_SIZE)->lParam, makeLParam(640, 480));
     RECT back;
-    ASSERT_FALSE(getWindowRect(hwnd, back));
+    ASSERT_TRUE(getWindowRect(hwnd, back).ok());
     EXPECT_EQ(back.left, normal.left);
     EXPECT_EQ(back.bottom, normal.bottom);
 }
@@ -237,17 +237,17 @@ TEST_F(WindowSystem, SizingRectangleEditedByTheWindowIsApplied) {
         return true;
     };
     RECT frame;
-    ASSERT_FALSE(getWindowRect(hwnd, frame));
+    ASSERT_TRUE(getWindowRect(hwnd, frame).ok());
     RECT dragged = frame;
     dragged.right += 400;
     headless::injectSizing(hwnd, WMSZ_RIGHT, dragged);
 
     RECT after;
-    ASSERT_FALSE(getWindowRect(hwnd, after));
+    ASSERT_TRUE(getWindowRect(hwnd, after).ok());
     EXPECT_EQ(after.right, dragged.right);
     EXPECT_EQ(after.top, frame.top);
     RECT client;
-    ASSERT_FALSE(getClientRect(hwnd, client));
+    ASSERT_TRUE(getClientRect(hwnd, client).ok());
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
     ASSERT_NE(recorder.last(WM_SIZE), nullptr);
@@ -269,7 +269,7 @@ TEST_F(WindowSystem, FrameMetricsOfStyles) {
     };
     for (const Case& c : cases) {
         RECT r{0, 0, 800, 600};
-        EXPECT_FALSE(adjustWindowRect(r, c.style, c.menu));
+        adjustWindowRect(r, c.style, c.menu);
         EXPECT_EQ(r.left, c.expected.left) << std::hex << c.style;
         EXPECT_EQ(r.top, c.expected.top) << std::hex << c.style;
         EXPECT_EQ(r.right, c.expected.right) << std::hex << c.style;
@@ -282,19 +282,19 @@ TEST_F(WindowSystem, FrameMetricsOfStyles) {
 TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
     HWND hwnd = makeWindow(800, 600);  // framed at (100, 50)
     RECT client;
-    ASSERT_FALSE(getClientRect(hwnd, client));
+    ASSERT_TRUE(getClientRect(hwnd, client).ok());
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
     POINT p{10, 20};
-    ASSERT_FALSE(clientToScreen(hwnd, p));
+    ASSERT_TRUE(clientToScreen(hwnd, p).ok());
     EXPECT_EQ(p.x, 100 + 8 + 10);
     EXPECT_EQ(p.y, 50 + 31 + 20);
-    ASSERT_FALSE(screenToClient(hwnd, p));
+    ASSERT_TRUE(screenToClient(hwnd, p).ok());
     EXPECT_EQ(p.x, 10);
 
     HWND child = createWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 30, 40, 100, 20, hwnd, nullptr);
     RECT childFrame;
-    ASSERT_FALSE(getWindowRect(child, childFrame));
+    ASSERT_TRUE(getWindowRect(child, childFrame).ok());
     EXPECT_EQ(childFrame.left, 100 + 8 + 30);
     EXPECT_EQ(childFrame.top, 50 + 31 + 40);
     EXPECT_EQ(getParent(child), hwnd);
@@ -303,8 +303,9 @@ TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
     recorder.messages.clear();
     setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN));
     EXPECT_FALSE(isWindowVisible(hwnd));  // the style carries the visibility, as on Win32
-    ASSERT_FALSE(setWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1920, 1080,
-                              SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOCOPYBITS));
+    ASSERT_TRUE(
+        setWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1920, 1080, SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOCOPYBITS)
+            .ok());
     EXPECT_TRUE(isWindowVisible(hwnd));
     EXPECT_TRUE(getWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     ASSERT_NE(recorder.last(WM_SIZE), nullptr);
@@ -313,10 +314,10 @@ TEST_F(WindowSystem, GeometryFollowsPositionStyleAndParent) {
 
     // Moving only sends no WM_SIZE.
     recorder.messages.clear();
-    ASSERT_FALSE(setWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 0, 0, SWP_NOSIZE));
+    ASSERT_TRUE(setWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 0, 0, SWP_NOSIZE).ok());
     EXPECT_EQ(recorder.last(WM_SIZE), nullptr);
     EXPECT_FALSE(getWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_TRUE(setWindowPos(reinterpret_cast<HWND>(intptr_t(8)), nullptr, 0, 0, 1, 1, 0));
+    EXPECT_TRUE(setWindowPos(reinterpret_cast<HWND>(intptr_t(8)), nullptr, 0, 0, 1, 1, 0).failed());
 }
 
 TEST_F(WindowSystem, FramesBeyondTheCoordinateRangeAreRefused) {
@@ -328,7 +329,7 @@ TEST_F(WindowSystem, FramesBeyondTheCoordinateRangeAreRefused) {
 
     HWND hwnd = makeWindow(800, 600);
     RECT before;
-    ASSERT_FALSE(getWindowRect(hwnd, before));
+    ASSERT_TRUE(getWindowRect(hwnd, before).ok());
     const struct {
         int x, y, width, height;
         UINT flags;
@@ -338,9 +339,10 @@ TEST_F(WindowSystem, FramesBeyondTheCoordinateRangeAreRefused) {
         {10, kMax, 10, 1, 0},
     };
     for (const auto& r : refused) {
-        EXPECT_TRUE(setWindowPos(hwnd, nullptr, r.x, r.y, r.width, r.height, r.flags | SWP_NOZORDER)) << r.x;
+        EXPECT_TRUE(setWindowPos(hwnd, nullptr, r.x, r.y, r.width, r.height, r.flags | SWP_NOZORDER).failed())
+            << r.x;
         RECT after;
-        ASSERT_FALSE(getWindowRect(hwnd, after));
+        ASSERT_TRUE(getWindowRect(hwnd, after).ok());
         EXPECT_EQ(after.left, before.left);
         EXPECT_EQ(after.right, before.right);
         EXPECT_EQ(after.bottom, before.bottom);
@@ -361,7 +363,7 @@ TEST_F(WindowSystem, DesktopSizeComesFromTheEnvironment) {
         setenv("VELORIN_DESKTOP", c.value, 1);
         shutdown();
         ::testing::internal::CaptureStderr();
-        ASSERT_FALSE(startup(Backend::Headless));
+        ASSERT_TRUE(startup(Backend::Headless).ok());
         EXPECT_EQ(getDeviceCaps(HORZRES), c.width) << c.value;
         EXPECT_EQ(getDeviceCaps(VERTRES), c.height) << c.value;
         std::string err = ::testing::internal::GetCapturedStderr();
@@ -391,7 +393,7 @@ TEST_F(WindowSystem, GetMessageDoesNotHangWhenNoInputCanCome) {
 TEST_F(WindowSystem, TitleAndCursorCounter) {
     HWND hwnd = makeWindow();
     EXPECT_EQ(getWindowText(hwnd), "test");
-    EXPECT_FALSE(setWindowText(hwnd, "caption"));
+    EXPECT_TRUE(setWindowText(hwnd, "caption").ok());
     EXPECT_EQ(getWindowText(hwnd), "caption");
     EXPECT_EQ(showCursor(false), -1);
     EXPECT_EQ(showCursor(false), -2);

@@ -367,7 +367,7 @@ public:
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        startHeadless();
+        ASSERT_TRUE(startHeadless().ok());
         CDynamicVariables::releaseInstance();
         CDynamicVariables& settings = CDynamicVariables::getInstance();
         settings.set("ini.Boot", "main.iet");

@@ -19,7 +19,7 @@ class EngineStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("VELORIN_INPUT");
-        ASSERT_FALSE(test::startHeadlessWithClass("EngineStageTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("EngineStageTest").ok());
         CDynamicVariables::releaseInstance();
     }
     void TearDown() override {
@@ -76,7 +76,7 @@ TEST_F(EngineStageTest, TheMouseMapsBackOntoTheStageThroughBarsAndSideCut) {
         EXPECT_EQ(point.getY(), c.stageY);
         stage.reset();
         input.reset();
-        EXPECT_FALSE(pf::destroyWindow(window));
+        EXPECT_TRUE(pf::destroyWindow(window).ok());
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(EngineStageTest, PresentsFramesOfTheWindowSize) {
     stage->draw();
     EXPECT_EQ(pf::headless::presentedFrameCount(), before + 1);
     pf::headless::Frame frame;
-    ASSERT_TRUE(pf::headless::lastFrame(frame));
+    ASSERT_TRUE(pf::headless::lastFrame(frame).ok());
     EXPECT_EQ(frame.hwnd, window);
     EXPECT_EQ(frame.width, 320);
     EXPECT_EQ(frame.height, 240);

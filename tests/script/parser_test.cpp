@@ -20,7 +20,7 @@ namespace {
 // Scripts are written here in UTF-8 and parsed as Shift_JIS.
 std::string sjis(const std::string& utf8) {
     std::string out;
-    EXPECT_FALSE(platform::convertCharset(utf8, "UTF-8", "CP932", out)) << utf8;
+    EXPECT_TRUE(platform::convertCharset(utf8, "UTF-8", "CP932", out).ok()) << utf8;
     return out;
 }
 

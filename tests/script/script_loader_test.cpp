@@ -55,7 +55,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        ASSERT_FALSE(platform::setCurrentDirectory(platform::toEnginePath(dir_.string())));
+        ASSERT_TRUE(platform::setCurrentDirectory(platform::toEnginePath(dir_.string())).ok());
         clearPackCaches();
         loader_.setLogger([this](int level, const std::string& text) {
             log_.push_back({level, platform::convertCharsetLenient(text, "CP932", "UTF-8", "?")});
@@ -63,7 +63,7 @@ protected:
         loader_.setLuaRunner(&lua_);
     }
     void TearDown() override {
-        EXPECT_FALSE(platform::setCurrentDirectory(platform::toEnginePath(previous_.string())));
+        EXPECT_TRUE(platform::setCurrentDirectory(platform::toEnginePath(previous_.string())).ok());
         std::filesystem::remove_all(dir_);
         clearPackCaches();
     }
@@ -133,7 +133,7 @@ TEST_F(ScriptLoaderTest, MissingAndEmptyFiles) {
 // character set, and plain ASCII, say nothing.
 TEST_F(ScriptLoaderTest, AUtf8ScriptInAShiftJisGameIsNamed) {
     std::string sjisText;
-    ASSERT_FALSE(platform::convertCharset("[t]\n\nこんにちは\n", "UTF-8", "CP932", sjisText));
+    ASSERT_TRUE(platform::convertCharset("[t]\n\nこんにちは\n", "UTF-8", "CP932", sjisText).ok());
     const std::string named =
         "1 %s: the script is UTF-8, but without CHARSET=utf-8 in system.ini the game reads it as "
         "Shift_JIS and its text shows garbled";

@@ -71,7 +71,7 @@ protected:
         platform::WindowClass cls;
         cls.name = "VideoTagTest";
         cls.proc = test::defaultWindowProc;
-        ASSERT_FALSE(platform::registerClass(cls));
+        ASSERT_TRUE(platform::registerClass(cls).ok());
         window = test::makeClientWindow("VideoTagTest", 128, 96);
         ASSERT_NE(window, nullptr);
     }
@@ -98,7 +98,7 @@ protected:
     }
     uint32_t shownPixel(int x, int y) {
         platform::headless::Frame shown;
-        EXPECT_TRUE(platform::headless::lastFrame(shown));
+        EXPECT_TRUE(platform::headless::lastFrame(shown).ok());
         return shown.pixels.empty() ? 0 : shown.pixels[size_t(y) * shown.width + x] & 0xffffff;
     }
     // Draws the stage and reads a pixel of the frame.

@@ -56,7 +56,7 @@ TEST(VideoFitTest, KeepsTheAspectCentredInTheClientArea) {
 class VideoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("VideoTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("VideoTest").ok());
         window = test::makeClientWindow("VideoTest", 128, 48);
         ASSERT_NE(window, nullptr);
         renderer = createRenderer(window, true, &CLayer::create).renderer;
@@ -84,7 +84,7 @@ protected:
     // The colour at (x, y) of the last presented frame.
     uint32_t pixel(int x, int y) {
         pf::headless::Frame shown;
-        EXPECT_TRUE(pf::headless::lastFrame(shown));
+        EXPECT_TRUE(pf::headless::lastFrame(shown).ok());
         if (shown.pixels.empty()) return 0;
         return shown.pixels[size_t(y) * shown.width + x] & 0xffffff;
     }

@@ -7,8 +7,8 @@
 
 namespace velorin::testing {
 
-// `desktop` is WIDTHxHEIGHT; null for the backend's default. True on failure.
-inline bool startHeadless(const char* desktop = nullptr) {
+// `desktop` is WIDTHxHEIGHT; null for the backend's default.
+inline Outcome startHeadless(const char* desktop = nullptr) {
     platform::shutdown();
     // A platform entry used after a test's shutdown starts the backend again; keep it headless.
     setenv("VELORIN_PLATFORM", "headless", 1);

@@ -12,9 +12,9 @@ inline platform::LRESULT defaultWindowProc(platform::HWND hwnd, platform::UINT m
     return platform::defWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Restarts the headless backend and registers `className`. True on failure.
-inline bool startHeadlessWithClass(const char* className) {
-    if (testing::startHeadless()) return true;
+// Restarts the headless backend and registers `className`.
+inline Outcome startHeadlessWithClass(const char* className) {
+    if (testing::startHeadless().failed()) return Outcome::failure();
     platform::WindowClass cls;
     cls.name = className;
     cls.proc = defaultWindowProc;

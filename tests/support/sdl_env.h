@@ -9,8 +9,8 @@
 
 namespace velorin::testing {
 
-// True on failure (SDL video cannot start on either).
-inline bool startSdl() {
+// Fails when SDL video cannot start on either.
+inline Outcome startSdl() {
     platform::shutdown();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -16,7 +16,7 @@ namespace pf = velorin::platform;
 class TextLayerStageTest : public testing::TextLayerTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(test::startHeadlessWithClass("TextLayerStageTest"));
+        ASSERT_TRUE(test::startHeadlessWithClass("TextLayerStageTest").ok());
         CDynamicVariables::releaseInstance();
         settings.width = 120;
         settings.height = 60;

@@ -18,7 +18,7 @@ void CGpuSurface::lock() {
     copyStale = false;
     uint8_t* pixels = CSurface::getLine(0);
     if (!pixels || !texture || !device || generation != device->getGeneration()) return;
-    if (device->get().read(texture, getWidth(), getHeight(), pixels, getPitch())) return;
+    if (device->get().read(texture, getWidth(), getHeight(), pixels, getPitch()).failed()) return;
     if (getPixelBits() == PIXEL_BITS_24) {
         for (size_t i = 3; i < getByteSize(); i += 4) pixels[i] = 0xFF;
     }
@@ -56,7 +56,7 @@ bool CGpuSurface::beginDrawing() {
     if (getPixelBits() == PIXEL_BITS_8) return true;
     const platform::GlTexture target = getTexture();
     if (!target) return true;
-    return device->get().setTarget(target, getWidth(), getHeight(), getPixelBits() == PIXEL_BITS_24);
+    return device->get().setTarget(target, getWidth(), getHeight(), getPixelBits() == PIXEL_BITS_24).failed();
 }
 
 void CGpuSurface::releaseDeviceObjects() {

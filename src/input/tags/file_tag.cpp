@@ -50,7 +50,7 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     // The copy is written beside the target and renamed over it, so no half-written file is left.
     platform::CStagedFile out;
     std::string error;
-    if (!target || platform::createParentDirectories(*target) || out.open(*target, error)) {
+    if (!target || platform::createParentDirectories(*target).failed() || out.open(*target, error).failed()) {
         const std::string note = refused ? refusalNote(name, refused) : std::string();
         context_.log(LOG_LEVEL_ERROR, "%s(%d): %s%s", script, tag.getLine(),
                      texts_.cannotCreateTarget.c_str(), note.c_str());
@@ -63,11 +63,12 @@ void CSystemTags::copyFile(const CScriptBlock& tag) {
     size_t left = size > 0 ? static_cast<size_t>(size) : 0;
     while (!failed && left > 0) {
         const size_t block = left < kCopyBlock ? left : kCopyBlock;
-        failed = source.read(buffer.data(), block) != block || out.write({buffer.data(), block}, error);
+        failed =
+            source.read(buffer.data(), block) != block || out.write({buffer.data(), block}, error).failed();
         left -= block;
     }
     // A copy whose bytes make a library or program is refused where it would be put in place.
-    if (failed || out.commit(error))
+    if (failed || out.commit(error).failed())
         logTag(tag, texts_.copyFailed + (out.refusal() ? refusalNote(name, out.refusal()) : std::string()));
 }
 

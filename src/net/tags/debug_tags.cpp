@@ -95,7 +95,7 @@ void CDebugTags::startServer(uint16_t port) {
     if (token_.empty()) {
         std::optional<platform::CGuardedPath> file = tokenFile();
         const std::string token = makeToken();
-        if (!file || platform::writePrivateFile(*file, token + "\n")) {
+        if (!file || platform::writePrivateFile(*file, token + "\n").failed()) {
             // Without the file no tool could use the server; running it would only open a port.
             context_.log(LOG_LEVEL_ERROR, "debug server: %s cannot be written; the server does not start",
                          tokenPath().c_str());

@@ -58,14 +58,14 @@ void symbol(Fn& fn, const char* name) {
     if (!fn && egl().GetProcAddress) fn = reinterpret_cast<Fn>(egl().GetProcAddress(name));
 }
 
-// True on failure, with the reason told.
-bool loadEgl() {
+// A failure tells its reason.
+Outcome loadEgl() {
     Egl& e = egl();
-    if (e.display) return false;
+    if (e.display) return Outcome::success();
     if (!e.library) e.library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!e.library) {
         diagnostic("no GL context headless: cannot load libEGL.so.1");
-        return true;
+        return Outcome::failure();
     }
     symbol(e.GetProcAddress, "eglGetProcAddress");
     symbol(e.GetPlatformDisplayEXT, "eglGetPlatformDisplayEXT");
@@ -79,16 +79,16 @@ bool loadEgl() {
     if (!e.GetProcAddress || !e.GetPlatformDisplayEXT || !e.Initialize || !e.BindAPI || !e.ChooseConfig ||
         !e.CreateContext || !e.DestroyContext || !e.MakeCurrent || !e.GetError) {
         diagnostic("no GL context headless: libEGL lacks the surfaceless platform");
-        return true;
+        return Outcome::failure();
     }
     EGLDisplay display = e.GetPlatformDisplayEXT(kPlatformSurfacelessMesa, nullptr, nullptr);
     EGLint major = 0, minor = 0;
     if (!display || !e.Initialize(display, &major, &minor)) {
         diagnostic("no GL context headless: EGL's surfaceless display does not start");
-        return true;
+        return Outcome::failure();
     }
     e.display = display;
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ struct EglContext {
 };
 
 EglContext* createEglContext() {
-    if (loadEgl()) return nullptr;
+    if (loadEgl().failed()) return nullptr;
     Egl& e = egl();
     if (!e.BindAPI(kOpenGlApi)) {
         diagnostic("no GL context headless: EGL has no desktop OpenGL");
@@ -119,7 +119,7 @@ EglContext* createEglContext() {
         return nullptr;
     }
     auto* made = new EglContext{context};
-    if (makeEglContextCurrent(made)) {
+    if (makeEglContextCurrent(made).failed()) {
         diagnostic("no GL context headless: the context cannot be made current");
         destroyEglContext(made);
         return nullptr;
@@ -135,9 +135,10 @@ void destroyEglContext(EglContext* context) {
     delete context;
 }
 
-bool makeEglContextCurrent(EglContext* context) {
+Outcome makeEglContextCurrent(EglContext* context) {
     Egl& e = egl();
-    return !context || !e.display || !e.MakeCurrent(e.display, nullptr, nullptr, context->context);
+    return Outcome::successIf(context && e.display &&
+                              e.MakeCurrent(e.display, nullptr, nullptr, context->context));
 }
 
 void* eglGlProcAddress(const char* name) {

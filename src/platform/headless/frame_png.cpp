@@ -35,8 +35,8 @@ FILE* openBeside(const std::string& path, std::string& tempPath) {
     return nullptr;
 }
 
-// Encodes the frame into `file`; true on failure.
-bool encode(const Frame& frame, FILE* file) {
+// Encodes the frame into `file`.
+Outcome encode(const Frame& frame, FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     // The back buffer's fourth byte carries no meaning: the picture is opaque RGB.
@@ -65,26 +65,26 @@ bool encode(const Frame& frame, FILE* file) {
         }
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 }  // namespace
 
-bool writePng(const Frame& frame, const std::string& path) {
+Outcome writePng(const Frame& frame, const std::string& path) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
-        return true;
+        return Outcome::failure();
     }
     // The picture goes to a file of its own and is renamed over the target only when whole, so a
     // crash or a failed write never leaves a truncated picture and the previous one stays.
     std::string tempPath;
     FILE* file = openBeside(path, tempPath);
-    if (!file) return true;
-    bool failed = encode(frame, file);
+    if (!file) return Outcome::failure();
+    bool failed = encode(frame, file).failed();
     if (std::fclose(file) != 0) failed = true;
     if (!failed && std::rename(tempPath.c_str(), path.c_str()) != 0) failed = true;
     if (failed) std::remove(tempPath.c_str());
-    return failed;
+    return Outcome::failureIf(failed);
 }
 
 }  // namespace velorin::platform::headless

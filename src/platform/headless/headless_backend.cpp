@@ -40,7 +40,7 @@ public:
         return createEglContext();
     }
     void destroyGlContext(void* context) override { destroyEglContext(static_cast<EglContext*>(context)); }
-    bool makeGlContextCurrent(Window&, void* context) override {
+    [[nodiscard]] Outcome makeGlContextCurrent(Window&, void* context) override {
         return makeEglContextCurrent(static_cast<EglContext*>(context));
     }
     void* glProcAddress(const char* name) override { return eglGlProcAddress(name); }
@@ -51,9 +51,9 @@ public:
         height = desktopHeight_;
     }
 
-    [[nodiscard]] bool createNative(Window& w) override {
+    [[nodiscard]] Outcome createNative(Window& w) override {
         titles_[w.handle] = w.title;
-        return false;
+        return Outcome::success();
     }
     void destroyNative(Window& w) override { titles_.erase(w.handle); }
     // What a window manager would show: a top-level window's new title is reported on stderr.
@@ -145,7 +145,7 @@ public:
         // Moving the cursor reaches the window under it as a mouse move, as on Win32.
         HWND target = currentForeground();
         POINT p{x, y};
-        if (target && !screenToClient(target, p)) userMouseMove(target, p.x, p.y);
+        if (target && screenToClient(target, p).ok()) userMouseMove(target, p.x, p.y);
     }
 
     uint32_t now() override {
@@ -206,7 +206,7 @@ private:
     void writeScreenshot(const std::string& path) {
         if (presented_ == 0) {
             diagnostic("no frame was presented; no screenshot written to " + path);
-        } else if (headless::writePng(frame_, path)) {
+        } else if (headless::writePng(frame_, path).failed()) {
             diagnostic("cannot write the screenshot " + path);
         }
     }
@@ -246,7 +246,7 @@ private:
         }
         std::vector<headless::ScriptEvent> events;
         std::string error;
-        if (headless::parseInputScript(text, events, error)) {
+        if (headless::parseInputScript(text, events, error).failed()) {
             diagnostic("input script " + path + ": " + error + "; no scripted input");
             return;
         }
@@ -287,7 +287,7 @@ private:
                 HWND target = currentForeground();
                 RECT frame;
                 Window* w = findWindow(target);
-                if (!w || getWindowRect(target, frame)) break;
+                if (!w || getWindowRect(target, frame).failed()) break;
                 RECT insets = frameInsets(w->style);
                 frame.right = frame.left + e.a + insets.left + insets.right;
                 frame.bottom = frame.top + e.b + insets.top + insets.bottom;
@@ -310,7 +310,7 @@ private:
                 // screen pixel.
                 HWND target = currentForeground();
                 POINT p{e.a, e.b};
-                if (!target || clientToScreen(target, p)) break;
+                if (!target || clientToScreen(target, p).failed()) break;
                 TOUCHINPUT contact;
                 contact.x = p.x * 100;
                 contact.y = p.y * 100;
@@ -412,12 +412,12 @@ size_t pendingScriptEvents() {
     return b ? b->pending() : 0;
 }
 
-bool lastFrame(Frame& frame) {
+Outcome lastFrame(Frame& frame) {
     auto* b = headlessBackend();
     const Frame* last = b ? b->frame() : nullptr;
-    if (!last) return false;
+    if (!last) return Outcome::failure();
     frame = *last;
-    return true;
+    return Outcome::success();
 }
 
 uint64_t presentedFrameCount() {

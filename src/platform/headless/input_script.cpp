@@ -421,7 +421,7 @@ int keyCodeFromName(const std::string& name) {
     return -1;
 }
 
-bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+Outcome parseInputScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
     events.clear();
     size_t start = 0;
     int lineNumber = 0;
@@ -435,7 +435,7 @@ bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
         std::string why;
         if (tokenize(line, words, why)) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
-            return true;
+            return Outcome::failure();
         }
         if (words.empty()) continue;
         ScriptEvent first;
@@ -443,18 +443,18 @@ bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
         if (parseTime(words[0], first)) {
             error = "line " + std::to_string(lineNumber) + ": \"" + words[0] +
                     "\" is not a time (500ms, 30f, +100ms, +2f)";
-            return true;
+            return Outcome::failure();
         }
         if (words.size() < 2) {
             error = "line " + std::to_string(lineNumber) + ": no action";
-            return true;
+            return Outcome::failure();
         }
         if (parseAction(words, first, events, why)) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
-            return true;
+            return Outcome::failure();
         }
     }
-    return false;
+    return Outcome::success();
 }
 
 }  // namespace velorin::platform::headless

@@ -88,7 +88,7 @@ private:
 
 std::unique_ptr<AudioDevice> openSdlAudio(const AudioRender& render, std::string& error) {
     QuietAlsa quiet;
-    if (startSdlSubsystem(SDL_INIT_AUDIO)) {
+    if (startSdlSubsystem(SDL_INIT_AUDIO).failed()) {
         error = std::string("SDL audio cannot start: ") + SDL_GetError();
         return nullptr;
     }

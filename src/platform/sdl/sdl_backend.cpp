@@ -144,8 +144,8 @@ public:
         }
     }
 
-    [[nodiscard]] bool createNative(Window& w) override {
-        if (w.parent) return false;  // lives inside its top-level window
+    [[nodiscard]] Outcome createNative(Window& w) override {
+        if (w.parent) return Outcome::success();  // lives inside its top-level window
         auto* native = new NativeWindow;
         native->title = gameToUtf8(w.title);
         if (windowsMadeForGl()) native->window = openWindow(w, native->title, SDL_WINDOW_OPENGL);
@@ -154,12 +154,12 @@ public:
         if (!native->window) {
             diagnostic(std::string("cannot create a window: ") + SDL_GetError());
             delete native;
-            return true;
+            return Outcome::failure();
         }
         w.native = native;
         windowsById_[SDL_GetWindowID(native->window)] = w.handle;
         watchWindow(native->window);
-        return false;
+        return Outcome::success();
     }
 
     void destroyNative(Window& w) override {
@@ -301,10 +301,10 @@ public:
 
     void destroyGlContext(void* context) override { SDL_GL_DeleteContext(context); }
 
-    bool makeGlContextCurrent(Window& w, void* context) override {
+    [[nodiscard]] Outcome makeGlContextCurrent(Window& w, void* context) override {
         Window* top = topLevel(w);
         NativeWindow* native = top ? nativeOf(*top) : nullptr;
-        return !native || SDL_GL_MakeCurrent(native->window, context) != 0;
+        return Outcome::successIf(native && SDL_GL_MakeCurrent(native->window, context) == 0);
     }
 
     void swapGlBuffers(Window& w) override {
@@ -585,7 +585,7 @@ private:
                 HWND target = hwndOf(e.button.windowID);
                 const POINT at = toFrame(e.button.windowID, e.button.x, e.button.y);
                 POINT p = trackedCursor();
-                if (target && !screenToClient(target, p) && (p.x != at.x || p.y != at.y)) {
+                if (target && screenToClient(target, p).ok() && (p.x != at.x || p.y != at.y)) {
                     userMouseMove(target, at.x, at.y);
                 }
                 userMouseButton(target, button, e.type == SDL_MOUSEBUTTONDOWN);
@@ -704,7 +704,7 @@ private:
                 // the edges that changed, and let the program edit it before it applies. What the
                 // program made of it reaches the native window once the drag has ended.
                 RECT frame;
-                if (getWindowRect(hwnd, frame)) break;
+                if (getWindowRect(hwnd, frame).failed()) break;
                 const WPARAM edge = native->sync.nativeSized(*w, e.data1, e.data2, now());
                 frame.right += e.data1 - width;
                 frame.bottom += e.data2 - height;
@@ -764,7 +764,7 @@ velorinMakeSdlBackend() {
     // Whole compositions and commits instead of pieces of 31 bytes, which would cut the composition.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 #endif
-    if (startSdlSubsystem(SDL_INIT_VIDEO)) {
+    if (startSdlSubsystem(SDL_INIT_VIDEO).failed()) {
         diagnostic(std::string("SDL video cannot start: ") + SDL_GetError());
         return nullptr;
     }
@@ -775,12 +775,12 @@ velorinMakeSdlBackend() {
 
 namespace velorin::platform::detail {
 
-bool sdlClientSize(HWND hwnd, int& width, int& height) {
+Outcome sdlClientSize(HWND hwnd, int& width, int& height) {
     Window* w = findWindow(hwnd);
     auto* b = dynamic_cast<SdlBackend*>(runningBackend());
-    if (!w || !b || !nativeOf(*w)) return true;
+    if (!w || !b || !nativeOf(*w)) return Outcome::failure();
     SDL_GetWindowSize(nativeOf(*w)->window, &width, &height);
-    return false;
+    return Outcome::success();
 }
 
 uint32_t sdlWindowId(HWND hwnd) {

@@ -25,13 +25,13 @@ public:
 
     bool isOpen() const { return joystick_ != nullptr; }
 
-    [[nodiscard]] bool read(JoystickState& state) override {
+    [[nodiscard]] Outcome read(JoystickState& state) override {
         SDL_JoystickUpdate();
         if (!alive() || !SDL_JoystickGetAttached(joystick_)) {
             // Unplugged: the device is looked for again, and this frame reports nothing.
             close();
             open();
-            return true;
+            return Outcome::failure();
         }
         const int buttons = std::min(SDL_JoystickNumButtons(joystick_), JoystickState::BUTTON_COUNT);
         for (int i = 0; i < buttons; ++i) state.buttons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
@@ -42,7 +42,7 @@ public:
         }
         const int hats = std::min(SDL_JoystickNumHats(joystick_), JoystickState::HAT_COUNT);
         for (int i = 0; i < hats; ++i) state.hats[i] = hatAngle(SDL_JoystickGetHat(joystick_, i));
-        return false;
+        return Outcome::success();
     }
 
 private:
@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Joystick> openSdlJoystick() {
-    if (startSdlSubsystem(SDL_INIT_JOYSTICK)) {
+    if (startSdlSubsystem(SDL_INIT_JOYSTICK).failed()) {
         diagnostic(std::string("SDL joystick support cannot start: ") + SDL_GetError());
         return nullptr;
     }

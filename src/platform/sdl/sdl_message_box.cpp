@@ -105,8 +105,8 @@ public:
     OwnBox(const OwnBox&) = delete;
     OwnBox& operator=(const OwnBox&) = delete;
 
-    // True when the window cannot be made.
-    bool open(SDL_Window* owner, const std::string& caption) {
+    // Fails when the window cannot be made.
+    Outcome open(SDL_Window* owner, const std::string& caption) {
         int x = SDL_WINDOWPOS_CENTERED;
         int y = SDL_WINDOWPOS_CENTERED;
         if (owner) {
@@ -120,14 +120,14 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ =
             SDL_CreateWindow(caption.c_str(), x, y, picture_->width(), picture_->height(), SDL_WINDOW_HIDDEN);
-        if (!window_) return true;
+        if (!window_) return Outcome::failure();
         writeLegacyWindowName(window_);
         if (owner) (void)SDL_SetWindowModalFor(window_, owner);  // a hint to the window manager only
         // Drawn before it maps, so the box never shows empty.
         draw();
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
-        return false;
+        return Outcome::success();
     }
 
     int run(const std::function<void(const SDL_Event&)>& passOn) {
@@ -282,7 +282,7 @@ int showSdlMessageBox(SDL_Window* owner, const std::string& text, const std::str
     std::unique_ptr<MessageBoxPicture> picture = MessageBoxPicture::create(text, labels, screen.w, screen.h);
     if (picture) {
         OwnBox box(std::move(picture), set);
-        if (!box.open(owner, caption)) return box.run(passOn);
+        if (box.open(owner, caption).ok()) return box.run(passOn);
     }
     return showSdlBox(owner, text, caption, flags, set);
 }

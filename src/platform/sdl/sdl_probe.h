@@ -6,8 +6,8 @@
 
 namespace velorin::platform::detail {
 
-// The native window's client size; true on failure (not an sdl window).
-[[nodiscard]] bool sdlClientSize(HWND hwnd, int& width, int& height);
+// The native window's client size; fails for what is not an sdl window.
+[[nodiscard]] Outcome sdlClientSize(HWND hwnd, int& width, int& height);
 // The SDL window id of a window, so tests can push native events for it; 0 when it has none.
 uint32_t sdlWindowId(HWND hwnd);
 
