@@ -338,6 +338,46 @@ TEST_F(WindowSyncTest, FullScreenLeftByTheWindowManagerIsReportedOnceAndNotUndon
     EXPECT_EQ(wm.calls, (std::vector<std::string>{"fullscreen"}));
 }
 
+// One maximise of the window manager's, reported again before and after the window manager did the
+// undo (the window system reads the state late), asks the program once; once the window is seen not
+// maximised, the player's next maximise asks it again, every time. A maximise in full screen, or one
+// the window manager kept under full screen and reports as the window leaves, asks nothing.
+TEST_F(WindowSyncTest, OneMaximiseOfTheWindowManagersAsksTheProgramOnce) {
+    bool undo = false;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(sync.nativeMaximized(true, undo), static_cast<WPARAM>(SC_MAXIMIZE));
+        EXPECT_TRUE(undo);
+        // Reported again while the window manager has not done the undo yet, and after it has.
+        EXPECT_EQ(sync.nativeMaximized(true, undo), 0u);
+        EXPECT_TRUE(undo);
+        sync.nativeMaximizedNow(true);
+        EXPECT_EQ(sync.nativeMaximized(true, undo), 0u);
+        EXPECT_EQ(sync.nativeMaximized(false, undo), 0u);
+        EXPECT_FALSE(undo);
+        sync.nativeMaximizedNow(false);
+        EXPECT_FALSE(sync.maximizeBeingUndone());
+    }
+
+    const RECT windowedFrame = record.frame;
+    const DWORD windowedStyle = record.style;
+    record.style = WS_POPUP | WS_VISIBLE;
+    record.frame = RECT{0, 0, kDesktopWidth, kDesktopHeight};
+    engineSyncs();
+    EXPECT_EQ(sync.nativeMaximized(true, undo), 0u);
+    EXPECT_TRUE(undo);
+    sync.nativeMaximizedNow(false);
+    // The window manager kept a maximise under full screen and reports it as the window leaves.
+    record.style = windowedStyle;
+    record.frame = windowedFrame;
+    engineSyncs();
+    sync.leavingFullscreen(true);
+    EXPECT_EQ(sync.nativeMaximized(true, undo), 0u);
+    EXPECT_TRUE(undo);
+    sync.nativeMaximizedNow(false);
+    EXPECT_EQ(sync.nativeMaximized(true, undo), static_cast<WPARAM>(SC_MAXIMIZE));
+}
+
 // A drag of the frame as the window manager runs it: each step puts the frame where the pointer is
 // and reports it; the program keeps its client area at 4:3 (WM_SIZING) and syncs. Nothing is pushed
 // while the drag goes on; once it settles, the program's size is pushed once, within a pixel of the

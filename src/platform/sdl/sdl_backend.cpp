@@ -200,7 +200,7 @@ public:
         SdlWindowCalls calls(sw, desktopWidth, desktopHeight);
         const bool wasFullscreen = native->sync.fullscreenPushed();
         native->sync.sync(w, calls, native->frameShown, desktopWidth, desktopHeight);
-        if (wasFullscreen && !native->sync.fullscreenPushed()) native->sync.returningFromFullscreen(now());
+        if (wasFullscreen && !native->sync.fullscreenPushed()) leavingFullscreen(*native);
     }
 
     void pump() override {
@@ -210,6 +210,9 @@ public:
         settleDrags();
         settleReturns();
         showPendingWindows();
+        for (const auto& [id, hwnd] : windowsById_) {
+            if (Window* w = findWindow(hwnd); w && nativeOf(*w)) noteMaximizeUndone(*nativeOf(*w));
+        }
     }
 
     bool wait() override {
@@ -458,6 +461,20 @@ private:
         }
     }
 
+    // A maximise the window manager kept under full screen is reported as the window leaves; it is
+    // none of the player's.
+    void leavingFullscreen(NativeWindow& native) {
+        native.sync.returningFromFullscreen(now());
+        native.sync.leavingFullscreen(wmMaximized(native.window).value_or(false));
+    }
+
+    // A maximise being undone has ended once the window manager no longer has the window maximised;
+    // a later one is the player's.
+    static void noteMaximizeUndone(NativeWindow& native) {
+        if (native.sync.maximizeBeingUndone())
+            native.sync.nativeMaximizedNow(wmMaximized(native.window).value_or(false));
+    }
+
     // A window back from full screen goes where its record has it once the window manager has put
     // the frame back: a place the window manager or SDL restored from before is not the program's.
     void settleReturns() {
@@ -631,6 +648,7 @@ private:
         Window* w = findWindow(hwnd);
         if (!w) return;
         NativeWindow* native = nativeOf(*w);
+        noteMaximizeUndone(*native);
         if (native->sync.fullscreenReported()) {
             // The window manager may have taken the window out of full screen by itself; the
             // program then leaves full screen as it would at the player's request.
@@ -641,7 +659,7 @@ private:
             if (native->sync.nativeLeftFullscreen(calls.state())) {
                 // SDL keeps its own flag, and would take the next full screen for one it has.
                 SDL_SetWindowFullscreen(native->window, 0);
-                native->sync.returningFromFullscreen(now());
+                leavingFullscreen(*native);
                 nativeSysCommand(hwnd, SC_RESTORE);
             }
         }
@@ -693,20 +711,20 @@ private:
                 userSizing(hwnd, edge, frame);
                 break;
             }
-            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_MAXIMIZED: {
                 if (w->style & WS_MAXIMIZE) break;
-                // A window manager may keep a maximise under full screen (xfwm4 does) and report it
-                // again as the window leaves: that is no button of the player's, and taken for one it
-                // would go full screen again at once. The window only drops it.
-                if (native->sync.fullscreenPushed() || native->sync.returning()) {
-                    SdlWindowCalls(native->window, 0, 0).restore();
-                    break;
-                }
-                // The maximise button asks the program first (a script may take it over), so undo
-                // the system's maximising; the default processing maximises again.
-                SdlWindowCalls(native->window, 0, 0).restore();
-                userSysCommand(hwnd, SC_MAXIMIZE);
+                // SDL reads the window's state when it handles each change of it, and reports a
+                // maximise whenever its own flag is clear: after the undo below, one maximise comes
+                // again while the window manager has not done the undo yet, or even after it has.
+                bool undo = false;
+                const WPARAM command =
+                    native->sync.nativeMaximized(wmMaximized(native->window).value_or(true), undo);
+                // The maximise button asks the program first (a script may take it over), so the
+                // system's maximising is undone; the default processing maximises again.
+                if (undo) SdlWindowCalls(native->window, 0, 0).restore();
+                if (command) userSysCommand(hwnd, command);
                 break;
+            }
             // Reported once each, even before the program has followed an earlier report.
             case SDL_WINDOWEVENT_MINIMIZED:
                 if (WPARAM command = native->sync.nativeMinimized()) nativeSysCommand(hwnd, command);

@@ -89,7 +89,10 @@ void writeLegacyWindowName(SDL_Window* window) {
 #endif
 }
 
-std::optional<bool> wmFullscreen(SDL_Window* window) {
+namespace {
+
+// Whether the window's _NET_WM_STATE holds either of the atoms `first` and `second`.
+std::optional<bool> wmStateHas(SDL_Window* window, const char* first, const char* second) {
 #ifdef SDL_VIDEO_DRIVER_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -103,8 +106,8 @@ std::optional<bool> wmFullscreen(SDL_Window* window) {
     auto release = reinterpret_cast<Free>(xlibFunction("XFree"));
     if (!intern || !getProperty || !release) return std::nullopt;
     ::Display* display = info.info.x11.display;
-    static const Atom state = intern(display, "_NET_WM_STATE", False);
-    static const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom state = intern(display, "_NET_WM_STATE", False);
+    const Atom wanted[] = {intern(display, first, False), intern(display, second, False)};
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
@@ -116,14 +119,26 @@ std::optional<bool> wmFullscreen(SDL_Window* window) {
     bool on = false;
     if (data && format == 32) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == fullscreen;
+        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == wanted[0] || atoms[i] == wanted[1];
     }
     if (data) release(data);
     return on;
 #else
     (void)window;
+    (void)first;
+    (void)second;
     return std::nullopt;
 #endif
+}
+
+}  // namespace
+
+std::optional<bool> wmFullscreen(SDL_Window* window) {
+    return wmStateHas(window, "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_FULLSCREEN");
+}
+
+std::optional<bool> wmMaximized(SDL_Window* window) {
+    return wmStateHas(window, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 }  // namespace velorin::platform::detail

@@ -20,6 +20,9 @@ void writeLegacyWindowName(SDL_Window* window);
 // its own flag when the window manager takes a window out of full screen by itself. Nothing off X11
 // or when the property cannot be read.
 std::optional<bool> wmFullscreen(SDL_Window* window);
+// Whether the window manager has `window` maximised (either way), from its _NET_WM_STATE as the X
+// server has it now; nothing off X11 or when the property cannot be read.
+std::optional<bool> wmMaximized(SDL_Window* window);
 
 // Whether the window is mapped (viewable or not), as the X server has it; nothing off X11.
 std::optional<bool> x11Mapped(SDL_Window* window);

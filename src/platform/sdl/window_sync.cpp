@@ -107,6 +107,14 @@ bool WindowSync::nativeLeftFullscreen(const NativeState& state) {
     return true;
 }
 
+WPARAM WindowSync::nativeMaximized(bool maximizedNow, bool& undo) {
+    undo = maximizedNow;
+    if (!maximizedNow) return 0;
+    const bool echo = pushed_.fullscreen || undoingMaximize_;
+    undoingMaximize_ = true;
+    return echo ? 0 : SC_MAXIMIZE;
+}
+
 WPARAM WindowSync::nativeSized(const Window& record, int width, int height, uint32_t now) {
     int fromWidth = dragWidth_;
     int fromHeight = dragHeight_;

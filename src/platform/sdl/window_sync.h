@@ -103,8 +103,22 @@ public:
     // True once when a return from full screen has settled: no move for a while. The next sync then
     // puts the window where the record has it.
     bool returnSettled(uint32_t now);
-    bool returning() const { return returning_; }
     static constexpr uint32_t kReturnSettleMs = 200;
+
+    // The window system reports that the window manager maximised the native window, which it has
+    // maximised now or not. The maximise is undone (`undo`) whenever the window manager has it: the
+    // program is asked first. Returns SC_MAXIMIZE to ask the program, or 0 when the maximise is no
+    // request of the player's: one in full screen (a window manager may keep one there and report
+    // it as the window leaves), or one reported again before the window was seen not maximised
+    // since the last undo (a report the state no longer bears out is such an echo). Asked twice, the
+    // program would undo its answer to the first.
+    WPARAM nativeMaximized(bool maximizedNow, bool& undo);
+    // The native window leaves full screen, maximised or not by the window manager.
+    void leavingFullscreen(bool maximized) { undoingMaximize_ = undoingMaximize_ || maximized; }
+    // What the window manager has of the native window's maximise now: once it is seen not
+    // maximised, the next maximise is the player's.
+    void nativeMaximizedNow(bool maximized) { undoingMaximize_ = undoingMaximize_ && maximized; }
+    bool maximizeBeingUndone() const { return undoingMaximize_; }
 
 private:
     ShowState pushed_;
@@ -112,6 +126,7 @@ private:
     bool seenFullscreen_ = false;
     bool dragging_ = false;
     bool returning_ = false;
+    bool undoingMaximize_ = false;
     uint32_t lastReturnStepMs_ = 0;
     uint32_t lastStepMs_ = 0;
     int dragWidth_ = 0;
