@@ -87,7 +87,9 @@ public:
         const bool borderedNow = !(flags & SDL_WINDOW_BORDERLESS);
         // A window SDL takes for shown that is not viewable would keep SDL looping: the frame changes
         // at a later sync.
-        if (bordered != borderedNow && (!(flags & SDL_WINDOW_HIDDEN) && !x11Viewable(window_).value_or(true)))
+        if (bordered != borderedNow &&
+            (!(flags & SDL_WINDOW_HIDDEN) &&
+             x11MapState(window_).value_or(X11MapState::VIEWABLE) != X11MapState::VIEWABLE))
             return;
         SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
@@ -96,7 +98,9 @@ public:
     void maximize() override { SDL_MaximizeWindow(window_); }
     void restore() override {
         // SDL maps an iconified window and waits for it: the map is ours, with a limit.
-        if (!x11Mapped(window_).value_or(true) && !mapWithin(window_, kMapWaitMs).value_or(true)) return;
+        if (x11MapState(window_).value_or(X11MapState::VIEWABLE) == X11MapState::UNMAPPED &&
+            !mapWithin(window_, kMapWaitMs).value_or(true))
+            return;
         SDL_RestoreWindow(window_);
     }
     bool show() override {

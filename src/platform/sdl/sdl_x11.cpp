@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace velorin::platform::detail {
 
@@ -40,6 +41,40 @@ std::optional<int> mapState(const X11Window& x) {
     XWindowAttributes a{};
     if (!attributes(x.display, x.window, &a)) return std::nullopt;
     return a.map_state;
+}
+
+Atom atomOf(::Display* display, const char* name) {
+    using InternAtom = Atom (*)(::Display*, const char*, Bool);
+    auto intern = reinterpret_cast<InternAtom>(xlibFunction("XInternAtom"));
+    return intern ? intern(display, name, False) : None;
+}
+
+// The 32-bit items (at most `most`) of `window`'s property `name` of type `type`; none when the
+// property is absent, nothing when it cannot be read.
+std::optional<std::vector<unsigned long>> property32(::Display* display, ::Window window, const char* name,
+                                                     Atom type, long most) {
+    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto getProperty = reinterpret_cast<GetProperty>(xlibFunction("XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(xlibFunction("XFree"));
+    const Atom property = atomOf(display, name);
+    if (!getProperty || !release || property == None) return std::nullopt;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (getProperty(display, window, property, 0, most, False, type, &actual, &format, &count, &after,
+                    &data) != Success)
+        return std::nullopt;
+    std::vector<unsigned long> items;
+    if (data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) release(data);
+    return items;
 }
 
 Bool isMapNotifyOf(::Display*, XEvent* event, XPointer window) {
@@ -94,35 +129,15 @@ namespace {
 // Whether the window's _NET_WM_STATE holds either of the atoms `first` and `second`.
 std::optional<bool> wmStateHas(SDL_Window* window, const char* first, const char* second) {
 #ifdef SDL_VIDEO_DRIVER_X11
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-    using InternAtom = Atom (*)(::Display*, const char*, Bool);
-    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                unsigned long*, unsigned long*, unsigned char**);
-    using Free = int (*)(void*);
-    auto intern = reinterpret_cast<InternAtom>(xlibFunction("XInternAtom"));
-    auto getProperty = reinterpret_cast<GetProperty>(xlibFunction("XGetWindowProperty"));
-    auto release = reinterpret_cast<Free>(xlibFunction("XFree"));
-    if (!intern || !getProperty || !release) return std::nullopt;
-    ::Display* display = info.info.x11.display;
-    const Atom state = intern(display, "_NET_WM_STATE", False);
-    const Atom wanted[] = {intern(display, first, False), intern(display, second, False)};
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (getProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
-                    &after, &data) != Success)
-        return std::nullopt;
-    bool on = false;
-    if (data && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == wanted[0] || atoms[i] == wanted[1];
-    }
-    if (data) release(data);
-    return on;
+    const std::optional<X11Window> x = x11WindowOf(window);
+    if (!x) return std::nullopt;
+    const std::optional<std::vector<unsigned long>> atoms =
+        property32(x->display, x->window, "_NET_WM_STATE", XA_ATOM, 64);
+    if (!atoms) return std::nullopt;
+    const Atom wanted[] = {atomOf(x->display, first), atomOf(x->display, second)};
+    for (unsigned long atom : *atoms)
+        if (atom == wanted[0] || atom == wanted[1]) return true;
+    return false;
 #else
     (void)window;
     (void)first;
@@ -145,26 +160,15 @@ std::optional<bool> wmMaximized(SDL_Window* window) {
 
 namespace velorin::platform::detail {
 
-std::optional<bool> x11Mapped(SDL_Window* window) {
+std::optional<X11MapState> x11MapState(SDL_Window* window) {
 #ifdef SDL_VIDEO_DRIVER_X11
     const std::optional<X11Window> x = x11WindowOf(window);
     if (!x) return std::nullopt;
     const std::optional<int> state = mapState(*x);
     if (!state) return std::nullopt;
-    return *state != IsUnmapped;
-#else
-    (void)window;
-    return std::nullopt;
-#endif
-}
-
-std::optional<bool> x11Viewable(SDL_Window* window) {
-#ifdef SDL_VIDEO_DRIVER_X11
-    const std::optional<X11Window> x = x11WindowOf(window);
-    if (!x) return std::nullopt;
-    const std::optional<int> state = mapState(*x);
-    if (!state) return std::nullopt;
-    return *state == IsViewable;
+    return *state == IsViewable   ? X11MapState::VIEWABLE
+           : *state == IsUnmapped ? X11MapState::UNMAPPED
+                                  : X11MapState::UNVIEWABLE;
 #else
     (void)window;
     return std::nullopt;
@@ -211,26 +215,11 @@ std::optional<bool> mapWithin(SDL_Window* window, int ms) {
 std::optional<bool> windowManagerRuns(SDL_Window* window) {
 #ifdef SDL_VIDEO_DRIVER_X11
     const std::optional<X11Window> x = x11WindowOf(window);
-    using InternAtom = Atom (*)(::Display*, const char*, Bool);
-    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                unsigned long*, unsigned long*, unsigned char**);
-    using Free = int (*)(void*);
-    auto intern = reinterpret_cast<InternAtom>(xlibFunction("XInternAtom"));
-    auto getProperty = reinterpret_cast<GetProperty>(xlibFunction("XGetWindowProperty"));
-    auto release = reinterpret_cast<Free>(xlibFunction("XFree"));
-    if (!x || !intern || !getProperty || !release) return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom check = intern(x->display, "_NET_SUPPORTING_WM_CHECK", False);
-    if (getProperty(x->display, DefaultRootWindow(x->display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                    &count, &after, &data) != Success)
-        return std::nullopt;
-    const bool runs = data && format == 32 && count == 1;
-    if (data) release(data);
-    return runs;
+    if (!x) return std::nullopt;
+    const std::optional<std::vector<unsigned long>> check =
+        property32(x->display, DefaultRootWindow(x->display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (!check) return std::nullopt;
+    return check->size() == 1;
 #else
     (void)window;
     return std::nullopt;

@@ -24,10 +24,10 @@ std::optional<bool> wmFullscreen(SDL_Window* window);
 // server has it now; nothing off X11 or when the property cannot be read.
 std::optional<bool> wmMaximized(SDL_Window* window);
 
-// Whether the window is mapped (viewable or not), as the X server has it; nothing off X11.
-std::optional<bool> x11Mapped(SDL_Window* window);
-// Whether the window is viewable; nothing off X11.
-std::optional<bool> x11Viewable(SDL_Window* window);
+// The window's map state as the X server has it: unmapped, mapped but not viewable (an ancestor is
+// unmapped), or viewable; nothing off X11.
+enum class X11MapState { UNMAPPED, UNVIEWABLE, VIEWABLE };
+std::optional<X11MapState> x11MapState(SDL_Window* window);
 
 // Maps the window and waits at most `ms` for the X server to have it mapped, asking again halfway:
 // SDL's own show waits for that without a limit, and a window manager may never map a window that
