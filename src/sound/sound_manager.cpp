@@ -198,6 +198,11 @@ void CSoundManager::clearEndCallback(int id) {
     if (CSoundObject* object = find(id)) object->player->clearEndCallback();
 }
 
+std::function<void()> CSoundManager::getEndCallback(int id) {
+    CSoundObject* object = find(id);
+    return object ? object->player->getEndCallback() : nullptr;
+}
+
 void CSoundManager::update() {
     // An end callback may load or stop sounds, which changes the map: walk a copy of the players.
     std::vector<std::shared_ptr<ISoundPlayer>> players;

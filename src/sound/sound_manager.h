@@ -73,6 +73,8 @@ public:
     void setPan(int id, int pan, int ms);
     void setEndCallback(int id, std::function<void()> callback);
     void clearEndCallback(int id);
+    // The function the sound calls at its end; empty for none or an id not in the set.
+    std::function<void()> getEndCallback(int id);
     void update();
 
     // The object of an id, or null.

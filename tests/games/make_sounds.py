@@ -55,6 +55,10 @@ def main():
     # A voice line that the backlog plays again from its link.
     write("text_backlog_voice", "line.wav", tone(1.0, 300))
 
+    # A page voice of three seconds that a replay of the one-second line from the backlog cuts.
+    write("text_backlog_voice_end", "line.wav", tone(1.0, 300))
+    write("text_backlog_voice_end", "long.wav", tone(3.0, 250))
+
     # A voice of 200 ms whose end handler is set too early, under a misspelt id, and in time.
     write("said_sound_finish", "line.wav", tone(0.2, 300))
 

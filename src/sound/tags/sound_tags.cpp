@@ -1,5 +1,7 @@
 #include "sound/tags/sound_tags.h"
 
+#include <functional>
+
 #include "script/attribute_values.h"
 #include "script/velorin_variables.h"
 #include "sound/sound_manager.h"
@@ -174,22 +176,38 @@ void CSoundTags::tagSeplay(CScriptBlock& tag, bool replay) {
     if (!isDebugSkipping()) {
         CSoundSets& sounds = sets_;
         CSoundManager* set = effects();
-        if (const int* earlier = sounds.findEffect(name); earlier && set) set->stop(*earlier, 0);
+        // A sound the engine plays again (the backlog's voice link) takes the place of the one it
+        // cuts, end handler and all: a page waiting for its voice to end goes on when the replay
+        // ends, and at once when the replay does not play. A script's own play drops the handler.
+        std::function<void()> cutEnd;
+        if (const int* earlier = sounds.findEffect(name); earlier && set) {
+            if (replay && set->isPlaying(*earlier) != 0) cutEnd = set->getEndCallback(*earlier);
+            set->stop(*earlier, 0);
+        }
+        auto endCut = [&cutEnd] {
+            if (cutEnd) cutEnd();
+        };
         if (intAttribute(tag, "skippable") != 0 && context_.isSkipping()) {
             forgetEffect(name, replay);
+            endCut();
             return;
         }
         // An effect played once sits whole in memory; a looping one streams.
         const int id = load(set, tag, !loop);
         if (id == 0) {
             forgetEffect(name, replay);
+            endCut();
             return;
         }
         sounds.effectIds[name] = id;
         applyGainAndPan(*set, id, tag);
         if (CVariant* gain = context_.getVariables().find(CSoundSets::effectGainVariable(name)))
             set->setChannelVolume(id, CSoundSets::EFFECT_GAIN_CHANNEL, gain->getInt(), 0);
-        set->play(id, intAttribute(tag, "time"), loop);
+        if (set->play(id, intAttribute(tag, "time"), loop)) {
+            endCut();
+        } else if (cutEnd) {
+            set->setEndCallback(id, std::move(cutEnd));
+        }
     }
     // A blank record is skipped by a restore.
     if (!replay) scene_.soundEffectRecords[name] = loop ? tag : CScriptBlock();

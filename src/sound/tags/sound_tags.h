@@ -59,7 +59,8 @@ public:
     void tagSstop(CScriptBlock& tag, bool replay);
     void tagSfade(CScriptBlock& tag, bool replay);
     void tagSpan(CScriptBlock& tag, bool replay);
-    // "seplay", "sefadein"; the backlog replays a recorded voice through it.
+    // "seplay", "sefadein"; the backlog replays a recorded voice through it, as a replay, which
+    // hands the end handler of the sound it cuts to the sound it starts.
     void tagSeplay(CScriptBlock& tag, bool replay);
     // "sestop", "sefadeout".
     void tagSestop(CScriptBlock& tag, bool replay);
