@@ -85,6 +85,7 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
         layout.vScroll = true;
     }
 
+    layout.parentHeight = parentHeight;
     layout.client = CRect((parentWidth - width) / 2, (parentHeight - height) / 2, width, height);
     layout.edit = CRect(10, 10, width - 20, height - 60);
     const int buttonY = height - 40;
@@ -114,6 +115,17 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
     ++revision_;
     if (withTextField) platform::setTextInput(true);
     return false;
+}
+
+void CDialog::makeRoomAbove(int height) {
+    if (!open_) return;
+    const CRect& client = layout_.client;
+    // One pixel of border lies under the client area.
+    const int lowest = std::max(0, layout_.parentHeight - client.getHeight() - 1);
+    const int y = std::min(std::max(client.getY(), height), lowest);
+    if (y == client.getY()) return;
+    layout_.client = CRect(client.getX(), y, client.getWidth(), client.getHeight());
+    ++revision_;
 }
 
 void CDialog::destroy() {

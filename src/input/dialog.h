@@ -35,6 +35,8 @@ public:
         // The message does not fit the main window: it scrolls.
         bool hScroll = false;
         bool vScroll = false;
+        // The height of the main window's client area the dialog lies in.
+        int parentHeight = 0;
     };
 
     explicit CDialog(int charset = 0) : edit_(charset) {}
@@ -47,6 +49,9 @@ public:
     [[nodiscard]] virtual bool open(platform::HWND parent, const std::string& title,
                                     const std::string& message, bool withCancel, bool withTextField,
                                     Callback callback);
+    // The caption drawn above the client area takes `height` pixels: the dialog moves down just
+    // enough to show them, but never so far that its bottom leaves the main window.
+    void makeRoomAbove(int height);
     // Closes without an answer.
     virtual void destroy();
     virtual bool isOpen() const { return open_; }

@@ -186,6 +186,30 @@ TEST_F(InputWindows, ATitleWiderThanTheBoxWidensItUpToTheParentWithoutScrolling)
     }
 }
 
+TEST_F(InputWindows, ADialogMovesDownForItsCaptionButNotOffTheBottom) {
+    // A one-line box of 80 pixels centred at y 200 in the 480 pixels of the test window; one
+    // pixel of border lies under it, so its lowest place is 399.
+    const struct {
+        const char* name;
+        int above;
+        int y;
+    } cases[] = {
+        {"room enough above", 63, 200},
+        {"a caption taller than the room above", 300, 300},
+        {"a caption taller than the window allows", 450, 399},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialog dialog;
+        ASSERT_FALSE(dialog.open(window, "t", "x", false, false, nullptr));
+        const uint32_t revision = dialog.getRevision();
+        dialog.makeRoomAbove(c.above);
+        EXPECT_EQ(dialog.getLayout().client.getY(), c.y);
+        EXPECT_EQ(dialog.getLayout().client.getHeight(), 80);
+        EXPECT_EQ(dialog.getRevision() != revision, c.y != 200);
+    }
+}
+
 TEST_F(InputWindows, DialogLargerThanTheParentIsCutToItAndScrolls) {
     const HWND small =
         createWindow("InputTestWindow", "small", WS_POPUP | WS_VISIBLE, 0, 0, 200, 50, nullptr, nullptr);

@@ -29,6 +29,10 @@ constexpr int kCaptionHeight = 23;
 // Where the title starts in the caption bar; it may run to the bar's right end.
 constexpr int kCaptionMargin = 6;
 constexpr int kDialogFontSize = 20;
+// A title too long for the room above and below the box is set in smaller type, down to this.
+constexpr int kSmallestTitleSize = 10;
+// The caption bar's height besides its lines.
+constexpr int kCaptionPadding = kCaptionHeight - kDialogFontSize;
 constexpr int kGdiShiftJis = 128;
 
 // Drawing into a locked 32-bit picture, clipped to a rectangle; without a picture it only measures.
@@ -143,6 +147,21 @@ std::vector<std::string> wrapTitle(CCanvas& canvas, CFont& font, const std::stri
     return lines;
 }
 
+// The longest start of `line` that fits `width` with "..." after it, and the "...".
+std::string cutWithEllipsis(CCanvas& canvas, CFont& font, const std::string& line, int width, int charset) {
+    const std::string ellipsis = "...";
+    std::string kept;
+    for (size_t at = 0; at < line.size();) {
+        int trail = 0;
+        if (!isLeadByte(static_cast<unsigned char>(line[at]), &trail, charset)) trail = 0;
+        const size_t length = std::min(line.size() - at, static_cast<size_t>(trail) + 1);
+        if (canvas.measure(font, line.substr(0, at + length) + ellipsis) > width) break;
+        at += length;
+        kept = line.substr(0, at);
+    }
+    return kept + ellipsis;
+}
+
 }  // namespace
 
 CInputWindowPainter::CInputWindowPainter(CStage& stage) : stage_(stage) {}
@@ -208,17 +227,53 @@ void CInputWindowPainter::paint(const CDialog* dialog, const CTextField* field) 
     }
 }
 
+int CInputWindowPainter::getCaptionRoom(const CDialog& dialog) { return caption(dialog).height + 1; }
+
+const CInputWindowPainter::CCaption& CInputWindowPainter::caption(const CDialog& dialog) {
+    const CDialog::CLayout& layout = dialog.getLayout();
+    const int width = layout.client.getWidth() + 2;
+    // What the main window has besides the client area and the top and bottom borders.
+    const int room = layout.parentHeight - layout.client.getHeight() - 2;
+    if (caption_.title == dialog.getTitle() && caption_.width == width && caption_.room == room &&
+        caption_.fontSize != 0)
+        return caption_;
+    const int charset = platform::gameCharset();
+    const int lineWidth = width - 1 - kCaptionMargin;
+    CCanvas measurer(nullptr, charset);
+    CCaption laid;
+    laid.title = dialog.getTitle();
+    laid.width = width;
+    laid.room = room;
+    // A title wider than the bar takes more lines; one taller than the room is set smaller, so
+    // that the whole of it stays on the screen.
+    for (int size = kDialogFontSize; size >= kSmallestTitleSize; size -= 2) {
+        CFont& text = font(titleFont_, titleFontSize_, "Tahoma", size);
+        laid.fontSize = size;
+        laid.lines = wrapTitle(measurer, text, laid.title, lineWidth, charset);
+        if (kCaptionPadding + static_cast<int>(laid.lines.size()) * size <= room) break;
+    }
+    // Still too tall in the smallest type: the lines that fit, the last one ending in "...".
+    const int fitting = std::max(1, (room - kCaptionPadding) / laid.fontSize);
+    if (static_cast<int>(laid.lines.size()) > fitting) {
+        laid.lines.resize(static_cast<size_t>(fitting));
+        CFont& text = font(titleFont_, titleFontSize_, "Tahoma", laid.fontSize);
+        laid.lines.back() = cutWithEllipsis(measurer, text, laid.lines.back(), lineWidth, charset);
+    }
+    laid.height = kCaptionPadding + static_cast<int>(laid.lines.size()) * laid.fontSize;
+    caption_ = std::move(laid);
+    return caption_;
+}
+
 void CInputWindowPainter::drawDialog(const CDialog& dialog) {
     const CDialog::CLayout& layout = dialog.getLayout();
-    CFont& text = font(dialogFont_, dialogFontSize_, "Tahoma", kDialogFontSize);
     const int charset = platform::gameCharset();
-    // A one-pixel border and the caption bar around the client area; a title wider than the bar
-    // takes more lines, and the bar grows upwards, so the controls stay where the dialog put them.
+    // A one-pixel border and the caption bar around the client area; the bar grows upwards, so the
+    // controls stay where the dialog put them (the dialog made room for it above).
     const int width = layout.client.getWidth() + 2;
-    CCanvas measurer(nullptr, charset);
-    const std::vector<std::string> title =
-        wrapTitle(measurer, text, dialog.getTitle(), width - 1 - kCaptionMargin, charset);
-    const int captionHeight = kCaptionHeight + static_cast<int>(title.size() - 1) * kDialogFontSize;
+    const CCaption& title = caption(dialog);
+    CFont& titleText = font(titleFont_, titleFontSize_, "Tahoma", title.fontSize);
+    CFont& text = font(dialogFont_, dialogFontSize_, "Tahoma", kDialogFontSize);
+    const int captionHeight = title.height;
     const int height = layout.client.getHeight() + captionHeight + 2;
     CSurface* surface = place(dialogPicture_, layout.client.getX() - 1,
                               layout.client.getY() - captionHeight - 1, width, height);
@@ -231,9 +286,9 @@ void CInputWindowPainter::drawDialog(const CDialog& dialog) {
     canvas.fill(0, 0, width, height, kFace);
     canvas.frame(CRect(0, 0, width, height), 1, kBorder);
     canvas.fill(1, 1, width - 2, captionHeight, kCaption);
-    for (size_t i = 0; i < title.size(); ++i) {
-        canvas.text(text, title[i], kCaptionMargin, 2 + static_cast<int>(i) * kDialogFontSize, kWhite,
-                    CRect(1, 1, width - 2, captionHeight));
+    for (size_t i = 0; i < title.lines.size(); ++i) {
+        canvas.text(titleText, title.lines[i], kCaptionMargin, 2 + static_cast<int>(i) * title.fontSize,
+                    kWhite, CRect(1, 1, width - 2, captionHeight));
     }
 
     // Control positions are relative to the client area.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/rect.h"
 #include "text/system_font.h"
@@ -26,8 +27,19 @@ public:
 
     // Either may be null or closed: its picture then goes.
     void paint(const CDialog* dialog, const CTextField* field);
+    // The pixels the dialog's caption bar and top border take above its client area.
+    int getCaptionRoom(const CDialog& dialog);
 
 private:
+    // The title as the caption bar shows it: its lines, their type size, and the bar's height.
+    struct CCaption {
+        std::string title;
+        int width = 0;
+        int room = 0;
+        int fontSize = 0;
+        std::vector<std::string> lines;
+        int height = 0;
+    };
     struct CPicture {
         std::shared_ptr<CLayer> layer;
         std::shared_ptr<CSurface> surface;
@@ -41,6 +53,8 @@ private:
     void remove(CPicture& picture);
     void drawDialog(const CDialog& dialog);
     void drawField(const CTextField& field);
+    // The dialog's caption, laid out again only when its title or room changed.
+    const CCaption& caption(const CDialog& dialog);
     // The font at a pixel size; reopened when the size changes.
     CFont& font(CSystemFont& font, uint8_t& openSize, const std::string& face, int size);
 
@@ -49,6 +63,9 @@ private:
     CPicture fieldPicture_;
     CSystemFont dialogFont_;
     uint8_t dialogFontSize_ = 0;
+    CSystemFont titleFont_;
+    uint8_t titleFontSize_ = 0;
+    CCaption caption_;
     CSystemFont fieldFont_;
     uint8_t fieldFontSize_ = 0;
 };

@@ -45,12 +45,17 @@ void CInputWindowTags::registerTags(CTagTable& table) {
 }
 
 void CInputWindowTags::onFrame() {
-    if (!stage_) return;
-    if (!painter_) painter_ = std::make_unique<CInputWindowPainter>(*stage_);
+    CInputWindowPainter* shown = painter();
+    if (!shown) return;
     CInputWindows& windows = windows_;
     auto* dialog = dynamic_cast<CEngineDialog*>(windows.dialog.get());
     auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get());
-    painter_->paint(dialog ? &dialog->dialog : nullptr, field ? &field->field : nullptr);
+    shown->paint(dialog ? &dialog->dialog : nullptr, field ? &field->field : nullptr);
+}
+
+CInputWindowPainter* CInputWindowTags::painter() {
+    if (!painter_ && stage_) painter_ = std::make_unique<CInputWindowPainter>(*stage_);
+    return painter_.get();
 }
 
 CEngineDialog& CInputWindowTags::getDialog() {
@@ -82,6 +87,9 @@ void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
         dialog.open(window ? window->getHandle() : nullptr, tag.getAttribute("title"),
                     tag.getAttribute("message"), withCancel, withTextField,
                     [this](int result, const std::string& text) { context_.onDialogClosed(result, text); });
+    // Only the painter knows how tall the title is; the dialog moves down to keep it all in sight.
+    if (CInputWindowPainter* shown = painter(); shown && !failed)
+        dialog.makeRoomAbove(shown->getCaptionRoom(dialog));
     context_.setStatus(STATUS_DIALOG);
     // Nothing would ever end the wait: the dialog ends as cancelled.
     if (failed) context_.onDialogClosed(0, "");

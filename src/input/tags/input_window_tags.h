@@ -35,6 +35,8 @@ public:
 private:
     // "ime" without type "field": the line typed into the current message layer.
     void openImeLine(const CScriptBlock& tag);
+    // The pictures of the dialog and the text field, made on first use; null without a stage.
+    CInputWindowPainter* painter();
 
     ITagContext& context_;
     CStage* stage_;
