@@ -128,13 +128,11 @@ TEST_F(UISliderTest, APressStartsADragOnlyWhereTheShiftedPointerIsOverTheTrack) 
 // a drag already under way goes on over one.
 TEST_F(UISliderTest, APressALayerTookStartsNoDrag) {
     ASSERT_FALSE(slider_->setProperty(properties("width", 0, 100, 50)));
-    auto button = std::make_shared<CLayer>(renderer_);
-    button->setSurface(test::makeSurface(1, 1, ISurface::PIXEL_BITS_32, {0xFF000000u}));
-    button->setXScale(100 << 16);
-    button->setYScale(60 << 16);
+    // A button 100 wide over the track's left part.
+    auto button = test::makeLayer(renderer_, test::makeFilled(100, 60, ISurface::PIXEL_BITS_32, 0xFF000000u));
     int clicks = 0;
     button->setEventHandler(ILayer::EVENT_CLICK, [&clicks] { ++clicks; });
-    frame(100, 45, &test::CFakeInput::press, button);
+    frame(60, 45, &test::CFakeInput::press, button);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(slider_->isDragging());
     frame(150, 45, &test::CFakeInput::hold, button);
