@@ -9,6 +9,7 @@ namespace velorin {
 namespace {
 
 ILayerInput* gLayerInput = nullptr;
+bool gPressTaken = false;
 
 bool validEventType(int type) { return type >= 0 && type < ILayer::kEventTypeCount; }
 
@@ -17,6 +18,10 @@ bool validEventType(int type) { return type >= 0 && type < ILayer::kEventTypeCou
 ILayerInput* ILayerInput::getInstance() { return gLayerInput; }
 
 void ILayerInput::setInstance(ILayerInput* input) { gLayerInput = input; }
+
+bool CLayer::isPressTaken() { return gPressTaken; }
+
+void CLayer::forgetTakenPress() { gPressTaken = false; }
 
 CLayer::CLayer(std::shared_ptr<IGraphicsRenderer> renderer) : renderer_(std::move(renderer)) {}
 
@@ -188,7 +193,10 @@ void CLayer::onUpdate(const CMatrix2D&, float, int) {
     ILayerInput* input = ILayerInput::getInstance();
     if (!input) return;
     const bool hit = hitTest();
-    if (hit && !draggable_ && hasEnabledHandler(EVENT_CLICK) && input->isDecide(1)) fire(EVENT_CLICK);
+    if (hit && !draggable_ && hasEnabledHandler(EVENT_CLICK) && input->isDecide(1)) {
+        gPressTaken = true;
+        fire(EVENT_CLICK);
+    }
     if (hit && !hover_ && hasEnabledHandler(EVENT_ROLLOVER)) fire(EVENT_ROLLOVER);
     if (!hit && hover_ && hasEnabledHandler(EVENT_ROLLOUT)) fire(EVENT_ROLLOUT);
     if (draggable_) {
@@ -211,6 +219,7 @@ void CLayer::onUpdate(const CMatrix2D&, float, int) {
                 dragStartPoint_ = CPoint(-1, -1);
             }
         } else if (hit && input->isDownEdge(1)) {
+            gPressTaken = true;
             beginDrag();
         }
     }

@@ -69,6 +69,12 @@ public:
     // The software renderer's layer factory.
     static std::shared_ptr<CLayer> create(const std::shared_ptr<IGraphicsRenderer>& renderer);
 
+    // Whether a layer took the left button's press in the stage's pass under way (its click
+    // handler ran, or its drag began): the sliders, which the stage updates last, leave that press
+    // alone. The stage forgets it as each pass begins.
+    static bool isPressTaken();
+    static void forgetTakenPress();
+
     // The clip's size when the layer is clipped, else the surface's; 0 without a surface.
     int getWidth() const override;
     int getHeight() const override;

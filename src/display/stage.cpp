@@ -213,11 +213,13 @@ void CStage::update() {
     if (movie->isPlaying()) movie->update();
     // The screen stands still while a transition runs: nothing below reacts or moves.
     if (transitionMode != TRANSITION_NONE) return;
+    CLayer::forgetTakenPress();
     rootLayer->update(screenMatrix, 255.0f);
-    for (const auto& [id, object] : uiObjects) object->update(screenMatrix, 255.0f);
     for (const auto& [name, entry] : messageLayers) {
         if (!entry.inTree) entry.layer->update(screenMatrix, 255.0f);
     }
+    // Last: a press that a layer or a link took starts no drag of a slider drawn over them.
+    for (const auto& [id, object] : uiObjects) object->update(screenMatrix, 255.0f);
 }
 
 void CStage::drawSnapshot() {

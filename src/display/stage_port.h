@@ -34,8 +34,9 @@ public:
     virtual bool areTweensDone() = 0;
     // True when no clear (out) tween runs any more.
     virtual bool areClearTweensDone() = 0;
-    virtual void enableLinks() = 0;
-    virtual void disableLinks() = 0;
+    // The hide mode and the backlog cover the page: its links stop, and each link comes back as it
+    // was when the cover goes.
+    virtual void setLinksCovered(bool covered) = 0;
     // The width in pixels of the widest line, and the height of the text (closed lines plus the
     // current one); the var tag reports them. 0 while no text is laid out.
     virtual int getMaxLineWidth() { return 0; }
@@ -146,8 +147,7 @@ public:
     void resetTweens() override {}
     bool areTweensDone() override { return true; }
     bool areClearTweensDone() override { return true; }
-    void enableLinks() override {}
-    void disableLinks() override {}
+    void setLinksCovered(bool) override {}
 };
 
 }  // namespace velorin

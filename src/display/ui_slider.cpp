@@ -106,7 +106,8 @@ void CUISlider::onUpdate(const CMatrix2D& world, float, int) {
     }
 
     if (!dragging_) {
-        if (input->isDownEdge(1) && float(background_->getX()) <= px &&
+        // A button or a link under the track (a menu opened over it) has the press.
+        if (input->isDownEdge(1) && !CLayer::isPressTaken() && float(background_->getX()) <= px &&
             px <= float(background_->getRight()) && float(background_->getY()) <= py &&
             py <= float(background_->getBottom())) {
             dragging_ = true;

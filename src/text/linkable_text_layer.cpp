@@ -112,16 +112,41 @@ void CLinkableTextLayer::beginLink(Target target) {
 
 void CLinkableTextLayer::endLink() { linkOpen_ = false; }
 
-void CLinkableTextLayer::enableLinks() {
+template <typename Action>
+void CLinkableTextLayer::forEachLinkChar(Action action) const {
     for (const LinkPtr& link : links_) {
-        for (CLinkableOneChar* c : link->getChars()) c->enable();
+        for (CLinkableOneChar* c : link->getChars()) action(*c);
     }
 }
 
+void CLinkableTextLayer::enableLinks() {
+    // Under a cover the player sees no link: one switched on shows as the cover goes.
+    forEachLinkChar([this](CLinkableOneChar& c) {
+        if (covered_) {
+            c.setOnWhenUncovered(true);
+        } else {
+            c.enable();
+        }
+    });
+}
+
 void CLinkableTextLayer::disableLinks() {
-    for (const LinkPtr& link : links_) {
-        for (CLinkableOneChar* c : link->getChars()) c->disable();
-    }
+    forEachLinkChar([](CLinkableOneChar& c) {
+        c.disable();
+        c.setOnWhenUncovered(false);
+    });
+}
+
+void CLinkableTextLayer::coverLinks() {
+    if (covered_) return;
+    covered_ = true;
+    forEachLinkChar([](CLinkableOneChar& c) { c.cover(); });
+}
+
+void CLinkableTextLayer::uncoverLinks() {
+    if (!covered_) return;
+    covered_ = false;
+    forEachLinkChar([](CLinkableOneChar& c) { c.uncover(); });
 }
 
 // ---- characters ----
@@ -151,7 +176,12 @@ CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, boo
     overlay_->setY(saturateToInt32(-int64_t(isRuby ? style.spacetop : style.spacemiddle)));
     overlay_->setAlpha(0);
     overlay_->setLayerMode(CLinkableTextLayer::OVERLAY_LAYER_MODE);
-    enable();
+    // A link printed while the page is covered waits for the cover to go, as the others do.
+    if (layer.areLinksCovered()) {
+        onWhenUncovered_ = true;
+    } else {
+        enable();
+    }
 }
 
 CLinkableOneChar::~CLinkableOneChar() {
@@ -174,8 +204,9 @@ std::shared_ptr<IDisplayObject> CLinkableOneChar::clone(bool deep) const {
     copy->tweens_ = tweens_;
     copy->tweenId_ = std::exchange(source.tweenId_, 0);
     copy->overlay_ = std::move(source.overlay_);
-    // Handlers that were bound follow the overlay, bound to the copy.
-    if (copy->overlay_ && copy->overlay_->getEventHandler(ILayer::EVENT_CLICK)) copy->enable();
+    // Handlers that were bound follow the overlay, bound to the copy. The copy is not covered: a
+    // character its cover stopped comes out as the cover would give it back.
+    if (copy->overlay_ && (enabled_ || onWhenUncovered_)) copy->enable();
     return copy;
 }
 
@@ -191,6 +222,7 @@ void CLinkableOneChar::onDraw(const CMatrix2D& world, float alpha, int frameFlag
 
 void CLinkableOneChar::enable() {
     if (!overlay_) return;
+    enabled_ = true;
     overlay_->setEventHandler(ILayer::EVENT_CLICK, [this] { setClicked(); });
     overlay_->setEventHandler(ILayer::EVENT_ROLLOVER, [this] { setHover(); });
     overlay_->setEventHandler(ILayer::EVENT_ROLLOUT, [this] { clearHover(); });
@@ -199,12 +231,23 @@ void CLinkableOneChar::enable() {
 void CLinkableOneChar::disable() {
     clicked_ = false;
     hover_ = false;
+    enabled_ = false;
     stopHoverTween();
     if (!overlay_) return;
     overlay_->setAlpha(0);
     for (int type : {ILayer::EVENT_CLICK, ILayer::EVENT_ROLLOVER, ILayer::EVENT_ROLLOUT}) {
         overlay_->setEventHandler(type, {});
     }
+}
+
+void CLinkableOneChar::cover() {
+    onWhenUncovered_ = enabled_;
+    disable();
+}
+
+void CLinkableOneChar::uncover() {
+    if (onWhenUncovered_) enable();
+    onWhenUncovered_ = false;
 }
 
 void CLinkableOneChar::stopHoverTween() {

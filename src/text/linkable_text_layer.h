@@ -52,8 +52,14 @@ public:
     // Opens a new link (ending an open one: links never nest); characters made until endLink join it.
     virtual void beginLink(Target target);
     virtual void endLink();
+    // While the page is covered (below), these change only what each link is given back.
     virtual void enableLinks();
     virtual void disableLinks();
+    // The hide mode and the backlog cover the page: every link stops, and uncovering gives each the
+    // state it had, so a link that a click or a script switched off stays off.
+    virtual void coverLinks();
+    virtual void uncoverLinks();
+    bool areLinksCovered() const { return covered_; }
 
     const std::vector<LinkPtr>& getLinks() const { return links_; }
     bool isLinkOpen() const { return linkOpen_; }
@@ -64,9 +70,13 @@ protected:
     void copyLinkableLayer(const CLinkableTextLayer& other);
 
 private:
+    template <typename Action>
+    void forEachLinkChar(Action action) const;
+
     bool linkEnabled_ = true;
     std::vector<LinkPtr> links_;
     bool linkOpen_ = false;
+    bool covered_ = false;
 };
 
 class CLinkableTextLayer::CLinkableOneChar : public CTextLayer::COneLine::COneBlock::COneChar {
@@ -90,6 +100,11 @@ public:
     virtual void startHoverEffect();
     // Lets the pulse finish its swing and stop at opacity 0.
     virtual void endHoverEffect();
+    // Stops the character, remembering whether it was on; uncover switches it on again if so.
+    void cover();
+    void uncover();
+    // What uncover gives back: a link switched on or off while its page is covered.
+    void setOnWhenUncovered(bool on) { onWhenUncovered_ = on && overlay_; }
     virtual void setClicked() { clicked_ = true; }
     virtual void setHover() { hover_ = true; }
     virtual void clearHover() { hover_ = false; }
@@ -97,6 +112,7 @@ public:
     bool isClicked() const { return clicked_; }
     void resetClicked() { clicked_ = false; }
     bool isHover() const { return hover_; }
+    bool isEnabled() const { return enabled_; }
     const std::shared_ptr<ILayer>& getOverlay() const { return overlay_; }
     int getHoverTweenId() const { return tweenId_; }
 
@@ -105,6 +121,9 @@ private:
 
     bool clicked_ = false;
     bool hover_ = false;
+    // The overlay's handlers are bound.
+    bool enabled_ = false;
+    bool onWhenUncovered_ = false;
     std::shared_ptr<ILayer> overlay_;
     int tweenId_ = 0;
     CTweenRegistry* tweens_ = nullptr;

@@ -69,10 +69,14 @@ protected:
         return map;
     }
 
-    // One update pass with the mouse at (x, y) in one of the button states.
-    void frame(int x, int y, void (test::CFakeInput::*button)()) {
+    // One update pass with the mouse at (x, y) in one of the button states: the layers first, then
+    // the slider, as the stage runs them.
+    void frame(int x, int y, void (test::CFakeInput::*button)(),
+               const std::shared_ptr<CLayer>& layer = nullptr) {
         input_.moveTo(x, y);
         (input_.*button)();
+        CLayer::forgetTakenPress();
+        if (layer) layer->update(CMatrix2D(), 255.0f);
         slider_->update(CMatrix2D(), 255.0f);
     }
 
@@ -118,6 +122,30 @@ TEST_F(UISliderTest, APressStartsADragOnlyWhereTheShiftedPointerIsOverTheTrack) 
     frame(100, 45, &test::CFakeInput::hold);
     EXPECT_FALSE(slider_->isDragging());
     EXPECT_TRUE(sent_.empty());
+}
+
+// The slider is drawn over every layer: a menu's button under the track takes the press, and
+// a drag already under way goes on over one.
+TEST_F(UISliderTest, APressALayerTookStartsNoDrag) {
+    ASSERT_FALSE(slider_->setProperty(properties("width", 0, 100, 50)));
+    // A button 100 wide over the track's left part.
+    auto button = test::makeLayer(renderer_, test::makeFilled(100, 60, ISurface::PIXEL_BITS_32, 0xFF000000u));
+    int clicks = 0;
+    button->setEventHandler(ILayer::EVENT_CLICK, [&clicks] { ++clicks; });
+    frame(60, 45, &test::CFakeInput::press, button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(slider_->isDragging());
+    frame(150, 45, &test::CFakeInput::hold, button);
+    EXPECT_TRUE(sent_.empty());
+
+    // Where the track is alone, it drags as before, also on over the button.
+    frame(150, 45, &test::CFakeInput::release, button);
+    frame(150, 45, &test::CFakeInput::press, button);
+    frame(150, 45, &test::CFakeInput::hold, button);
+    EXPECT_TRUE(slider_->isDragging());
+    frame(60, 45, &test::CFakeInput::hold, button);
+    EXPECT_EQ(sent_, (std::vector<int>{61, 11}));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UISliderTest, DraggingSendsTheValueUnderTheKnobAndStopsAtTheEnds) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -203,6 +204,36 @@ TEST(ManualExamples, EveryExampleGameLogsTheLevelThatShowsMissingLayers) {
         const std::string game = entry.path().filename().string();
         EXPECT_EQ(settings["DEBUG_MODE"], "1") << game;
         EXPECT_GE(std::atoi(settings["DEBUG_LEVEL"].c_str()), 2) << game;
+    }
+    EXPECT_GT(games, 0);
+}
+
+TEST(ManualExamples, EveryExampleGameLogsNoWarningItDoesNotMean) {
+    // Each example runs at level 2 and its log must equal its expected.txt, so a line there that is
+    // not the example's own debugprint is a warning or an error the example logs: allowed only when
+    // shown_warnings.txt says the example means it.
+    std::set<std::string> meant;
+    for (const std::string& line :
+         lines(readText(std::filesystem::path(VELORIN_DOCS_TESTS) / "shown_warnings.txt"))) {
+        if (!line.empty() && line[0] != '#') meant.insert(line);
+    }
+    const std::regex debugprint(R"(^ *[^ ]*\(-?[0-9]+\): debugprint( .*)?$)");
+    std::set<std::string> seen;
+    int games = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDocs / "examples")) {
+        if (!std::filesystem::exists(entry.path() / "expected.txt")) continue;
+        ++games;
+        const std::string game = entry.path().filename().string();
+        for (const std::string& line : lines(readText(entry.path() / "expected.txt"))) {
+            if (std::regex_match(line, debugprint)) continue;
+            const std::string named = game + ": " + line.substr(line.find_first_not_of(' '));
+            seen.insert(named);
+            EXPECT_TRUE(meant.count(named))
+                << "the example " << game << " logs a line it does not mean: " << line;
+        }
+    }
+    for (const std::string& line : meant) {
+        EXPECT_TRUE(seen.count(line)) << "shown_warnings.txt lists a line no example logs any more: " << line;
     }
     EXPECT_GT(games, 0);
 }

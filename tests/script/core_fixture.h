@@ -203,8 +203,7 @@ public:
     void resetTweens() override { calls_.push_back("resetTweens"); }
     bool areTweensDone() override { return tweensDone; }
     bool areClearTweensDone() override { return clearTweensDone; }
-    void enableLinks() override { calls_.push_back("enableLinks"); }
-    void disableLinks() override { calls_.push_back("disableLinks"); }
+    void setLinksCovered(bool covered) override { calls_.push_back(covered ? "coverLinks" : "uncoverLinks"); }
 
     bool tweensDone = true;
     bool clearTweensDone = true;

@@ -421,7 +421,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     input->decided = {32};  // role 3
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_HIDE);
-    EXPECT_THAT(calls, ElementsAre("suspendDrag", "disableLinks", "resetTweens", "startTweens 0 all"));
+    EXPECT_THAT(calls, ElementsAre("suspendDrag", "coverLinks", "resetTweens", "startTweens 0 all"));
     ASSERT_EQ(tweens->tweens.size(), 1u);
     EXPECT_EQ(tweens->tweens.begin()->second.to, 0);
     calls.clear();
@@ -431,7 +431,7 @@ TEST_F(CoreUpdateTest, HideModeFadesLayersOutAndInAroundItsHandlers) {
     input->decided = {kEnter};
     frame();
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
-    EXPECT_THAT(calls, ElementsAre("resumeDrag", "enableLinks", "resetTweens", "startTweens 0 all"));
+    EXPECT_THAT(calls, ElementsAre("resumeDrag", "uncoverLinks", "resetTweens", "startTweens 0 all"));
     EXPECT_EQ(layer->alpha, 0);
     EXPECT_TRUE(layer->visible);
     EXPECT_EQ(tweens->tweens.rbegin()->second.to, 128);

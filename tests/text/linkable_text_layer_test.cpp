@@ -255,6 +255,57 @@ TEST_F(LinkableTextLayerTest, AClickRunsTheTargetOnceAndDisablesEveryLink) {
     EXPECT_EQ(second, 1);
 }
 
+// Hide mode and the backlog cover the page. Each link comes back as it was: one a click or a script
+// switched off stays off, and one made or switched on under the cover shows as the cover goes.
+TEST_F(LinkableTextLayerTest, UncoveringGivesEachLinkItsStateBack) {
+    auto on = [](const CLinkableTextLayer::LinkPtr& link) {
+        return bool(link->getChars()[0]->getOverlay()->getEventHandler(ILayer::EVENT_CLICK));
+    };
+    links->beginLink([this] { ++runs; });
+    print("あ");
+    links->disableLinks();
+    links->beginLink([this] { ++runs; });
+    print("い");
+    const auto offBefore = links->getLinks()[0];
+    const auto onBefore = links->getLinks()[1];
+
+    links->coverLinks();
+    links->coverLinks();
+    links->beginLink([this] { ++runs; });
+    print("う");
+    const auto madeCovered = links->getLinks()[2];
+    for (const auto& link : {offBefore, onBefore, madeCovered}) EXPECT_FALSE(on(link));
+    links->uncoverLinks();
+    EXPECT_FALSE(on(offBefore));
+    EXPECT_TRUE(on(onBefore));
+    EXPECT_TRUE(on(madeCovered));
+    // A second uncover has nothing to give back.
+    links->disableLinks();
+    links->uncoverLinks();
+    EXPECT_FALSE(on(onBefore));
+
+    // Switched on under the cover: still off while it lasts.
+    links->coverLinks();
+    links->enableLinks();
+    EXPECT_FALSE(on(offBefore));
+    links->uncoverLinks();
+    EXPECT_TRUE(on(offBefore));
+    // Switched off under the cover.
+    links->coverLinks();
+    links->disableLinks();
+    links->uncoverLinks();
+    EXPECT_FALSE(on(onBefore));
+
+    // A copy made under the cover is not covered: its links are as the cover would give them back.
+    links->enableLinks();
+    links->coverLinks();
+    auto copy = std::dynamic_pointer_cast<CLinkableTextLayer>(links->clone(true));
+    ASSERT_TRUE(copy && copy->getLinks().size() == 3u);
+    EXPECT_FALSE(copy->areLinksCovered());
+    for (const auto& link : copy->getLinks()) EXPECT_TRUE(on(link));
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(LinkableTextLayerTest, ATargetMayClearThePage) {
     // The target runs after the walk over the links, so clearing them there is safe.
     links->beginLink([this] {

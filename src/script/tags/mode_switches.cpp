@@ -356,11 +356,7 @@ void CModeTags::setScreenCovered(const std::set<std::string>& modeLayers, bool c
         }
     }
     if (IMessageLayer* layer = stage.getCurrentMessageLayer()) {
-        if (covered) {
-            layer->disableLinks();
-        } else {
-            layer->enableLinks();
-        }
+        layer->setLinksCovered(covered);
         layer->resetTweens();
         if (const CMessageState* messages = findMessageState(context_))
             layer->startTweens(messages->coverTweens(covered), false);

@@ -29,9 +29,13 @@ public:
     using CTextLayer::getTextHeight;
     bool areTweensDone() override { return CTextLayer::areTweensDone(); }
     bool areClearTweensDone() override { return CTextLayer::areClearTweensDone(); }
-    // The core switches the links off while the hide or backlog mode covers the page.
-    void enableLinks() override { CLinkableTextLayer::enableLinks(); }
-    void disableLinks() override { CLinkableTextLayer::disableLinks(); }
+    void setLinksCovered(bool covered) override {
+        if (covered) {
+            coverLinks();
+        } else {
+            uncoverLinks();
+        }
+    }
     int getMaxLineWidth() override { return CTextLayer::getMaxLineWidth(); }
     int getTextHeight() override { return CTextLayer::getTextHeight(); }
     void placeWaitGlyph(const std::shared_ptr<IDisplayObject>& glyph) override {
