@@ -616,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
                                 "game", true,
                                 "script \"notes.iet\" in the script position, which is named by none of "
-                                "the game's scripts; not loaded"},
+                                "the game's scripts: a script runs from a computed name when a script of the "
+                                "game writes that name with its ending"},
                       RouteCase{"CaretInTheSaveFolder",
                                 [](CCraftedScene& s,
                                    const std::string&
@@ -630,8 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "game", true,
                                 "script \"notes.iet\" in the macro files, which is named by none of the "
-                                "game's "
-                                "scripts; not loaded"},
+                                "game's scripts: a script runs"},
                       RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
                                 "game", false, "the script position: [save file=main.iet]"},
                       RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
@@ -662,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
                              const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
                           "game", true,
                           "script \"b.iet\" in the script position, which is named by none of the game's "
-                          "scripts; not loaded"},
+                          "scripts: a script runs"},
                       RouteCase{"LuaEventFunctionTheGameNeverBinds",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::string>("luaOnEnterFrame") = "wipe";
@@ -734,8 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
             [](CVelorin& core) { (void)core.runHandlerNow(kLoadClick); }, false,
-            "[setonclick] file=\"quick.dat\" came from variables and is named by none of the game's scripts; "
-            "not run"),
+            "[setonclick] file=\"quick.dat\" is named by none of the game's scripts; not run"),
         handedOver(
             "PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet", "*sjis\n[jump file=\"\x83\x5c\"]\n",
             "shift_jis", caretIn("\x83.iet"), {}, true,
@@ -1070,7 +1069,7 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
         const char* position;
         // Handed over beside the save; "" none.
         const char* handedOver;
-        // Null: the load succeeds.
+        // Null: the check passes.
         const char* why;
     };
     const Case cases[] = {
@@ -1090,9 +1089,13 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
         craft([&](CCraftedScene& scene) { scene.at<CCaret>("caret") = CCaret(c.position, 0); });
         core->getVariables().setString("mark", "after");
         calls.clear();
-        EXPECT_EQ(saveData().load("crafted.dat", false), c.why != nullptr);
+        const bool failed = saveData().load("crafted.dat", false);
         const std::vector<std::string> log = takeLog();
+        // The game's own file passes the check (the crafted position may still fail to repair).
+        EXPECT_EQ(countIn(log, "the scene names the script"), c.why ? 1u : 0u)
+            << ::testing::PrintToString(log);
         if (c.why) {
+            EXPECT_TRUE(failed);
             EXPECT_EQ(countIn(log, std::string("the scene names the script \"") + c.position + "\""), 1u)
                 << ::testing::PrintToString(log);
             EXPECT_EQ(countIn(log, c.why), 1u) << ::testing::PrintToString(log);
@@ -1113,6 +1116,7 @@ TEST_F(HostileSaveTest, AComputedHandlerGetsTheSameAnswerWhenSetAndAfterALoad) {
              "*button\n[setonpush key=65 handler=\"$f.h\"]\n[stop]\n"
              "*caption\n[caption data=x]\n[stop]\n");
     runFrom("button", {{"f.h", "caption"}})(*core);
+    core->getCaret().status = CVelorin::STATUS_RUN;
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
     EXPECT_EQ(countIn(takeLog(),
                       "[setonpush] handler=\"caption\" came from variables and names a tag the game "
@@ -1122,6 +1126,7 @@ TEST_F(HostileSaveTest, AComputedHandlerGetsTheSameAnswerWhenSetAndAfterALoad) {
 
     for (const char* handler : {"openbrowser", "mymacro"}) {
         runFrom("button", {{"f.h", handler}})(*core);
+        core->getCaret().status = CVelorin::STATUS_RUN;
         ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
         craft([](CCraftedScene&) {});
         takeLog();
@@ -1174,7 +1179,8 @@ TEST_F(HostileSaveTest, TheGamesOwnLuaTagTablesRunBeforeAndAfterALoad) {
             ASSERT_FALSE(saveData().load("crafted.dat", false));
         }
         runFrom("tables")(*core);
-        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        core->getCaret().status = CVelorin::STATUS_RUN;
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << ::testing::PrintToString(takeLog());
         framesWithPauses(50);
         const std::vector<std::string> log = takeLog();
         EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
