@@ -25,17 +25,24 @@ void CFile::copyStateTo(CFile& other) const {
     other.handle_ = handle_;
     other.path_ = path_;
     other.position_ = position_;
+    other.match_ = match_;
 }
 
 bool CFile::open(const char* path) {
     if (handle_) close();
     if (!path) return true;
-    return adopt(platform::openFile(path, "rb"), path).failed();
+    return adopt(platform::openFile(path, "rb", match_), path).failed();
+}
+
+CFileOrigin CFile::origin() const {
+    if (!handle_ || !handle_->stream) return {path_};
+    return {"disk " + platform::fileIdentity(handle_->stream), false, match_.twins};
 }
 
 bool CFile::open(const platform::CGuardedPath& path) {
     if (!path.inSaveFolder()) return open(path.relative().c_str());
     if (handle_) close();
+    match_ = platform::CReadMatch();
     return adopt(platform::openFile(path, "rb"),
                  platform::toEnginePath(path.folder() + "/" + path.relative()))
         .failed();

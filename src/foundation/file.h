@@ -7,10 +7,22 @@
 #include <memory>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/guarded_path.h"
 #include "platform/outcome.h"
 
 namespace velorin {
+
+// What an open file is, so that a check can ask whether two names open the same file.
+struct CFileOrigin {
+    // The same text for the same file, whatever name opened it; empty when nothing is open.
+    std::string identity;
+    // An entry of one of the game's packs, never a file on disk.
+    bool packed = false;
+    // Another file answers the name as well (another spelling on disk, a pack entry that the disk
+    // file stands over): which one opened is the lookup's order, not the name's choice.
+    bool ambiguous = false;
+};
 
 class CFile {
 public:
@@ -46,6 +58,8 @@ public:
     virtual const std::string& getPath() const;
 
     bool isOpen() const { return handle_ != nullptr; }
+    // What the open file is; a file without a stream is known by its path.
+    virtual CFileOrigin origin() const;
 
 protected:
     // One stdio stream shared by an object and its clones. `position` is where the stream stands
@@ -68,6 +82,8 @@ protected:
 
     std::shared_ptr<Handle> handle_;
     std::string path_;
+    // How the last open found its file on disk.
+    platform::CReadMatch match_;
     long position_ = 0;
 };
 

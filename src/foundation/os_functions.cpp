@@ -73,8 +73,13 @@ std::string callNativeFunction(const std::string& library, const std::string& fu
     auto& modules = nativeModules();
     auto it = modules.find(library);
     if (it == modules.end()) {
-        void* handle =
-            platform::loadNativeLibrary(CDynamicVariables::getInstance().getString("GameDataPath"), library);
+        const platform::CNativeLibraryFile file =
+            platform::findNativeLibrary(CDynamicVariables::getInstance().getString("GameDataPath"), library);
+        if (file.ambiguous) {
+            why = NativeCallFailure::TWO_LIBRARIES;
+            return "";
+        }
+        void* handle = platform::loadNativeLibrary(file, library);
         if (!handle) {
             why = NativeCallFailure::NO_LIBRARY;
             return "";

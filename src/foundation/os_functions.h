@@ -26,7 +26,8 @@ int shellOpen(const std::string& target);
 // per name, and frees the result through the plug-in's "Delete". The empty text when the library
 // or function is missing, the function returns null, or the plug-in has no "Delete".
 // `failure` (when given) tells why the text is empty.
-enum class NativeCallFailure { NONE, NO_LIBRARY, NO_FUNCTION, NULL_RESULT, NO_DELETE };
+// TWO_LIBRARIES: two files answer the name (platform/nativelibrary.h), so neither loads.
+enum class NativeCallFailure { NONE, NO_LIBRARY, NO_FUNCTION, NULL_RESULT, NO_DELETE, TWO_LIBRARIES };
 std::string callNativeFunction(const std::string& library, const std::string& function,
                                const std::string& argument, NativeCallFailure* failure = nullptr);
 // Unloads every plug-in library (at shutdown).

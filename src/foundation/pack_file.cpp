@@ -160,16 +160,18 @@ bool CPackFile::open(const char* path) {
     if (!path) return true;
     std::string converted = path;
     std::replace(converted.begin(), converted.end(), '/', '\\');
-    const bool hasSeparator = converted.find('\\') != std::string::npos;
-
     if (!CFile::open(converted.c_str())) return takeDiskFile().failed();
+    const std::optional<CFileInfo> entry = findPackEntry(converted);
+    return !entry || openEntry(converted, *entry).failed();
+}
 
+std::optional<CPackFile::CFileInfo> CPackFile::findPackEntry(const std::string& converted) {
     if (auto root = loadPackInfo(rootPackPath)) {
-        if (const CFileInfo* e = findEntry(root.get(), converted)) return openEntry(converted, *e).failed();
+        if (const CFileInfo* e = findEntry(root.get(), converted)) return *e;
     }
-    if (!hasSeparator) return true;
+    if (converted.find('\\') == std::string::npos) return std::nullopt;
     auto& missing = missingPathCache();
-    if (missing.count(converted)) return true;
+    if (missing.count(converted)) return std::nullopt;
 
     const std::vector<std::string> parts = splitPath(converted);
     // Packs already loaded first: a hit there costs no file-system access.
@@ -178,9 +180,21 @@ bool CPackFile::open(const char* path) {
         entry = findInFolderPacks(
             parts, [this](const std::string& pack) { return loadPackInfo(pack); }, findEntry);
     }
-    if (entry) return openEntry(converted, *entry).failed();
-    missing.insert(converted);
-    return true;
+    if (!entry) missing.insert(converted);
+    return entry;
+}
+
+CFileOrigin CPackFile::origin() const {
+    if (!isOpen()) return {};
+    if (pack_) return {"pack " + entry_.name + " " + std::to_string(entry_.offset), true, false};
+    CFileOrigin disk = CFile::origin();
+    // A disk file stands over a pack entry of the same name in another spelling: a player's file
+    // beside the game takes the place of the game's own.
+    if (!disk.ambiguous && packsHold(path_)) {
+        CPackFile lookup;
+        disk.ambiguous = match_.folded || !lookup.findPackEntry(path_);
+    }
+    return disk;
 }
 
 bool CPackFile::open(const platform::CGuardedPath& path) {

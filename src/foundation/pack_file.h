@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,9 @@ public:
     // The entry's size (for a disk file: its size when it was opened); -1 when closed.
     long getSize() override;
     int close() override;
+    // A pack entry by its pack and place; a disk file as a file, ambiguous too when a pack holds the
+    // name in another spelling.
+    CFileOrigin origin() const override;
 
     // The pack or patch volume that holds the open entry; "" for a disk file or when closed.
     virtual std::string getPackName() const;
@@ -108,6 +112,8 @@ protected:
     void copyPackStateTo(CPackFile& other) const;
 
 private:
+    // The entry of the packs that opens for the path ('\\' separators), as open() looks for it.
+    std::optional<CFileInfo> findPackEntry(const std::string& converted);
     // The disk file just opened is the entry; fails (closed) when it is too large.
     [[nodiscard]] Outcome takeDiskFile();
     [[nodiscard]] Outcome openEntry(const std::string& requestedPath, const CFileInfo& entry);

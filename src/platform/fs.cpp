@@ -85,8 +85,9 @@ std::string toUtf8Path(const std::string& enginePath) {
     return utf8;
 }
 
-// Matches each component of a missing path against the listings, without regard to case.
-std::string resolveCase(const std::string& path) {
+// Matches each component of a missing path against the listings, without regard to case; `twins` is
+// set when a component not there as given had more than one name to choose from.
+std::string resolveCase(const std::string& path, bool* twins = nullptr) {
     std::string out;
     size_t pos = 0;
     if (!path.empty() && path[0] == '/') {
@@ -120,6 +121,7 @@ std::string resolveCase(const std::string& path) {
                 matching = false;
             } else if (std::find(it->second.begin(), it->second.end(), comp) == it->second.end()) {
                 chosen = it->second.front();
+                if (twins && it->second.size() > 1) *twins = true;
             }
         }
         out += chosen;
@@ -159,6 +161,12 @@ std::string toShownPath(const std::string& enginePath) {
 }
 
 std::FILE* openFile(const std::string& enginePath, const char* mode) {
+    CReadMatch match;
+    return openFile(enginePath, mode, match);
+}
+
+std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch& match) {
+    match = CReadMatch();
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     std::FILE* f = nullptr;
     if (writes) {
@@ -173,8 +181,9 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
         if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         if (!f && (errno == ENOENT || errno == ENOTDIR)) {
-            std::string resolved = resolveCase(osPath);
-            if (resolved != osPath) f = std::fopen(resolved.c_str(), mode);
+            std::string resolved = resolveCase(osPath, &match.twins);
+            match.folded = resolved != osPath;
+            if (match.folded) f = std::fopen(resolved.c_str(), mode);
         }
     }
     if (!f) return nullptr;
@@ -184,6 +193,12 @@ std::FILE* openFile(const std::string& enginePath, const char* mode) {
         return nullptr;
     }
     return f;
+}
+
+std::string fileIdentity(std::FILE* stream) {
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0) return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 bool fileExists(const std::string& enginePath) {

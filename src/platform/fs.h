@@ -38,6 +38,19 @@ std::string toShownPath(const std::string& enginePath);
 // when anything, a link too, has that name). Null on failure; opening a directory fails. Modes that
 // write forget the cached listings.
 std::FILE* openFile(const std::string& enginePath, const char* mode);
+// How a read found its file, so that a check can judge the file a name opens as the read does.
+struct CReadMatch {
+    // The name as given was not there: a name that differs from it only in case was taken.
+    bool folded = false;
+    // More than one name on disk differs from it only in case: which one opened is the order of the
+    // listing, not the name.
+    bool twins = false;
+};
+// The same for a read ("rb"), saying in `match` how the name was found.
+std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch& match);
+// What identifies an open file whatever name opened it (its device and file number); empty when the
+// stream tells nothing.
+std::string fileIdentity(std::FILE* stream);
 
 // True when the path names anything on disk (file or directory).
 bool fileExists(const std::string& enginePath);

@@ -32,20 +32,23 @@ bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
-// The entry of `folder` named `file`, exactly or else without regard to ASCII case.
-std::string findInFolder(const std::string& folder, const std::string& file) {
+// The entry of `folder` named `file`, exactly or else without regard to ASCII case; `twins` is set
+// when the name is not there as given and more than one entry differs from it only in case.
+std::string findInFolder(const std::string& folder, const std::string& file, bool* twins = nullptr) {
     struct stat st {};
     if (::stat((folder + "/" + file).c_str(), &st) == 0) return folder + "/" + file;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return "";
     std::string found;
+    int matches = 0;
     while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, file.c_str()) == 0) {
-            found = folder + "/" + entry->d_name;
-            break;
-        }
+        if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
+        // The first in name order, as the listing's order is the file system's.
+        if (found.empty() || folder + "/" + entry->d_name < found) found = folder + "/" + entry->d_name;
+        ++matches;
     }
     closedir(dir);
+    if (twins && matches > 1) *twins = true;
     return found;
 }
 
@@ -57,36 +60,55 @@ std::vector<std::string> nativeLibraryFiles(const std::string& name) {
     return {base + ".so", "lib" + base + ".so"};
 }
 
-void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
+CNativeLibraryFile findNativeLibrary(const std::string& gameFolder, const std::string& name) {
+    CNativeLibraryFile found;
     std::string utf8;
     if (name.empty() || convertCharset(name, charsetName(gameCharset()), "UTF-8", utf8).failed())
-        return nullptr;
+        return found;
     // A script names a plug-in; it must not reach a library elsewhere on the system.
     if (utf8.find_first_of("/\\:") != std::string::npos || utf8.find("..") != std::string::npos) {
-        detail::diagnostic("refused to load the plug-in \"" + utf8 +
-                           "\": only files of the game folder load");
-        return nullptr;
+        found.refused = "only files of the game folder load";
+        return found;
     }
-    std::string folder = detail::realOsPath(toOsPath(gameFolder));
-    if (folder.empty()) return nullptr;
+    const std::string folder = detail::realOsPath(toOsPath(gameFolder));
+    if (folder.empty()) return found;
     for (const std::string& file : nativeLibraryFiles(utf8)) {
-        std::string path = findInFolder(folder, file);
+        const std::string path = findInFolder(folder, file, &found.ambiguous);
         if (path.empty()) continue;
         std::string resolved = detail::realOsPath(path);
+        // A second file that answers the name (not a link to the first): which one loads is the
+        // order of the tries.
+        if (!found.path.empty()) {
+            found.ambiguous = found.ambiguous || resolved != found.path;
+            break;
+        }
         if (resolved.rfind(folder + "/", 0) != 0) {
             detail::diagnostic("refused to load " + path + ": it leads out of the game folder");
             continue;
         }
-        void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            detail::diagnostic("cannot load the plug-in " + resolved + ": " + (why ? why : "unknown error"));
-            continue;
-        }
-        loaded().push_back(handle);
-        return handle;
+        found.path = std::move(resolved);
     }
-    return nullptr;
+    return found;
+}
+
+void* loadNativeLibrary(const std::string& gameFolder, const std::string& name) {
+    return loadNativeLibrary(findNativeLibrary(gameFolder, name), name);
+}
+
+void* loadNativeLibrary(const CNativeLibraryFile& file, const std::string& name) {
+    if (!file.refused.empty()) {
+        detail::diagnostic("refused to load the plug-in \"" + name + "\": " + file.refused);
+        return nullptr;
+    }
+    if (file.path.empty() || file.ambiguous) return nullptr;
+    void* handle = dlopen(file.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        detail::diagnostic("cannot load the plug-in " + file.path + ": " + (why ? why : "unknown error"));
+        return nullptr;
+    }
+    loaded().push_back(handle);
+    return handle;
 }
 
 std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file) {

@@ -52,6 +52,15 @@ constexpr const char* kModuleNotNamed = "names a module the game never names";
 constexpr const char* kLuaNotWritten = "holds Lua code the game never writes";
 constexpr const char* kNoLuaFunction = "names no function of the game's Lua code";
 constexpr const char* kTooDeep = "nests tags deeper than the game does";
+constexpr const char* kNotAHandler = "names a tag the game never writes as a handler";
+// About the file a name opens, whatever gave the name.
+constexpr const char* kTwoFiles =
+    "answers two files (two spellings, \"NAME\" beside \"NAME.iet\", or a disk file over a pack's entry), "
+    "and which one opens is the lookup's order";
+constexpr const char* kOtherFile = "opens a file that none of the game's own names for it opens";
+constexpr const char* kModuleTwoFiles =
+    "is a module that two files answer (two of the names tried for it, or two spellings of one)";
+constexpr const char* kModuleOtherFile = "loads a file that none of the game's own module names loads";
 
 }  // namespace
 
@@ -84,13 +93,67 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     if (isInSaveFolder(kind == CODE_SCRIPT ? scriptKey(name) : fileKey(name)))
         return "lies in the save folder";
     if (!savesInGameFolder_) return nullptr;
-    // Beside the saves, any file may be a player's or a download's: only what the game itself names
-    // or packs counts.
-    if (kind == CODE_LUA_FILE) {
-        build();
+    build();
+    // Beside the saves, any file may be a player's or a download's: only the file that a name the
+    // game writes opens, or a pack's entry, counts. A name that opens nothing runs nothing; it
+    // stays within the names the game writes or its packs hold.
+    const CFileOrigin opens = locate_ ? locate_(kind, name) : CFileOrigin();
+    if (!opens.identity.empty()) return whyNotTheGamesFile(kind, name, opens);
+    if (kind == CODE_LUA_FILE)
         return luaFiles_.count(fileKey(name)) || packHolds_(name) ? nullptr : kLuaFileNotNamed;
-    }
     return isNamed(name) || packHolds_(name) || packHolds_(name + ".iet") ? nullptr : kScriptNotNamed;
+}
+
+const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
+                                             const CFileOrigin& opens) {
+    if (opens.ambiguous) return kTwoFiles;
+    // Nothing a save or a download writes becomes an entry of a pack.
+    if (opens.packed) return nullptr;
+    const bool lua = kind == CODE_LUA_FILE;
+    const auto& spellings = lua ? luaSpellings_ : scriptSpellings_;
+    const auto found = spellings.find(lua ? fileKey(name) : scriptKey(name));
+    if (found == spellings.end()) return lua ? kLuaFileNotNamed : kScriptNotNamed;
+    for (const std::string& game : found->second) {
+        const CFileOrigin ours = locate_(kind, game);
+        if (!ours.ambiguous && ours.identity == opens.identity) return nullptr;
+    }
+    return kOtherFile;
+}
+
+const char* CGameScripts::whyNotTheGamesModule(const std::string& value) {
+    const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
+    if (file.ambiguous) return kModuleTwoFiles;
+    // A name the game writes as it is loads what the game's own call loads.
+    if (file.path.empty() || moduleNames_.count(value) || luaStrings_.count(value)) return nullptr;
+    for (const std::string& game : moduleNames_) {
+        const platform::CNativeLibraryFile ours = platform::findNativeLibrary(place_.gamePath, game);
+        if (!ours.ambiguous && ours.path == file.path) return nullptr;
+    }
+    return kModuleOtherFile;
+}
+
+const char* CGameScripts::whatToDo(const char* why) {
+    if (why == kScriptNotNamed)
+        return "a script runs from a computed name when a script of the game writes that name with its "
+               "ending (\".iet\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
+    if (why == kLuaFileNotNamed)
+        return "a Lua file runs from a computed name when the game's scripts or Lua code write that name "
+               "with its ending (\".lua\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
+    if (why == kTwoFiles || why == kOtherFile)
+        return "only the file that the game's own name opens runs: remove the other file, or keep saves "
+               "in a folder of their own (SAVEPATH in system.ini)";
+    if (why == kModuleTwoFiles || why == kModuleOtherFile)
+        return "ship one file for the module, or name the module by its file, ending and all";
+    if (why == kTagNotWritten) return "write the tag in a script of the game or in its Lua code";
+    if (why == kNotAHandler)
+        return "write the tag as a handler somewhere (handler=NAME in a script of the game), or make it "
+               "a macro";
+    if (why == kModuleNotNamed) return "write the module's name in a script of the game";
+    return "";
+}
+
+bool CGameScripts::isAboutTheFile(const char* why) {
+    return why == kTwoFiles || why == kOtherFile || why == kModuleTwoFiles || why == kModuleOtherFile;
 }
 
 std::string CGameScripts::fileKey(const std::string& name) const { return nameKey(name, place_.charset); }
@@ -166,10 +229,17 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
         case CODE_SCRIPT:
         case CODE_LUA_FILE:
             return whyForeign(kind, value);
-        case CODE_HANDLER: {
+        case CODE_HANDLER:
+        case CODE_TAG: {
             if (value.empty()) return nullptr;
             if (depth > kMaxInnerDepth) return kTooDeep;
-            if (!tagNames_.count(value) && !isGameHandler(value, now.isMacro)) return kTagNotWritten;
+            const bool written = tagNames_.count(value) || luaStrings_.count(value);
+            // A handler is kept to run later, from a save too: bound as the load bounds it, so that
+            // one name gets one answer.
+            if (!isGameHandler(value, now.isMacro)) {
+                if (!written) return kTagNotWritten;
+                if (kind == CODE_HANDLER) return kNotAHandler;
+            }
             const char* why = nullptr;
             tags_.forEachCode(value, attributes,
                               [&](std::string_view, CODE_KIND inner, const std::string& named) {
@@ -184,22 +254,25 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
             CScriptBlock tag;
             // Text that is no tag runs nothing; the tag says so itself.
             if (CScriptBlock::fromString(value, tag) || tag.getName().empty()) return nullptr;
-            return whyNotWritten(CODE_HANDLER, tag.getName(), now, tag.getAttributes(), depth);
+            return whyNotWritten(CODE_TAG, tag.getName(), now, tag.getAttributes(), depth);
         }
         case CODE_MODULE: {
             // The same module is every name the loader tries the same files for ("plug", "plug.dll").
             const std::vector<std::string> files = platform::nativeLibraryFiles(value);
-            const bool named = std::all_of(files.begin(), files.end(), [&](const std::string& file) {
-                return moduleFiles_.count(fileKey(file)) != 0;
-            });
-            return named ? nullptr : kModuleNotNamed;
+            const bool named = luaStrings_.count(value) ||
+                               std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+                                   return moduleFiles_.count(fileKey(file)) != 0;
+                               });
+            if (!named) return kModuleNotNamed;
+            // And it loads the file that the game's own name loads.
+            return whyNotTheGamesModule(value);
         }
         case CODE_LUA_FUNCTION:
             return !value.empty() && !isCodeExpression(value) && now.isLuaFunction && now.isLuaFunction(value)
                        ? nullptr
                        : kNoLuaFunction;
         case CODE_LUA_SOURCE:
-            return luaSources_.count(value) ? nullptr : kLuaNotWritten;
+            return luaSources_.count(value) || luaStrings_.count(value) ? nullptr : kLuaNotWritten;
         default:
             return nullptr;
     }
@@ -238,6 +311,10 @@ void CGameScripts::build() {
     if (built_) return;
     built_ = true;
     named_.clear();
+    scriptSpellings_.clear();
+    luaSpellings_.clear();
+    moduleNames_.clear();
+    luaStrings_.clear();
     queued_.clear();
     labels_.clear();
     written_.clear();
@@ -266,6 +343,7 @@ void CGameScripts::noteName(const std::string& name, std::vector<std::string>& p
     if (name.empty() || isCodeExpression(name)) return;
     const std::string key = scriptKey(name);
     named_.insert(key);
+    scriptSpellings_[key].insert(name);
     if (!queued_.insert(key).second || !isConfinedRelativePath(name)) return;
     if (isInSaveFolder(key)) return;
     pending.push_back(name);
@@ -352,6 +430,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
 
 void CGameScripts::noteModule(const std::string& name) {
     if (name.empty() || isCodeExpression(name)) return;
+    moduleNames_.insert(name);
     for (const std::string& file : platform::nativeLibraryFiles(name)) {
         moduleFiles_.insert(fileKey(file));
         // A file made where a module's link leads would load as it.
@@ -363,6 +442,7 @@ void CGameScripts::noteModule(const std::string& name) {
 void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {
     if (name.empty() || isCodeExpression(name)) return;
     luaFiles_.insert(fileKey(name));
+    luaSpellings_[fileKey(name)].insert(name);
     if (depth >= kMaxInnerDepth || !isConfinedRelativePath(name) || bytesRead_ >= kMaxBytes) return;
     if (!luaRead_.insert(fileKey(name)).second) return;
     std::string bytes;
@@ -375,6 +455,7 @@ void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pe
     // Only names that end like a script count as one: any other string of the code may be anything.
     // A string that ends like a Lua file names one its code may include.
     forEachLuaString(code, [&](const std::string& text) {
+        luaStrings_.insert(text);
         if (endsWithScriptExtension(text)) {
             noteName(text, pending);
         } else if (endsWithExtension(text, "lua")) {
@@ -386,6 +467,14 @@ void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pe
         if (!table.positional.empty()) noteLuaFile(table.positional.front(), pending, depth);
     });
     if (depth >= kMaxInnerDepth) return;
+    // A tag table is the game's wherever the code builds it: in a local, a helper's argument, a
+    // request's table.
+    forEachLuaTable(code, [&](const CLuaTableLiteral& table) {
+        if (table.positional.empty() || isCodeExpression(table.positional.front())) return;
+        const std::string& name = table.positional.front();
+        if (!tags_.count(name) && !tags_.findCode(name)) return;
+        noteBlock(CScriptBlock(name, -1, table.named), pending, depth + 1);
+    });
     for (const bool queued : {false, true}) {
         forEachLuaTableCall(code, queued ? "enqueueTag" : "tag", [&](const CLuaTableLiteral& table) {
             if (table.positional.empty()) return;

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file.h"
 #include "foundation/ini.h"
 #include "script/script_block.h"
 #include "script/tag_code.h"
@@ -62,6 +63,9 @@ public:
     using ReadFile = std::function<bool(const std::string& name, std::string& bytes)>;
     // Whether a pack of the game holds the file.
     using PackHolds = std::function<bool(const std::string& name)>;
+    // What a name of that kind (CODE_SCRIPT, CODE_LUA_FILE) opens, found as its opener finds it
+    // (the same lookup, not a copy of it); no identity when nothing opens.
+    using Locate = std::function<CFileOrigin(CODE_KIND kind, const std::string& name)>;
 
     struct CPlace {
         // The game folder and the save folder, as the engine stores them.
@@ -73,8 +77,8 @@ public:
         int charset = 0;
     };
 
-    CGameScripts(const CTagTable& tags, ReadFile read, PackHolds packHolds)
-        : tags_(tags), read_(std::move(read)), packHolds_(std::move(packHolds)) {}
+    CGameScripts(const CTagTable& tags, ReadFile read, PackHolds packHolds, Locate locate)
+        : tags_(tags), read_(std::move(read)), packHolds_(std::move(packHolds)), locate_(std::move(locate)) {}
 
     // Where the game lives; a change reads the scripts again at the next question.
     void setPlace(CPlace place);
@@ -106,6 +110,10 @@ public:
                               const CScriptBlock::Attributes& attributes = {});
     // Whether a name is a label of one of `macroFiles` (a macro the game defines there).
     IsMacro macrosIn(const std::vector<std::string>& macroFiles);
+    // What a maker can do about a refusal whyNotWritten gave; empty when there is nothing to say.
+    static const char* whatToDo(const char* why);
+    // Whether the refusal is about the file a name opens rather than where the name came from.
+    static bool isAboutTheFile(const char* why);
 
 private:
     void build();
@@ -136,10 +144,15 @@ private:
                               const CScriptBlock::Attributes& attributes, int depth);
     // Why a file of that kind (CODE_SCRIPT, CODE_LUA_FILE) is none of the game's.
     const char* whyForeign(CODE_KIND kind, const std::string& name);
+    // Why the file `name` opens, beside the saves, is not the file a name the game writes opens.
+    const char* whyNotTheGamesFile(CODE_KIND kind, const std::string& name, const CFileOrigin& opens);
+    // Why the module file `value` loads is not the file a module name of the game loads.
+    const char* whyNotTheGamesModule(const std::string& value);
 
     const CTagTable& tags_;
     ReadFile read_;
     PackHolds packHolds_;
+    Locate locate_;
     CPlace place_;
     bool built_ = false;
     // Saves lie in the game folder itself.
@@ -149,6 +162,13 @@ private:
     std::string saveFolder_;
     // Every script name the game's scripts and roots give, in the compared form.
     std::set<std::string> named_;
+    // The names as the game writes them, by their compared form: scripts, Lua files.
+    std::map<std::string, std::set<std::string>> scriptSpellings_;
+    std::map<std::string, std::set<std::string>> luaSpellings_;
+    // The module names the game writes, as written.
+    std::set<std::string> moduleNames_;
+    // Every string literal of the game's Lua code: written by the game wherever the code uses it.
+    std::set<std::string> luaStrings_;
     // The names already read or waiting to be.
     std::set<std::string> queued_;
     // Scripts read, by compared name, with their labels.

@@ -223,6 +223,7 @@ private:
     }
     void refuse(const std::string& file, const char* where, const char* why) {
         found_ = "script \"" + file + "\" in " + where + ", which " + why;
+        if (*CGameScripts::whatToDo(why)) found_ += std::string(": ") + CGameScripts::whatToDo(why);
     }
 
     CVelorin& engine_;

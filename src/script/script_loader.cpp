@@ -42,12 +42,40 @@ bool CScriptLoader::isPacked(const std::string& name) const {
 
 bool CScriptLoader::readFile(const std::string& name, std::string& bytes) {
     std::shared_ptr<CFile> file = files_->create();
-    if (!file || file->open(name)) return true;
-    long size = file->getSize();
+    return !file || file->open(name) || readAll(*file, bytes);
+}
+
+bool CScriptLoader::readAll(CFile& file, std::string& bytes) {
+    long size = file.getSize();
     if (size < 0) return true;
     bytes.assign(static_cast<size_t>(size), '\0');
-    bytes.resize(file->read(bytes.data(), bytes.size()));
+    bytes.resize(file.read(bytes.data(), bytes.size()));
     return false;
+}
+
+std::shared_ptr<CFile> CScriptLoader::openScript(const std::string& name, std::string& key) const {
+    for (const std::string& tried : {name, name + ".iet"}) {
+        std::shared_ptr<CFile> file = files_->create();
+        if (!file || file->open(tried)) continue;
+        key = tried;
+        return file;
+    }
+    return nullptr;
+}
+
+CScriptLoader::CScriptOrigin CScriptLoader::whereLoads(const std::string& name) const {
+    CScriptOrigin where;
+    const std::shared_ptr<CFile> file = openScript(name, where.name);
+    if (!file) return where;
+    where.file = file->origin();
+    // "NAME" beside "NAME.iet": the name answers two files.
+    if (where.name == name && !whereOpens(name + ".iet").identity.empty()) where.file.ambiguous = true;
+    return where;
+}
+
+CFileOrigin CScriptLoader::whereOpens(const std::string& name) const {
+    std::shared_ptr<CFile> file = files_->create();
+    return !file || file->open(name) ? CFileOrigin() : file->origin();
 }
 
 bool CScriptLoader::readScript(std::shared_ptr<const std::string> bytes, int charset,
@@ -76,12 +104,10 @@ bool CScriptLoader::loadScript(std::string& name) {
         name = withExtension;
         return false;
     }
-    std::string key = name;
+    std::string key;
     std::string bytes;
-    if (readFile(key, bytes)) {
-        key = withExtension;
-        if (readFile(key, bytes)) return true;
-    }
+    const std::shared_ptr<CFile> file = openScript(name, key);
+    if (!file || readAll(*file, bytes)) return true;
 
     // A script saved as UTF-8 in a Shift_JIS game parses, and every text in it shows garbled.
     if (charset_ == kCharsetShiftJis && !isCompiledScript(bytes) &&

@@ -74,6 +74,17 @@ public:
                                          std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
                                          std::vector<std::string>& messages);
 
+    // What loadScript(name) would read, chosen as it chooses: `name` the name that opens (the name
+    // itself, or with ".iet" when only that opens; empty when neither does) and `file` what it opens,
+    // ambiguous too when both names open. A filed name is asked of the files all the same.
+    struct CScriptOrigin {
+        std::string name;
+        CFileOrigin file;
+    };
+    CScriptOrigin whereLoads(const std::string& name) const;
+    // What the file `name` opens as scripts are opened (no ".iet" added); nothing open: no identity.
+    CFileOrigin whereOpens(const std::string& name) const;
+
     // True when a pack of the game, not the disk, gives the file `name`.
     bool isPacked(const std::string& name) const;
 
@@ -83,6 +94,11 @@ public:
 
 private:
     void log(int level, const std::string& text) const;
+    // The file a load of `name` reads, open, with the name that opened it in `key`; null when
+    // neither the name nor the name with ".iet" opens.
+    std::shared_ptr<CFile> openScript(const std::string& name, std::string& key) const;
+    // The whole open file.
+    static bool readAll(CFile& file, std::string& bytes);
 
     std::shared_ptr<CFileFactory> files_;
     int charset_ = 0;

@@ -32,6 +32,9 @@ enum CODE_KIND : uint8_t {
     CODE_MODULE,
     // Names a file of Lua code that runs (a Lua include); no tag declares it.
     CODE_LUA_FILE,
+    // Names a tag that runs now (one built at run time, a queued handler's); no tag declares it. A
+    // handler (CODE_HANDLER) is kept to run later, from a save too, and is bound as a save's is.
+    CODE_TAG,
 };
 
 enum TAG_REACH : uint8_t {

@@ -86,10 +86,12 @@ public:
     // empty: `value` is the tag's own name), which runs with `attributes`. Every route asks here:
     // the executor for a tag that is no block of a script as written (built by Lua or from text,
     // queued, a handler's, replayed) and for the values a script computes, script loading, handler
-    // files and Lua's include.
+    // files and Lua's include. `fromVariables`: the value may have come from variables, which the
+    // line then says; a handler's file was written as it is, or judged when it was set.
     [[nodiscard]] virtual bool refusesComputed(CODE_KIND kind, const std::string& value,
                                                const std::string& tag, const std::string& key,
-                                               const CScriptBlock::Attributes& attributes) = 0;
+                                               const CScriptBlock::Attributes& attributes,
+                                               bool fromVariables = true) = 0;
     // Runs a handler block (file and label, or a tag in "handler") at once, whatever else runs: for
     // the handlers asked only at a wait when nothing else runs (keys, the screen's direction), a
     // modal screen's opening, a request's result, and the window button, which needs the answer.

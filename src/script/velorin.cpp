@@ -43,7 +43,10 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
       gameScripts(
           tagTable,
           [this](const std::string& name, std::string& bytes) { return loader.readFile(name, bytes); },
-          [this](const std::string& name) { return loader.isPacked(name); }),
+          [this](const std::string& name) { return loader.isPacked(name); },
+          [this](CODE_KIND kind, const std::string& name) {
+              return kind == CODE_SCRIPT ? loader.whereLoads(name).file : loader.whereOpens(name);
+          }),
       engineLog(services.console) {
     // The input first, so that it is the process-wide one; the stage chooses and starts the renderer.
     input = services.makeInput(window);

@@ -111,7 +111,8 @@ public:
     // gate, never its name (what a test or a tool hands the core as the game's own).
     void execScriptTag(CScriptBlock tag, bool replay) { runTag(std::move(tag), replay, true); }
     bool refusesComputed(CODE_KIND kind, const std::string& value, const std::string& tag,
-                         const std::string& key, const CScriptBlock::Attributes& attributes) override;
+                         const std::string& key, const CScriptBlock::Attributes& attributes,
+                         bool fromVariables = true) override;
     // Calls the tag as the label of that name in the macro files; logs it when none has it.
     void execMacro(const CScriptBlock& tag, bool replay);
     void logV(int level, const char* format, va_list arguments) override;

@@ -107,12 +107,16 @@ CGameScripts::CRunning CVelorin::runningGame() {
 }
 
 bool CVelorin::refusesComputed(CODE_KIND kind, const std::string& value, const std::string& tag,
-                               const std::string& key, const CScriptBlock::Attributes& attributes) {
+                               const std::string& key, const CScriptBlock::Attributes& attributes,
+                               bool fromVariables) {
     const char* why = getGameScripts().whyNotWritten(kind, value, runningGame(), attributes);
     if (!why) return false;
     const std::string named = key.empty() ? std::string() : " " + key + "=\"" + shownName(value) + "\"";
-    log(LOG_LEVEL_ERROR, "%s(%d): [%s]%s came from variables and %s; not run", position.caret.file.c_str(),
-        runningLine(), tag.c_str(), named.c_str(), why);
+    // Where the value came from is said only where it matters: not for the file a name opens.
+    const char* from = fromVariables && !CGameScripts::isAboutTheFile(why) ? " came from variables and" : "";
+    const std::string toDo = CGameScripts::whatToDo(why);
+    log(LOG_LEVEL_ERROR, "%s(%d): [%s]%s%s %s; not run%s%s", position.caret.file.c_str(), runningLine(),
+        tag.c_str(), named.c_str(), from, why, toDo.empty() ? "" : ": ", toDo.c_str());
     return true;
 }
 
@@ -120,7 +124,7 @@ bool CVelorin::refusesComputedTag(const CScriptBlock& tag, bool asWritten,
                                   const std::vector<std::string>& computed) {
     const std::string& name = tag.getName();
     // A tag that is no block of a script as written was put together at run time, name and all.
-    if (!asWritten && refusesComputed(CODE_HANDLER, name, name, "", {})) return true;
+    if (!asWritten && refusesComputed(CODE_TAG, name, name, "", {})) return true;
     if (asWritten && computed.empty()) return false;
     bool refused = false;
     tagTable.forEachCode(

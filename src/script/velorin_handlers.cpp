@@ -13,7 +13,8 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
         const std::string& file = handler.getAttribute("file");
         const std::string& label = handler.getAttribute("label");
         const bool asCall = isSwitchOn(handler, "call");
-        if (refusesComputed(CODE_SCRIPT, file, handler.getName(), "file", handler.getAttributes()))
+        // Written as it is, or judged when the tag that set it ran.
+        if (refusesComputed(CODE_SCRIPT, file, handler.getName(), "file", handler.getAttributes(), false))
             return true;
         if (asCall ? call(file, label) : jump(file, label)) {
             // Too deep a call has said so itself.

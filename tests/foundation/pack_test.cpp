@@ -144,6 +144,34 @@ TEST_F(PackTest, DiskComesFirstThenRootPackThenDirectoryPacks) {
     EXPECT_EQ(contents("image\\bg\\b.png"), "from image\\bg.pfs");
 }
 
+// What a name opens, as a check asks it: the same file whatever spelling found it, and ambiguous
+// where the lookup's order chose among files (two spellings on disk, a disk file of another
+// spelling over a pack's entry); the exact spelling, and a disk file over an entry of the same
+// spelling (a patch), are not.
+TEST_F(PackTest, TheOriginSaysWhichFileAndWhetherAnotherAnswers) {
+    ASSERT_FALSE(writeBytes("chap1.iet", "game"));
+    ASSERT_FALSE(writeBytes("Twin.iet", "one"));
+    ASSERT_FALSE(writeBytes("twin.iet", "two"));
+    ASSERT_FALSE(writeBytes("OVER.iet", "stranger"));
+    ASSERT_FALSE(writeBytes("patch.iet", "patch"));
+    write("root.pfs", {{"over.iet", "packed"}, {"patch.iet", "packed"}, {"only.iet", "packed"}});
+    const auto origin = [](const char* name) {
+        CVelorinPackFile f;
+        return f.open(name) ? CFileOrigin() : f.origin();
+    };
+    EXPECT_EQ(origin("CHAP1.iet").identity, origin("chap1.iet").identity);
+    EXPECT_FALSE(origin("CHAP1.iet").ambiguous);
+    EXPECT_NE(origin("twin.iet").identity, origin("Twin.iet").identity);
+    EXPECT_FALSE(origin("twin.iet").ambiguous);
+    EXPECT_TRUE(origin("TWIN.iet").ambiguous);
+    EXPECT_TRUE(origin("OVER.iet").ambiguous);
+    EXPECT_TRUE(origin("over.iet").ambiguous);
+    EXPECT_FALSE(origin("patch.iet").ambiguous);
+    EXPECT_FALSE(origin("patch.iet").packed);
+    EXPECT_TRUE(origin("only.iet").packed);
+    EXPECT_TRUE(origin("missing.iet").identity.empty());
+}
+
 TEST_F(PackTest, LoadedDirectoryPacksAreSearchedBeforeLoadingOthers) {
     std::filesystem::create_directories("image");
     write("image.pfs", {{"bg\\a.png", "from image.pfs"}});

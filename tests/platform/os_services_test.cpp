@@ -212,6 +212,47 @@ TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {
     unloadNativeLibraries();
 }
 
+// The file a plug-in name loads is chosen once, by the function the loader uses; a name that two
+// files answer loads neither, so that a file handed over beside the game never stands in for the
+// one the game ships.
+TEST(NativeLibraries, ANameThatTwoFilesAnswerLoadsNeither) {
+    setGameCharset(0);
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        // The file chosen; "" for none.
+        const char* chosen;
+        bool ambiguous;
+    };
+    const Case cases[] = {
+        {"plug", {"libplug.so"}, "libplug.so", false},
+        {"plug", {"plug.so"}, "plug.so", false},
+        {"plug", {"plug.so", "libplug.so"}, "plug.so", true},
+        {"PLUG", {"plug.so"}, "plug.so", false},
+        {"PLUG", {"PLUG.so", "plug.so"}, "PLUG.so", false},
+        {"Plug", {"PLUG.so", "plug.so"}, "PLUG.so", true},
+        {"plug.dll", {"plug.so", "libplug.so"}, "plug.so", true},
+        {"libplug.so", {"plug.so", "libplug.so"}, "libplug.so", false},
+        {"plug", {}, "", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* file : c.files) std::ofstream(dir.path() / file) << "a library";
+        const CNativeLibraryFile found = findNativeLibrary(enginePath(dir.path()), c.name);
+        const std::string chosen = found.path.empty() ? "" : fs::path(found.path).filename().string();
+        EXPECT_EQ(chosen, c.chosen) << c.name << " " << c.files.size();
+        EXPECT_EQ(found.ambiguous, c.ambiguous) << c.name << " " << c.files.size();
+        if (c.ambiguous) {
+            EXPECT_EQ(loadNativeLibrary(enginePath(dir.path()), c.name), nullptr) << c.name;
+        }
+    }
+    // A link to the file the game ships is that file, not a second one.
+    TempDir dir;
+    std::ofstream(dir.path() / "libplug.so") << "a library";
+    fs::create_symlink("libplug.so", dir.path() / "plug.so");
+    EXPECT_FALSE(findNativeLibrary(enginePath(dir.path()), "plug").ambiguous);
+}
+
 TEST(Fonts, ListsFamiliesWithTheirKinds) {
     setGameCharset(0);
     std::vector<FontFamily> families = enumerateFontFamilies();

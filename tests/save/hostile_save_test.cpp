@@ -616,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
                                 "game", true,
                                 "script \"notes.iet\" in the script position, which is named by none of "
-                                "the game's scripts; not loaded"},
+                                "the game's scripts: a script runs from a computed name when a script of the "
+                                "game writes that name with its ending"},
                       RouteCase{"CaretInTheSaveFolder",
                                 [](CCraftedScene& s,
                                    const std::string&
@@ -630,8 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "game", true,
                                 "script \"notes.iet\" in the macro files, which is named by none of the "
-                                "game's "
-                                "scripts; not loaded"},
+                                "game's scripts: a script runs"},
                       RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
                                 "game", false, "the script position: [save file=main.iet]"},
                       RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
@@ -662,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
                              const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
                           "game", true,
                           "script \"b.iet\" in the script position, which is named by none of the game's "
-                          "scripts; not loaded"},
+                          "scripts: a script runs"},
                       RouteCase{"LuaEventFunctionTheGameNeverBinds",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::string>("luaOnEnterFrame") = "wipe";
@@ -734,8 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
         handedOver(
             "ClickOfALoadButtonOnAHandedOverSave", "quick.dat", kLoadButton, "utf-8", record(kLoadClick),
             [](CVelorin& core) { (void)core.runHandlerNow(kLoadClick); }, false,
-            "[setonclick] file=\"quick.dat\" came from variables and is named by none of the game's scripts; "
-            "not run"),
+            "[setonclick] file=\"quick.dat\" is named by none of the game's scripts; not run"),
         handedOver(
             "PositionInTheLeadByteOfAScriptsLastCharacter", "\x83.iet", "*sjis\n[jump file=\"\x83\x5c\"]\n",
             "shift_jis", caretIn("\x83.iet"), {}, true,
@@ -1019,29 +1018,174 @@ TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
 }
 
 // A script name the running game computes from its variables (which a save brings) is confined as a
-// save's own names are: the jump fails with a log line and the script goes on.
+// save's own names are: the jump fails with a log line and the script goes on. Beside the saves, it
+// is judged by the file it opens: another spelling of the game's chapter, handed over beside the
+// save, is not the game's chapter.
 TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     struct Case {
         const char* next;
+        // What the line says after the name; null: the jump is the game's own.
         const char* why;
     };
-    const Case cases[] = {{"../outside/x.iet", "leaves the game folder"},
-                          {"/tmp/x.iet", "leaves the game folder"},
-                          {"notes.iet", "is named by none of the game's scripts"}};
+    const Case cases[] = {
+        {"../outside/x.iet", "came from variables and leaves the game folder; not run"},
+        {"/tmp/x.iet", "came from variables and leaves the game folder; not run"},
+        {"notes.iet",
+         "came from variables and is named by none of the game's scripts; not run: a script runs from a "
+         "computed name when a script of the game writes that name with its ending"},
+        {"CHAP1.iet", "opens a file that none of the game's own names for it opens; not run: only the file"},
+        {"chap1", "answers two files"},
+        {"chap1.iet", nullptr},
+    };
     for (const Case& c : cases) {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
         // The name comes from a variable alone (as a save brings it): no script of the game holds it.
-        boot({{"main.iet", "[jump file=\"$next\"]\n[var name=t.after data=1]\n[stop]"}});
+        boot({{"main.iet",
+               "[jump file=\"$next\"]\n[var name=t.after data=1]\n[stop]\n*own\n[jump file=chap1.iet]"},
+              {"chap1.iet", "[var name=t.chapter data=1]\n[stop]"}});
         core->getVariables().setString("next", c.next);
-        for (const char* name : {"../outside/x.iet", "/tmp/x.iet", "notes.iet"})
+        for (const char* name : {"../outside/x.iet", "/tmp/x.iet", "notes.iet", "CHAP1.iet", "chap1"})
             (*files)[name] = "[lua]marker = 1[/lua]\n[exit]\n";
         ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << c.next;
-        EXPECT_EQ(value("t.after"), "1") << c.next;
-        EXPECT_EQ(countIn(takeLog(), std::string("main.iet(1): [jump] file=\"") + c.next +
-                                         "\" came from variables and " + c.why + "; not run"),
-                  1u)
-            << c.next;
+        EXPECT_EQ(value(c.why ? "t.after" : "t.chapter"), "1") << c.next;
+        const std::vector<std::string> log = takeLog();
+        if (c.why) {
+            EXPECT_EQ(countIn(log, std::string("main.iet(1): [jump] file=\"") + c.next + "\" " + c.why), 1u)
+                << c.next << ::testing::PrintToString(log);
+        } else {
+            EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
+        }
         for (const std::string& call : calls) EXPECT_EQ(call.find("marker"), std::string::npos) << call;
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
+
+// A save's script position is judged by the file it opens, as the loader opens it: another spelling
+// of a script of the game (every game has a "main.iet"), handed over beside the save, fails the load
+// with one line and runs nothing; the game's own spelling, and a name that opens the game's own
+// file, load.
+TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
+    struct Case {
+        const char* position;
+        // Handed over beside the save; "" none.
+        const char* handedOver;
+        // Null: the check passes.
+        const char* why;
+    };
+    const Case cases[] = {
+        {"MAIN.iet", "MAIN.iet", "opens a file that none of the game's own names for it opens"},
+        {"CHAP1.iet", "CHAP1.iet", "opens a file that none of the game's own names for it opens"},
+        {"chap1", "chap1", "answers two files"},
+        {"main.iet", "MAIN.iet", nullptr},
+        {"chap1.iet", "CHAP1.iet", nullptr},
+        {"chap1", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " beside " + c.handedOver);
+        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        bootGame("*chapters\n[jump file=chap1.iet]\n");
+        (*files)["chap1.iet"] = "[var name=t.chapter data=1]\n[stop]\n";
+        if (*c.handedOver) (*files)[c.handedOver] = "[lua]marker = 1[/lua]\n[exit]\n";
+        craft([&](CCraftedScene& scene) { scene.at<CCaret>("caret") = CCaret(c.position, 0); });
+        core->getVariables().setString("mark", "after");
+        calls.clear();
+        const bool failed = saveData().load("crafted.dat", false);
+        const std::vector<std::string> log = takeLog();
+        // The game's own file passes the check (the crafted position may still fail to repair).
+        EXPECT_EQ(countIn(log, "the scene names the script"), c.why ? 1u : 0u)
+            << ::testing::PrintToString(log);
+        if (c.why) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(countIn(log, std::string("the scene names the script \"") + c.position + "\""), 1u)
+                << ::testing::PrintToString(log);
+            EXPECT_EQ(countIn(log, c.why), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(value("mark"), "after");
+        }
+        for (int i = 0; i < 3; ++i) frame();
+        for (const std::string& call : calls) EXPECT_EQ(call.find("marker"), std::string::npos) << call;
+        EXPECT_NE(status(), CVelorin::STATUS_END);
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
+
+// A handler the game computes gets one answer: a tag the game writes, but never as a handler, is
+// refused already where the handler is set, with a line that says what to do, as the load would
+// drop it; one the game writes as a handler, or a macro of its own, is set and survives a load.
+TEST_F(HostileSaveTest, AComputedHandlerGetsTheSameAnswerWhenSetAndAfterALoad) {
+    bootGame(std::string(kButtonMacro) +
+             "*button\n[setonpush key=65 handler=\"$f.h\"]\n[stop]\n"
+             "*caption\n[caption data=x]\n[stop]\n");
+    runFrom("button", {{"f.h", "caption"}})(*core);
+    core->getCaret().status = CVelorin::STATUS_RUN;
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(countIn(takeLog(),
+                      "[setonpush] handler=\"caption\" came from variables and names a tag the game "
+                      "never writes as a handler; not run: write the tag as a handler somewhere"),
+              1u);
+    EXPECT_EQ(running<KeyHandlers>("pushHandlers").count(65), 0u);
+
+    for (const char* handler : {"openbrowser", "mymacro"}) {
+        runFrom("button", {{"f.h", handler}})(*core);
+        core->getCaret().status = CVelorin::STATUS_RUN;
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        craft([](CCraftedScene&) {});
+        takeLog();
+        ASSERT_FALSE(saveData().load("crafted.dat", false)) << handler;
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, "dropped what the game does not hold"), 0u) << ::testing::PrintToString(log);
+        EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
+        EXPECT_EQ(running<KeyHandlers>("pushHandlers").at(65).getAttribute("handler"), handler);
+    }
+}
+
+// A handler's file that the game wrote as it is (a mistake of the maker's: the save tag takes no
+// jump) is never said to come from variables.
+TEST_F(HostileSaveTest, ALiteralHandlerFileIsNotSaidToComeFromVariables) {
+    CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+    bootGame("*button\n[setonpush key=66 handler=save file=quick.dat]\n[stop]\n");
+    (*files)["quick.dat"] = "not a script";
+    EXPECT_TRUE(
+        core->runHandlerNow(block("setonpush", {{"key", "66"}, {"handler", "save"}, {"file", "quick.dat"}})));
+    const std::vector<std::string> log = takeLog();
+    EXPECT_EQ(countIn(log, "came from variables"), 0u) << ::testing::PrintToString(log);
+    EXPECT_EQ(countIn(log, "quick.dat"), 1u) << ::testing::PrintToString(log);
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
+
+// The game's own Lua runs its tag tables wherever it builds them: in a local, through a helper that
+// passes the tag's name on, a request table for a download; before a load of its own save and
+// after it.
+TEST_F(HostileSaveTest, TheGamesOwnLuaTagTablesRunBeforeAndAfterALoad) {
+    testing::HttpTestServer server([](const std::string&) {
+        return testing::HttpTestServer::Reply{{testing::HttpTestServer::response("200 OK", "ok")}};
+    });
+    CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+    realLua = true;
+    bootGame(
+        "*tables\n[calllua function=tables]\n[stop]\n[lua]\n"
+        "local function T(self, name, t) t[1] = name; self:tag(t) end\n"
+        "function tables(self)\n"
+        "  local t = {\"var\", name = \"t.local\", data = \"1\"}\n  self:tag(t)\n"
+        "  local c = {\"caption\", data = \"from a local\"}\n  self:tag(c)\n"
+        "  T(self, \"caption\", {data = \"from a helper\"})\n"
+        "  local r = {\"httpget\", url = self:var(\"f.u\")}\n  self:tag(r)\n"
+        "end\n[/lua]\n");
+    core->getVariables().setString("f.u", server.url("/own"));
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "after a load" : "fresh");
+        if (loaded) {
+            craft([](CCraftedScene&) {});
+            takeLog();
+            ASSERT_FALSE(saveData().load("crafted.dat", false));
+        }
+        runFrom("tables")(*core);
+        core->getCaret().status = CVelorin::STATUS_RUN;
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << ::testing::PrintToString(takeLog());
+        framesWithPauses(50);
+        const std::vector<std::string> log = takeLog();
+        EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
+        EXPECT_EQ(value("t.local"), "1");
+        EXPECT_EQ(server.requests().size(), loaded ? 2u : 1u);
     }
     CDynamicVariables::getInstance().set("GameDataPath", "");
 }

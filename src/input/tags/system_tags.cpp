@@ -107,6 +107,11 @@ void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
         NativeCallFailure failure = NativeCallFailure::NONE;
         answer = callNativeFunction(module, tag.getAttribute("method"), tag.getAttribute("param"), &failure);
         if (failure == NativeCallFailure::NO_LIBRARY) logTag(tag, texts_.noLibrary);
+        // A file handed over beside the game may be tried before the one the game ships.
+        if (failure == NativeCallFailure::TWO_LIBRARIES)
+            logTag(tag,
+                   "two files answer the module (two of the names tried for it, or two spellings "
+                   "of one); neither is loaded: ship only one, or name the file with its ending");
         if (failure == NativeCallFailure::NO_FUNCTION || failure == NativeCallFailure::NO_DELETE)
             logTag(tag, texts_.noFunction);
     }

@@ -212,6 +212,22 @@ void forEachLuaString(std::string_view code, const std::function<void(const std:
     }
 }
 
+void forEachLuaTable(std::string_view code, const std::function<void(const CLuaTableLiteral&)>& visit) {
+    CScanner scanner(code);
+    std::string text;
+    while (!scanner.atEnd()) {
+        if (scanner.peek() == '{') {
+            CScanner probe = scanner;
+            CLuaTableLiteral table;
+            if (readTable(probe, table)) visit(table);
+            // Into the table, so that the tables inside it are met too.
+            scanner.advance();
+        } else if (!scanner.readString(text)) {
+            scanner.skipToken();
+        }
+    }
+}
+
 void forEachLuaTableCall(std::string_view code, std::string_view method,
                          const std::function<void(const CLuaTableLiteral&)>& visit) {
     CScanner scanner(code);

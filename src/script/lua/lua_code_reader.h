@@ -27,4 +27,8 @@ void forEachLuaString(std::string_view code, const std::function<void(const std:
 void forEachLuaTableCall(std::string_view code, std::string_view method,
                          const std::function<void(const CLuaTableLiteral&)>& visit);
 
+// Calls `visit` with every table constructor of `code`, nested ones too, wherever it stands (in a
+// local, a call's argument, a field of another table).
+void forEachLuaTable(std::string_view code, const std::function<void(const CLuaTableLiteral&)>& visit);
+
 }  // namespace velorin
