@@ -271,10 +271,11 @@ TEST_F(SystemTags, ComputedModulesLoadOnlyWhenTheGameNamesThem) {
         EXPECT_EQ(core->getVariables().getString(name), answer) << name;
     EXPECT_THAT(log,
                 Contains("main.iet(5): [callnative] module=\"fx\" came from variables and names a module "
-                         "the game never names; not run"));
+                         "the game never names; not run: write the module's name in a script of the game"));
     EXPECT_THAT(log,
                 Contains("main.iet(8): [tag] data=\"callnative,module,fx,method,echo,param,e,result,r5\" "
-                         "came from variables and names a module the game never names; not run"));
+                         "came from variables and names a module the game never names; not run: write the "
+                         "module's name in a script of the game"));
     EXPECT_EQ(
         std::count_if(log.begin(), log.end(),
                       [](const std::string& line) { return line.find("not run") != std::string::npos; }),

@@ -58,6 +58,13 @@ protected:
         }
     }
 
+    // Frames with pauses until the script reaches `status`, for scripts that wait on another
+    // thread (a download); at most about ten seconds.
+    bool runUntilWithPauses(int status) {
+        for (int i = 0; i < 5000 && core->getStatus() != status; ++i) framesWithPauses(1);
+        return core->getStatus() == status;
+    }
+
     // The core is built with the real Lua bridge in place of the recording fake.
     bool realLua = false;
     size_t logCount(const std::string& text) { return countIn(takeLog(), text); }
@@ -1180,7 +1187,7 @@ TEST_F(HostileSaveTest, TheGamesOwnLuaTagTablesRunBeforeAndAfterALoad) {
         }
         runFrom("tables")(*core);
         core->getCaret().status = CVelorin::STATUS_RUN;
-        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << ::testing::PrintToString(takeLog());
+        ASSERT_TRUE(runUntilWithPauses(CVelorin::STATUS_STOP)) << ::testing::PrintToString(takeLog());
         framesWithPauses(50);
         const std::vector<std::string> log = takeLog();
         EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
