@@ -12,6 +12,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+constexpr int kKeyCtrl = 17;
+
 class CoreStatusTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -39,6 +41,7 @@ protected:
     }
     std::string label() const {
         const CScriptFile* script = core->findScript(core->getCaret().file);
+        if (!script) return "";
         for (const auto& [name, index] : script->labels)
             if (index == core->getCaret().blockIndex && core->getCaret().file == "handlers.iet") return name;
         return "";
@@ -179,9 +182,11 @@ TEST_F(CoreStatusTest, ASwitchOfTheFrameOfAnotherHandlerRunsAfterItAndNotInsideI
     EXPECT_EQ(label(), "called");
     ASSERT_EQ(core->getCallStack().size(), 1u);
     ASSERT_EQ(core->getQueuedHandlers().size(), 1u);
-    // The call returns to the stop, and there the jump runs, in the same frame.
+    // The call returns to the stop, and at the stop's wait the jump runs.
     frame();
     EXPECT_EQ(core->getVariables().getString("y"), "called");
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    frame();
     EXPECT_EQ(core->getVariables().getString("z"), "switched");
     EXPECT_THAT(core->getCallStack(), IsEmpty());
     EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
@@ -196,9 +201,13 @@ TEST_F(CoreStatusTest, TwoSwitchesOfOnePassRunTheirHandlersInTheirOrder) {
     });
     modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPOUT, setVar("last", "command"));
     modes().setHandlerBlock(IModes::HANDLER_CONTROLSKIPOUT, setVar("last", "control"));
+    // Ctrl is held, so control skip lasts until the script ends it.
+    input->down.insert(kKeyCtrl);
     ASSERT_FALSE(core->jump("handlers.iet", "unskip"));
     // [skip allow=0] ends both skips in one pass: stacked, the second would run first.
     ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    frame();
+    input->down.clear();
     frame();
     EXPECT_EQ(core->getVariables().getString("last"), "control");
     EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
