@@ -313,7 +313,8 @@ private:
         CScriptBlock caretBlock;
         std::deque<CCaret> callStack;
         // Event handlers that came in a status that does not run them, until the next restoreStatus,
-        // or behind a handler still running, until the script waits again.
+        // or behind a handler still running, until the script waits again; and switches' handlers
+        // set off beside a handler not yet begun, until then too.
         std::deque<CQueuedHandler> queuedHandlers;
         // A handler has moved the script and the script has not waited since.
         bool handlerRunning = false;
