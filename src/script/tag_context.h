@@ -98,11 +98,19 @@ public:
     // False when the handler ran; true for an empty block or a failed jump or call. Until the
     // script next waits, handlers that come through runOrQueueHandler wait behind it.
     virtual bool runHandlerNow(const CScriptBlock& handler) = 0;
-    // Runs the handler of something the player or the clock did (a layer event, a link, a sound's or
-    // a tween's end, a mode left) as if it had come alone: now in statuses 0, 1, 3 and 4 unless an
-    // earlier handler has not yet brought the script to a wait, else queued until the next wait (or
-    // the next restoreStatus in the other statuses). `stillMeant`, when given, is asked before a
-    // queued handler runs: false (the layer it was set on deleted or made anew since) drops it.
+    // Runs the handler that a switch sets off (auto mode, the skips, hide mode and the backlog left)
+    // or a link's target, where the switch or the click happens: it moves the script now, so that it
+    // runs first on the next pass and sees the state its switch set. Only when another handler has
+    // moved the script and not one pass of it has run yet (two things of one frame, as a click that
+    // stops auto mode and a layer's click) does it wait its turn behind that one, until the script
+    // next waits: on top of it, it would run first and inside that handler's call, or jump from
+    // under it.
+    virtual void runHandler(const CScriptBlock& handler) = 0;
+    // Runs the handler of something the player or the clock did (a layer event, a sound's or a
+    // tween's end) as if it had come alone: now in statuses 0, 1, 3 and 4 unless an earlier handler
+    // has not yet brought the script to a wait, else queued until the next wait (or the next
+    // restoreStatus in the other statuses). `stillMeant`, when given, is asked before a queued
+    // handler runs: false (the layer it was set on deleted or made anew since) drops it.
     virtual void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) = 0;
     // The files the macro lookup searches, in order.
     virtual std::vector<std::string>& getMacroFiles() = 0;

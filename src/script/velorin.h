@@ -134,10 +134,13 @@ public:
     // ---- modes and handler blocks ----
     // False when the handler ran; true for an empty block or a failed jump or call.
     bool runHandlerNow(const CScriptBlock& handler) override;
-    // A layer event's, link's, sound end's, tween end's or left mode's handler: it runs now in
-    // statuses 0, 1, 3 and 4, and is queued until the next restoreStatus otherwise. One that comes
-    // while an earlier one has not yet reached a wait is queued behind it and runs when the script
-    // waits again, unless `stillMeant` then says its layer is gone.
+    // A switch's or a link's handler: now, unless another handler has just moved the script and
+    // none of it has run yet; then in turn behind it, as a queued event handler.
+    void runHandler(const CScriptBlock& handler) override;
+    // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4,
+    // and is queued until the next restoreStatus otherwise. One that comes while an earlier one has
+    // not yet reached a wait is queued behind it and runs when the script waits again, unless
+    // `stillMeant` then says its layer is gone.
     void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) override;
     // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
@@ -311,10 +314,14 @@ private:
         CScriptBlock caretBlock;
         std::deque<CCaret> callStack;
         // Event handlers that came in a status that does not run them, until the next restoreStatus,
-        // or behind a handler still running, until the script waits again.
+        // or behind a handler still running, until the script waits again; and switches' handlers
+        // set off beside a handler not yet begun, until then too.
         std::deque<CQueuedHandler> queuedHandlers;
         // A handler has moved the script and the script has not waited since.
         bool handlerRunning = false;
+        // A handler has moved the script and not one pass has run since: what else the same frame
+        // sets off waits behind it.
+        bool handlerUnstarted = false;
         // The files searched for a macro, in order.
         std::vector<std::string> macroFiles;
     };

@@ -76,6 +76,7 @@ bool CVelorin::boot(bool reset) {
     position.callStack.clear();
     position.queuedHandlers.clear();
     position.handlerRunning = false;
+    position.handlerUnstarted = false;
 
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;

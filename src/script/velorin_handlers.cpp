@@ -34,8 +34,10 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
         tag.getAttributes() = handler.getAttributes();
         position.caret.queuedTags.push_back(std::move(tag));
     }
-    // Whatever moved the script, a player's event after it waits until the script does.
+    // Whatever moved the script, a player's event after it waits until the script does, and
+    // whatever else this frame sets off until the script has begun what this handler gave it.
     position.handlerRunning = true;
+    position.handlerUnstarted = true;
     return false;
 }
 
@@ -54,6 +56,19 @@ void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
         setOn.c_str(), texts.placeNotFound.c_str());
 }
 
+void CVelorin::runHandler(const CScriptBlock& handler) {
+    if (handler.getName().empty()) return;
+    // A switch set off by the script runs where the script set it off, inside whatever handler
+    // that script belongs to. One set off beside another handler of the frame (a click that stops
+    // auto mode and the click's own handler, a screen left and the click held back behind it)
+    // would run first, inside that handler's call, or jump from under it and lose it.
+    if (position.handlerUnstarted) {
+        position.queuedHandlers.push_back({handler, {}});
+        return;
+    }
+    (void)runHandlerNow(handler);
+}
+
 void CVelorin::runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) {
     if (handler.getName().empty()) return;
     switch (getStatus()) {
@@ -63,7 +78,7 @@ void CVelorin::runOrQueueHandler(const CScriptBlock& handler, std::function<bool
         case STATUS_WAIT:
             // A second handler in one frame (a rollout and a click as the pointer changes buttons)
             // would otherwise jump from inside the call the first has pushed, which nobody returns.
-            if (!position.handlerRunning && position.queuedHandlers.empty()) {
+            if (!position.handlerRunning && !position.handlerUnstarted && position.queuedHandlers.empty()) {
                 runHandlerNow(handler);
                 return;
             }

@@ -128,6 +128,8 @@ void CVelorin::runStatusLoop() {
 }
 
 bool CVelorin::runOnePass(bool& done) {
+    // What a handler gave the script to do begins: a switch it sets off runs where it does.
+    position.handlerUnstarted = false;
     if (!position.caret.queuedTags.empty()) {
         CScriptBlock tag = std::move(position.caret.queuedTags.front());
         position.caret.queuedTags.pop_front();

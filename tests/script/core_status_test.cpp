@@ -12,6 +12,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+constexpr int kKeyCtrl = 17;
+
 class CoreStatusTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -19,7 +21,10 @@ protected:
         boot({{"main.iet", ""},
               {"handlers.iet",
                "*in\n[var name=x data=in]\n*out\n[var name=x data=out]\n"
-               "*queued\n[var name=x data=q]\n[stop]\n"}});
+               "*queued\n[var name=x data=q]\n[stop]\n"
+               "*wait\n[stop]\n*called\n[var name=y data=called]\n[return]\n"
+               "*switched\n[var name=z data=switched]\n[stop]\n*unskip\n[skip allow=0]\n[stop]\n"
+               "*button\n[exec command=skip]\n[exec command=skip mode=0]\n[return]\n"}});
     }
     // A handler block that jumps to a label of handlers.iet; the jump is what the test sees.
     static CScriptBlock jumpTo(const std::string& label) {
@@ -27,8 +32,16 @@ protected:
         block.setAttribute("label", label);
         return block;
     }
+    // A handler block that runs one [var name=NAME data=DATA].
+    static CScriptBlock setVar(const std::string& name, const std::string& data) {
+        CScriptBlock block("seton", "handler", "var", 0);
+        block.setAttribute("name", name);
+        block.setAttribute("data", data);
+        return block;
+    }
     std::string label() const {
         const CScriptFile* script = core->findScript(core->getCaret().file);
+        if (!script) return "";
         for (const auto& [name, index] : script->labels)
             if (index == core->getCaret().blockIndex && core->getCaret().file == "handlers.iet") return name;
         return "";
@@ -117,9 +130,10 @@ TEST_F(CoreStatusTest, HideAndBacklogRunTheirHandlersOnTheWayInAndOut) {
     modes().setHandlerBlock(IModes::HANDLER_HIDEIN, jumpTo("in"));
     core->setStatus(CVelorin::STATUS_HIDE);
     EXPECT_EQ(label(), "in");
-    // The jump of the handler made a fresh caret; give it the hide status again for the way out,
-    // back to a stop.
-    core->getCaret().setStatus(CVelorin::STATUS_STOP);
+    // The jump of the handler made a fresh caret, which runs to its stop; give it the hide status
+    // again for the way out, back to the stop.
+    frame();
+    ASSERT_EQ(status(), CVelorin::STATUS_STOP);
     core->getCaret().setStatus(CVelorin::STATUS_HIDE);
     modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, jumpTo("out"));
     core->restoreStatus();
@@ -150,6 +164,70 @@ TEST_F(CoreStatusTest, QueuedLayerEventsRunWhenTheModalStatusEndsAndTheHideoutHa
     EXPECT_EQ(core->getVariables().getString("x"), "q");
     frame();
     EXPECT_EQ(core->getVariables().getInt("hideoutRan"), 1);
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(CoreStatusTest, ASwitchOfTheFrameOfAnotherHandlerRunsAfterItAndNotInsideItsCall) {
+    ASSERT_FALSE(core->jump("handlers.iet", "wait"));
+    frame();
+    ASSERT_EQ(status(), CVelorin::STATUS_STOP);
+    // A layer's click calls, and the same click ends auto mode, whose handler jumps: on top of the
+    // call, the jump would take the called routine's place and leave the script a call deep.
+    CScriptBlock click = jumpTo("called");
+    click.setAttribute("call", "1");
+    core->runOrQueueHandler(click, {});
+    core->runHandler(jumpTo("switched"));
+    EXPECT_EQ(label(), "called");
+    ASSERT_EQ(core->getCallStack().size(), 1u);
+    ASSERT_EQ(core->getQueuedHandlers().size(), 1u);
+    // The call returns to the stop, and at the stop's wait the jump runs.
+    frame();
+    EXPECT_EQ(core->getVariables().getString("y"), "called");
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    frame();
+    EXPECT_EQ(core->getVariables().getString("z"), "switched");
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(CoreStatusTest, TwoSwitchesOfOnePassRunTheirHandlersInTheirOrder) {
+    editModes([](CModeSceneState& saved) {
+        saved.commandSkip = true;
+        saved.controlSkip = true;
+        saved.readTracking = false;
+    });
+    modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPOUT, setVar("last", "command"));
+    modes().setHandlerBlock(IModes::HANDLER_CONTROLSKIPOUT, setVar("last", "control"));
+    // Ctrl is held, so control skip lasts until the script ends it.
+    input->down.insert(kKeyCtrl);
+    ASSERT_FALSE(core->jump("handlers.iet", "unskip"));
+    // [skip allow=0] ends both skips in one pass: stacked, the second would run first.
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    frame();
+    input->down.clear();
+    frame();
+    EXPECT_EQ(core->getVariables().getString("last"), "control");
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+}
+
+TEST_F(CoreStatusTest, SwitchesSetOffByAHandlersOwnScriptRunTheirHandlersAtOnce) {
+    ASSERT_FALSE(core->jump("handlers.iet", "wait"));
+    frame();
+    editModes([](CModeSceneState& saved) { saved.readTracking = false; });
+    modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPIN, setVar("inSaw", "$s.status.commandskip"));
+    modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPOUT, setVar("outSaw", "$s.status.commandskip"));
+    // A button's routine switches skip on and off again before it returns: each handler runs on
+    // the pass after its switch, inside the routine, and sees what its own switch set.
+    CScriptBlock button = jumpTo("button");
+    button.setAttribute("call", "1");
+    core->runOrQueueHandler(button, {});
+    frame();
+    EXPECT_EQ(core->getVariables().getString("inSaw"), "1");
+    EXPECT_EQ(core->getVariables().getString("outSaw"), "0");
     EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
     EXPECT_THAT(core->getCallStack(), IsEmpty());
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);

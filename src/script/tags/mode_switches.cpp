@@ -96,11 +96,7 @@ void CModeTags::setControlSkip(bool on, bool force) {
     runModeHandler(on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT);
 }
 
-void CModeTags::runModeHandler(HANDLER slot) {
-    // A click that also stops auto mode, or a tag in a clicked button's script, would otherwise let
-    // the mode's jump take the script from under the button's handler.
-    context_.runOrQueueHandler(handlerBlocks[slot], {});
-}
+void CModeTags::runModeHandler(HANDLER slot) { context_.runHandler(handlerBlocks[slot]); }
 
 void CModeTags::hideLayerFaded(const std::string& path) {
     auto layer = context_.getStage().findLayer(path);
@@ -291,7 +287,7 @@ void CModeTags::onStatusSet(STATUS status) {
 }
 
 void CModeTags::onStatusRestored(STATUS left) {
-    // Behind the clicks that came while the screen was covered, which the restore has just run.
+    // A click held back while the screen was covered has just run: this one waits behind it.
     if (left == STATUS_HIDE) {
         runModeHandler(HANDLER_HIDEOUT);
     } else if (left == STATUS_BACKLOG) {

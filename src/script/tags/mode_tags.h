@@ -119,8 +119,8 @@ private:
     // A right-click role could not reach the routine (or its label): logged, and the role is spent
     // for the frame, so that the frame ends.
     void roleFailed(int role, const char* label);
-    // The handler of a mode switched on or off, or of a modal screen left: in turn behind a handler
-    // whose script has not yet waited, as a player's click would be.
+    // The handler of a mode switched on or off, or of a modal screen left: at the switch
+    // (ITagContext::runHandler).
     void runModeHandler(HANDLER slot);
     void enterHideMode();
     void leaveHideMode();

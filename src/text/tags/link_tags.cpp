@@ -33,9 +33,9 @@ void CLinkTags::tagLink(CScriptBlock& tag, bool replay) {
     if (CLinkableTextLayer* layer = currentLinkableLayer(context_)) {
         ITagContext& context = context_;
         // The click is seen inside the stage's update pass; the script moves once that pass is
-        // over, in turn, as a layer's click does: a layer's handler of the same frame runs first.
+        // over, or, when a layer's handler of the same frame has moved it first, after that one.
         layer->beginLink([&context, handler = tag] {
-            context.defer([&context, handler] { context.runOrQueueHandler(handler, {}); });
+            context.defer([&context, handler] { context.runHandler(handler); });
         });
     }
     if (!replay) recordTextTag(context_, tag);
