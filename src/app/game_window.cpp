@@ -107,9 +107,10 @@ void CGameWindow::toggleFullscreen() {
     if (!fullscreen_) {
         fullscreen_ = true;
         // The window manager placed the frame where it chose at the first map, and the player may
-        // have moved it since: the window comes back to where it is now, not to where it was asked.
+        // have moved it since: the window comes back to where it is now, not to where it was asked;
+        // a maximised window (the maximise button leads here) to where it was before the maximise.
         RECT frame;
-        if (getWindowRect(hwnd, frame).ok()) windowedPlace_ = POINT{frame.left, frame.top};
+        if (getRestoredWindowRect(hwnd, frame).ok()) windowedPlace_ = POINT{frame.left, frame.top};
         setWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN));
         // Like the rest of the switch, a no-op without a window.
         (void)setWindowPos(hwnd, HWND_TOPMOST, 0, 0, getScreenWidth(), getScreenHeight(), flags);

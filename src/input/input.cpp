@@ -157,7 +157,8 @@ bool CInput::isMouseInRect(const IRect& rect) {
 bool CInput::isMouseInClient() {
     refreshMousePoint();
     RECT client;
-    if (getClientRect(window_, client).failed()) return false;
+    // In the points the cursor has: a frame shown scaled has them in the frame, not the window.
+    if (getClientInputRect(window_, client).failed()) return false;
     const CPoint& p = rawMousePoint_;
     return p.getX() >= client.left && p.getX() <= client.right && p.getY() >= client.top &&
            p.getY() <= client.bottom;

@@ -79,6 +79,9 @@ public:
     // The live cursor position (screen); false when the tracked position is the truth.
     virtual bool queryCursor(POINT&) { return false; }
     virtual void warpCursor(int, int) {}
+    // The client area as the points that its mouse messages carry (see getClientInputRect); left as
+    // the client rectangle where they are the client's own.
+    virtual void clientInputRect(const Window&, RECT&) {}
     // A touch screen reports fingers (the headless one always: tests inject them).
     virtual bool hasTouchScreen() { return false; }
     // Text input (the OS's input method and SDL_TEXTINPUT) runs only while a text box has the keys.

@@ -394,17 +394,33 @@ bool isZoomed(HWND hwnd) {
     return w && (w->style & WS_MAXIMIZE);
 }
 
+namespace {
+
+// A frame of w, kept in its parent's client coordinates, on the screen.
+RECT onScreen(const Window& w, RECT frame) {
+    if (Window* parent = findWindow(w.parent)) {
+        POINT base = clientOrigin(*parent);
+        frame.left += base.x;
+        frame.right += base.x;
+        frame.top += base.y;
+        frame.bottom += base.y;
+    }
+    return frame;
+}
+
+}  // namespace
+
 Outcome getWindowRect(HWND hwnd, RECT& rect) {
     Window* w = findWindow(hwnd);
     if (!w) return Outcome::failure();
-    rect = w->frame;
-    if (Window* parent = findWindow(w->parent)) {
-        POINT base = clientOrigin(*parent);
-        rect.left += base.x;
-        rect.right += base.x;
-        rect.top += base.y;
-        rect.bottom += base.y;
-    }
+    rect = onScreen(*w, w->frame);
+    return Outcome::success();
+}
+
+Outcome getRestoredWindowRect(HWND hwnd, RECT& rect) {
+    Window* w = findWindow(hwnd);
+    if (!w) return Outcome::failure();
+    rect = onScreen(*w, (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->restoreFrame : w->frame);
     return Outcome::success();
 }
 
@@ -415,6 +431,12 @@ Outcome getClientRect(HWND hwnd, RECT& rect) {
     int height = 0;
     clientSize(*w, width, height);
     rect = RECT{0, 0, width, height};
+    return Outcome::success();
+}
+
+Outcome getClientInputRect(HWND hwnd, RECT& rect) {
+    if (getClientRect(hwnd, rect).failed()) return Outcome::failure();
+    if (Window* w = findWindow(hwnd)) backend().clientInputRect(*w, rect);
     return Outcome::success();
 }
 

@@ -504,6 +504,14 @@ bool isZoomed(HWND hwnd);  // maximised
 // not a window.
 [[nodiscard]] Outcome getWindowRect(HWND hwnd, RECT& rect);
 [[nodiscard]] Outcome getClientRect(HWND hwnd, RECT& rect);
+// The framed rectangle that the window has when neither minimised nor maximised, where a restore
+// puts it (screen coordinates).
+[[nodiscard]] Outcome getRestoredWindowRect(HWND hwnd, RECT& rect);
+// The client area in the coordinates that its mouse messages and the cursor's client position use:
+// the client rectangle, except where a window shows frames drawn at another size than its own (the
+// sdl backend's software frames, scaled to fit): there, the frame's points under its corners, which
+// lie beyond the frame where bars show beside it.
+[[nodiscard]] Outcome getClientInputRect(HWND hwnd, RECT& rect);
 [[nodiscard]] Outcome clientToScreen(HWND hwnd, POINT& point);
 [[nodiscard]] Outcome screenToClient(HWND hwnd, POINT& point);
 

@@ -140,9 +140,26 @@ protected:
         return r;
     }
 
+    // Clicks at (x, y) of the client area and reads where on its stage the game heard the click;
+    // false when it heard none.
+    bool clickHeard(const XClient::Rect& area, int x, int y, int& stageX, int& stageY) {
+        const size_t from = out_.size();
+        if (!x_.click(area.x + x, area.y + y)) return false;
+        // The click's whole line.
+        size_t at = std::string::npos;
+        if (!until([&] {
+                at = out_.find("Lua: click ", from);
+                return at != std::string::npos && out_.find('\n', at) != std::string::npos;
+            }))
+            return false;
+        std::istringstream(out_.substr(at + 11)) >> stageX >> stageY;
+        return true;
+    }
+
     // Clicks at points spread over the window, each on a cell the window shows there (points on a
-    // bar or an edge are passed over), and expects the game to hear each click on that cell.
-    void expectClicksOnTheCellsShown() {
+    // bar or an edge are passed over), and expects the game to hear each click on that cell; at
+    // least `fewest` points lie on cells.
+    void expectClicksOnTheCellsShown(int fewest = 10) {
         const XClient::Rect area = client();
         int clicked = 0;
         for (int fy = 1; fy < 8; fy += 2) {
@@ -166,17 +183,8 @@ protected:
                 int stageY = -1;
                 uint32_t after = 0;
                 for (int look = 0; look < 3; ++look) {
-                    const size_t from = out_.size();
-                    ASSERT_TRUE(x_.click(area.x + x, area.y + y));
-                    // The click's whole line.
-                    size_t at = std::string::npos;
-                    ASSERT_TRUE(until([&] {
-                        at = out_.find("Lua: click ", from);
-                        return at != std::string::npos && out_.find('\n', at) != std::string::npos;
-                    })) << "the game heard no click at "
-                        << x << "," << y;
-                    std::istringstream line(out_.substr(at + 11));
-                    line >> stageX >> stageY;
+                    ASSERT_TRUE(clickHeard(area, x, y, stageX, stageY))
+                        << "the game heard no click at " << x << "," << y;
                     heard = stageY / kCell * kColumns + stageX / kCell;
                     if (heard == cell || (x_.pixel(window_, x, y, after) && after == rgb)) break;
                     rgb = after;
@@ -188,8 +196,8 @@ protected:
                 ++clicked;
             }
         }
-        EXPECT_GE(clicked, 10) << "too few points on cells in a " << area.width << "x" << area.height
-                               << " window";
+        EXPECT_GE(clicked, fewest) << "too few points on cells in a " << area.width << "x" << area.height
+                                   << " window";
     }
 
     XClient x_;
@@ -233,24 +241,40 @@ TEST_F(GameUnderWindowManager, AltEnterRoundTripsEndInAWindowAtItsPlace) {
 }
 
 // A window the window manager maximised (its button, or the same request from a pager) goes full
-// screen, as a maximise does, and Alt+Enter brings it back to a window that stays one.
-TEST_F(GameUnderWindowManager, AMaximisedWindowLeavesFullScreenAtAltEnter) {
+// screen, as a maximise does, and Alt+Enter brings it back to a window that stays one, at the place
+// it had before the maximise (not where the window manager put the maximised frame for a moment);
+// a later round trip of Alt+Enter returns there too.
+TEST_F(GameUnderWindowManager, AMaximisedWindowLeavesFullScreenAtAltEnterForItsPlace) {
     if (!windowManager()) GTEST_SKIP() << "no window manager runs on this display";
     ASSERT_TRUE(start("RESIZABLE=1\n")) << out_;
+    const XClient::Rect place = client();
+    auto expectBackAtThePlace = [&] {
+        auto windowed = [&] {
+            return x_.viewable(window_) && !x_.fullscreen(window_) && client() != screen();
+        };
+        ASSERT_TRUE(until([&] { return windowed() && client() == place; }))
+            << "client at " << client().x << "," << client().y << " " << client().width << "x"
+            << client().height << " instead of " << place.x << "," << place.y << " " << place.width << "x"
+            << place.height << ", full screen " << x_.fullscreen(window_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(windowed()) << "full screen again: " << x_.fullscreen(window_);
+        EXPECT_TRUE(client() == place) << "moved on to " << client().x << "," << client().y;
+        EXPECT_FALSE(x_.maximized(window_));
+    };
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         x_.changeState(window_, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
         ASSERT_TRUE(until([&] { return x_.fullscreen(window_); })) << "the maximise did not go full screen";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(x_.pressAltEnter());
-        auto windowed = [&] {
-            return x_.viewable(window_) && !x_.fullscreen(window_) && client() != screen();
-        };
-        ASSERT_TRUE(until(windowed));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        EXPECT_TRUE(windowed()) << "full screen again: " << x_.fullscreen(window_);
-        EXPECT_FALSE(x_.maximized(window_));
+        expectBackAtThePlace();
     }
+    SCOPED_TRACE("Alt+Enter there and back");
+    ASSERT_TRUE(x_.pressAltEnter());
+    ASSERT_TRUE(until([&] { return x_.fullscreen(window_) && client() == screen(); }))
+        << "not in full screen";
+    ASSERT_TRUE(x_.pressAltEnter());
+    expectBackAtThePlace();
 }
 
 // The software renderer's window put in full screen by the window manager (its own key; a window
@@ -287,6 +311,63 @@ TEST_F(GameUnderWindowManager, WithoutAWindowManagerClicksReachTheCellsShownAfte
         EXPECT_EQ(client() == place, press == 2);
         expectClicksOnTheCellsShown();
     }
+}
+
+// No window manager: a resizable window's Alt+Enter round trips return to where it opened.
+TEST_F(GameUnderWindowManager, WithoutAWindowManagerAResizableWindowReturnsToWhereItOpened) {
+    if (windowManager()) GTEST_SKIP() << "a window manager runs on this display";
+    ASSERT_TRUE(start("RESIZABLE=1\n")) << out_;
+    const XClient::Rect place = client();
+    for (int trip = 1; trip <= 2; ++trip) {
+        SCOPED_TRACE("round trip " + std::to_string(trip));
+        ASSERT_TRUE(x_.pressAltEnter());
+        ASSERT_TRUE(until([&] { return client() == screen(); })) << "the window did not cover the screen";
+        ASSERT_TRUE(x_.pressAltEnter());
+        until([&] { return client() == place; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(client() == place)
+            << "client at " << client().x << "," << client().y << " " << client().width << "x"
+            << client().height << " instead of " << place.x << "," << place.y << " " << place.width << "x"
+            << place.height;
+    }
+}
+
+// The software renderer's window made narrower and higher than the game's screen by another program
+// (a manager that lets it, or none): the picture shows whole with bars above and below, and a click
+// anywhere on it, also beyond the window's own width, lands on the cell drawn there.
+TEST_F(GameUnderWindowManager, ClicksReachTheCellsShownInASmallSoftwareWindow) {
+    windowManager();
+    ASSERT_TRUE(start("FORCE_SOFTWARE_RENDER=1\n")) << out_;
+    x_.resize(window_, 480, 640);
+    if (!until([&] { return client().width == 480 && client().height == 640; }, 5000))
+        GTEST_SKIP() << "the window manager keeps the window at " << client().width << "x" << client().height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The stage (640 x 480) at three quarters, between bars of 140 above and below.
+    constexpr int kStageWidth = kColumns * kCell;
+    constexpr int kStageHeight = kRows * kCell;
+    const float scale = 480.0f / kStageWidth;
+    const float top = (640.0f - kStageHeight * scale) / 2.0f;
+    const XClient::Rect area = client();
+    struct StagePoint {
+        int x, y;
+    };
+    for (const StagePoint stage :
+         {StagePoint{500, 300}, StagePoint{620, 20}, StagePoint{620, 460}, StagePoint{20, 20}}) {
+        SCOPED_TRACE("stage point " + std::to_string(stage.x) + "," + std::to_string(stage.y));
+        const int cell = stage.y / kCell * kColumns + stage.x / kCell;
+        const int x = static_cast<int>(static_cast<float>(stage.x) * scale);
+        const int y = static_cast<int>(top + static_cast<float>(stage.y) * scale);
+        uint32_t rgb = 0;
+        ASSERT_TRUE(x_.pixel(window_, x, y, rgb));
+        ASSERT_EQ(cellOfColour(rgb), cell)
+            << "the window shows " << std::hex << rgb << " at " << std::dec << x << "," << y;
+        int stageX = -1;
+        int stageY = -1;
+        ASSERT_TRUE(clickHeard(area, x, y, stageX, stageY)) << "the game heard no click at " << x << "," << y;
+        EXPECT_EQ(stageY / kCell * kColumns + stageX / kCell, cell) << "heard at " << stageX << "," << stageY;
+    }
+    // Bars take nearly half of the window.
+    expectClicksOnTheCellsShown(6);
 }
 
 }  // namespace

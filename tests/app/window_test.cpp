@@ -260,6 +260,31 @@ TEST_F(WindowTest, ToggleFullscreenAndBack) {
     EXPECT_EQ(static_cast<DWORD>(getWindowLong(hwnd, GWL_STYLE)) & ~(WS_VISIBLE), window.getStyle());
 }
 
+// The maximise button leads to full screen: leaving it returns to where the window was before the
+// maximise (here moved away from where it was created), not to the maximised frame's corner.
+TEST_F(WindowTest, ToggleFullscreenFromMaximisedReturnsToThePlaceBeforeTheMaximise) {
+    ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
+    CGameWindow window;
+    ASSERT_FALSE(createCentred(window, 800, 600, kFixedStyle | WS_THICKFRAME | WS_MAXIMIZEBOX));
+    const HWND hwnd = window.getHandle();
+    ASSERT_TRUE(setWindowPos(hwnd, nullptr, 100, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER).ok());
+    const RECT placed = windowRect(hwnd);
+    showWindow(hwnd, SW_MAXIMIZE);
+    ASSERT_TRUE(isZoomed(hwnd));
+    RECT restored{};
+    ASSERT_TRUE(getRestoredWindowRect(hwnd, restored).ok());
+    EXPECT_EQ(restored.left, placed.left);
+    EXPECT_EQ(restored.top, placed.top);
+
+    window.toggleFullscreen();
+    window.toggleFullscreen();
+    const RECT back = windowRect(hwnd);
+    EXPECT_EQ(back.left, placed.left);
+    EXPECT_EQ(back.top, placed.top);
+    EXPECT_EQ(back.right, placed.right);
+    EXPECT_EQ(back.bottom, placed.bottom);
+}
+
 TEST_F(WindowTest, ToggleFullscreenRestoresAMinimisedWindow) {
     ASSERT_TRUE(testing::startHeadless("1280x1024").ok());
     CGameWindow window;

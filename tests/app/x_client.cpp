@@ -203,6 +203,13 @@ void XClient::changeState(XID window, bool add, const char* state, const char* s
     flush(display_);
 }
 
+void XClient::resize(XID window, int width, int height) const {
+    auto resizeWindow = xlib<int (*)(::Display*, Window, unsigned, unsigned)>("XResizeWindow");
+    if (!display_ || !resizeWindow) return;
+    resizeWindow(dpy(display_), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    flush(display_);
+}
+
 bool XClient::pressAltEnter() const {
     auto key = xtest<int (*)(::Display*, unsigned, Bool, unsigned long)>("XTestFakeKeyEvent");
     auto keycode = xlib<KeyCode (*)(::Display*, KeySym)>("XKeysymToKeycode");

@@ -51,6 +51,9 @@ public:
     // A request to the window manager about the window's _NET_WM_STATE, as pagers and the window
     // manager's own buttons send it: add (true) or remove both states named (the second may be null).
     void changeState(XID window, bool add, const char* state, const char* second) const;
+    // Another program (a tiling rule, a script) asks for the window's client area at this size; a
+    // window manager may refuse a window of fixed size.
+    void resize(XID window, int width, int height) const;
     // The player presses Alt+Enter (XTest) into the window that has the keys.
     bool pressAltEnter() const;
     // The player clicks the first button at (x, y) of the screen (XTest).

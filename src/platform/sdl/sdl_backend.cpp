@@ -77,7 +77,13 @@ public:
         // Without a window manager nobody grants full screen: the window covers the screen itself, and
         // the sync puts it back where its record has it afterwards.
         if (!windowManagerRuns(window_).value_or(true)) {
-            if (on) coverScreen(window_, desktopWidth_, desktopHeight_);
+            if (!on) return;
+            // SDL reports a place only when it differs from the last it was told by the X server,
+            // which is 0,0 until a first move: a window that opened elsewhere and is moved to 0,0
+            // behind its back keeps its first place in SDL's eyes, and the way back would never
+            // move it. So the move is SDL's.
+            SDL_SetWindowPosition(window_, 0, 0);
+            coverScreen(window_, desktopWidth_, desktopHeight_);
             return;
         }
         SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -362,6 +368,18 @@ public:
         SDL_WarpMouseInWindow(native->window,
                               static_cast<int>(std::lround(fit.toAreaX(static_cast<float>(x - origin.x)))),
                               static_cast<int>(std::lround(fit.toAreaY(static_cast<float>(y - origin.y)))));
+    }
+
+    // A software frame shown at another size: the frame's points under the window's corners.
+    void clientInputRect(const Window& w, RECT& rect) override {
+        const NativeWindow* native = nativeOf(w);
+        if (!native || !native->renderer || !native->texture) return;
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(native->window, &width, &height);
+        const POINT topLeft = toFrame(*native, 0, 0);
+        const POINT bottomRight = toFrame(*native, width, height);
+        rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     }
 
     bool hasTouchScreen() override {
@@ -684,8 +702,12 @@ private:
                 userFocus(hwnd, false);
                 break;
             case SDL_WINDOWEVENT_MOVED:
+                // Where the window manager puts a maximised frame is its own place, not the player's:
+                // the window returns from the maximise, or the full screen it leads to, to where it
+                // was before (the state is asked of the X server, as SDL hears of a maximise only
+                // after its moves).
                 if (!(SDL_GetWindowFlags(native->window) & SDL_WINDOW_FULLSCREEN) &&
-                    native->sync.nativeMoved(now()))
+                    !wmMaximized(native->window).value_or(false) && native->sync.nativeMoved(now()))
                     nativeMoved(hwnd, e.data1, e.data2);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -694,7 +716,9 @@ private:
                 clientSize(*w, width, height);
                 if (width == e.data1 && height == e.data2 && !native->sync.dragging()) break;
                 Uint32 flags = SDL_GetWindowFlags(native->window);
-                if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
+                // SDL may hear of a maximise only after its size: the X server tells it first.
+                if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) ||
+                    (!(flags & SDL_WINDOW_FULLSCREEN) && wmMaximized(native->window).value_or(false))) {
                     // The MAXIMIZED event turns this into the window button; a window the program
                     // maximised or made full screen just takes the size it got.
                     if (w->style & WS_MAXIMIZE) nativeResized(hwnd, e.data1, e.data2);
