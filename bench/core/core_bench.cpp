@@ -27,8 +27,8 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "platform/platform.h"
-#include "platform/process.h"
-#include "script/velorin.h"
+#include "platform/system/process.h"
+#include "script/core/velorin.h"
 #include "setup_check.h"
 
 namespace velorin {

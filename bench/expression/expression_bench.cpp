@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 #include "setup_check.h"
 
 namespace velorin {

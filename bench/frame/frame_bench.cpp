@@ -52,7 +52,7 @@
 #include "graphics/software/gdi_renderer.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "setup_check.h"
 
 namespace velorin {

@@ -13,7 +13,7 @@
 
 #include "foundation/file_guard.h"
 #include "net/http_socket.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "setup_check.h"
 #include "support/http_test_server.h"
 

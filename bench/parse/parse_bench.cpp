@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/charset.h"
-#include "script/velorin_parser.h"
+#include "platform/system/charset.h"
+#include "script/language/velorin_parser.h"
 #include "setup_check.h"
 
 namespace {

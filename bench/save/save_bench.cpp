@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "save/save_file.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 #include "setup_check.h"
 
 namespace {

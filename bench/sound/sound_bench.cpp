@@ -18,7 +18,7 @@
 #include "foundation/file_factory.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 #include "setup_check.h"
 #include "sound/mixer.h"
 #include "sound/sound_data.h"

@@ -1,7 +1,7 @@
 #include "app/game_application.h"
 
 #include "app/fps.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -3,8 +3,8 @@
 #include "app/fps.h"
 #include "app/startup_message.h"
 #include "foundation/dynamic_variables.h"
-#include "platform/charset.h"
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

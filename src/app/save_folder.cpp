@@ -1,9 +1,9 @@
 #include "app/save_folder.h"
 
 #include "foundation/os_functions.h"
-#include "platform/fs.h"
-#include "platform/known_folders.h"
-#include "platform/resolved_path.h"
+#include "platform/files/fs.h"
+#include "platform/files/known_folders.h"
+#include "platform/files/resolved_path.h"
 
 namespace velorin {
 namespace {

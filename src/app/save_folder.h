@@ -6,7 +6,7 @@ namespace velorin {
 
 struct CSaveFolder {
     // Engine form. The game folder as given when SAVEPATH is empty or refused; otherwise the folder as
-    // the OS reaches it (platform/resolved_path.h), the one form every comparison with it uses.
+    // the OS reaches it (platform/files/resolved_path.h), the one form every comparison with it uses.
     std::string path;
     // The line for the engine log when SAVEPATH was refused; else empty.
     std::string refusal;

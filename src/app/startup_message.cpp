@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/charset.h"
 #include "platform/platform.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

@@ -2,7 +2,7 @@
 // Message boxes about start-up failures.
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/file_name.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin {
 

@@ -18,12 +18,12 @@
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "foundation/timer.h"
-#include "platform/charset.h"
-#include "platform/fonts.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/files/save_directory.h"
+#include "platform/fonts/fonts.h"
 #include "platform/platform.h"
-#include "platform/save_directory.h"
-#include "platform/window.h"
+#include "platform/system/charset.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

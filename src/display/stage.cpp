@@ -9,7 +9,7 @@
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
 #include "graphics/renderer_factory.h"
-#include "platform/picture_fit.h"
+#include "platform/window/picture_fit.h"
 
 namespace velorin {
 

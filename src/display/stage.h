@@ -27,7 +27,7 @@
 #include "graphics/image_loaders.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "display/stage.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

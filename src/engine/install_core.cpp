@@ -3,8 +3,8 @@
 #include "app/engine_core.h"
 #include "app/main_window.h"
 #include "engine/default_services.h"
-#include "platform/stop_signals.h"
-#include "script/velorin.h"
+#include "platform/system/stop_signals.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

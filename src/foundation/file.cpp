@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "foundation/seek_base.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/guarded_path.h"
+#include "platform/files/fs.h"
+#include "platform/files/guarded_path.h"
 #include "platform/outcome.h"
 
 namespace velorin {

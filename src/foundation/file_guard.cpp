@@ -10,10 +10,10 @@
 #include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "foundation/text.h"
-#include "platform/fs.h"
-#include "platform/nativelibrary.h"
-#include "platform/resolved_path.h"
-#include "platform/save_directory.h"
+#include "platform/files/fs.h"
+#include "platform/files/resolved_path.h"
+#include "platform/files/save_directory.h"
+#include "platform/libraries/nativelibrary.h"
 
 namespace velorin {
 

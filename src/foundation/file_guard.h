@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin {
 
@@ -31,7 +31,7 @@ struct CFileRoots {
 const char* refuseWrite(const CFileRoots& roots, const std::string& name);
 
 // The judge of names that scripts, saves and peers give, and the only maker of the paths the
-// platform's calls for such names take (platform/guarded_path.h): what it hands out is the path that
+// platform's calls for such names take (platform/files/guarded_path.h): what it hands out is the path that
 // is opened. Every refusal gives its reason in `why`, for the caller's one level-1 line.
 class CFileGuard {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

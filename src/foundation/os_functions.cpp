@@ -7,13 +7,13 @@
 
 #include "foundation/dynamic_variables.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
-#include "platform/fonts.h"
-#include "platform/fs.h"
-#include "platform/known_folders.h"
-#include "platform/nativelibrary.h"
-#include "platform/osversion.h"
-#include "platform/shellopen.h"
+#include "platform/files/fs.h"
+#include "platform/files/known_folders.h"
+#include "platform/fonts/fonts.h"
+#include "platform/libraries/nativelibrary.h"
+#include "platform/system/charset.h"
+#include "platform/system/osversion.h"
+#include "platform/system/shellopen.h"
 
 namespace velorin {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 #include "platform/outcome.h"
 
 namespace velorin {
@@ -26,13 +26,13 @@ int shellOpen(const std::string& target);
 // per name, and frees the result through the plug-in's "Delete". The empty text when the library
 // or function is missing, the function returns null, or the plug-in has no "Delete".
 // `failure` (when given) tells why the text is empty.
-// TWO_LIBRARIES: two files answer the name (platform/nativelibrary.h), so neither loads.
+// TWO_LIBRARIES: two files answer the name (platform/libraries/nativelibrary.h), so neither loads.
 enum class NativeCallFailure { NONE, NO_LIBRARY, NO_FUNCTION, NULL_RESULT, NO_DELETE, TWO_LIBRARIES };
 std::string callNativeFunction(const std::string& library, const std::string& function,
                                const std::string& argument, NativeCallFailure* failure = nullptr);
 // Unloads every plug-in library (at shutdown).
 void freeNativeModules();
-// The path of a special folder by CSIDL number (numbers in platform/known_folders.h), without a
+// The path of a special folder by CSIDL number (numbers in platform/files/known_folders.h), without a
 // trailing separator; the empty text when there is none.
 std::string getSpecialFolderPath(int csidl);
 // Appends the installed font families' names that pass the filters, each name once.

@@ -9,7 +9,7 @@
 #include "foundation/pack_archive.h"
 #include "foundation/seek_base.h"
 #include "foundation/text.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin {
 

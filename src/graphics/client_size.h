@@ -1,6 +1,6 @@
 #pragma once
 // The size a renderer's back buffer takes from its window.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

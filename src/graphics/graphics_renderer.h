@@ -11,7 +11,7 @@
 #include "foundation/rect.h"
 #include "graphics/layer_mode.h"
 #include "graphics/surface.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

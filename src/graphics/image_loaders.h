@@ -9,7 +9,7 @@
 
 #include "foundation/file_factory.h"
 #include "graphics/image_loader.h"
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin {
 

@@ -6,7 +6,7 @@
 #include "foundation/file_name.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface_lock.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "graphics/graphics_renderer.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/resolved_path.h"
+#include "platform/files/resolved_path.h"
 
 namespace velorin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace velorin {
 

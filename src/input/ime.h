@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "input/line_edit.h"
-#include "platform/input_method.h"
-#include "platform/window.h"
+#include "platform/window/input_method.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 
@@ -51,7 +51,7 @@ public:
 
     // What an input method that reports its state hands over: a committed result (appended), the
     // text being composed, and the candidate list with the selected entry (-1: none selected).
-    // onMessage calls them for the platform's composition messages (platform/input_method.h).
+    // onMessage calls them for the platform's composition messages (platform/window/input_method.h).
     void commit(const std::string& text);
     void setComposition(const std::string& text);
     void setCandidates(std::vector<std::string> candidates, int selected);

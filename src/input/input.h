@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "input/input_base.h"
-#include "platform/joystick.h"
-#include "platform/window.h"
+#include "platform/window/joystick.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

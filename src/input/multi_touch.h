@@ -2,7 +2,7 @@
 // CMultiTouch: the gesture recogniser fed from a window's WM_TOUCH messages. The owner of the
 // window registers onTouchMessage as one of its message hooks.
 #include "input/multi_touch_base.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

@@ -1,6 +1,6 @@
 #include "input/text_field.h"
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace velorin {
 

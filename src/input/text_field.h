@@ -9,7 +9,7 @@
 #include <string>
 
 #include "input/line_edit.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin {
 

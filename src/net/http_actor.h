@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/server_socket.h"
+#include "platform/net/server_socket.h"
 
 namespace velorin {
 

@@ -7,8 +7,8 @@
 #include "foundation/text.h"
 #include "net/http_token.h"
 #include "net/url.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/clock.h"
 
 namespace velorin {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/client_socket.h"
-#include "platform/staged_file.h"
+#include "platform/files/staged_file.h"
+#include "platform/net/client_socket.h"
 
 namespace velorin {
 

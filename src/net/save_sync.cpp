@@ -11,9 +11,9 @@
 #include "net/http_socket.h"
 #include "net/multipart.h"
 #include "net/url.h"
-#include "platform/charset.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/charset.h"
+#include "platform/system/clock.h"
 
 namespace velorin {
 

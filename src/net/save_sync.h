@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin {
 

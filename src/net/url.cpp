@@ -1,7 +1,7 @@
 #include "net/url.h"
 
 #include "foundation/text.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

@@ -5,8 +5,8 @@
 #include "foundation/binary_stream.h"
 #include "net/multipart.h"
 #include "net/url.h"
-#include "platform/charset.h"
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/joystick.h"
-#include "platform/window.h"
+#include "platform/media/audio.h"
+#include "platform/window/joystick.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::detail {
 

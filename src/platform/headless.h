@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::headless {
 
@@ -37,7 +37,7 @@ void injectKey(int vk, bool down);
 void injectText(const std::string& utf8);
 // The input method composes `utf8` with its caret after `caret` characters (below 0: at the end) and
 // `selectionLength` characters from there selected; an empty text ends the composition without a
-// result. Heard only while text input is on (platform/input_method.h).
+// result. Heard only while text input is on (platform/window/input_method.h).
 void injectComposition(const std::string& utf8, int caret, int selectionLength);
 // The input method offers `candidates` (UTF-8) with entry `selected` chosen (-1: none); an empty
 // list closes the list.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/message_box_picture.h"
-#include "platform/own_library.h"
+#include "platform/libraries/own_library.h"
+#include "platform/window/message_box_picture.h"
 
 namespace velorin::platform::detail {
 namespace {

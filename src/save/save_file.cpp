@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "foundation/os_functions.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin {
 namespace {

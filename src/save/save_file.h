@@ -13,7 +13,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/serializer.h"
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/engine_settings.h"
-#include "script/caret.h"
-#include "script/engine_log.h"
-#include "script/script_block.h"
+#include "script/core/caret.h"
+#include "script/core/engine_log.h"
+#include "script/language/script_block.h"
 #include "script/tag_table.h"
 
 namespace velorin {
@@ -80,7 +80,7 @@ public:
     // trace, Lua tag filter, then the handler or the macro lookup.
     virtual void execTag(CScriptBlock tag, bool replay) = 0;
     // The one gate for a name computed at run time (by variables, and so by a save, or by Lua) that
-    // selects code or a tag reaching outside: the game must write it itself (script/game_scripts.h,
+    // selects code or a tag reaching outside: the game must write it itself (script/guard/game_scripts.h,
     // whyNotWritten). True, after one level-1 line, when it does not; the caller then runs nothing
     // of it and the game goes on. `value` stands in the attribute `key` of the tag `tag` (`key`
     // empty: `value` is the tag's own name), which runs with `attributes`. Every route asks here:

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "script/script_block.h"
-#include "script/tag_code.h"
+#include "script/guard/tag_code.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 
@@ -19,7 +19,7 @@ public:
     // A name has one owner. A second registration is a fault of the engine's own module list, so it
     // is refused loudly on stderr and the first handler stays: which module runs a tag never depends
     // on the order the modules were made in.
-    // `code` says which attributes of the tag are code and how far it reaches (script/tag_code.h).
+    // `code` says which attributes of the tag are code and how far it reaches (script/guard/tag_code.h).
     void add(const std::string& name, TagHandler handler, CTagCode code = {});
     // Replaces the handler of a name on purpose (or registers a name nobody took yet).
     void override(const std::string& name, TagHandler handler);

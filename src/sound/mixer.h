@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 namespace velorin {
 

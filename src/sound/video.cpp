@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/timer.h"
-#include "platform/fs.h"
-#include "platform/movie.h"
+#include "platform/files/fs.h"
+#include "platform/media/movie.h"
 #include "sound/mixer.h"
 #include "sound/sound_player.h"
 

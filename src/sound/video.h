@@ -12,7 +12,7 @@
 
 #include "display/stage.h"
 #include "graphics/graphics_renderer.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform {
 class Movie;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/file_factory.h"
-#include "platform/font_face.h"
+#include "platform/fonts/font_face.h"
 #include "text/font.h"
 
 namespace velorin {

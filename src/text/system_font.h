@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_font.h"
+#include "platform/fonts/system_font.h"
 #include "text/font.h"
 
 namespace velorin {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

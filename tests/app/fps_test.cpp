@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/system/clock.h"
 #include "support/headless_env.h"
 
 namespace velorin {

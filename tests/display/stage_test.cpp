@@ -14,7 +14,7 @@
 #include "graphics/png_writer.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/headless_window.h"
 #include "support/temp_dir.h"
 

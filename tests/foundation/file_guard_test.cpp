@@ -13,7 +13,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

@@ -10,8 +10,8 @@
 #include "foundation/file_name.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/charset.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

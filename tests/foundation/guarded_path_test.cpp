@@ -2,7 +2,7 @@
 // folder is reached through the folder's handle, by the kernel's confined lookup and by the walk one
 // component at a time that stands in for it, so a link swapped in after the judgement moves nothing
 // outside the folder.
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include "foundation/file.h"
 #include "foundation/file_guard.h"
 #include "foundation/pack_file.h"
-#include "platform/fs.h"
-#include "platform/save_folder_handle.h"
-#include "platform/staged_file.h"
+#include "platform/files/fs.h"
+#include "platform/files/save_folder_handle.h"
+#include "platform/files/staged_file.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a compiled script: a damaged file must fail cleanly, never read past
 // the bytes, allocate for counts they cannot hold, crash or hang.
-#include "script/compiled_script.h"
+#include "script/language/compiled_script.h"
 
 #include <cstddef>
 #include <cstdint>

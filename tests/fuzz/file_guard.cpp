@@ -19,11 +19,11 @@
 
 #include "foundation/file_name.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
-#include "platform/guarded_path.h"
-#include "platform/resolved_path.h"
-#include "platform/save_folder_handle.h"
+#include "platform/files/fs.h"
+#include "platform/files/guarded_path.h"
+#include "platform/files/resolved_path.h"
+#include "platform/files/save_folder_handle.h"
+#include "platform/system/charset.h"
 
 namespace fs = std::filesystem;
 using namespace velorin;

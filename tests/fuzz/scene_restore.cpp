@@ -20,7 +20,7 @@
 #include "foundation/timer.h"
 #include "platform/platform.h"
 #include "save/save_file.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "foundation/ini.h"
-#include "script/velorin_parser.h"
+#include "script/language/velorin_parser.h"
 
 namespace {
 

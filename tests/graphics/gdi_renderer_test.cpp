@@ -8,7 +8,7 @@
 #include "graphics/surface_fixtures.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/headless_window.h"
 
 namespace velorin {

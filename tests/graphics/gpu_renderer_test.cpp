@@ -15,7 +15,7 @@
 #include "graphics/renderer_factory.h"
 #include "graphics/software/gdi_renderer.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/headless_window.h"
 
 namespace velorin {

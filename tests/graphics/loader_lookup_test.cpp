@@ -16,7 +16,7 @@
 #include "graphics/jpeg_loader.h"
 #include "graphics/png_loader.h"
 #include "graphics/psd_loader.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

@@ -9,7 +9,7 @@
 #include "foundation/file_factory.h"
 #include "graphics/image_fixtures.h"
 #include "graphics/software/gdi_renderer.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

@@ -9,8 +9,8 @@
 
 #include "foundation/text.h"
 #include "input_fixture.h"
-#include "platform/charset.h"
 #include "platform/headless.h"
+#include "platform/system/charset.h"
 
 namespace velorin::testing {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/clock.h"
 #include "platform/headless.h"
-#include "platform/joystick.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/window/joystick.h"
+#include "platform/window/window.h"
 #include "support/headless_env.h"
 
 namespace velorin::testing {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/window.h"
-#include "platform/save_directory.h"
-#include "platform/window.h"
+#include "platform/files/save_directory.h"
+#include "platform/window/window.h"
 #include "script/core_fixture.h"
 #include "support/temp_dir.h"
 

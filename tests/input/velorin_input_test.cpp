@@ -1,6 +1,6 @@
 // The engine's input with its one-frame overrides, and the engine's key configuration: the built-in
 // bindings, the Alt+Enter rule and the saved form.
-#include "script/velorin_input.h"
+#include "script/core/velorin_input.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 
 #include "display/layer.h"
 #include "display/layer_test_support.h"
-#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_probe.h"
-#include "platform/window.h"
-#include "script/velorin_input.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
+#include "script/core/velorin_input.h"
 #include "support/sdl_env.h"
 
 namespace velorin::testing {

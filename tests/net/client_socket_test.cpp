@@ -1,6 +1,6 @@
 // The client socket against local listeners: queued sends, refusals, reads of closed and quiet
 // connections, and names that do not resolve.
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "foundation/file_guard.h"
 #include "net/http_fixture.h"
-#include "platform/save_directory.h"
+#include "platform/files/save_directory.h"
 #include "support/temp_dir.h"
 
 using namespace velorin;

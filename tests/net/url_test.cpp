@@ -6,8 +6,8 @@
 #include <random>
 
 #include "net/multipart.h"
-#include "platform/charset.h"
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
+#include "platform/system/charset.h"
 
 using namespace velorin;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "net/tags/debug_tags.h"
-#include "platform/process_communication.h"
+#include "platform/net/process_communication.h"
 #include "script/core_fixture.h"
 
 namespace velorin::testing {

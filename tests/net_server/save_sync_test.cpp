@@ -14,7 +14,7 @@
 
 #include "net/http_fixture.h"
 #include "net/http_socket.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "script/core_fixture.h"
 #include "support/http_test_server.h"
 #include "support/pack_game.h"

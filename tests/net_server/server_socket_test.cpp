@@ -1,11 +1,11 @@
 // The polled server socket over real loopback connections: echo actors, the connection cap and
 // lifetime, a port that is taken.
-#include "platform/server_socket.h"
+#include "platform/net/server_socket.h"
 
 #include <gtest/gtest.h>
 
 #include "net_server/loopback_client.h"
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
 
 namespace velorin {
 namespace {

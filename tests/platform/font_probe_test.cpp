@@ -1,4 +1,4 @@
-#include "platform/font_probe.h"
+#include "platform/fonts/font_probe.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 #include "support/temp_dir.h"
 
 namespace velorin::platform {

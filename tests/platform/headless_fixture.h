@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::testing {
 

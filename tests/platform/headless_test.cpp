@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "headless_fixture.h"
-#include "platform/clock.h"
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
+#include "platform/system/clock.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::HeadlessTest;

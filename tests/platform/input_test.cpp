@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/charset.h"
-#include "platform/input_method.h"
-#include "platform/window.h"
+#include "platform/system/charset.h"
+#include "platform/window/input_method.h"
+#include "platform/window/window.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::HeadlessTest;

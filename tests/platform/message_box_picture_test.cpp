@@ -1,6 +1,6 @@
 // The message box the platform draws itself: the caller's text in lines that fit the screen, drawn
 // glyph for glyph with an installed Japanese face, over buttons that the pointer finds.
-#include "platform/message_box_picture.h"
+#include "platform/window/message_box_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
-#include "platform/system_font.h"
+#include "platform/fonts/fonts.h"
+#include "platform/fonts/system_font.h"
 
 namespace velorin::platform {
 namespace {

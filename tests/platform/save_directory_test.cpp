@@ -2,7 +2,7 @@
 // temporary files are created fresh under unique names, and what killed runs left behind is removed
 // at the next start. (Names from scripts, saves and peers are confined by the file guard's paths:
 // tests/foundation/guarded_path_test.cpp.)
-#include "platform/save_directory.h"
+#include "platform/files/save_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/charset.h"
-#include "platform/fs.h"
-#include "platform/staged_file.h"
+#include "platform/files/fs.h"
+#include "platform/files/staged_file.h"
+#include "platform/system/charset.h"
 #include "support/temp_dir.h"
 
 namespace velorin::platform {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "headless_fixture.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/sdl_env.h"
 
 namespace velorin::platform::testing {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/charset.h"
-#include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_probe.h"
-#include "platform/window.h"
+#include "platform/system/charset.h"
+#include "platform/window/message_box_picture.h"
+#include "platform/window/window.h"
 #include "sdl_fixture.h"
 #include "x11_connection.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
 #include "platform/sdl/sdl_probe.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "sdl_fixture.h"
 #include "x11_connection.h"
 

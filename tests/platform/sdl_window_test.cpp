@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/charset.h"
-#include "platform/gl_context.h"
-#include "platform/gl_device.h"
-#include "platform/input_method.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_device.h"
+#include "platform/media/audio.h"
 #include "platform/sdl/sdl_probe.h"
-#include "platform/window.h"
+#include "platform/system/charset.h"
+#include "platform/window/input_method.h"
+#include "platform/window/window.h"
 #include "sdl_fixture.h"
 #include "x11_connection.h"
 

@@ -1,9 +1,9 @@
-#include "platform/system_font.h"
+#include "platform/fonts/system_font.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/charset.h"
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
+#include "platform/system/charset.h"
 #include "support/pinned_fonts.h"
 
 namespace velorin::platform {

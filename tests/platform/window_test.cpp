@@ -1,12 +1,12 @@
 // Windows, the message queue and the default processing.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "headless_fixture.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 using namespace velorin::platform;
 using velorin::platform::testing::HeadlessTest;

@@ -17,7 +17,7 @@
 
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "save/save_data.h"
 #include "save/save_file.h"
 #include "save_core_test.h"

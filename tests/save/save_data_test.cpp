@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "script/core_fixture.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/serializer.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "support/temp_dir.h"
 
 namespace velorin {

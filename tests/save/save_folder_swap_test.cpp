@@ -19,10 +19,10 @@
 
 #include "graphics/png_save.h"
 #include "graphics/surface.h"
-#include "platform/fs.h"
-#include "platform/guarded_path.h"
-#include "platform/save_directory.h"
-#include "platform/save_folder_handle.h"
+#include "platform/files/fs.h"
+#include "platform/files/guarded_path.h"
+#include "platform/files/save_directory.h"
+#include "platform/files/save_folder_handle.h"
 #include "save_core_test.h"
 
 namespace velorin {

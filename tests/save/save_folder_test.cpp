@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/known_folders.h"
+#include "platform/files/fs.h"
+#include "platform/files/known_folders.h"
 #include "save_core_test.h"
 
 namespace velorin {

@@ -1,4 +1,4 @@
-#include "script/compiled_script.h"
+#include "script/language/compiled_script.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -21,12 +21,12 @@
 #include "foundation/serializer.h"
 #include "foundation/timer.h"
 #include "input/minimal_touch.h"
-#include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/system/charset.h"
+#include "script/core/velorin.h"
 #include "script/services/minimal_services.h"
 #include "script/tags/mode_tags.h"
-#include "script/velorin.h"
 #include "support/headless_env.h"
 
 namespace velorin::testing {

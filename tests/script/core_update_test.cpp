@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "net/tags/debug_tags.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "script/core_fixture.h"
 
 using namespace velorin;

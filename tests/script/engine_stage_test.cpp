@@ -4,10 +4,10 @@
 
 #include "foundation/dynamic_variables.h"
 #include "input/input.h"
-#include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
 #include "support/headless_window.h"
 
 namespace velorin {

@@ -1,4 +1,4 @@
-#include "script/expression.h"
+#include "script/values/expression.h"
 
 #include <gtest/gtest.h>
 

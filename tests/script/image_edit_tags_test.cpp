@@ -11,7 +11,7 @@
 #include "graphics/png_loader.h"
 #include "graphics/surface_lock.h"
 #include "layer_tags_fixture.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/registry_tweens.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
-#include "script/layer_tag_records.h"
+#include "script/guard/layer_tag_records.h"
 #include "support/temp_dir.h"
 
 namespace velorin::testing {

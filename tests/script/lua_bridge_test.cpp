@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "script/lua_fixture.h"
 
 using namespace velorin;

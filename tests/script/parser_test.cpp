@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/ini.h"
-#include "platform/charset.h"
-#include "script/velorin_parser.h"
+#include "platform/system/charset.h"
+#include "script/language/velorin_parser.h"
 
 using namespace velorin;
 using ::testing::ElementsAre;

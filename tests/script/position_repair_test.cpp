@@ -1,13 +1,13 @@
 // Finding a saved script position again after its script changed: the block nearest the saved index
 // that equals the copy taken at the save, whatever lines and blocks an edit put above it.
-#include "script/position_repair.h"
+#include "script/guard/position_repair.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "script/velorin_parser.h"
+#include "script/language/velorin_parser.h"
 
 namespace velorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "script/script_block_list.h"
+#include "script/language/script_block_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "script/velorin_parser.h"
+#include "script/language/velorin_parser.h"
 
 using namespace velorin;
 

@@ -1,9 +1,9 @@
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/serializer.h"
-#include "script/velorin_parser.h"
+#include "script/language/velorin_parser.h"
 
 using namespace velorin;
 

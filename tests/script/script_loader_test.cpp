@@ -1,4 +1,4 @@
-#include "script/script_loader.h"
+#include "script/language/script_loader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/pack_file.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/charset.h"
 #include "script/vsb_writer.h"
 
 using namespace velorin;

@@ -12,7 +12,7 @@
 
 #include "foundation/dynamic_variables.h"
 #include "foundation/timer.h"
-#include "script/file_time_format.h"
+#include "script/values/file_time_format.h"
 #include "script/var_test_fixture.h"
 
 using namespace velorin;

@@ -1,4 +1,4 @@
-#include "script/variables.h"
+#include "script/values/variables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/serializer.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 namespace {

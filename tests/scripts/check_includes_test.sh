@@ -129,6 +129,12 @@ for file in src/newfolder/planted.cpp src/graphics/tags/planted.cpp; do
   unplant "$file"
 done
 
+# A header internal to a room or a unit is refused outside it, whatever the folder order allows.
+expect_flagged src/app/planted.cpp 1 '#include "platform/backend.h"' 'platform/backend.h is internal to platform'
+expect_flagged src/platform/fonts/planted.cpp 1 '#include "platform/libraries/lazy_library.h"' \
+  'platform/libraries/lazy_library.h is internal to platform/libraries'
+expect_flagged src/platform/planted.cpp 1 '#include "sdl/sdl_x11.h"' 'platform/sdl/sdl_x11.h is internal to platform/sdl'
+
 # Down includes, includes of the unit's own subfolders, look-alikes: planted together, none is named.
 allowed=()
 allow() {
@@ -139,6 +145,8 @@ allow src/display/planted.cpp '#include "input/input.h"' '#include "graphics/sur
   '// a message layer would #include "text/text_layer.h"'
 allow src/graphics/planted.cpp '#include "software/blend.h"' '#include "platform/clock.h"'
 allow src/platform/planted.cpp '#include <net/if.h>'
+allow src/platform/window/planted.cpp '#include "platform/backend.h"' '#include "platform/window/input_latch.h"'
+allow src/platform/libraries/planted.cpp '#include "platform/libraries/lazy_library.h"'
 allow src/script/lua/planted.cpp '#include "app/win_main.h"' '#include "text/text_layer.h"' \
   '#include "script/velorin.h"'
 allow src/text/tags/planted.cpp '#include "script/velorin.h"' '#include "text/text_layer.h"' \

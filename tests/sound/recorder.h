@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/headless.h"
+#include "platform/media/audio.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
 #include "support/headless_env.h"

@@ -2,7 +2,7 @@
 // Test windows on the headless backend: a fresh backend with a window class that only does
 // default processing, and visible windows of a given client size.
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/headless_env.h"
 
 namespace velorin::test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin::testing {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 namespace {

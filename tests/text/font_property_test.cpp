@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 namespace {

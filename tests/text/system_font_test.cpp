@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "support/pinned_fonts.h"
 #include "text/font_renderer.h"
 #include "text/glyph_cache.h"

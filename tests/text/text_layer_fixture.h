@@ -19,7 +19,7 @@
 #include "graphics/png_loader.h"
 #include "graphics/png_writer.h"
 #include "graphics/software/gdi_renderer.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "support/glyph_png.h"
 #include "support/rft_writer.h"
 #include "support/temp_dir.h"

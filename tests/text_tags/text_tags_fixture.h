@@ -8,7 +8,7 @@
 #include "display/stage.h"
 #include "engine/registry_tweens.h"
 #include "save/scene_fields.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 #include "support/temp_dir.h"
 #include "support/test_face.h"
 #include "text/tags/font_tags.h"

@@ -11,8 +11,8 @@
 #include "display/tags/layer_storing.h"
 #include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

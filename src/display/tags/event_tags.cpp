@@ -9,8 +9,8 @@
 #include "display/stage.h"
 #include "display/tags/layer_records.h"
 #include "display/velorin_layer.h"
-#include "script/attribute_values.h"
 #include "script/services/mode_services.h"
+#include "script/values/attribute_values.h"
 #include "sound/sound_port.h"
 
 namespace velorin {

@@ -15,8 +15,8 @@
 #include "graphics/png_save.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface_lock.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/fixed_point.h"
 #include "foundation/text.h"
-#include "script/attribute_values.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

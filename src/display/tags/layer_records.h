@@ -3,7 +3,7 @@
 // layer tree after a load. The layer tags own them (they write and read them with a scene save and
 // empty them at every boot); a tag that makes or changes a layer records itself here unless it runs
 // as a replay.
-#include "script/layer_tag_records.h"
+#include "script/guard/layer_tag_records.h"
 #include "script/tag_context.h"
 
 namespace velorin {

@@ -1,7 +1,7 @@
 #pragma once
 // What other tags need of the layer tags: layers taken out of the tree as "lydel" takes them. The
 // layer tags implement it; a tag finds it among the tag modules (null when they are not installed).
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

@@ -1,6 +1,6 @@
 // CLayerTags: the layer records in a scene save, and the layer tree rebuilt from them after a load.
 #include "display/tags/layer_tags.h"
-#include "script/saved_tags.h"
+#include "script/guard/saved_tags.h"
 
 namespace velorin {
 

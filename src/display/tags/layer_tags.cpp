@@ -12,8 +12,8 @@
 #include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

@@ -7,8 +7,8 @@
 #include "display/stage.h"
 #include "display/stage_port.h"
 #include "foundation/timer.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

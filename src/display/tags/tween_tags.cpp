@@ -14,7 +14,7 @@
 #include "display/tween.h"
 #include "display/velorin_layer.h"
 #include "foundation/fixed_point.h"
-#include "script/attribute_values.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

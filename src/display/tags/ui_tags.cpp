@@ -5,9 +5,9 @@
 
 #include "display/stage.h"
 #include "display/ui_slider.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
-#include "script/velorin_variables.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

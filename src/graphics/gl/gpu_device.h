@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 namespace velorin {
 

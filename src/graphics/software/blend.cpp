@@ -5,7 +5,7 @@
 
 #include "graphics/layer_mode.h"
 #include "graphics/software/blend_kernels.h"
-#include "platform/processor.h"
+#include "platform/system/processor.h"
 
 namespace velorin {
 

@@ -7,7 +7,7 @@
 #include "graphics/client_size.h"
 #include "graphics/software/blend.h"
 #include "graphics/software/composed_picture.h"
-#include "platform/render_threads.h"
+#include "platform/system/render_threads.h"
 
 namespace velorin {
 

@@ -6,8 +6,8 @@
 #include "foundation/file_guard.h"
 #include "foundation/pack_file.h"
 #include "input/tags/system_tags.h"
-#include "platform/fs.h"
-#include "platform/staged_file.h"
+#include "platform/files/fs.h"
+#include "platform/files/staged_file.h"
 
 namespace velorin {
 

@@ -9,7 +9,7 @@
 #include "graphics/surface.h"
 #include "input/dialog.h"
 #include "input/text_field.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "text/char_code.h"
 
 namespace velorin {

@@ -8,8 +8,8 @@
 #include "input/tags/ime_text_layer.h"
 #include "input/tags/input_window_painter.h"
 #include "input/tags/input_windows.h"
-#include "platform/charset.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "script/values/attribute_values.h"
 #include "text/text_layer.h"
 
 namespace velorin {

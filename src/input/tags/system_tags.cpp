@@ -4,12 +4,12 @@
 #include "foundation/os_functions.h"
 #include "input/input.h"
 #include "input/input_port.h"
-#include "platform/charset.h"
-#include "platform/shellopen.h"
-#include "platform/window.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "platform/system/shellopen.h"
+#include "platform/window/window.h"
 #include "script/mode_settings.h"
-#include "script/velorin_variables.h"
+#include "script/values/attribute_values.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

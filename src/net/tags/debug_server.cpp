@@ -7,10 +7,10 @@
 #include "display/stage.h"
 #include "foundation/text.h"
 #include "graphics/surface_manager.h"
-#include "script/script_loader.h"
+#include "script/language/script_loader.h"
 #include "script/services/lua_services.h"
-#include "script/variant.h"
-#include "script/velorin_variables.h"
+#include "script/values/variant.h"
+#include "script/values/velorin_variables.h"
 #include "text/font_renderer.h"
 
 namespace velorin {

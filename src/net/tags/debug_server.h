@@ -14,7 +14,7 @@
 
 #include "net/http_actor.h"
 #include "net/net_port.h"
-#include "platform/server_socket.h"
+#include "platform/net/server_socket.h"
 #include "script/tag_context.h"
 
 namespace velorin {

@@ -7,9 +7,9 @@
 #include "foundation/file_guard.h"
 #include "net/net_port.h"
 #include "net/tags/debug_server.h"
-#include "platform/fs.h"
-#include "platform/private_file.h"
-#include "platform/process_communication.h"
+#include "platform/files/fs.h"
+#include "platform/files/private_file.h"
+#include "platform/net/process_communication.h"
 
 namespace velorin {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "net/net_port.h"
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 #include "script/tag_context.h"
 
 namespace velorin {

@@ -7,8 +7,8 @@
 #include "foundation/pack_file.h"
 #include "net/http_token.h"
 #include "net/tags/unison_tag.h"
-#include "platform/charset.h"
-#include "script/velorin_variables.h"
+#include "platform/system/charset.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

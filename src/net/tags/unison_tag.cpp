@@ -2,8 +2,8 @@
 
 #include "foundation/dynamic_variables.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
-#include "script/velorin_variables.h"
+#include "platform/system/charset.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

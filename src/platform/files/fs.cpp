@@ -1,4 +1,4 @@
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/charset.h"
-#include "platform/staged_file.h"
+#include "platform/files/staged_file.h"
+#include "platform/system/charset.h"
 
 namespace velorin::platform {
 namespace {

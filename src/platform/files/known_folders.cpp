@@ -1,4 +1,4 @@
-#include "platform/known_folders.h"
+#include "platform/files/known_folders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin::platform {
 namespace {

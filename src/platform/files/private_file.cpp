@@ -1,6 +1,6 @@
-#include "platform/private_file.h"
+#include "platform/files/private_file.h"
 
-#include "platform/staged_file.h"
+#include "platform/files/staged_file.h"
 
 namespace velorin::platform {
 

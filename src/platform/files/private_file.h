@@ -2,7 +2,7 @@
 // Files only the user who runs the game may read: secrets handed to the developer's own tools.
 #include <string>
 
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin::platform {
 

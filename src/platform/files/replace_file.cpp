@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/guarded_path.h"
-#include "platform/save_folder_handle.h"
-#include "platform/staged_file.h"
+#include "platform/files/fs.h"
+#include "platform/files/guarded_path.h"
+#include "platform/files/save_folder_handle.h"
+#include "platform/files/staged_file.h"
 
 namespace velorin::platform {
 namespace {

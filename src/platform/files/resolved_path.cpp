@@ -1,4 +1,4 @@
-#include "platform/resolved_path.h"
+#include "platform/files/resolved_path.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin::platform {
 namespace {

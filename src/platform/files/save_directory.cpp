@@ -1,4 +1,4 @@
-#include "platform/save_directory.h"
+#include "platform/files/save_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/resolved_path.h"
-#include "platform/save_folder_handle.h"
-#include "platform/staged_file.h"
+#include "platform/files/fs.h"
+#include "platform/files/resolved_path.h"
+#include "platform/files/save_folder_handle.h"
+#include "platform/files/staged_file.h"
 
 namespace velorin::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/save_folder_handle.h"
+#include "platform/files/save_folder_handle.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/resolved_path.h"
+#include "platform/files/resolved_path.h"
 
 namespace velorin::platform::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/staged_file.h"
+#include "platform/files/staged_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fs.h"
-#include "platform/nativelibrary.h"
-#include "platform/save_folder_handle.h"
+#include "platform/files/fs.h"
+#include "platform/files/save_folder_handle.h"
+#include "platform/libraries/nativelibrary.h"
 
 namespace velorin::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/guarded_path.h"
+#include "platform/files/guarded_path.h"
 
 namespace velorin::platform {
 

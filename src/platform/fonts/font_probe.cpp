@@ -1,4 +1,4 @@
-#include "platform/font_probe.h"
+#include "platform/fonts/font_probe.h"
 
 #include <dirent.h>
 #include <fcntl.h>

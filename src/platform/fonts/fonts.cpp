@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/charset.h"
-#include "platform/font_aliases.h"
-#include "platform/font_probe.h"
+#include "platform/fonts/font_aliases.h"
+#include "platform/fonts/font_probe.h"
+#include "platform/system/charset.h"
 
 namespace velorin::platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/system_font.h"
+#include "platform/fonts/system_font.h"
 
 #include <map>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 
 namespace velorin::platform {
 namespace {

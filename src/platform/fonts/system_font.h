@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font_face.h"
+#include "platform/fonts/font_face.h"
 
 namespace velorin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 #include "platform/backend.h"
 

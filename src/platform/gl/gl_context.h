@@ -1,7 +1,7 @@
 #pragma once
 // OpenGL contexts on windows, for the hardware renderer. The renderer's device layer loads the GL
 // functions it calls through getGlProcAddress; which windowing system made the context stays here.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/gl_quad_program.h"
+#include "platform/gl/gl_quad_program.h"
 
 namespace velorin::platform {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/gl_context.h"
-#include "platform/window.h"
+#include "platform/gl/gl_context.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/gl_quad_program.h"
+#include "platform/gl/gl_quad_program.h"
 
 namespace velorin::platform::detail {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
 #include "platform/headless.h"
 #include "platform/headless/egl_context.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

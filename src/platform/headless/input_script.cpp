@@ -1,4 +1,4 @@
-// The input script of the headless backend (format in src/platform/README.md).
+// The input script of the headless backend (format in src/platform/headless/README.md).
 #include <cctype>
 #include <cstdlib>
 #include <string>

@@ -2,8 +2,8 @@
 // moved on since the last time, and then dropped or recorded.
 #include <algorithm>
 
-#include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/media/audio.h"
+#include "platform/system/clock.h"
 
 namespace velorin::platform {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdarg>
 
-#include "platform/lazy_library.h"
+#include "platform/libraries/lazy_library.h"
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H

@@ -9,7 +9,7 @@
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
-#include "platform/lazy_library.h"
+#include "platform/libraries/lazy_library.h"
 
 VELORIN_LAZY_LIBRARY(jpegLibrary, "libjpeg.so.62")
 

@@ -5,7 +5,7 @@
 // so) and nothing else is reached.
 #include <lua.hpp>
 
-#include "platform/lazy_library.h"
+#include "platform/libraries/lazy_library.h"
 
 VELORIN_LAZY_LIBRARY(luaLibrary, "liblua5.1.so.0")
 

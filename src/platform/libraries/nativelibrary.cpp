@@ -1,4 +1,4 @@
-#include "platform/nativelibrary.h"
+#include "platform/libraries/nativelibrary.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
-#include "platform/resolved_path.h"
+#include "platform/files/fs.h"
+#include "platform/files/resolved_path.h"
+#include "platform/system/charset.h"
 
 namespace velorin::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/own_library.h"
+#include "platform/libraries/own_library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace velorin::platform::detail {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/lazy_library.h"
+#include "platform/libraries/lazy_library.h"
 
 VELORIN_LAZY_LIBRARY(pngLibrary, "libpng16.so.16")
 

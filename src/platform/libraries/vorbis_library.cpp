@@ -5,7 +5,7 @@
 // stream does.
 #include <vorbis/vorbisfile.h>
 
-#include "platform/lazy_library.h"
+#include "platform/libraries/lazy_library.h"
 
 VELORIN_LAZY_LIBRARY(vorbisfileLibrary, "libvorbisfile.so.3")
 

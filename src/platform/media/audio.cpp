@@ -1,5 +1,5 @@
 // The sound card of the running backend, or the silent device in its place.
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 #include "platform/backend.h"
 #include "platform/platform.h"

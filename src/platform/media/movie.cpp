@@ -1,8 +1,8 @@
 // Loads the movie library (libvelorin_movie.so) on the first movie: FFmpeg's libraries are loaded and
 // relocated only by a process that plays one.
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
-#include "platform/own_library.h"
+#include "platform/libraries/own_library.h"
 
 namespace velorin::platform {
 namespace {

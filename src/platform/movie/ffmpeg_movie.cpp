@@ -17,7 +17,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 namespace velorin::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The bounded wait of a client socket, for owners that poll it within a frame.
 #include <poll.h>
 
-#include "platform/client_socket.h"
+#include "platform/net/client_socket.h"
 
 namespace velorin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/process_communication.h"
+#include "platform/net/process_communication.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -1,4 +1,4 @@
-#include "platform/server_socket.h"
+#include "platform/net/server_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/client_socket.h"
-#include "platform/clock.h"
+#include "platform/net/client_socket.h"
+#include "platform/system/clock.h"
 
 namespace velorin::platform {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 namespace velorin::platform::detail {
 

@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/gl_context.h"
-#include "platform/picture_fit.h"
+#include "platform/gl/gl_context.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_joystick.h"
@@ -29,7 +27,9 @@
 #include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/sdl/window_sync.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/picture_fit.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform::detail {
 namespace {

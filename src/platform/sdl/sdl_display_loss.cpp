@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform::detail {
 namespace {

@@ -2,7 +2,7 @@
 // The sdl backend's joystick: the first device SDL can open.
 #include <memory>
 
-#include "platform/joystick.h"
+#include "platform/window/joystick.h"
 
 namespace velorin::platform::detail {
 

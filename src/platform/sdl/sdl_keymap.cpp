@@ -1,7 +1,7 @@
 // SDL keys as Windows virtual-key codes.
 #include "platform/sdl/sdl_keymap.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::detail {
 

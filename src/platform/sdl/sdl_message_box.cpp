@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/window/message_box_picture.h"
 
 namespace velorin::platform::detail {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::detail {
 

@@ -2,7 +2,7 @@
 // Internal to the platform layer and its tests: what the native SDL window looks like.
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/osversion.h"
+#include "platform/system/osversion.h"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,4 @@
-#include "platform/processor.h"
+#include "platform/system/processor.h"
 
 #include <cstdint>
 

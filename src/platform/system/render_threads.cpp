@@ -1,4 +1,4 @@
-#include "platform/render_threads.h"
+#include "platform/system/render_threads.h"
 
 #include <cstdlib>
 

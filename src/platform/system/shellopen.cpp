@@ -1,4 +1,4 @@
-#include "platform/shellopen.h"
+#include "platform/system/shellopen.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/charset.h"
 
 extern char** environ;
 

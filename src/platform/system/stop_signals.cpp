@@ -27,7 +27,7 @@
 // Any other forked copy (a helper that a library forks, such as the window system's message box)
 // has no watchdog, so our handler would only swallow the signal there: a Ctrl+C would end the
 // program and leave the helper's window behind. Such a child gets the default actions back.
-#include "platform/stop_signals.h"
+#include "platform/system/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,8 +46,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/input_latch.h"
-#include "platform/window.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/input_latch.h"
+#include "platform/window/window.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

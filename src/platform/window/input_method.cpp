@@ -1,12 +1,12 @@
 // The input method's composition and candidate list: what the backends report of them, kept for
 // the queries of input_method.h and announced to the foreground window as messages.
-#include "platform/input_method.h"
+#include "platform/window/input_method.h"
 
 #include <algorithm>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

@@ -1,6 +1,6 @@
 // The joystick of the running backend, the virtual one of the headless backend, and the conversions
 // every device goes through.
-#include "platform/joystick.h"
+#include "platform/window/joystick.h"
 
 #include <algorithm>
 

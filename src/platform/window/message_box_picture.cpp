@@ -1,9 +1,9 @@
-#include "platform/message_box_picture.h"
+#include "platform/window/message_box_picture.h"
 
 #include <algorithm>
 
-#include "platform/charset.h"
-#include "platform/system_font.h"
+#include "platform/fonts/system_font.h"
+#include "platform/system/charset.h"
 
 namespace velorin::platform {
 namespace {

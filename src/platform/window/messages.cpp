@@ -1,8 +1,8 @@
 // The message queue, dispatch and the default window procedure.
 #include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/window.h"
-#include "platform/window_system.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

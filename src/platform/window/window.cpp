@@ -1,5 +1,5 @@
 // Window classes, window records, geometry and show state.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/charset.h"
-#include "platform/window_system.h"
+#include "platform/system/charset.h"
+#include "platform/window/window_system.h"
 
 namespace velorin::platform {
 namespace detail {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace velorin::platform::detail {
 

@@ -8,12 +8,12 @@
 #include "foundation/os_functions.h"
 #include "graphics/png_save.h"
 #include "graphics/surface_manager.h"
-#include "platform/charset.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/system/charset.h"
 #include "save/save_data.h"
 #include "save/save_file.h"
-#include "script/attribute_values.h"
 #include "script/tag_table.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

@@ -1,4 +1,4 @@
-#include "script/caret.h"
+#include "script/core/caret.h"
 
 namespace velorin {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/serializer.h"
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

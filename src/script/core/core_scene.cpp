@@ -1,9 +1,9 @@
-#include "script/core_scene.h"
+#include "script/core/core_scene.h"
 
 #include <iterator>
 
 #include "foundation/serializer.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 namespace {

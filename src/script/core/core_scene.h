@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "save/scene_port.h"
-#include "script/caret.h"
-#include "script/velorin_variables.h"
+#include "script/core/caret.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

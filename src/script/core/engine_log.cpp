@@ -1,9 +1,9 @@
-#include "script/engine_log.h"
+#include "script/core/engine_log.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

@@ -1,12 +1,12 @@
 // CVelorin: construction, destruction, the modules and the small members the main window calls.
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 #include <ctime>
 
 #include "app/main_window.h"
 #include "foundation/dynamic_variables.h"
-#include "platform/charset.h"
-#include "platform/window.h"
+#include "platform/system/charset.h"
+#include "platform/window/window.h"
 #include "script/services/minimal_services.h"
 
 namespace velorin {

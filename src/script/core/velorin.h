@@ -30,14 +30,14 @@
 #include "foundation/rect.h"
 #include "foundation/serializer.h"
 #include "net/net_port.h"
-#include "script/engine_log.h"
-#include "script/game_scripts.h"
-#include "script/script_block.h"
-#include "script/script_loader.h"
+#include "script/core/engine_log.h"
+#include "script/guard/game_scripts.h"
+#include "script/language/script_block.h"
+#include "script/language/script_loader.h"
 #include "script/services/core_services.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 #include "sound/sound_port.h"
 #include "sound/video_port.h"
 #include "text/message_state.h"
@@ -58,7 +58,7 @@ public:
     // The shell knows the end status too; inside the core it is the script status.
     using CScriptStatus::STATUS_END;
 
-    // The engine's input and key configuration (script/velorin_input.h).
+    // The engine's input and key configuration (script/core/velorin_input.h).
     class CVelorinInput;
     class CVelorinKeyConfig;
 
@@ -236,7 +236,7 @@ public:
     // ---- which of the game's files the engine loads as code (ICodeNames, asked by the file guard) ----
     const char* whyCode(const std::string& name) override { return getGameScripts().whyCode(name); }
 
-    // ---- the core's own part of a scene (ISceneOwner, script/core_scene.h) ----
+    // ---- the core's own part of a scene (ISceneOwner, script/core/core_scene.h) ----
     std::string_view getSceneOwner() const override { return "core"; }
     void transferScene(CSceneFields& fields) override;
     std::unique_ptr<ISceneStage> stageScene() override;

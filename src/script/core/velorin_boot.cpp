@@ -7,9 +7,9 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/os_functions.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
-#include "platform/window.h"
-#include "script/velorin.h"
+#include "platform/system/charset.h"
+#include "platform/window/window.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "foundation/file_guard.h"
-#include "script/line_tag_notice.h"
-#include "script/secret_attributes.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
+#include "script/guard/secret_attributes.h"
+#include "script/language/line_tag_notice.h"
 
 namespace velorin {
 

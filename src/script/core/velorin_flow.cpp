@@ -1,7 +1,7 @@
 // CVelorin: script loading, the moves of a position (jump, call, return) and the automatic save on
 // closing.
 #include "foundation/dynamic_variables.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

@@ -1,8 +1,8 @@
 // CVelorin: handler runs and the handlers of events, the click-wait glyph, and the ends of the
 // text-taking windows and of a transition.
 #include "foundation/text.h"
-#include "script/attribute_values.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
+#include "script/values/attribute_values.h"
 
 namespace velorin {
 

@@ -1,5 +1,5 @@
 // CVelorin::CVelorinInput and CVelorin::CVelorinKeyConfig.
-#include "script/velorin_input.h"
+#include "script/core/velorin_input.h"
 
 #include <initializer_list>
 

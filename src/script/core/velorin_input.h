@@ -12,9 +12,9 @@
 #include "input/input.h"
 #include "input/input_port.h"
 #include "input/key_config.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
+#include "script/core/velorin.h"
 #include "script/lua/lua_input.h"
-#include "script/velorin.h"
 
 namespace velorin {
 

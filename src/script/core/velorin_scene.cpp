@@ -2,12 +2,12 @@
 #include <deque>
 #include <optional>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "save/scene_layout.h"
-#include "script/core_scene.h"
-#include "script/position_repair.h"
-#include "script/scene_guard.h"
-#include "script/velorin.h"
+#include "script/core/core_scene.h"
+#include "script/core/velorin.h"
+#include "script/guard/position_repair.h"
+#include "script/guard/scene_guard.h"
 
 namespace velorin {
 

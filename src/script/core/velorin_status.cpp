@@ -1,5 +1,5 @@
 // CVelorin: the script status machine and the side effects of a status change.
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

@@ -3,8 +3,8 @@
 
 #include "app/main_window.h"
 #include "input/key_config.h"
-#include "platform/window.h"
-#include "script/velorin.h"
+#include "platform/window/window.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

@@ -1,18 +1,18 @@
-#include "script/game_scripts.h"
+#include "script/guard/game_scripts.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "foundation/file_name.h"
 #include "foundation/name_key.h"
-#include "platform/nativelibrary.h"
-#include "platform/resolved_path.h"
-#include "script/compiled_script.h"
+#include "platform/files/resolved_path.h"
+#include "platform/libraries/nativelibrary.h"
+#include "script/language/compiled_script.h"
+#include "script/language/script_loader.h"
+#include "script/language/velorin_parser.h"
 #include "script/lua/lua_code_reader.h"
 #include "script/lua/lua_event_names.h"
-#include "script/script_loader.h"
 #include "script/tag_table.h"
-#include "script/velorin_parser.h"
 
 namespace velorin {
 namespace {

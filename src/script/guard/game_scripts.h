@@ -40,8 +40,8 @@
 
 #include "foundation/file.h"
 #include "foundation/ini.h"
-#include "script/script_block.h"
-#include "script/tag_code.h"
+#include "script/guard/tag_code.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 
@@ -157,7 +157,7 @@ private:
     bool built_ = false;
     // Saves lie in the game folder itself.
     bool savesInGameFolder_ = false;
-    // The save folder as the OS reaches it (platform/resolved_path.h), when it is a folder of its own
+    // The save folder as the OS reaches it (platform/files/resolved_path.h), when it is a folder of its own
     // inside the game folder; else empty.
     std::string saveFolder_;
     // Every script name the game's scripts and roots give, in the compared form.

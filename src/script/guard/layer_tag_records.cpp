@@ -1,4 +1,4 @@
-#include "script/layer_tag_records.h"
+#include "script/guard/layer_tag_records.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

@@ -1,10 +1,10 @@
-#include "script/position_repair.h"
+#include "script/guard/position_repair.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
-#include "script/script_block_list.h"
+#include "script/language/script_block_list.h"
 
 namespace velorin {
 namespace {

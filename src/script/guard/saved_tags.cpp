@@ -1,4 +1,4 @@
-#include "script/saved_tags.h"
+#include "script/guard/saved_tags.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "script/scene_guard.h"
+#include "script/guard/scene_guard.h"
 
 #include <deque>
 #include <map>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "save/scene_layout.h"
-#include "script/game_scripts.h"
-#include "script/velorin.h"
+#include "script/core/velorin.h"
+#include "script/guard/game_scripts.h"
 
 namespace velorin {
 namespace {

@@ -2,8 +2,8 @@
 // A scene save is outside bytes: a player may be handed one made by anybody. Every piece of it that
 // can later run or be gone to is checked in one place before a load uses it, so that after a load
 // the only code that can run is code the game itself holds. The layout table (save/scene_layout.h)
-// says which staged fields hold code; each tag's declaration (script/tag_code.h) says which of its
-// attributes are code; the game's scripts (script/game_scripts.h) say what the game holds. The
+// says which staged fields hold code; each tag's declaration (script/guard/tag_code.h) says which of its
+// attributes are code; the game's scripts (script/guard/game_scripts.h) say what the game holds. The
 // check reads; it loads and runs no script.
 //
 // - Script positions (the caret, the call stack), the macro files, the right-click file, and every
@@ -11,7 +11,7 @@
 //   call stack's scripts must also open. Otherwise the load fails as for a damaged file.
 // - A tag that runs from the save (a queued tag, a replayed record, a handler of a set-on tag, a
 //   layer event, a link, a tween, a mode or a key) is kept when the game holds it whole where the
-//   save puts it (script/game_scripts.h), or, when it does not, when every tag it runs stays inside
+//   save puts it (script/guard/game_scripts.h), or, when it does not, when every tag it runs stays inside
 //   the game (its declaration says so, a Lua function it names is the game's, a macro is a label of
 //   the saved macro files). A Lua event function is kept when the game's own Lua binds it to that
 //   event, as written or in this run before the load; a dropped one leaves the binding the game had.

@@ -1,4 +1,4 @@
-#include "script/secret_attributes.h"
+#include "script/guard/secret_attributes.h"
 
 namespace velorin {
 

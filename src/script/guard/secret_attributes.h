@@ -2,7 +2,7 @@
 // Attributes whose values are credentials: the trace of the engine log writes them as "***".
 #include <string>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

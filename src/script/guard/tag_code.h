@@ -2,7 +2,7 @@
 // What of a tag is code. A save is outside bytes, so a tag it brings back (a record, a queued tag,
 // a handler) may run only when the game itself holds that code; each tag says here, where it
 // registers, which of its attributes choose what runs and how far the tag reaches, and the save
-// check (script/scene_guard.h) reads nothing else.
+// check (script/guard/scene_guard.h) reads nothing else.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

@@ -1,8 +1,8 @@
-#include "script/line_tag_notice.h"
+#include "script/language/line_tag_notice.h"
 
 #include <cstdio>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

@@ -1,4 +1,4 @@
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "script/script_block_list.h"
+#include "script/language/script_block_list.h"
 
 #include <utility>
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "script/attribute_store.h"
-#include "script/script_block.h"
+#include "script/language/attribute_store.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

@@ -1,15 +1,15 @@
-#include "script/script_loader.h"
+#include "script/language/script_loader.h"
 
 #include <algorithm>
 
 #include "foundation/pack_file.h"
 #include "foundation/text.h"
 #include "foundation/unicode.h"
-#include "platform/charset.h"
-#include "script/compiled_script.h"
-#include "script/engine_log.h"
-#include "script/line_tag_notice.h"
-#include "script/velorin_parser.h"
+#include "platform/system/charset.h"
+#include "script/core/engine_log.h"
+#include "script/language/compiled_script.h"
+#include "script/language/line_tag_notice.h"
+#include "script/language/velorin_parser.h"
 
 namespace velorin {
 

@@ -12,8 +12,8 @@
 
 #include "foundation/file_factory.h"
 #include "foundation/ini.h"
-#include "script/script_block_list.h"
-#include "script/velorin_parser.h"
+#include "script/language/script_block_list.h"
+#include "script/language/velorin_parser.h"
 
 namespace velorin {
 

@@ -1,4 +1,4 @@
-#include "script/script_parser.h"
+#include "script/language/script_parser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "script/velorin_parser.h"
+#include "script/language/velorin_parser.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "foundation/pack_file.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/ini.h"
-#include "script/script_block.h"
-#include "script/script_block_list.h"
-#include "script/script_parser.h"
+#include "script/language/script_block.h"
+#include "script/language/script_block_list.h"
+#include "script/language/script_parser.h"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <lua.hpp>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "script/lua/game_code.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_values.h"

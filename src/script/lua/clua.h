@@ -12,7 +12,7 @@
 // method given a wrong argument does not raise either: it sets the last error and returns nil.
 #include <string>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 #include "script/services/lua_services.h"
 
 struct lua_State;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "script/velorin.h"
+#include "script/core/velorin.h"
 
 namespace velorin {
 

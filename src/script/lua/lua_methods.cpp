@@ -15,14 +15,14 @@
 #include "foundation/pack_file.h"
 #include "foundation/timer.h"
 #include "input/input_base.h"
+#include "script/core/velorin.h"
+#include "script/language/script_loader.h"
 #include "script/lua/clua.h"
 #include "script/lua/game_code.h"
 #include "script/lua/lua_binding.h"
 #include "script/lua/lua_event_names.h"
 #include "script/lua/lua_input.h"
 #include "script/lua/lua_values.h"
-#include "script/script_loader.h"
-#include "script/velorin.h"
 
 namespace velorin {
 

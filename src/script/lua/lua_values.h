@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 struct lua_State;
 

@@ -3,7 +3,7 @@
 // leaves its message in getLastError.
 #include <string>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

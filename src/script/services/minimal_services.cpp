@@ -1,6 +1,6 @@
 #include "script/services/minimal_services.h"
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 

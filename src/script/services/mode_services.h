@@ -4,7 +4,7 @@
 // mode tags implement it; without them no mode is ever on.
 #include <cstdint>
 
-#include "script/caret.h"
+#include "script/core/caret.h"
 
 namespace velorin {
 

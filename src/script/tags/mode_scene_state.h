@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "save/scene_fields.h"
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 #include "script/services/mode_services.h"
 #include "text/message_state.h"
 

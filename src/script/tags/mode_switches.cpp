@@ -2,10 +2,10 @@
 #include "display/stage_port.h"
 #include "input/input_port.h"
 #include "input/key_config.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "save/save_port.h"
 #include "script/tags/mode_tags.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 #include "sound/sound_port.h"
 #include "text/message_state.h"
 

@@ -8,9 +8,9 @@
 #include "foundation/text.h"
 #include "input/input_port.h"
 #include "input/key_config.h"
-#include "platform/charset.h"
-#include "platform/window.h"
-#include "script/attribute_values.h"
+#include "platform/system/charset.h"
+#include "platform/window/window.h"
+#include "script/values/attribute_values.h"
 #include "text/message_state.h"
 
 namespace velorin {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

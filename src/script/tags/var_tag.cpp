@@ -1,7 +1,7 @@
 #include "script/tags/var_tag.h"
 
 #include "script/tags/var_operations.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

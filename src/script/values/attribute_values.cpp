@@ -1,4 +1,4 @@
-#include "script/attribute_values.h"
+#include "script/values/attribute_values.h"
 
 #include "foundation/text.h"
 

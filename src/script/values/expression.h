@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/variables.h"
+#include "script/values/variables.h"
 
 namespace velorin {
 

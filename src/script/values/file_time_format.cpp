@@ -1,4 +1,4 @@
-#include "script/file_time_format.h"
+#include "script/values/file_time_format.h"
 
 #include <cstdio>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "foundation/file_name.h"
 #include "foundation/os_functions.h"
 #include "foundation/text.h"
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 
 namespace velorin {
 

@@ -1,4 +1,4 @@
-#include "script/variables.h"
+#include "script/values/variables.h"
 
 namespace velorin {
 

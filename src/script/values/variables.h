@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "script/variant.h"
+#include "script/values/variant.h"
 
 namespace velorin {
 

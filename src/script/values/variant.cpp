@@ -1,4 +1,4 @@
-#include "script/variant.h"
+#include "script/values/variant.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "script/velorin_variables.h"
+#include "script/values/velorin_variables.h"
 
 #include <map>
 #include <set>

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "foundation/serializer.h"
-#include "script/expression.h"
+#include "script/values/expression.h"
 
 namespace velorin {
 

@@ -1,5 +1,5 @@
 // CSoundTags: the sound records in a scene save, and the sounds started again from them after a load.
-#include "script/saved_tags.h"
+#include "script/guard/saved_tags.h"
 #include "sound/tags/sound_tags.h"
 
 namespace velorin {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "script/attribute_values.h"
-#include "script/velorin_variables.h"
+#include "script/values/attribute_values.h"
+#include "script/values/velorin_variables.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_port.h"
 #include "sound/tags/sound_set.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "save/scene_port.h"
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 #include "script/tag_context.h"
 #include "sound/sound_port.h"
 

@@ -3,7 +3,7 @@
 #include "display/stage.h"
 #include "display/stage_port.h"
 #include "graphics/graphics_renderer.h"
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 #include "text/linkable_text_layer.h"
 #include "text/message_state.h"
 #include "text/tags/text_tag_support.h"

@@ -1,7 +1,7 @@
 #include "text/tags/font_tags.h"
 
 #include "foundation/file_guard.h"
-#include "script/attribute_values.h"
+#include "script/values/attribute_values.h"
 #include "text/tags/text_tag_support.h"
 #include "text/text_layer.h"
 

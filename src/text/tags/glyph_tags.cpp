@@ -1,6 +1,6 @@
 #include "text/tags/glyph_tags.h"
 
-#include "script/attribute_values.h"
+#include "script/values/attribute_values.h"
 #include "text/message_state.h"
 #include "text/tags/text_tag_support.h"
 

@@ -2,8 +2,8 @@
 #include <map>
 
 #include "display/stage.h"
-#include "script/saved_tags.h"
-#include "script/velorin_variables.h"
+#include "script/guard/saved_tags.h"
+#include "script/values/velorin_variables.h"
 #include "text/message_state.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "save/scene_fields.h"
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 
 #include "display/stage_port.h"
 #include "foundation/text.h"
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "text/message_state.h"
 #include "text/tags/message_text_layer.h"
 #include "text/tags/text_records.h"

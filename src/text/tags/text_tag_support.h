@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/script_block.h"
+#include "script/language/script_block.h"
 #include "script/tag_context.h"
 
 namespace velorin {

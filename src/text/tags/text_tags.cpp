@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "script/attribute_values.h"
-#include "script/velorin_variables.h"
+#include "script/values/attribute_values.h"
+#include "script/values/velorin_variables.h"
 #include "text/font_property.h"
 #include "text/tags/backlog_tags.h"
 #include "text/tags/font_tags.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/process_communication.h"
+#include "platform/net/process_communication.h"
 
 namespace {
 
