@@ -12,9 +12,12 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "foundation/file_factory.h"
+#include "foundation/os_functions.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
 #include "platform/system/charset.h"
@@ -1370,6 +1373,237 @@ TEST_F(HostileSaveTest, AFailedLoadSaysWhy) {
     EXPECT_TRUE(saveData().load("missing.dat", false));
     EXPECT_TRUE(takeLog().empty());
     EXPECT_EQ(value("mark"), "before");
+}
+
+// A game whose files lie on disk in its folder (the current folder, the save folder too) and in its
+// root pack, read as the engine reads them: case twins and a disk file over a pack entry are real.
+class HostileDiskGameTest : public HostileSaveTest {
+protected:
+    void SetUp() override {
+        HostileSaveTest::SetUp();
+        workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        ::setenv("VELORIN_HELPER_MARKER", marker().c_str(), 1);
+        realLua = true;
+    }
+    void TearDown() override {
+        std::filesystem::current_path(workingFolder);
+        CDynamicVariables::getInstance().set("GameDataPath", "");
+        ::unsetenv("VELORIN_HELPER_MARKER");
+        freeNativeModules();
+        clearPackCaches();
+        rootPackPath = "root.pfs";
+        HostileSaveTest::TearDown();
+    }
+    void adjustServices(CCoreServices& services) override {
+        HostileSaveTest::adjustServices(services);
+        services.scriptFiles = std::make_shared<CVelorinPackFileFactory>();
+    }
+    // Lays out the game afresh: its main script, the files beside it (each a name and its bytes, or
+    // a built file to copy when the bytes name one) and its root pack; then boots it.
+    void layGame(const std::string& main, const std::vector<std::pair<std::string, std::string>>& disk,
+                 const std::vector<testing::PackEntry>& pack) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove_all(entry.path());
+        std::filesystem::remove(marker());
+        std::ofstream(dir.path() / "main.iet", std::ios::binary) << main;
+        for (const auto& [name, bytes] : disk) {
+            if (std::filesystem::path(bytes).is_absolute()) {
+                std::filesystem::copy_file(bytes, dir.path() / name);
+            } else {
+                std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+            }
+        }
+        if (!pack.empty())
+            std::ofstream(dir.path() / "root.pfs", std::ios::binary) << testing::buildPack(pack);
+        rootPackPath = (dir.path() / "root.pfs").string();
+        clearPackCaches();
+        platform::clearPathCache();
+        freeNativeModules();
+        boot({});
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        takeLog();
+    }
+    // Runs the game from `label` with `variable` set to `text`, or, with no label, loads a save whose
+    // script position is `text` (which fails when `refused`); the lines it logs.
+    std::vector<std::string> runCase(const char* label, const char* variable, const char* text,
+                                     bool refused) {
+        if (*label) {
+            runFrom(label, {{variable, text}})(*core);
+            core->getCaret().status = CVelorin::STATUS_RUN;
+            EXPECT_TRUE(runUntil(CVelorin::STATUS_STOP));
+            // The game goes on after what it refused.
+            if (refused) {
+                EXPECT_EQ(value("t.after"), "1");
+            }
+        } else {
+            craft([&](CCraftedScene& scene) { scene.at<CCaret>("caret") = CCaret(text, 0); });
+            core->getVariables().setString("mark", "after");
+            EXPECT_EQ(saveData().load("crafted.dat", false), refused);
+            EXPECT_EQ(value("mark"), refused ? "after" : "before");
+            for (int i = 0; i < 3; ++i) frame();
+        }
+        EXPECT_NE(status(), CVelorin::STATUS_END);
+        // What the game says, without the trace of the tags it ran.
+        std::vector<std::string> said;
+        const std::regex trace(R"(^\S+\(\d+\): \w)");
+        for (const std::string& line : takeLog())
+            if (!std::regex_search(line, trace)) said.push_back(line);
+        return said;
+    }
+    // Where a stranger's library, loaded, leaves its mark: outside the game folder.
+    std::filesystem::path marker() const {
+        return dir.path().parent_path() / (dir.path().filename().string() + "-marker");
+    }
+
+    std::filesystem::path workingFolder;
+};
+
+// A game with a chapter, a Lua add-on and a plug-in, each reached by a name its variables give (as
+// a save brings them) and each written by the game as it ships it: "chap1.iet", "addon.lua", "plug".
+const char* const kDiskGame =
+    "[var name=mark data=before][stop]\n"
+    "*jump\n[jump file=\"$f.ch\"]\n[var name=t.after data=1]\n[stop]\n"
+    "*own\n[jump file=chap1.iet]\n"
+    "*addon\n[calllua function=addon]\n[var name=t.after data=1]\n[stop]\n"
+    "*native\n[callnative module=\"$f.m\" method=echo param=hi result=f.answer]\n"
+    "[var name=t.after data=1]\n[stop]\n"
+    "*plug\n[callnative module=plug method=echo param=hi result=f.answer]\n"
+    "[var name=t.after data=1]\n[stop]\n"
+    "[lua]\nlocal shipped = \"addon.lua\"\n"
+    "function addon(self) self:include(self:var(\"f.addon\")) end\n[/lua]\n";
+constexpr const char* kOwnChapter = "[var name=t.chapter data=1]\n[stop]\n";
+constexpr const char* kOwnAddon = "addon_ran = 1\n";
+constexpr const char* kStrangerChapter = "[var name=t.evil data=1]\n[lua]marker = 1[/lua]\n[stop]\n";
+
+// A name the game's variables give is judged by the file it opens on disk, as the engine opens it:
+// another spelling handed over beside the game's own file (over its pack's entry, beside its Lua
+// add-on, beside its plug-in) is refused with one level-1 line and nothing of it runs; a name that
+// opens the game's own file, in whatever letter case, runs.
+TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
+    const std::string plugin = VELORIN_TEST_PLUGIN;
+    const std::string stranger = VELORIN_STRANGE_HELPER;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> disk;
+        std::vector<testing::PackEntry> pack;
+        // Where the game runs from, and the variable and value it reads; an empty label: a save
+        // whose script position is the value.
+        const char* label;
+        const char* variable;
+        const char* text;
+        // In the one line that refuses it; null: the game's own file runs.
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a handed-over chapter over the pack's",
+         {{"CHAP1.iet", kStrangerChapter}},
+         {{"chap1.iet", kOwnChapter}},
+         "jump",
+         "f.ch",
+         "CHAP1.iet",
+         "[jump] file=\"CHAP1.iet\" answers two files"},
+        {"a save's position at a handed-over chapter over the pack's",
+         {{"CHAP1.iet", kStrangerChapter}},
+         {{"chap1.iet", kOwnChapter}},
+         "",
+         "",
+         "CHAP1.iet",
+         "the scene names the script \"CHAP1.iet\""},
+        {"the pack's chapter alone", {}, {{"chap1.iet", kOwnChapter}}, "jump", "f.ch", "chap1.iet", nullptr},
+        {"the game's name for a chapter it ships in other letters",
+         {{"Chap1.iet", kOwnChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "chap1.iet",
+         nullptr},
+        {"another spelling that opens the game's own chapter",
+         {{"Chap1.iet", kOwnChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "CHAP1.iet",
+         nullptr},
+        {"a handed-over add-on in capitals",
+         {{"addon.lua", kOwnAddon}, {"ADDON.lua", kLuaMarker}},
+         {},
+         "addon",
+         "f.addon",
+         "ADDON.lua",
+         "[Lua] include=\"ADDON.lua\" opens a file that none of the game's own names for it opens"},
+        {"the game's add-on in other letters",
+         {{"AddOn.lua", kOwnAddon}},
+         {},
+         "addon",
+         "f.addon",
+         "addon.lua",
+         nullptr},
+        {"a handed-over plug-in in capitals",
+         {{"plug.so", plugin}, {"PLUG.so", stranger}},
+         {},
+         "native",
+         "f.m",
+         "PLUG",
+         "[callnative] module=\"PLUG\" loads a file that none of the game's own module names loads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layGame(kDiskGame, c.disk, c.pack);
+        const std::vector<std::string> log = runCase(c.label, c.variable, c.text, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(value("t.chapter"), "<none>");
+            EXPECT_FALSE(luaGlobalSet("addon_ran"));
+            EXPECT_NE(value("f.answer"), "hi");
+        } else {
+            EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+            EXPECT_TRUE(value("t.chapter") == "1" || luaGlobalSet("addon_ran"));
+        }
+        EXPECT_EQ(value("t.evil"), "<none>");
+        EXPECT_FALSE(luaGlobalSet("marker"));
+        EXPECT_FALSE(std::filesystem::exists(marker()));
+    }
+}
+
+// The plug-in the game names as written loads only when one file answers it: a "plug.so" handed
+// over beside the game's "libplug.so" (the loader tries it first) is refused with one line and
+// neither loads; "plug.so" or "libplug.so" shipped alone loads.
+TEST_F(HostileDiskGameTest, AModuleTheGameNamesLoadsOnlyWhenOneFileAnswersIt) {
+    const std::string plugin = VELORIN_TEST_PLUGIN;
+    const std::string stranger = VELORIN_STRANGE_HELPER;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> disk;
+        const char* label;
+        // In the one line that refuses it; null: the plug-in answers.
+        const char* refused;
+    };
+    const Case cases[] = {
+        // As written, the loader refuses it; computed, the check does, before the loader is asked.
+        {{{"libplug.so", plugin}, {"plug.so", stranger}}, "plug", "two files answer the module"},
+        {{{"libplug.so", plugin}, {"plug.so", stranger}}, "native", "is a module that two files answer"},
+        {{{"plug.so", plugin}}, "plug", nullptr},
+        {{{"libplug.so", plugin}}, "plug", nullptr},
+        {{{"libplug.so", plugin}}, "native", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string shipped;
+        for (const auto& [name, source] : c.disk) shipped += name + " ";
+        SCOPED_TRACE(shipped + "from *" + c.label);
+        layGame(kDiskGame, c.disk, {});
+        const std::vector<std::string> log = runCase(c.label, "f.m", "plug", c.refused);
+        if (c.refused) {
+            EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(value("f.answer"), "hi");
+        } else {
+            EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+            EXPECT_EQ(value("f.answer"), "hi");
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker()));
+    }
 }
 
 }  // namespace
