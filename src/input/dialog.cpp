@@ -1,6 +1,7 @@
 #include "input/dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/text.h"
 #include "platform/system/clock.h"
@@ -111,6 +112,7 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
     callback_ = std::move(callback);
     openedAt_ = platform::timeGetTime();
     focus_ = withTextField ? kEditId : kOkId;
+    pressed_ = 0;
     open_ = true;
     ++revision_;
     if (withTextField) platform::setTextInput(true);
@@ -145,6 +147,19 @@ void CDialog::close(int result) {
     const uint32_t revision = revision_;
     if (callback) callback(result, text);
     if (revision_ == revision) destroy();
+}
+
+int CDialog::controlAt(platform::LPARAM lParam) const {
+    // Controls are placed in the dialog's client area.
+    const int x = platform::getXLParam(lParam) - layout_.client.getX();
+    const int y = platform::getYLParam(lParam) - layout_.client.getY();
+    auto inside = [x, y](const CRect& r) {
+        return r.getWidth() > 0 && x >= r.getX() && x <= r.getRight() && y >= r.getY() && y <= r.getBottom();
+    };
+    if (inside(layout_.ok)) return kOkId;
+    if (withCancel_ && inside(layout_.cancel)) return kCancelId;
+    if (withTextField_ && inside(layout_.edit)) return kEditId;
+    return 0;
 }
 
 void CDialog::moveFocus() {
@@ -193,27 +208,25 @@ bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM
             return false;
         }
         case platform::WM_LBUTTONDOWN:
+            pressed_ = controlAt(lParam);
+            return false;
         case platform::WM_RBUTTONDOWN:
         case platform::WM_MBUTTONDOWN:
         case platform::WM_RBUTTONUP:
         case platform::WM_MBUTTONUP:
             return false;
         case platform::WM_LBUTTONUP: {
-            // Controls are placed in the dialog's client area.
-            const int x = platform::getXLParam(lParam) - layout_.client.getX();
-            const int y = platform::getYLParam(lParam) - layout_.client.getY();
-            auto inside = [x, y](const CRect& r) {
-                return r.getWidth() > 0 && x >= r.getX() && x <= r.getRight() && y >= r.getY() &&
-                       y <= r.getBottom();
-            };
-            if (inside(layout_.ok)) {
-                focus_ = kOkId;
+            // A control answers a press that began on it. The press that opened the dialog (on a
+            // link, say) is let go over it a moment later: that release must neither answer nor
+            // take the focus from the text field.
+            const int control = std::exchange(pressed_, 0);
+            if (control == 0 || controlAt(lParam) != control) return false;
+            focus_ = control;
+            if (control == kOkId) {
                 close(1);
-            } else if (withCancel_ && inside(layout_.cancel)) {
-                focus_ = kCancelId;
+            } else if (control == kCancelId) {
                 close(0);
-            } else if (withTextField_ && inside(layout_.edit)) {
-                focus_ = kEditId;
+            } else {
                 ++revision_;
             }
             return false;

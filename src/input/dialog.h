@@ -1,7 +1,8 @@
 #pragma once
 // CDialog: a small window drawn by the engine over the game: a message with OK, a question with OK
 // and Cancel, or a prompt with a one-line text field. It takes the main window's keys and clicks
-// while open; OK or Enter answer 1, Cancel or Escape 0, each only from 500 ms after the opening.
+// while open; OK or Enter answer 1, Cancel or Escape 0, each only from 500 ms after the opening. A
+// button answers only a press that began on it, so the press that opened the dialog does not.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +77,8 @@ public:
 
 private:
     void moveFocus();
+    // The control under a point of the main window (kEditId, kOkId, kCancelId), or 0.
+    int controlAt(platform::LPARAM lParam) const;
 
     bool open_ = false;
     bool withTextField_ = false;
@@ -86,6 +89,8 @@ private:
     CLineEdit edit_;
     CLayout layout_;
     int focus_ = kOkId;
+    // The control the left button went down on while the dialog was open, or 0.
+    int pressed_ = 0;
     uint32_t revision_ = 0;
 };
 

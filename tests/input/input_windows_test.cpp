@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/layer.h"
@@ -280,6 +281,53 @@ TEST_F(InputWindows, DialogButtonsAnswerToAClick) {
     later(600);
     clickAt(dialog.getLayout().ok);
     EXPECT_EQ(results, (std::vector<int>{0, 1}));
+}
+
+TEST_F(InputWindows, AButtonAnswersOnlyAPressThatBeganOnIt) {
+    std::vector<std::string> answers;
+    CDialog dialog(kCharsetUtf8);
+    ASSERT_FALSE(dialog.open(window, "t", "", true, true, [&](int result, const std::string& text) {
+        answers.push_back(std::to_string(result) + " " + text);
+    }));
+    const CDialog::CLayout& layout = dialog.getLayout();
+    auto at = [&](const CRect& control) {
+        return makeLParam(layout.client.getX() + control.getX() + 5,
+                          layout.client.getY() + control.getY() + 5);
+    };
+    // The press that opened the dialog went down elsewhere; it is let go over OK, then over Cancel
+    // once the guard is over: neither answers, and the field keeps the focus and the keys.
+    dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(layout.ok), nullptr);
+    later(600);
+    dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(layout.cancel), nullptr);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(dialog.getFocus(), CDialog::kEditId);
+    typeText(dialog, "Ann");
+    // Down on OK, up on Cancel (and the other way): nothing.
+    for (const auto& [down, up] :
+         {std::pair{layout.ok, layout.cancel}, std::pair{layout.cancel, layout.ok}}) {
+        dialog.onMessage(nullptr, WM_LBUTTONDOWN, 0, at(down), nullptr);
+        dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(up), nullptr);
+    }
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(dialog.getFocus(), CDialog::kEditId);
+    typeText(dialog, "e");
+    typeKey(dialog, VK_RETURN, 13);
+    EXPECT_EQ(answers, (std::vector<std::string>{"1 Anne"}));
+
+    // A press that began on the field gives it the focus back from a button.
+    ASSERT_FALSE(dialog.open(window, "t", "", true, true, [&](int result, const std::string& text) {
+        answers.push_back(std::to_string(result) + " " + text);
+    }));
+    later(600);
+    typeKey(dialog, VK_TAB, 9);
+    EXPECT_EQ(dialog.getFocus(), CDialog::kOkId);
+    dialog.onMessage(nullptr, WM_LBUTTONDOWN, 0, at(dialog.getLayout().edit), nullptr);
+    dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(dialog.getLayout().edit), nullptr);
+    EXPECT_EQ(dialog.getFocus(), CDialog::kEditId);
+    typeText(dialog, "Bo");
+    dialog.onMessage(nullptr, WM_LBUTTONDOWN, 0, at(dialog.getLayout().cancel), nullptr);
+    dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(dialog.getLayout().cancel), nullptr);
+    EXPECT_EQ(answers.back(), "0 Bo");
 }
 
 TEST_F(InputWindows, PicturesAppearOverTheStageAndGoWithTheirWindows) {
