@@ -86,6 +86,8 @@ constexpr CSceneRow kLayout[] = {
     {65, "core", "keyConfig"},
     {30, "core", "variables", SCENE_PLAIN, CHECK_NONE, {}, true},
     {64, "messageLayers", "layeredMessageLayers"},
+    // Which links of each page are switched off (a save of an earlier build has none: all are on).
+    {83, "messageLayers", "linkStates", SCENE_OPTIONAL},
     {31, "backlog", "backlog", SCENE_WITH_BACKLOG},
 };
 

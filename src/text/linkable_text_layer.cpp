@@ -131,10 +131,15 @@ void CLinkableTextLayer::enableLinks() {
 }
 
 void CLinkableTextLayer::disableLinks() {
-    forEachLinkChar([](CLinkableOneChar& c) {
-        c.disable();
-        c.setOnWhenUncovered(false);
-    });
+    for (const LinkPtr& link : links_) link->switchOff();
+}
+
+bool CLinkableTextLayer::isLinkSwitchedOff(size_t index) const {
+    return index < links_.size() && links_[index]->isSwitchedOff();
+}
+
+void CLinkableTextLayer::switchOffLink(size_t index) {
+    if (index < links_.size()) links_[index]->switchOff();
 }
 
 void CLinkableTextLayer::coverLinks() {
@@ -301,6 +306,23 @@ CLinkableTextLayer::Target COneLink::update() {
         hoverActive_ = false;
     }
     return {};
+}
+
+bool COneLink::isSwitchedOff() const {
+    bool clickable = false;
+    for (const CLinkableOneChar* c : chars_) {
+        if (!c->getOverlay()) continue;
+        if (c->isEnabled() || c->isOnWhenUncovered()) return false;
+        clickable = true;
+    }
+    return clickable;
+}
+
+void COneLink::switchOff() {
+    for (CLinkableOneChar* c : chars_) {
+        c->disable();
+        c->setOnWhenUncovered(false);
+    }
 }
 
 CLinkableTextLayer::LinkPtr COneLink::copyFor(CLinkableTextLayer& layer,

@@ -60,6 +60,11 @@ public:
     virtual void coverLinks();
     virtual void uncoverLinks();
     bool areLinksCovered() const { return covered_; }
+    // Whether a link of the page (by its place in getLinks) can be clicked, counting one that a
+    // cover holds as it will be given back; a link without characters to click is never off.
+    bool isLinkSwitchedOff(size_t index) const;
+    // Switches one link off as disableLinks does them all (a load giving the page its saved state).
+    void switchOffLink(size_t index);
 
     const std::vector<LinkPtr>& getLinks() const { return links_; }
     bool isLinkOpen() const { return linkOpen_; }
@@ -105,6 +110,7 @@ public:
     void uncover();
     // What uncover gives back: a link switched on or off while its page is covered.
     void setOnWhenUncovered(bool on) { onWhenUncovered_ = on && overlay_; }
+    bool isOnWhenUncovered() const { return onWhenUncovered_; }
     virtual void setClicked() { clicked_ = true; }
     virtual void setHover() { hover_ = true; }
     virtual void clearHover() { hover_ = false; }
@@ -141,6 +147,10 @@ public:
     void addChar(CLinkableOneChar* c) { chars_.push_back(c); }
     const std::vector<CLinkableOneChar*>& getChars() const { return chars_; }
     bool isHoverActive() const { return hoverActive_; }
+    // Off: it has characters to click, and none of them is on or given back on by a cover.
+    bool isSwitchedOff() const;
+    // Stops every character of the link; a cover gives none of them back.
+    void switchOff();
     // The same link over another layer's characters (a deep copy's).
     LinkPtr copyFor(CLinkableTextLayer& layer, std::vector<CLinkableOneChar*> chars) const;
 

@@ -1,8 +1,11 @@
 // The text modules' parts of a scene save, written and read through the save layout on the real
 // core: every owner's fields come back after a boot, the default style only when it was written,
 // and the variable query still answers from the records.
+#include <functional>
+
 #include "save/scene_layout.h"
 #include "save/scene_port.h"
+#include "text/linkable_text_layer.h"
 #include "text/message_tag_records.h"
 #include "text/tags/backlog_tags.h"
 #include "text_tags_fixture.h"
@@ -14,15 +17,21 @@ class TextSceneTest : public TextTagsTest {
 protected:
     // Each owner's running fields into one tagged stream; then a boot, and the stream read back
     // into every owner's stage and committed. The core goes along: every save holds its position.
-    void roundTrip(std::vector<ISceneOwner*> owners, bool withBacklog = true) {
+    // `alsoWritten` binds fields of the stream that no owner of `written` gives (a save's own bytes);
+    // `readBy` are further owners that only read.
+    void roundTrip(std::vector<ISceneOwner*> owners, bool withBacklog = true,
+                   const std::function<void(CSceneFields&)>& alsoWritten = {},
+                   const std::vector<ISceneOwner*>& readBy = {}) {
         owners.push_back(core.get());
         CSceneFields written;
         for (ISceneOwner* owner : owners) owner->transferScene(written);
+        if (alsoWritten) alsoWritten(written);
         CSerializer serializer;
         writeScene(serializer, written, withBacklog);
         ASSERT_FALSE(core->boot(true));
         std::vector<std::unique_ptr<ISceneStage>> stages;
         CSceneFields read;
+        owners.insert(owners.end(), readBy.begin(), readBy.end());
         for (ISceneOwner* owner : owners) {
             stages.push_back(owner->stageScene());
             stages.back()->transfer(read);
@@ -124,6 +133,62 @@ TEST_F(TextSceneTest, TheBacklogsSettingsAndPagesComeBackUnlessLeftOut) {
         EXPECT_FALSE(backlogTags().getSettings().backlogRecording);
         EXPECT_TRUE(backlogTags().getSettings().backlogIncludeFonts);
         EXPECT_EQ(messages().backlog->getPageCount(), withBacklog ? 2u : 0u) << withBacklog;
+    }
+}
+
+// The page of links a load rebuilds: which of them are switched off, in order ("1" off, "0" on).
+std::string switchedOff(IStage& stage) {
+    auto* layer = dynamic_cast<CLinkableTextLayer*>(stage.getCurrentMessageLayer());
+    if (!layer) return "no layer";
+    std::string states;
+    for (size_t i = 0; i < layer->getLinks().size(); ++i) states += layer->isLinkSwitchedOff(i) ? "1" : "0";
+    return states;
+}
+
+TEST_F(TextSceneTest, ALinkSwitchedOffStaysOffThroughASaveAndTheOthersStayOn) {
+    // A choice whose time ran out, then one printed after it; hide mode covers the page as it is
+    // saved, and the cover's state is what the save keeps.
+    run("[link label=a]あ[/link][link label=b]い[/link][linkdisable][link label=c]う[/link]");
+    stage().getCurrentMessageLayer()->setLinksCovered(true);
+    ASSERT_EQ(switchedOff(stage()), "110");
+    roundTrip({&fonts(), &text(), &layers()});
+    layers().rebuildScene();
+    EXPECT_EQ(switchedOff(stage()), "110");
+
+    // Every link on: the save holds no states (its bytes are those of a save from before links kept
+    // them), and the links come back on.
+    run("[link label=a]あ[/link][link label=b]い[/link]");
+    CSceneFields fields;
+    layers().transferScene(fields);
+    CSerializer serializer;
+    writeScene(serializer, fields, true);
+    CSerializer reader;
+    ASSERT_FALSE(reader.setBuffer(serializer.finish()));
+    EXPECT_TRUE(reader.seekTag(findSceneRow("linkStates")->tag, false));
+    roundTrip({&fonts(), &text(), &layers()});
+    layers().rebuildScene();
+    EXPECT_EQ(switchedOff(stage()), "00");
+}
+
+TEST_F(TextSceneTest, LinkStatesThatDoNotFitTheirPageAreRefusedAndTheLinksStayOn) {
+    const std::vector<std::map<std::string, std::vector<int32_t>>> cases = {
+        {{"", {0}}},           // one state for two links
+        {{"", {0, 1, 0}}},     // three
+        {{"", {0, 2}}},        // neither on nor off
+        {{"", {}}},            // none
+        {{"elsewhere", {0}}},  // a layer whose page the save does not rebuild
+    };
+    for (const auto& states : cases) {
+        SCOPED_TRACE(states.begin()->first + " " + std::to_string(states.begin()->second.size()));
+        run("[link label=a]あ[/link][link label=b]い[/link]");
+        console.clear();
+        std::map<std::string, std::vector<int32_t>> saved = states;
+        bool present = true;
+        roundTrip({&fonts(), &text()}, true,
+                  [&](CSceneFields& fields) { fields.optional("linkStates", present, saved); }, {&layers()});
+        layers().rebuildScene();
+        EXPECT_EQ(switchedOff(stage()), "00");
+        EXPECT_TRUE(logged("save data: the link states of message layer \"" + states.begin()->first + "\""));
     }
 }
 

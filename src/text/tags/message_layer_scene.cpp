@@ -1,9 +1,11 @@
 // CMessageLayerTags: its part of a scene save and of the load that rebuilds the message layers.
+#include <algorithm>
 #include <map>
 
 #include "display/stage.h"
 #include "script/guard/saved_tags.h"
 #include "script/values/velorin_variables.h"
+#include "text/linkable_text_layer.h"
 #include "text/message_state.h"
 #include "text/tags/font_tags.h"
 #include "text/tags/message_layer_tags.h"
@@ -39,6 +41,7 @@ void CMessageLayerTags::transferScene(CSceneFields& fields) {
         for (const auto& [name, entry] : stage_->messageLayers)
             if (entry.inTree) saved_.layeredMessageLayers.push_back(name);
     }
+    takeLinkStates();
     messages_.transfer(fields);
     saved_.transfer(fields);
 }
@@ -88,8 +91,57 @@ void CMessageLayerTags::rebuildScene() {
             }
             settleWindow(shown);
         }
+        restoreLinkStates();
     }
     selectLayer(current);
+}
+
+void CMessageLayerTags::takeLinkStates() {
+    saved_.linkStates.clear();
+    const CTextRecords* records = textRecords(context_);
+    if (stage_ && records) {
+        for (const auto& [name, entry] : stage_->messageLayers) {
+            // Only a recorded page comes back with a load.
+            const auto* layer = dynamic_cast<const CLinkableTextLayer*>(entry.layer.get());
+            if (!layer || !records->textRecords.contains(name)) continue;
+            std::vector<int32_t> states;
+            bool anyOff = false;
+            for (size_t i = 0; i < layer->getLinks().size(); ++i) {
+                const bool off = layer->isLinkSwitchedOff(i);
+                anyOff = anyOff || off;
+                states.push_back(off ? 0 : 1);
+            }
+            if (anyOff) saved_.linkStates[name] = std::move(states);
+        }
+    }
+    // A save whose links are all on is written as before links kept their state.
+    saved_.hasLinkStates = !saved_.linkStates.empty();
+}
+
+void CMessageLayerTags::restoreLinkStates() {
+    const CTextRecords* records = textRecords(context_);
+    for (const auto& [name, states] : saved_.linkStates) {
+        CLinkableTextLayer* layer = nullptr;
+        if (stage_ && records && records->textRecords.contains(name)) {
+            auto found = stage_->messageLayers.find(name);
+            if (found != stage_->messageLayers.end())
+                layer = dynamic_cast<CLinkableTextLayer*>(found->second.layer.get());
+        }
+        const size_t links = layer ? layer->getLinks().size() : 0;
+        const bool fits =
+            layer && states.size() == links &&
+            std::all_of(states.begin(), states.end(), [](int32_t s) { return s == 0 || s == 1; });
+        if (!fits) {
+            context_.log(LOG_LEVEL_ERROR,
+                         "save data: the link states of message layer \"%s\" (%zu) do not fit its page "
+                         "(%zu links); its links stay on",
+                         name.c_str(), states.size(), links);
+            continue;
+        }
+        for (size_t i = 0; i < states.size(); ++i) {
+            if (states[i] == 0) layer->switchOffLink(i);
+        }
+    }
 }
 
 void CMessageLayerTags::finishScene() {

@@ -3,6 +3,7 @@
 // page clear, the window's show and hide ("scein", "sceout") and the backlog run. The in, show and
 // hide lists live in the core's message state, which its waits and modes read; the module keeps
 // the rest. It owns the message layers' part of a scene save and rebuilds their pages on a load.
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,11 +27,18 @@ struct CMessageLayerSaved {
     // The message layers that live in the layer tree: taken from the stage when saving, made again
     // when loading.
     std::vector<std::string> layeredMessageLayers;
+    // The pages that have a link switched off (a click, "linkdisable"): each link of the page in
+    // order, 1 on and 0 off. Taken from the stage when saving, given back to the rebuilt pages when
+    // loading; a save without one (every link on, or written before links kept their state) brings
+    // every link back on.
+    std::map<std::string, std::vector<int32_t>> linkStates;
+    bool hasLinkStates = false;
 
     void transfer(CSceneFields& fields) {
         fields.field("messageLayerStack", messageLayerStack);
         fields.field("textOutTweens", textOutTweens);
         fields.field("layeredMessageLayers", layeredMessageLayers);
+        fields.optional("linkStates", hasLinkStates, linkStates);
     }
 };
 
@@ -74,6 +82,11 @@ private:
     // The current layer's window after its page was replayed: shown plays its show tweens, hidden
     // finishes its hide tweens at once.
     void settleWindow(bool shown);
+    // The link states of the pages a save will rebuild, from the stage.
+    void takeLinkStates();
+    // Gives the rebuilt pages their saved link states; a state list that does not fit its page is
+    // refused with one line and leaves that page's links on.
+    void restoreLinkStates();
     // The list "type" names for the current message layer, or null for an unknown type.
     CTweenList* findList(const std::string& type, bool& out);
     // Makes name the current message layer with the placement request (0 keep, 1 tree, -1 apart).
