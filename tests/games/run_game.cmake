@@ -1,12 +1,14 @@
 # Runs one end-to-end game:
 #   cmake -DBINARY=<velorin> -DIMGDIFF=<velorin_imgdiff> -DGAME=<game folder> -DWORK=<scratch folder>
 #         [-DHARDWARE=ON | -DTHREADS=<n>] [-DMAKE_RFT=<velorin_make_rft>] [-DFONTS_CONF=<fonts.conf>]
-#         [-DREFUSED_LINES=<file>] [-DPATCH=<name>] -P run_game.cmake
+#         [-DREFUSED_LINES=<file>] [-DSTDERR_LISTED=ON] [-DPATCH=<name>] -P run_game.cmake
 # With HARDWARE the game runs on the hardware renderer (an offscreen GL context, VELORIN_HEADLESS_GL=1,
 # with any FORCE_SOFTWARE_RENDER of its system.ini taken out) and its pictures must match within 3
 # levels per channel: the ones in golden_hardware/ where the folder has one of that name, else golden/.
 # With REFUSED_LINES, a run whose output holds any text listed in that file (one a line; "#" starts a
 # comment line) fails, even when the expected output holds it too.
+# With STDERR_LISTED every line of standard error must be a line of expected_stderr.txt (a game
+# without one writes none): a line the list does not hold fails the run.
 # With THREADS the software renderer draws on that many threads (VELORIN_RENDER_THREADS); the
 # pictures must still equal golden/ exactly.
 # With PATCH the game changes between its two runs as a patched game would: the files of
@@ -102,6 +104,7 @@ function(run_and_check expected_file)
     set(failed TRUE PARENT_SCOPE)
   endif()
 
+  set(expected_errors "")
   if(EXISTS ${GAME}/expected_stderr.txt)
     file(READ ${GAME}/expected_stderr.txt expected_errors)
     string(FIND "${errors}" "${expected_errors}" position)
@@ -109,6 +112,30 @@ function(run_and_check expected_file)
       message(SEND_ERROR "standard error lacks the text of expected_stderr.txt\n---- standard error ----\n${errors}----")
       set(failed TRUE PARENT_SCOPE)
     endif()
+  endif()
+  if(STDERR_LISTED)
+    # Line by line with string(FIND): a CMake list would split a line at its semicolons.
+    set(listed "\n${expected_errors}\n")
+    set(rest "${errors}")
+    while(NOT rest STREQUAL "")
+      string(FIND "${rest}" "\n" line_end)
+      if(line_end EQUAL -1)
+        set(line "${rest}")
+        set(rest "")
+      else()
+        string(SUBSTRING "${rest}" 0 ${line_end} line)
+        math(EXPR next "${line_end} + 1")
+        string(SUBSTRING "${rest}" ${next} -1 rest)
+      endif()
+      if(line STREQUAL "")
+        continue()
+      endif()
+      string(FIND "${listed}" "\n${line}\n" position)
+      if(position EQUAL -1)
+        message(SEND_ERROR "standard error holds a line that expected_stderr.txt does not list: ${line}")
+        set(failed TRUE PARENT_SCOPE)
+      endif()
+    endwhile()
   endif()
 endfunction()
 

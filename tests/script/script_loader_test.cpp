@@ -181,6 +181,35 @@ TEST_F(ScriptLoaderTest, RunsLuaBlocksAndKeepsThemWithoutTheirCode) {
                 ElementsAre("1 s.iet(5): [Lua] boom", "1 s.iet(6): else に対応する if が見つかりません。"));
 }
 
+TEST_F(ScriptLoaderTest, ACommentThatBeginsInsideALineOfTextIsNamedOnce) {
+    // Line by line: text with a ";" or "//" in it loses the rest of the line, its "@" too; comment
+    // lines of their own, comments after a tag or a click mark, and escaped markers are meant.
+    write("s.iet",
+          "[&linetag allow=0]\n"                      // 1
+          "; a comment line\n"                        // 2
+          "Wait; then go on.@\n"                      // 3
+          "[rp] ; after a tag\n"                      // 4
+          "Done.@ // after a click mark\n"            // 5
+          "See http://example.com for more.@\n"       // 6
+          "Semicolon\\; kept, slashes \\// kept.@\n"  // 7
+          "\t; a comment after a tab\n"               // 8
+          "Tabbed\t; note\n"                          // 9
+          "[r]text [l] then; rest [r]\n");            // 10
+    std::string name = "s.iet";
+    ASSERT_FALSE(loader_.loadScript(name));
+    const std::string tail =
+        " inside a line of text begins a comment: the rest of the line is not read, "
+        "any \"@\" or tag in it too (write ";
+    EXPECT_THAT(logTexts(), ElementsAre("2 s.iet(3): \";\"" + tail + "\"\\;\" to show it as text)",
+                                        "2 s.iet(6): \"//\"" + tail + "\"\\/\\/\" to show it as text)",
+                                        "2 s.iet(9): \";\"" + tail + "\"\\;\" to show it as text)",
+                                        "2 s.iet(10): \";\"" + tail + "\"\\;\" to show it as text)"));
+    // What the comments took is gone, as before: only the "@"s of lines 5 and 7 make blocks.
+    int clickWaits = 0;
+    for (const CScriptBlockView block : loader_.find("s.iet")->blocks) clickWaits += block.getName() == "@";
+    EXPECT_EQ(clickWaits, 2);
+}
+
 TEST_F(ScriptLoaderTest, LineTagsReadTagIniFromTheGameFolder) {
     write("s.iet", "face alice,24\n");
     std::string name = "s.iet";

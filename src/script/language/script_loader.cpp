@@ -80,7 +80,7 @@ CFileOrigin CScriptLoader::whereOpens(const std::string& name) const {
 
 bool CScriptLoader::readScript(std::shared_ptr<const std::string> bytes, int charset,
                                std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
-                               std::vector<std::string>& messages) {
+                               std::vector<std::string>& messages, std::vector<std::string>* warnings) {
     if (isCompiledScript(*bytes)) {
         std::vector<CScriptBlock> blocks;
         if (readCompiledScript(*bytes, blocks, out.labels)) return true;
@@ -94,6 +94,7 @@ bool CScriptLoader::readScript(std::shared_ptr<const std::string> bytes, int cha
     out.labels = std::move(parser.getLabels());
     out.lineTags = std::move(parser.getLineTags());
     messages = parser.getMessages();
+    if (warnings) *warnings = parser.getWarnings();
     return false;
 }
 
@@ -123,10 +124,11 @@ bool CScriptLoader::loadScript(std::string& name) {
 
     CScriptFile script;
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
     // "tag.ini" is read afresh for every text file, so edits to it reach the next load.
     auto settings = isCompiledScript(bytes) ? nullptr : CVelorinParser::readTagSettings();
     if (readScript(std::make_shared<const std::string>(std::move(bytes)), charset_, std::move(settings),
-                   script, messages)) {
+                   script, messages, &warnings)) {
         log(LOG_LEVEL_ERROR,
             key + platform::utf8ToGame(": コンパイル済みスクリプトが壊れているため、読み込めません。"));
         return true;
@@ -147,6 +149,7 @@ bool CScriptLoader::loadScript(std::string& name) {
     }
     scripts_.emplace(key, std::move(script));
     for (const std::string& message : messages) log(LOG_LEVEL_ERROR, key + message);
+    for (const std::string& warning : warnings) log(LOG_LEVEL_WARNING, key + warning);
     name = key;
     return false;
 }

@@ -67,12 +67,14 @@ public:
     void clear() { scripts_.clear(); }
 
     // One file's bytes as blocks and labels, without running Lua: compiled or parsed in `charset`
-    // with the given line-tag settings. Parser messages go to `messages`, each "(" line "): " text.
+    // with the given line-tag settings. Parser messages go to `messages`, each "(" line "): " text,
+    // and its warnings, in the same form, to `warnings` when given.
     // True when a compiled file is damaged.
     // The blocks keep their share of `bytes`.
     [[nodiscard]] static bool readScript(std::shared_ptr<const std::string> bytes, int charset,
                                          std::shared_ptr<const CIni> tagSettings, CScriptFile& out,
-                                         std::vector<std::string>& messages);
+                                         std::vector<std::string>& messages,
+                                         std::vector<std::string>* warnings = nullptr);
 
     // What loadScript(name) would read, chosen as it chooses: `name` the name that opens (the name
     // itself, or with ".iet" when only that opens; empty when neither does) and `file` what it opens,

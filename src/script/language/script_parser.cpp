@@ -52,6 +52,7 @@ void CScriptParser::onText(std::string_view) {}
 void CScriptParser::onLineEnd(const std::string&) {}
 void CScriptParser::onBlankLine() {}
 void CScriptParser::onOpenTag(OpenTag, std::string_view, int, int) {}
+void CScriptParser::onCommentInText(std::string_view, int) {}
 
 void CScriptParser::setClass(char c, uint8_t bit, bool on) {
     uint8_t& cls = class_[static_cast<unsigned char>(c)];
@@ -115,6 +116,7 @@ bool CScriptParser::skipBlanks(bool spaces, bool lineBreaks) {
                 }
                 if (p != cursor_) lineStart_ = 0;
                 cursor_ = p;
+                skippedLineComment_ = &marker;
                 matched = true;
                 break;
             }
@@ -354,7 +356,10 @@ void CScriptParser::parseText() {
         char c = *cursor_;
         if (isBlankStart(c, false, false)) {
             const char* before = cursor_;
+            skippedLineComment_ = nullptr;
             if (skipBlanks(false, false)) {
+                // Only after text: a comment after nothing but blanks (a tag's, a mark's) is meant.
+                if (skippedLineComment_ && !leading) onCommentInText(*skippedLineComment_, line_);
                 add(piece, before);
                 piece = cursor_;
                 continue;

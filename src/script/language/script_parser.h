@@ -116,6 +116,10 @@ protected:
     // last two drop the tag; nothing here changes what the scan reads.
     enum class OpenTag { kRunsIntoTag, kOpenAtEnd, kQuoteOpenAtEnd };
     virtual void onOpenTag(OpenTag how, std::string_view name, int line, int at);
+    // A line comment that begins after message text on the same line: `marker` ("//" or ";") on
+    // `line`. The rest of the line, its click marks and tags included, is a comment; a slip that is
+    // easy to make in prose, so the engine's parser points it out. Nothing here changes the scan.
+    virtual void onCommentInText(std::string_view marker, int line);
 
     // A command line after its prefix (0 for a line tag): the name, then comma-separated values.
     virtual void parseLine(char prefix);
@@ -181,6 +185,8 @@ protected:
     size_t plainLeadingSpaces_ = 0;
     // The tag being read, reused from tag to tag.
     CTagAttributes tagAttributes_;
+    // The marker of the last line comment skipBlanks passed over; parseText clears and reads it.
+    const std::string* skippedLineComment_ = nullptr;
     // Off, every attribute takes the general reading; tests turn it off to compare the two.
     bool simpleAttributes_ = true;
     // While on, the scan notes the line of the first unescaped opening bracket it passes over in

@@ -211,6 +211,19 @@ void CVelorinParser::onOpenTag(OpenTag how, std::string_view name, int line, int
     addErrorAt(line, text);
 }
 
+void CVelorinParser::onCommentInText(std::string_view marker, int line) {
+    // An inserted command is the author's settings, not a line of the script.
+    if (inserting_) return;
+    const std::string shown(marker);
+    std::string escaped;
+    for (const char c : marker) escaped += {'\\', c};
+    warnings_.push_back(
+        "(" + std::to_string(line) + "): \"" + shown +
+        "\" inside a line of text begins a comment: the rest of the line is not read, any \"@\" "
+        "or tag in it too (write \"" +
+        escaped + "\" to show it as text)");
+}
+
 void CVelorinParser::setTarget(int32_t block, int32_t target) {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, target);

@@ -58,6 +58,9 @@ public:
     Labels& getLabels() { return labels_; }
     // Each "(" line "): " message, in the game's character set.
     const std::vector<std::string>& getMessages() const { return messages_; }
+    // Lesser notes, for the warning level, in the same form: a comment that swallows the rest of a
+    // line of text.
+    const std::vector<std::string>& getWarnings() const { return warnings_; }
     // The line tags read, by line (not the "*" labels).
     LineTags& getLineTags() { return readLineTags_; }
 
@@ -76,6 +79,7 @@ protected:
     void onLineEnd(const std::string& lastChar) override;
     void onBlankLine() override;
     void onOpenTag(OpenTag how, std::string_view name, int line, int at) override;
+    void onCommentInText(std::string_view marker, int line) override;
     void parseLine(char prefix) override;
     // The "&" directives.
     virtual void onDirective(const std::string& name, const CScriptBlock::Attributes& attributes);
@@ -117,6 +121,7 @@ private:
     std::vector<uint32_t> order_;
     Labels labels_;
     std::vector<std::string> messages_;
+    std::vector<std::string> warnings_;
     LineTags readLineTags_;
     // The line the command being read began on.
     int32_t commandLine_ = 0;
