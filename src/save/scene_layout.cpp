@@ -83,6 +83,9 @@ constexpr CSceneRow kLayout[] = {
     {53, "sounds", "soundEffectRecords", SCENE_PLAIN, CHECK_RECORD_MAP},
     {28, "sounds", "bgmRecorded"},
     {29, "sounds", "bgmRecord", SCENE_WHEN_FLAG, CHECK_RECORD, "bgmRecorded"},
+    // The story's sound-end handlers: of sounds that still play, and of sounds that ended while the
+    // handler waited for the right-click routine to return.
+    {84, "events", "soundEndHandlers", SCENE_OPTIONAL, CHECK_HANDLERS},
     {65, "core", "keyConfig"},
     {30, "core", "variables", SCENE_PLAIN, CHECK_NONE, {}, true},
     {64, "messageLayers", "layeredMessageLayers"},
@@ -93,9 +96,10 @@ constexpr CSceneRow kLayout[] = {
 
 // The owners in the order a load rebuilds and finishes them: the message layers' pages before the
 // layer tree's records (a layered message layer exists before its properties are replayed), the
-// modes last (their end runs the out handlers of auto mode and skip once the screen stands).
-constexpr std::string_view kOwners[] = {"core",          "save",   "backlog", "fonts", "text",
-                                        "messageLayers", "layers", "sounds",  "modes"};
+// sound-end handlers after the sounds (a handler whose sound came back waits for it), the modes
+// last (their end runs the out handlers of auto mode and skip once the screen stands).
+constexpr std::string_view kOwners[] = {"core",          "save",   "backlog", "fonts",  "text",
+                                        "messageLayers", "layers", "sounds",  "events", "modes"};
 
 bool isFlagSet(const CSceneFields& fields, std::string_view flag) {
     const bool* set = fields.find<bool>(flag);

@@ -41,6 +41,8 @@ enum SCENE_CHECK : uint8_t {
     // A mode's handler block, the key handlers: their file is the game's, their handler safe.
     CHECK_HANDLER,
     CHECK_KEY_HANDLERS,
+    // A list of handler blocks (the sound-end handlers): each as a mode's handler block.
+    CHECK_HANDLERS,
     // Recorded tags per layer path or per message layer: the handlers and files they carry.
     CHECK_LAYER_RECORDS,
     CHECK_TEXT_RECORDS,

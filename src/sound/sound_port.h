@@ -27,6 +27,8 @@ public:
     // finishes playing; an id the set does not hold is ignored. A set that plays nothing never calls
     // it.
     virtual void setEndCallback(int, std::function<void()>) {}
+    // The end function the sound of that id keeps; empty for none or an id the set does not hold.
+    virtual std::function<void()> getEndCallback(int) { return {}; }
     // Forgets the end function of that sound; an id the set does not hold is ignored.
     virtual void clearEndCallback(int) {}
     // The volume every sound of the set is scaled by, in permille ("s.bgmvol", "s.sevol").

@@ -62,6 +62,15 @@ def main():
     # A voice of 200 ms whose end handler is set too early, under a misspelt id, and in time.
     write("said_sound_finish", "line.wav", tone(0.2, 300))
 
+    # A voiced page saved while its voice speaks and loaded again, with looping music behind it.
+    write("save_voice_page", "bgm.wav", tone(1.5, 262))
+    write("save_voice_page", "line.wav", tone(1.0, 300))
+    write("save_voice_page", "long.wav", tone(2.0, 250))
+
+    # A page voice that ends while the right-click menu is open, and the menu's own short voice.
+    write("rclick_voice_end", "line.wav", tone(1.0, 300))
+    write("rclick_voice_end", "click.wav", tone(0.2, 600))
+
     # Errors: a playable tune, 24-bit samples (no voice plays them) and a file that is no sound.
     write("sound_errors", "tune.wav", tone(0.5, 440))
     write("sound_errors", "deep.wav", b"".join(struct.pack("<i", s << 8)[:3] for s in range(-2000, 2000, 2)),

@@ -11,7 +11,6 @@
 #include "display/velorin_layer.h"
 #include "script/services/mode_services.h"
 #include "script/values/attribute_values.h"
-#include "sound/sound_port.h"
 
 namespace velorin {
 
@@ -83,11 +82,6 @@ std::shared_ptr<CLayerSet> findEventLayer(CStage* stage, const CScriptBlock& tag
     return stage->rootLayer->findLayer(tag.getAttribute("id"));
 }
 
-// The function a sound calls as it ends: the gate decides when the handler runs.
-std::function<void()> bindEvent(CEventTags& events, int type, bool penetration, const CScriptBlock& block) {
-    return [&events, type, penetration, block] { events.onLayerEvent(type, penetration, block, {}); };
-}
-
 // The function a layer calls for its event. A handler that has to wait its turn belongs to this
 // layer: once the layer is deleted, or another is made at its path, it no longer runs.
 std::function<void()> bindLayerEvent(CEventTags& events, CStage* stage,
@@ -122,21 +116,6 @@ void setLayerEventHandler(ITagContext& context, CEventTags* events, CStage* stag
         records->appendTag(tag.getAttribute("id"), tag);
 }
 
-// The set and id of the sound a "soundfinish" tag names: the current music without "id" (an id that
-// may name no sound), else the effect of that id; null when the effect table does not hold it.
-ISoundSet* findFinishingSound(CSoundSets* found, const CScriptBlock& tag, int& soundId) {
-    if (!found) return nullptr;
-    CSoundSets& sounds = *found;
-    if (!tag.hasAttribute("id")) {
-        soundId = sounds.musicId;
-        return sounds.bgm.get();
-    }
-    const int* effect = sounds.findEffect(tag.getAttribute("id"));
-    if (!effect) return nullptr;
-    soundId = *effect;
-    return sounds.se.get();
-}
-
 // The image layers a "lyevent" on `id` reaches (the layer itself, or every one below a container),
 // by the paths their records live under.
 std::vector<std::string> reachedImagePaths(CStage& stage, const std::string& id) {
@@ -164,6 +143,7 @@ void CEventTags::registerTags(CTagTable& table) {
 void CEventTags::onFrame() {
     clickHandledThisFrame_ = false;
     rolloverHandledThisFrame_ = false;
+    releaseHeldSoundEnds();
 }
 
 void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& handler,
@@ -198,19 +178,9 @@ void CEventTags::tagSeton(CScriptBlock& tag, bool replay) {
             context_.getModes().setPushHandler(key, isSwitchOn(tag, "keyrepeat"), tag);
             break;
         }
-        case EventFamily::SoundFinish: {
-            int soundId = 0;
-            ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId);
-            if (sounds) sounds->setEndCallback(soundId, bindEvent(*this, ILayer::EVENT_CLICK, true, tag));
-            // The handler goes with the sound that plays now, for that play only: set before its
-            // sound starts, or under a misspelt id, it never runs. A sound skipped is no mistake.
-            const bool playing = sounds && sounds->isPlaying(soundId) != 0;
-            if (tag.hasAttribute("id") && !playing && !context_.isSkipping())
-                context_.logAttribute(LOG_LEVEL_WARNING, tag, "id", tag.getAttribute("id"),
-                                      "names no sound that plays now; the handler belongs to the sound "
-                                      "playing when it is set, so set it after each sound it waits for");
+        case EventFamily::SoundFinish:
+            setSoundEndHandler(tag);
             break;
-        }
         case EventFamily::Engine:
             context_.getModes().setHandlerBlock(IModes::HANDLER(event->index), tag);
             break;
@@ -231,12 +201,9 @@ void CEventTags::tagDelon(CScriptBlock& tag, bool replay) {
             context_.getModes().erasePushHandler(key);
             break;
         }
-        case EventFamily::SoundFinish: {
-            int soundId = 0;
-            if (ISoundSet* sounds = findFinishingSound(findSoundSets(context_), tag, soundId))
-                sounds->clearEndCallback(soundId);
+        case EventFamily::SoundFinish:
+            clearSoundEndHandler(tag);
             break;
-        }
         case EventFamily::Engine:
             context_.getModes().setHandlerBlock(IModes::HANDLER(event->index), CScriptBlock());
             break;

@@ -105,6 +105,12 @@ void walkCode(Fields& staged, CCodeVisitor& visitor) {
             case CHECK_KEY_HANDLERS:
                 keepEntries<KeyHandlers>(staged, row.name, visitor, PLACE_HANDLER, "the key handlers");
                 break;
+            case CHECK_HANDLERS:
+                if (auto* handlers = staged.template find<std::vector<CScriptBlock>>(row.name))
+                    keepOnly(*handlers, [&](const CScriptBlock& block) {
+                        return visitor.block(block, PLACE_HANDLER, "the sound-end handlers");
+                    });
+                break;
             case CHECK_LAYER_RECORDS:
             case CHECK_TEXT_RECORDS:
                 if (auto* lists = staged.template find<TagLists>(row.name)) {

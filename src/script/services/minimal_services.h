@@ -42,6 +42,7 @@ public:
     bool stopsSkipAtUnread() const override { return false; }
     void stopCommandSkip() override {}
     bool isAvoidScreenShown() const override { return false; }
+    bool isInRightClickMode() const override { return false; }
     bool handleModeKeys() override { return false; }
     PASS handleRoleKeys(bool&) override { return PASS::NOTHING; }
     void runModalStatus(STATUS) override {}

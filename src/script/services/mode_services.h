@@ -47,6 +47,8 @@ public:
     // Command skip ends (its handler may move the position).
     virtual void stopCommandSkip() = 0;
     virtual bool isAvoidScreenShown() const = 0;
+    // The right-click routine runs in place of the story's wait (from its call until its return).
+    virtual bool isInRightClickMode() const = 0;
 
     // Before the status loop of a frame: the mouse cursor's idle hiding, and the keys that leave
     // auto mode and command skip, hold control skip and show or leave the avoid screen. True when

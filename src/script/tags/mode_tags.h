@@ -47,6 +47,7 @@ public:
     bool stopsSkipAtUnread() const override { return !skipUnread && commandSkip; }
     void stopCommandSkip() override { setCommandSkip(false, false); }
     bool isAvoidScreenShown() const override { return avoidScreenShown_; }
+    bool isInRightClickMode() const override { return inRightClickMode; }
     bool handleModeKeys() override;
     PASS handleRoleKeys(bool& done) override;
     void runModalStatus(STATUS status) override;

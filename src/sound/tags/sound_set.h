@@ -23,6 +23,7 @@ public:
     void setEndCallback(int id, std::function<void()> callback) override {
         manager_->setEndCallback(id, std::move(callback));
     }
+    std::function<void()> getEndCallback(int id) override { return manager_->getEndCallback(id); }
     void clearEndCallback(int id) override { manager_->clearEndCallback(id); }
     int getMasterVolume() const override { return manager_->getMasterVolume(); }
     void setMasterVolume(int volume) override { manager_->setMasterVolume(volume); }
