@@ -104,14 +104,20 @@ public:
     // moved the script and not one pass of it has run yet (two things of one frame, as a click that
     // stops auto mode and a layer's click) does it wait its turn behind that one, until the script
     // next waits: on top of it, it would run first and inside that handler's call, or jump from
-    // under it.
-    virtual void runHandler(const CScriptBlock& handler) = 0;
+    // under it. Switches' handlers keep the order of their switches: one set off while an earlier
+    // one still waits its turn waits behind it, even without a handler of its own. `showState`, when
+    // given, shows again the state this switch left (its status variable) as a handler that waited
+    // begins, so that each reads its own switch's state and the last leaves the mode's.
+    virtual void runHandler(const CScriptBlock& handler, std::function<void()> showState) = 0;
     // Runs the handler of something the player or the clock did (a layer event, a sound's or a
     // tween's end) as if it had come alone: now in statuses 0, 1, 3 and 4 unless an earlier handler
     // has not yet brought the script to a wait, else queued until the next wait (or the next
     // restoreStatus in the other statuses). `stillMeant`, when given, is asked before a queued
     // handler runs: false (the layer it was set on deleted or made anew since) drops it.
     virtual void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) = 0;
+    // A layer's click handler took this frame's click: it does not also end a click wait, which goes
+    // on where it was once the handler is done.
+    virtual void takeClick() = 0;
     // The files the macro lookup searches, in order.
     virtual std::vector<std::string>& getMacroFiles() = 0;
     // Puts the engine into the state of a freshly started game and loads the boot script (`reset`:

@@ -24,12 +24,20 @@ protected:
                "*queued\n[var name=x data=q]\n[stop]\n"
                "*wait\n[stop]\n*called\n[var name=y data=called]\n[return]\n"
                "*switched\n[var name=z data=switched]\n[stop]\n*unskip\n[skip allow=0]\n[stop]\n"
-               "*button\n[exec command=skip]\n[exec command=skip mode=0]\n[return]\n"}});
+               "*button\n[exec command=skip]\n[exec command=skip mode=0]\n[return]\n"
+               "*skipon\n[exec command=skip mode=1]\n[return]\n"}});
     }
     // A handler block that jumps to a label of handlers.iet; the jump is what the test sees.
     static CScriptBlock jumpTo(const std::string& label) {
         CScriptBlock block("seton", "file", "handlers.iet", 0);
         block.setAttribute("label", label);
+        return block;
+    }
+    // A handler block that appends WHAT and the command-skip variable, as it reads it, to "seen".
+    static CScriptBlock noteSkip(const std::string& what) {
+        CScriptBlock block("seton", "handler", "var", 0);
+        block.setAttribute("name", "seen");
+        block.setAttribute("data", "$seen + '" + what + "' + s.status.commandskip + ' '");
         return block;
     }
     // A handler block that runs one [var name=NAME data=DATA].
@@ -178,7 +186,7 @@ TEST_F(CoreStatusTest, ASwitchOfTheFrameOfAnotherHandlerRunsAfterItAndNotInsideI
     CScriptBlock click = jumpTo("called");
     click.setAttribute("call", "1");
     core->runOrQueueHandler(click, {});
-    core->runHandler(jumpTo("switched"));
+    core->runHandler(jumpTo("switched"), {});
     EXPECT_EQ(label(), "called");
     ASSERT_EQ(core->getCallStack().size(), 1u);
     ASSERT_EQ(core->getQueuedHandlers().size(), 1u);
@@ -231,6 +239,72 @@ TEST_F(CoreStatusTest, SwitchesSetOffByAHandlersOwnScriptRunTheirHandlersAtOnce)
     EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
     EXPECT_THAT(core->getCallStack(), IsEmpty());
     EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+}
+
+TEST_F(CoreStatusTest, AButtonThatSwitchesItsModeOnAgainRunsItsInHandlerAfterTheClicksOutHandler) {
+    ASSERT_FALSE(core->jump("handlers.iet", "wait"));
+    frame();
+    editModes([](CModeSceneState& saved) {
+        saved.readTracking = false;
+        saved.commandSkip = true;
+    });
+    core->getVariables().setInt("s.status.commandskip", 1);
+    struct Case {
+        const char* name;
+        bool outHandler;
+        bool inHandler;
+        const char* seen;
+    };
+    // Without a handler of its own a switch still keeps its turn, so that the variable ends as the
+    // mode is.
+    const Case cases[] = {
+        {"both", true, true, "out0 in1 "},
+        {"out only", true, false, "out0 "},
+        {"in only", false, true, "in1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modes().setCommandSkip(true, true);
+        modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPIN, c.inHandler ? noteSkip("in") : CScriptBlock());
+        modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPOUT,
+                                c.outHandler ? noteSkip("out") : CScriptBlock());
+        core->getVariables().setString("seen", "");
+        // One click presses the skip button, whose routine switches skip on, and stops skip: the
+        // stop comes first, so its handler does, though it waits behind the button's call.
+        CScriptBlock button = jumpTo("skipon");
+        button.setAttribute("call", "1");
+        core->runOrQueueHandler(button, {});
+        modes().setCommandSkip(false, false);
+        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_EQ(core->getVariables().getString("seen"), c.seen);
+        EXPECT_TRUE(modes().getSceneState().commandSkip);
+        EXPECT_EQ(core->getVariables().getInt("s.status.commandskip"), 1);
+        EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+        EXPECT_THAT(core->getCallStack(), IsEmpty());
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+    }
+}
+
+TEST_F(CoreStatusTest, AClickHeldBackUnderTheHiddenScreenRunsBeforeTheHideoutHandlerAfterAModesHandler) {
+    ASSERT_FALSE(core->jump("handlers.iet", "wait"));
+    frame();
+    core->setStatus(CVelorin::STATUS_HIDE);
+    frame();
+    // Under the hidden screen a click stops a mode, whose handler runs there and comes back, and
+    // presses a button, which waits for the screen to close.
+    modes().setCommandSkip(true, true);
+    modes().setHandlerBlock(IModes::HANDLER_COMMANDSKIPOUT, setVar("out", "1"));
+    modes().setCommandSkip(false, false);
+    core->runOrQueueHandler(setVar("last", "click"), {});
+    frame();
+    ASSERT_EQ(status(), CVelorin::STATUS_HIDE);
+    EXPECT_EQ(core->getVariables().getInt("out"), 1);
+    modes().setHandlerBlock(IModes::HANDLER_HIDEOUT, setVar("last", "hideout"));
+    core->restoreStatus();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(core->getVariables().getString("last"), "hideout");
+    EXPECT_THAT(core->getQueuedHandlers(), IsEmpty());
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
 }
 
 TEST_F(CoreStatusTest, AQueuedHandlerWhoseLayerIsGoneDoesNotRun) {

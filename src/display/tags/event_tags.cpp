@@ -158,6 +158,8 @@ void CEventTags::onLayerEvent(int kind, bool penetration, const CScriptBlock& ha
             if (*handled) return;
             *handled = true;
         }
+        // The click is this layer's; one through it (penetration) also reaches the page.
+        if (kind == ILayer::EVENT_CLICK) context_.takeClick();
     }
     context_.runOrQueueHandler(handler, std::move(stillMeant));
 }

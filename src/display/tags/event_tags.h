@@ -40,8 +40,9 @@ public:
     void onFrame() override;
 
     // A layer event (an ILayer::EVENT_TYPE), a sound's end or a tween's end: nothing while the avoid
-    // screen shows; without penetration only the first click (rollover) handler of a frame runs; the
-    // handler runs now or in turn (ITagContext::runOrQueueHandler, which asks `stillMeant`, when
+    // screen shows; without penetration only the first click (rollover) handler of a frame runs,
+    // and the click it runs for is taken from a click wait (ITagContext::takeClick); the handler
+    // runs now or in turn (ITagContext::runOrQueueHandler, which asks `stillMeant`, when
     // given, whether the layer it belongs to is still there).
     void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler,
                       std::function<bool()> stillMeant);

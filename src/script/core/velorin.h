@@ -135,13 +135,15 @@ public:
     // False when the handler ran; true for an empty block or a failed jump or call.
     bool runHandlerNow(const CScriptBlock& handler) override;
     // A switch's or a link's handler: now, unless another handler has just moved the script and
-    // none of it has run yet; then in turn behind it, as a queued event handler.
-    void runHandler(const CScriptBlock& handler) override;
+    // none of it has run yet, or an earlier switch's handler still waits; then in turn behind it,
+    // as a queued event handler.
+    void runHandler(const CScriptBlock& handler, std::function<void()> showState) override;
     // A layer event's, sound end's or tween end's handler: it runs now in statuses 0, 1, 3 and 4,
     // and is queued until the next restoreStatus otherwise. One that comes while an earlier one has
     // not yet reached a wait is queued behind it and runs when the script waits again, unless
     // `stillMeant` then says its layer is gone.
     void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) override;
+    void takeClick() override { clickTaken = true; }
     // The current message layer's click-wait glyph (its page glyph when a page clear comes next).
     void showClickGlyph();
     void hideClickGlyph();
@@ -249,10 +251,14 @@ public:
     // The Lua function an event calls; empty for none.
     const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
     // An event handler waiting for the status to come back or the script to wait, with what says
-    // whether the layer it was set on is still there (empty: it has none).
+    // whether the layer it was set on is still there (empty: it has none). A switch's handler
+    // carries what shows the state its switch left, and may have no block when it only keeps that
+    // state's turn.
     struct CQueuedHandler {
         CScriptBlock block;
         std::function<bool()> stillMeant;
+        std::function<void()> showState = {};
+        bool fromSwitch = false;
     };
     const std::deque<CQueuedHandler>& getQueuedHandlers() const { return position.queuedHandlers; }
 
@@ -371,6 +377,8 @@ private:
     std::string runningTagName;
     std::map<std::string, std::set<int32_t>> readMarks;
     bool currentBlockRead = false;
+    // A layer's click handler took the click of this frame (takeClick).
+    bool clickTaken = false;
     CScriptPosition position;
     int32_t debugSkipTarget = 0;
     CEngineLog engineLog;

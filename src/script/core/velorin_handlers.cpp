@@ -1,5 +1,7 @@
 // CVelorin: handler runs and the handlers of events, the click-wait glyph, and the ends of the
 // text-taking windows and of a transition.
+#include <algorithm>
+
 #include "foundation/text.h"
 #include "script/core/velorin.h"
 #include "script/values/attribute_values.h"
@@ -56,14 +58,20 @@ void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
         setOn.c_str(), texts.placeNotFound.c_str());
 }
 
-void CVelorin::runHandler(const CScriptBlock& handler) {
-    if (handler.getName().empty()) return;
+void CVelorin::runHandler(const CScriptBlock& handler, std::function<void()> showState) {
     // A switch set off by the script runs where the script set it off, inside whatever handler
     // that script belongs to. One set off beside another handler of the frame (a click that stops
     // auto mode and the click's own handler, a screen left and the click held back behind it)
     // would run first, inside that handler's call, or jump from under it and lose it.
-    if (position.handlerUnstarted) {
-        position.queuedHandlers.push_back({handler, {}});
+    // Switches keep their order all the same: the button's macro that switches the mode on again
+    // runs the in handler behind the click's out handler still waiting, not before it. A switch
+    // without a handler waits too when it has a state to show, or the earlier handler would leave
+    // the mode's variable at its own state.
+    const bool behindSwitch = std::any_of(position.queuedHandlers.begin(), position.queuedHandlers.end(),
+                                          [](const CQueuedHandler& queued) { return queued.fromSwitch; });
+    if (handler.getName().empty() && !(behindSwitch && showState)) return;
+    if (position.handlerUnstarted || behindSwitch) {
+        position.queuedHandlers.push_back({handler, {}, std::move(showState), true});
         return;
     }
     (void)runHandlerNow(handler);
@@ -97,6 +105,7 @@ void CVelorin::runQueuedHandler() {
         // A tap's rollover comes after its click's label has made the next screen: the button of
         // that name there is another, which the pointer never reached.
         if (queued.stillMeant && !queued.stillMeant()) continue;
+        if (queued.showState) queued.showState();
         runHandlerNow(queued.block);
     }
 }

@@ -29,6 +29,7 @@ void CVelorin::update(uint32_t time) {
         input->update(now);
     }
     // Layer events raised in the stage's pass see the handled flags of this pass only.
+    clickTaken = false;
     stage->update();
     for (const std::unique_ptr<ITagModule>& module : modules) module->onFrame();
     ports.sounds->getSets().update();
@@ -81,6 +82,10 @@ void CVelorin::runStatusLoop() {
                 break;
             case STATUS_HIDE:
             case STATUS_BACKLOG:
+                // The screen is back at its own status: what a handler run under it moved (auto mode
+                // stopped by a click on the hidden screen) is done, and the clicks held back until
+                // it closes run first as it does, before the out handler.
+                position.handlerRunning = false;
                 ports.modes->runModalStatus(status);
                 done = true;
                 break;
@@ -209,7 +214,8 @@ bool CVelorin::runWaitingPass(bool& done) {
 
     IMessageLayer* layer = stage->getCurrentMessageLayer();
     if (status == STATUS_CLICK_WAIT) {
-        if (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping()) {
+        // A click a button took is the button's: the page waits on (its voice plays on).
+        if ((keyConfig->isDecide(KEY_ROLE_CLICK) && !clickTaken) || isSkipping()) {
             if (!layer || layer->areTweensDone()) {
                 setStatus(STATUS_RUN);
                 return true;

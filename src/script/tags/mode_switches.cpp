@@ -58,17 +58,15 @@ void CModeTags::setAutomode(bool on, bool force) {
         if (indicator.shown && !indicator.layer.empty()) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(true);
         }
-        context_.getVariables().setInt("s.status.automode", 1);
-        runModeHandler(HANDLER_AUTOMODEIN);
+        runSwitchHandler(HANDLER_AUTOMODEIN, "s.status.automode", true);
     } else {
         if (!indicator.layer.empty()) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(false);
         }
-        context_.getVariables().setInt("s.status.automode", 0);
         // A pending auto-mode advance is dropped; a timed wait keeps its deadline.
         CCaret& caret = context_.getCaret();
         if (!caret.isWaiting()) caret.waitDeadline = 0;
-        runModeHandler(HANDLER_AUTOMODEOUT);
+        runSwitchHandler(HANDLER_AUTOMODEOUT, "s.status.automode", false);
     }
 }
 
@@ -84,19 +82,23 @@ void CModeTags::setCommandSkip(bool on, bool force) {
     if (on && !force && !skipAllowed) return;
     if (on == commandSkip) return;
     commandSkip = on;
-    context_.getVariables().setInt("s.status.commandskip", on ? 1 : 0);
-    runModeHandler(on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT);
+    runSwitchHandler(on ? HANDLER_COMMANDSKIPIN : HANDLER_COMMANDSKIPOUT, "s.status.commandskip", on);
 }
 
 void CModeTags::setControlSkip(bool on, bool force) {
     if (on && !force && !skipAllowed) return;
     if (on == controlSkip) return;
     controlSkip = on;
-    context_.getVariables().setInt("s.status.controlskip", on ? 1 : 0);
-    runModeHandler(on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT);
+    runSwitchHandler(on ? HANDLER_CONTROLSKIPIN : HANDLER_CONTROLSKIPOUT, "s.status.controlskip", on);
 }
 
-void CModeTags::runModeHandler(HANDLER slot) { context_.runHandler(handlerBlocks[slot]); }
+void CModeTags::runModeHandler(HANDLER slot) { context_.runHandler(handlerBlocks[slot], {}); }
+
+void CModeTags::runSwitchHandler(HANDLER slot, const char* variable, bool on) {
+    auto showState = [this, variable, on] { context_.getVariables().setInt(variable, on ? 1 : 0); };
+    showState();
+    context_.runHandler(handlerBlocks[slot], showState);
+}
 
 void CModeTags::hideLayerFaded(const std::string& path) {
     auto layer = context_.getStage().findLayer(path);

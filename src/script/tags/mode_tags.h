@@ -123,6 +123,9 @@ private:
     // The handler of a mode switched on or off, or of a modal screen left: at the switch
     // (ITagContext::runHandler).
     void runModeHandler(HANDLER slot);
+    // A mode switched: its status variable shows the new state (`on`), now and again as its
+    // handler begins should that handler wait its turn; then the handler runs.
+    void runSwitchHandler(HANDLER slot, const char* variable, bool on);
     void enterHideMode();
     void leaveHideMode();
     bool enterBacklog();

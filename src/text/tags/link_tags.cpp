@@ -35,7 +35,7 @@ void CLinkTags::tagLink(CScriptBlock& tag, bool replay) {
         // The click is seen inside the stage's update pass; the script moves once that pass is
         // over, or, when a layer's handler of the same frame has moved it first, after that one.
         layer->beginLink([&context, handler = tag] {
-            context.defer([&context, handler] { context.runHandler(handler); });
+            context.defer([&context, handler] { context.runHandler(handler, {}); });
         });
     }
     if (!replay) recordTextTag(context_, tag);
