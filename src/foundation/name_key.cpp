@@ -1,7 +1,5 @@
 #include "foundation/name_key.h"
 
-#include <algorithm>
-
 #include "foundation/text.h"
 #include "platform/system/charset.h"
 
@@ -24,14 +22,31 @@ std::string canonicalCharacter(std::string_view character, int charset) {
     return back;
 }
 
-// The length of the character that starts at `at`: a lead byte and its trail, cut short at the end.
-size_t characterLength(std::string_view name, size_t at, int charset) {
-    int trail = 0;
-    if (!isLeadByte(static_cast<unsigned char>(name[at]), &trail, charset) || trail <= 0) return 1;
-    return std::min(name.size() - at, static_cast<size_t>(trail) + 1);
+// Whether `c` may follow a lead byte inside one character of the charset.
+bool isTrailByte(unsigned char c, int charset) {
+    switch (charset) {
+        case kCharsetShiftJis:
+            return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfc);
+        case kCharsetEucJp:
+            return c >= 0xa1 && c <= 0xfe;
+        case kCharsetUtf8:
+            return c >= 0x80 && c <= 0xbf;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
+
+size_t nameCharacterLength(std::string_view name, size_t at, int charset) {
+    int trail = 0;
+    if (at >= name.size() || !isLeadByte(static_cast<unsigned char>(name[at]), &trail, charset)) return 1;
+    size_t length = 1;
+    while (length <= static_cast<size_t>(trail) && at + length < name.size() &&
+           isTrailByte(static_cast<unsigned char>(name[at + length]), charset))
+        ++length;
+    return length;
+}
 
 std::string nameKey(std::string_view name, int charset) {
     std::string out;
@@ -41,7 +56,7 @@ std::string nameKey(std::string_view name, int charset) {
     singles.reserve(name.size());
     for (size_t i = 0; i < name.size();) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        const size_t length = characterLength(name, i, charset);
+        const size_t length = nameCharacterLength(name, i, charset);
         if (length > 1) {
             const std::string character = canonicalCharacter(name.substr(i, length), charset);
             out.append(character);
@@ -69,7 +84,7 @@ std::string nameKey(std::string_view name) { return nameKey(name, platform::game
 std::vector<std::string> nameLevels(std::string_view name, int charset) {
     std::vector<std::string> levels(1);
     for (size_t i = 0; i < name.size();) {
-        const size_t length = characterLength(name, i, charset);
+        const size_t length = nameCharacterLength(name, i, charset);
         if (length == 1 && (name[i] == '\\' || name[i] == '/')) {
             levels.emplace_back();
         } else {

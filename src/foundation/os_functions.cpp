@@ -6,7 +6,7 @@
 #include <map>
 
 #include "foundation/dynamic_variables.h"
-#include "foundation/text.h"
+#include "foundation/name_key.h"
 #include "platform/files/fs.h"
 #include "platform/files/known_folders.h"
 #include "platform/fonts/fonts.h"
@@ -26,16 +26,12 @@ std::size_t createLevels(const std::string& path) {
     const int kind = platform::gameCharset();
     std::size_t last = std::string::npos;
     for (std::size_t i = 0; i < path.size();) {
-        int trail = 0;
-        if (isLeadByte(static_cast<unsigned char>(path[i]), &trail, kind)) {
-            i += 1 + static_cast<std::size_t>(trail);
-            continue;
-        }
-        if (path[i] == '\\' && i > 0) {
+        const std::size_t length = nameCharacterLength(path, i, kind);
+        if (length == 1 && path[i] == '\\' && i > 0) {
             (void)platform::createDirectory(path.substr(0, i));
             last = i;
         }
-        ++i;
+        i += length;
     }
     return last;
 }

@@ -2,19 +2,14 @@
 
 #include <cctype>
 
+#include "foundation/name_key.h"
 #include "foundation/text.h"
 
 namespace velorin {
 
 bool CFont::namesFontFile(const std::string& face, int32_t encoding) {
-    for (size_t at = 0; at < face.size(); ++at) {
-        int trail = 0;
-        if (isLeadByte(static_cast<unsigned char>(face[at]), &trail, encoding)) {
-            at += static_cast<size_t>(trail);
-        } else if (face[at] == '/' || face[at] == '\\') {
-            return true;
-        }
-    }
+    // Split as the file system takes a name, so a stray lead byte hides no separator.
+    if (nameLevels(face, encoding).size() > 1) return true;
     // The '.' is no byte of a multibyte character, so the letters after it are letters.
     const size_t dot = face.rfind('.');
     if (dot == std::string::npos) return false;

@@ -13,7 +13,9 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_writer.h"
+#include "foundation/text.h"
 #include "platform/files/fs.h"
+#include "platform/system/charset.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
@@ -46,6 +48,7 @@ protected:
         CDynamicVariables::getInstance().set("ApplicationPath", gamePath + "\\velorin");
     }
     void TearDown() override {
+        platform::setGameCharset(kCharsetShiftJis);
         CDynamicVariables::releaseInstance();
         clearPackCaches();
         rootPackPath = "root.pfs";
@@ -250,6 +253,61 @@ TEST_F(FileGuardTest, ExecutableObjectsAreNeverReplaced) {
                                      {"elves.txt", nullptr},
                                      {"m.txt", nullptr},
                                      {"new.bin", nullptr}});
+}
+
+// In a UTF-8 game a byte from F0 to FF announces trail bytes that need not follow it. The file system
+// takes the letters, dots and separators after it as what they are, and so does the guard: a name
+// that is code once its letters fold or its last level is split off is refused with the usual reason,
+// and any other lands in the save folder under the name the file system gives it, which is no code.
+TEST_F(FileGuardTest, AStrayUtf8LeadByteHidesNoCodeName) {
+    struct Utf8Case {
+        std::string name;
+        const char* why;       // words of the refusal; null when written
+        const char* relative;  // below the save folder, when written
+    };
+    const std::vector<Utf8Case> cases = {
+        // As the fuzzer found them: a library once folded, and ".ini" in a folder of the save folder.
+        {"C\xff\xff.dlL.", "plug-ins", nullptr},
+        {"\xff\xff/.ini/", ".ini", nullptr},
+        {"\xfd/x.IET", ".iet", nullptr},
+        {"x\xfd/y.LUA", ".lua", nullptr},
+        {"\xf0.SO", "plug-ins", nullptr},
+        {"\xf8lib.So.1", "plug-ins", nullptr},
+        {"\xfe\\\xff.PFS", "packs", nullptr},
+        {"\xfc.X.001", "patch volumes", nullptr},
+        {"a\xfc.IET\\", ".iet", nullptr},
+        {"\xff/main.IET/.", ".iet", nullptr},
+        // A whole four-byte character and one cut short.
+        {"\xf0\x9f\x98\x80.IET", ".iet", nullptr},
+        {"\xf0\x9f.Ini", ".ini", nullptr},
+        // No code by any spelling: on this file system a trailing dot is part of the name.
+        {"\xffx.IET.", nullptr, "\xffx.IET."},
+        {"\xfd/x.txt", nullptr, "\xfd/x.txt"},
+        {"\xf0\x9f\x98\x80.png", nullptr, "\xf0\x9f\x98\x80.png"},
+    };
+    platform::setGameCharset(kCharsetUtf8);
+    TempDir elsewhere;
+    const std::string apart = platform::toEnginePath(elsewhere.path().string());
+    for (const CFileRoots& roots : {CFileRoots{gamePath, "save"}, CFileRoots{gamePath, apart}}) {
+        const std::filesystem::path folder = roots.save == "save" ? game.path() / "save" : elsewhere.path();
+        for (const Utf8Case& c : cases) {
+            SCOPED_TRACE(roots.save + refusalNote(c.name, ""));
+            const char* why = nullptr;
+            const std::optional<platform::CGuardedPath> path = CFileGuard::writePath(roots, c.name, &why);
+            if (c.why) {
+                EXPECT_FALSE(path);
+                ASSERT_NE(why, nullptr);
+                EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+                continue;
+            }
+            ASSERT_TRUE(path) << why;
+            EXPECT_EQ(path->relative(), c.relative);
+            std::string error;
+            ASSERT_TRUE(platform::createParentDirectories(*path).ok());
+            ASSERT_TRUE(platform::replaceFile(*path, {"copy"}, error).ok()) << error;
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder / c.relative));
+        }
+    }
 }
 
 // A read takes game data (a path inside the game) or a file of the save folder: named with the

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/text.h"
 
 namespace velorin {
@@ -34,9 +37,48 @@ TEST(NameKeyTest, FoldsLettersAndSeparatorsOfSingleBytesOnly) {
         {"Dir/\xe3\x82\xbd.IET", kCharsetUtf8, "dir\\\xe3\x82\xbd.iet"},
         // A lead byte cut off at the end is kept as it is.
         {"x\x83", kCharsetShiftJis, "x\x83"},
+        // A lead byte followed by no trail byte of its charset is a byte of its own: what follows
+        // folds and splits as the file system takes it. In UTF-8 that is every ASCII byte after a
+        // lead from F0 to FF, which announces up to 7 trail bytes.
+        {"C\xff\xff.dlL.", kCharsetUtf8, "c\xff\xff.dll."},
+        {"\xfd/X.IET", kCharsetUtf8, "\xfd\\x.iet"},
+        {"\xf0\x9f.SO", kCharsetUtf8, "\xf0\x9f.so"},
+        {"\xf4\x8f\xbf\xbf.IET", kCharsetUtf8, "\xf4\x8f\xbf\xbf.iet"},
+        {"\xe3\x82\xbd\xbd.IET", kCharsetUtf8, "\xe3\x82\xbd\xbd.iet"},
+        {"\xff/", kCharsetUtf8, "\xff"},
+        // An EUC-JP trail byte is 0xA1..0xFE, never ASCII.
+        {"\xa4\xa2.IET", kCharsetEucJp, "\xa4\xa2.iet"},
+        {"\xa4/X.IET", kCharsetEucJp, "\xa4\\x.iet"},
+        // A Shift_JIS lead byte before a byte that is no trail ('/' and '.' are none).
+        {"\x83/X", kCharsetShiftJis, "\x83\\x"},
         {"", kCharsetShiftJis, ""},
     };
     for (const KeyCase& c : cases) EXPECT_EQ(nameKey(c.name, c.charset), c.key) << c.name;
+}
+
+// A separator splits wherever it is a character of its own: never as a Shift_JIS trail byte, always in
+// UTF-8, whatever lead byte stands before it.
+TEST(NameKeyTest, LevelsSplitAtSeparatorsThatAreCharacters) {
+    struct LevelCase {
+        const char* name;
+        int charset;
+        std::vector<std::string> levels;
+    };
+    const LevelCase cases[] = {
+        {"a//b", kCharsetShiftJis, {"a", "", "b"}},
+        {"\x83\x5c\\x", kCharsetShiftJis, {"\x83\x5c", "x"}},
+        {"\x83/x", kCharsetShiftJis, {"\x83", "x"}},
+        {"\xff\xff/.ini/", kCharsetUtf8, {"\xff\xff", ".ini", ""}},
+        {"x\xfd/y.LUA", kCharsetUtf8, {"x\xfd", "y.LUA"}},
+        {"\xe3\x82\xbd/x", kCharsetUtf8, {"\xe3\x82\xbd", "x"}},
+        {"\xa4\xa2\\\xa4/x", kCharsetEucJp, {"\xa4\xa2", "\xa4", "x"}},
+    };
+    for (const LevelCase& c : cases) EXPECT_EQ(nameLevels(c.name, c.charset), c.levels) << c.name;
+    // Text keeps its own scan: there a UTF-8 lead byte announces its trail bytes, whatever they are.
+    int trail = 0;
+    EXPECT_TRUE(isLeadByte(0xff, &trail, kCharsetUtf8));
+    EXPECT_EQ(trail, 7);
+    EXPECT_EQ(getCharBytePosition("\xff\xff/.ini", 2, kCharsetUtf8), 3);
 }
 
 // Names that a byte-wise folding would merge stay apart.

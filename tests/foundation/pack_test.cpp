@@ -13,6 +13,8 @@
 #include "foundation/pack_key.h"
 #include "foundation/pack_writer.h"
 #include "foundation/serializer.h"
+#include "foundation/text.h"
+#include "platform/system/charset.h"
 #include "support/temp_dir.h"
 
 namespace velorin {
@@ -45,6 +47,7 @@ protected:
         rootPackPath = "root.pfs";
     }
     ~PackTest() override {
+        platform::setGameCharset(kCharsetShiftJis);
         clearPackCaches();
         rootPackPath = "root.pfs";
     }
@@ -194,6 +197,18 @@ TEST_F(PackTest, PackNamedWithoutExtensionAndPathSeparators) {
     EXPECT_EQ(readAll(f), "ogg bytes");
     ASSERT_FALSE(f.open("voice\\a\\b.ogg"));
     EXPECT_EQ(f.getPath(), "voice\\a\\b.ogg");
+}
+
+// A folder pack is found by the name's folders as characters of the game's charset: a Shift_JIS
+// character ending in 0x5C (its pack on disk is in UTF-8) ends no folder, and in UTF-8 a lead byte
+// followed by no continuation byte hides no separator.
+TEST_F(PackTest, FolderPacksAreFoundByTheNamesCharacters) {
+    write("\xe3\x82\xbd.pfs", {{"a.ogg", "sjis"}});
+    EXPECT_EQ(contents("\x83\x5c\\a.ogg"), "sjis");
+    EXPECT_EQ(contents("\x83\x5c/a.ogg"), "sjis");
+    platform::setGameCharset(kCharsetUtf8);
+    write("\xe3.pfs", {{"x.ogg", "utf-8"}});
+    EXPECT_EQ(contents("\xe3/x.ogg"), "utf-8");
 }
 
 TEST_F(PackTest, PatchVolumesOverrideInNumberOrder) {
