@@ -19,6 +19,11 @@
 namespace velorin::testing {
 namespace {
 
+// What a computed module's refusal tells the maker to do: what counts as naming a module.
+constexpr const char* kNameTheModule =
+    "name the module as written: module=NAME in a callnative tag (of a script or a Lua tag table), or its "
+    "file's name with the ending (NAME.so) in a script or the Lua code";
+
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -271,11 +276,12 @@ TEST_F(SystemTags, ComputedModulesLoadOnlyWhenTheGameNamesThem) {
         EXPECT_EQ(core->getVariables().getString(name), answer) << name;
     EXPECT_THAT(log,
                 Contains("main.iet(5): [callnative] module=\"fx\" came from variables and names a module "
-                         "the game never names; not run: write the module's name in a script of the game"));
+                         "the game never names; not run: " +
+                         std::string(kNameTheModule)));
     EXPECT_THAT(log,
                 Contains("main.iet(8): [tag] data=\"callnative,module,fx,method,echo,param,e,result,r5\" "
-                         "came from variables and names a module the game never names; not run: write the "
-                         "module's name in a script of the game"));
+                         "came from variables and names a module the game never names; not run: " +
+                         std::string(kNameTheModule)));
     EXPECT_EQ(
         std::count_if(log.begin(), log.end(),
                       [](const std::string& line) { return line.find("not run") != std::string::npos; }),

@@ -1400,15 +1400,17 @@ protected:
         HostileSaveTest::adjustServices(services);
         services.scriptFiles = std::make_shared<CVelorinPackFileFactory>();
     }
-    // Lays out the game afresh: its main script, the files beside it (each a name and its bytes, or
-    // a built file to copy when the bytes name one) and its root pack; then boots it.
+    // Lays out the game afresh: its main script (none: the pack holds it), the files beside it (each a name
+    // and its bytes, or a built file to copy when the bytes name one) and its root pack; then boots it.
     void layGame(const std::string& main, const std::vector<std::pair<std::string, std::string>>& disk,
                  const std::vector<testing::PackEntry>& pack) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             std::filesystem::remove_all(entry.path());
         std::filesystem::remove(marker());
-        std::ofstream(dir.path() / "main.iet", std::ios::binary) << main;
+        // A game whose main script lies in its root pack has none on disk.
+        if (!main.empty()) std::ofstream(dir.path() / "main.iet", std::ios::binary) << main;
         for (const auto& [name, bytes] : disk) {
+            std::filesystem::create_directories((dir.path() / name).parent_path());
             if (std::filesystem::path(bytes).is_absolute()) {
                 std::filesystem::copy_file(bytes, dir.path() / name);
             } else {
@@ -1471,7 +1473,7 @@ const char* const kDiskGame =
     "[var name=t.after data=1]\n[stop]\n"
     "*plug\n[callnative module=plug method=echo param=hi result=f.answer]\n"
     "[var name=t.after data=1]\n[stop]\n"
-    "[lua]\nlocal shipped = \"addon.lua\"\n"
+    "[lua]\nlocal shipped = \"addon.lua\"\nlocal heading = {\"caption\", data = \"title\"}\n"
     "function addon(self) self:include(self:var(\"f.addon\")) end\n[/lua]\n";
 constexpr const char* kOwnChapter = "[var name=t.chapter data=1]\n[stop]\n";
 constexpr const char* kOwnAddon = "addon_ran = 1\n";
@@ -1547,6 +1549,13 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
          "f.m",
          "PLUG",
          "[callnative] module=\"PLUG\" loads a file that none of the game's own module names loads"},
+        {"an ordinary string of the game's Lua as a module",
+         {{"plug.so", plugin}, {"title.so", stranger}},
+         {},
+         "native",
+         "f.m",
+         "title",
+         "[callnative] module=\"title\" came from variables and names a module the game never names"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1565,6 +1574,169 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
         EXPECT_EQ(value("t.evil"), "<none>");
         EXPECT_FALSE(luaGlobalSet("marker"));
         EXPECT_FALSE(std::filesystem::exists(marker()));
+    }
+}
+
+// What a stranger hands over to run: it sets a variable, a Lua global and, through the system,
+// leaves a marker file.
+std::string strangerCode(const std::filesystem::path& marker, bool lua) {
+    const std::string run = "marker = 1\nos.execute('touch \"" + marker.string() + "\"')\n";
+    return lua ? run : "[var name=t.evil data=1]\n[lua]\n" + run + "[/lua]\n[stop]\n";
+}
+
+// A pack a player copies beside the saves answers names the game never writes (a folder pack for
+// "dlc/...", the root pack of a game that has none): a save's position or a computed name that
+// reaches its entry is refused with one line, as the same file on disk is, and nothing of it runs.
+TEST_F(HostileDiskGameTest, APackBesideTheSavesRunsNothingTheGameDoesNotName) {
+    struct Case {
+        const char* name;
+        // The pack handed over, and its one entry.
+        const char* pack;
+        const char* entry;
+        const char* label;
+        const char* variable;
+        const char* text;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a save's position in a folder pack", "dlc.pfs", "evil.iet", "", "", "dlc/evil.iet",
+         "the scene names the script \"dlc/evil.iet\" in the script position, which is named by none of the "
+         "game's scripts"},
+        {"a computed jump into a folder pack", "dlc.pfs", "evil.iet", "jump", "f.ch", "dlc/evil.iet",
+         "[jump] file=\"dlc/evil.iet\" came from variables and is named by none of the game's scripts"},
+        {"a save's position in a root pack", "root.pfs", "evil.iet", "", "", "evil.iet",
+         "the scene names the script \"evil.iet\" in the script position, which is named by none of the "
+         "game's scripts"},
+        {"a computed jump into a root pack", "root.pfs", "evil.iet", "jump", "f.ch", "evil.iet",
+         "[jump] file=\"evil.iet\" came from variables and is named by none of the game's scripts"},
+        {"a computed include from a folder pack", "dlc.pfs", "evil.lua", "addon", "f.addon", "dlc/evil.lua",
+         "[Lua] include=\"dlc/evil.lua\" came from variables and is named by none of the game's scripts "
+         "and Lua code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool lua = std::string(c.entry).find(".lua") != std::string::npos;
+        layGame(kDiskGame, {{c.pack, testing::buildPack({{c.entry, strangerCode(marker(), lua)}})}}, {});
+        const std::vector<std::string> log = runCase(c.label, c.variable, c.text, true);
+        EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(value("t.evil"), "<none>");
+        EXPECT_FALSE(luaGlobalSet("marker"));
+        EXPECT_FALSE(std::filesystem::exists(marker()));
+    }
+}
+
+// A packed game: its chapters, a Lua file and patches over them in a pack (or under a folder of
+// packs), its plug-in beside them. `at` is where its files lie: "" for the root pack, "story/" for
+// the folder pack "story.pfs". Every name it reaches code by is one it writes.
+std::string packedGame(const std::string& at) {
+    return "[var name=mark data=before][stop]\n"
+           "*jump\n[jump file=\"$f.ch\" label=\"$f.label\"]\n[var name=t.after data=1]\n[stop]\n"
+           "*addon\n[calllua function=addon]\n[var name=t.after data=1]\n[stop]\n"
+           "*native\n[callnative module=\"$f.m\" method=echo param=hi result=f.answer]\n[stop]\n"
+           "*plug\n[callnative module=plug method=echo param=hi result=f.answer]\n[stop]\n"
+           "*tables\n[calllua function=tables]\n[stop]\n"
+           "*call\n[calllua function=luacall]\n[stop]\n"
+           "*own\n[jump file=" +
+           at +
+           "chap2.iet]\n"
+           "[lua]\n"
+           "local chapters = {\"" +
+           at + "chap2.iet\", \"" + at + "chap3.iet\", \"" + at + "chap4.iet\", \"" + at + "chap5.iet\", \"" +
+           at +
+           "extra.lua\"}\n"
+           "local function T(self, name, t) t[1] = name; self:tag(t) end\n"
+           "function addon(self) self:include(self:var(\"f.addon\")) end\n"
+           "function tables(self)\n"
+           "  local c = {\"caption\", data = \"from a local\"}\n  self:tag(c)\n"
+           "  T(self, \"caption\", {data = \"from a helper\"})\n"
+           "  T(self, \"var\", {name = \"t.helper\", data = \"1\"})\nend\n"
+           "function luacall(self) self:tag({\"call\", file = \"" +
+           at +
+           "chap\" .. self:var(\"f.n\") .. \".iet\"}) end\n"
+           "[/lua]\n";
+}
+
+// The packed game's own code runs, in a root pack and in a folder of packs, fresh and after a load
+// of a save it made itself: chapters reached by a computed name and label, a patch folder's chapter
+// and a patch volume's over the pack's, a chapter it names in other letters than its file, a Lua
+// file in the pack, its plug-in as written and computed, its Lua tag tables and a call its Lua
+// computes.
+TEST_F(HostileDiskGameTest, APackedGamesOwnCodeRunsFreshAndAfterItsOwnLoad) {
+    const std::string plugin = VELORIN_TEST_PLUGIN;
+    const auto chapter = [](const char* mark) {
+        return "[var name=t.chapter data=" + std::string(mark) +
+               "]\n[stop]\n*second\n[var name=t.label "
+               "data=1]\n[stop]\n";
+    };
+    struct Case {
+        const char* name;
+        const char* label;
+        const char* variable;
+        // Without the folder the files lie under.
+        const char* text;
+        // The variable that shows it ran, and its value (a Lua global: set).
+        const char* shows;
+        const char* ran;
+    };
+    const Case cases[] = {
+        {"a computed chapter", "jump", "f.ch", "chap2.iet", "t.chapter", "pack"},
+        {"a computed label", "jump", "f.label", "second", "t.label", "1"},
+        {"a patch folder's chapter", "jump", "f.ch", "chap4.iet", "t.chapter", "patch"},
+        {"a patch volume's chapter", "jump", "f.ch", "chap5.iet", "t.chapter", "volume"},
+        {"a chapter in other letters than its file", "jump", "f.ch", "chap3.iet", "t.chapter", "letters"},
+        {"a Lua file of the pack", "addon", "f.addon", "extra.lua", "extra_ran", ""},
+        {"its plug-in as written", "plug", "", "", "f.answer", "hi"},
+        {"its plug-in computed", "native", "f.m", "plug", "f.answer", "hi"},
+        {"its Lua tag tables", "tables", "", "", "t.helper", "1"},
+        {"a call its Lua computes", "call", "f.n", "2", "t.chapter", "pack"},
+    };
+    for (const std::string at : {"", "story/"}) {
+        const bool root = at.empty();
+        std::vector<testing::PackEntry> entries = {{"chap2.iet", chapter("pack")},
+                                                   {"chap4.iet", chapter("pack")},
+                                                   {"chap5.iet", chapter("pack")},
+                                                   {"extra.lua", "extra_ran = 1\n"}};
+        if (root) entries.push_back({"main.iet", packedGame(at)});
+        const std::string pack = root ? "root.pfs" : "story.pfs";
+        std::vector<std::pair<std::string, std::string>> disk = {
+            {pack + ".000", testing::buildPack({{"chap5.iet", chapter("volume")}})},
+            {at + "chap4.iet", chapter("patch")},
+            {at + "Chap3.iet", chapter("letters")},
+            {"plug.so", plugin}};
+        if (!root) disk.emplace_back(pack, testing::buildPack(entries));
+        for (const bool loaded : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(root ? "root pack, " : "folder pack, ") +
+                             (loaded ? "after its own load, " : "fresh, ") + c.name);
+                layGame(root ? "" : packedGame(at), disk, root ? entries : std::vector<testing::PackEntry>{});
+                if (loaded) {
+                    // The game stands in its pack's chapter when it saves.
+                    runFrom("own")(*core);
+                    core->getCaret().status = CVelorin::STATUS_RUN;
+                    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+                    saveData().save("own.dat", false, false);
+                    ASSERT_FALSE(saveData().load("own.dat", false)) << ::testing::PrintToString(takeLog());
+                    for (int i = 0; i < 3; ++i) frame();
+                }
+                takeLog();
+                std::map<std::string, std::string> variables = {{"f.ch", at + "chap2.iet"}, {"f.label", ""}};
+                if (*c.variable) {
+                    const std::string variable = c.variable;
+                    variables[variable] = variable == "f.ch" || variable == "f.addon" ? at + c.text : c.text;
+                }
+                runFrom(c.label, variables)(*core);
+                core->getCaret().status = CVelorin::STATUS_RUN;
+                EXPECT_TRUE(runUntil(CVelorin::STATUS_STOP));
+                const std::vector<std::string> log = takeLog();
+                EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
+                if (std::string(c.shows) == "extra_ran") {
+                    EXPECT_TRUE(luaGlobalSet("extra_ran")) << ::testing::PrintToString(log);
+                } else {
+                    EXPECT_EQ(value(c.shows), c.ran) << ::testing::PrintToString(log);
+                }
+            }
+        }
     }
 }
 

@@ -25,7 +25,10 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
            "[stop]\n[callnative module=plug method=run]\n[setonclick id=b handler=exit]\n"
            "[setonclick id=c handler=callnative module=clicked method=run]\n"
            "[tag data=\"caption,data,hi\"]\n[nativecall mod=helper.dll]\n[callnative module=\"$f.mod\"]\n"
-           "[lua]\nfunction f(self) self:tag({ 'openbrowser', url = 'https://example.org/' }) end\n[/lua]\n"},
+           "[lua]\nfunction f(self) self:tag({ 'openbrowser', url = 'https://example.org/' }) end\n"
+           "function g(self) T(self, 'httppost', {url = 'x'}) self:tag({'caption', data = 'title'})\n"
+           "  self:tag({'callnative', module = 'luaplug', method = 'run'})\n"
+           "  if k == 'dialog' then return 'shipped.so' end end\n[/lua]\n"},
           {"macro.iet", "*nativecall\n[return]\n"}});
     const char* const notWritten = "names a tag the game never writes";
     const char* const notNamed = "names a module the game never names";
@@ -47,6 +50,10 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
         // The game writes a lua tag, never this code.
         {CODE_TAG_TEXT, "lua,script,os.exit()", "holds Lua code the game never writes"},
         {CODE_TAG_TEXT, "mymacro", notWritten},
+        // A string of the game's Lua names a tag where the code hands it on whole (to a helper), not
+        // where it compares it.
+        {CODE_TAG_TEXT, "httppost,url,http://127.0.0.1:9/x", nullptr},
+        {CODE_TAG_TEXT, "dialog", notWritten},
         // What a tag the game writes runs is bounded the same way.
         {CODE_TAG_TEXT, "callnative,module,fx,method,run", notNamed},
         {CODE_TAG_TEXT, "setonclick,id,b,handler,httpget,url,http://127.0.0.1:9/x", notWritten},
@@ -62,6 +69,12 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
         {CODE_MODULE, "clicked", nullptr},
         {CODE_MODULE, "fx", notNamed},
         {CODE_MODULE, "libplug", notNamed},
+        // The game's Lua names a module in a callnative table or by its file; any other string of it
+        // is data.
+        {CODE_MODULE, "luaplug", nullptr},
+        {CODE_MODULE, "shipped.so", nullptr},
+        {CODE_MODULE, "title", notNamed},
+        {CODE_MODULE, "caption", notNamed},
     };
     CGameScripts& scripts = core->getGameScripts();
     const std::vector<std::string> macroFiles = {"macro.iet"};

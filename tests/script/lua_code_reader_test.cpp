@@ -79,5 +79,19 @@ TEST(LuaCodeReaderTest, StringsOfTheCode) {
     EXPECT_EQ(found, (std::vector<std::string>{"b", "c.iet", "long", "e'f"}));
 }
 
+// Only a string handed on whole may be a tag's name: one compared, joined, assigned or stored under
+// a key stays data.
+TEST(LuaCodeReaderTest, StringsThatTheCodePassesOnWhole) {
+    std::vector<std::string> found;
+    forEachLuaPassedString(
+        "T(self, 'caption', {data = 'title'})\n"
+        "local c = {\"dialog\", [\"key\"] = 'keyed', 'second'}\n"
+        "if kind == 'httpget' then x = 'openbrowser' .. y end\n"
+        "f(('a' .. b), [[long]]) -- g('comment')\n"
+        "return 'exit', 'end'\n",
+        [&](const std::string& text) { found.push_back(text); });
+    EXPECT_EQ(found, (std::vector<std::string>{"caption", "dialog", "second", "long"}));
+}
+
 }  // namespace
 }  // namespace velorin

@@ -71,6 +71,8 @@ bool isRegularFile(const CGuardedPath& path);
 // True when the path's save folder is no longer where it was opened (it was swapped for a link or
 // another folder): every call on the path fails, and a writer's line says so in these words.
 bool saveFolderReplaced(const CGuardedPath& path);
-inline constexpr const char* kSaveFolderReplaced = "the save folder was replaced since the game opened it";
+inline constexpr const char* kSaveFolderReplaced =
+    "the save folder was replaced since the game opened it, and a new one takes effect when the game starts "
+    "again";
 
 }  // namespace velorin::platform

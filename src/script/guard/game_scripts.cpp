@@ -94,9 +94,9 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
         return "lies in the save folder";
     if (!savesInGameFolder_) return nullptr;
     build();
-    // Beside the saves, any file may be a player's or a download's: only the file that a name the
-    // game writes opens, or a pack's entry, counts. A name that opens nothing runs nothing; it
-    // stays within the names the game writes or its packs hold.
+    // Beside the saves, any file may be a player's or a download's, a pack too: only the file or
+    // pack entry that a name the game writes opens counts. A name that opens nothing runs nothing;
+    // it stays within the names the game writes or its packs hold.
     const CFileOrigin opens = locate_ ? locate_(kind, name) : CFileOrigin();
     if (!opens.identity.empty()) return whyNotTheGamesFile(kind, name, opens);
     if (kind == CODE_LUA_FILE)
@@ -107,8 +107,8 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
 const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
                                              const CFileOrigin& opens) {
     if (opens.ambiguous) return kTwoFiles;
-    // Nothing a save or a download writes becomes an entry of a pack.
-    if (opens.packed) return nullptr;
+    // A pack is judged as a disk file is: a player may have copied one beside a save, and a folder
+    // pack or the root pack answers names the game never writes.
     const bool lua = kind == CODE_LUA_FILE;
     const auto& spellings = lua ? luaSpellings_ : scriptSpellings_;
     const auto found = spellings.find(lua ? fileKey(name) : scriptKey(name));
@@ -124,12 +124,15 @@ const char* CGameScripts::whyNotTheGamesModule(const std::string& value) {
     const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
     if (file.ambiguous) return kModuleTwoFiles;
     // A name the game writes as it is loads what the game's own call loads.
-    if (file.path.empty() || moduleNames_.count(value) || luaStrings_.count(value)) return nullptr;
-    for (const std::string& game : moduleNames_) {
+    if (file.path.empty() || moduleNames_.count(value)) return nullptr;
+    return isTheGamesModuleFile(file.path) ? nullptr : kModuleOtherFile;
+}
+
+bool CGameScripts::isTheGamesModuleFile(const std::string& path) const {
+    return std::any_of(moduleNames_.begin(), moduleNames_.end(), [&](const std::string& game) {
         const platform::CNativeLibraryFile ours = platform::findNativeLibrary(place_.gamePath, game);
-        if (!ours.ambiguous && ours.path == file.path) return nullptr;
-    }
-    return kModuleOtherFile;
+        return !ours.ambiguous && ours.path == path;
+    });
 }
 
 const char* CGameScripts::whatToDo(const char* why) {
@@ -139,7 +142,11 @@ const char* CGameScripts::whatToDo(const char* why) {
     if (why == kLuaFileNotNamed)
         return "a Lua file runs from a computed name when the game's scripts or Lua code write that name "
                "with its ending (\".lua\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
-    if (why == kTwoFiles || why == kOtherFile)
+    if (why == kTwoFiles)
+        return "one file must answer the name: give a patch over a pack's entry the letters of that "
+               "entry, and leave no second spelling or \"NAME\" beside \"NAME.iet\"; or keep saves in a "
+               "folder of their own (SAVEPATH in system.ini)";
+    if (why == kOtherFile)
         return "only the file that the game's own name opens runs: remove the other file, or keep saves "
                "in a folder of their own (SAVEPATH in system.ini)";
     if (why == kModuleTwoFiles || why == kModuleOtherFile)
@@ -148,7 +155,9 @@ const char* CGameScripts::whatToDo(const char* why) {
     if (why == kNotAHandler)
         return "write the tag as a handler somewhere (handler=NAME in a script of the game), or make it "
                "a macro";
-    if (why == kModuleNotNamed) return "write the module's name in a script of the game";
+    if (why == kModuleNotNamed)
+        return "name the module as written: module=NAME in a callnative tag (of a script or a Lua tag "
+               "table), or its file's name with the ending (NAME.so) in a script or the Lua code";
     return "";
 }
 
@@ -233,7 +242,9 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
         case CODE_TAG: {
             if (value.empty()) return nullptr;
             if (depth > kMaxInnerDepth) return kTooDeep;
-            const bool written = tagNames_.count(value) || luaStrings_.count(value);
+            // A string of the game's Lua is a tag's name only where the code passes it on whole (a
+            // helper's argument, a tag table's first field): "title" in data="title" names no tag.
+            const bool written = tagNames_.count(value) || luaPassedStrings_.count(value);
             // A handler is kept to run later, from a save too: bound as the load bounds it, so that
             // one name gets one answer.
             if (!isGameHandler(value, now.isMacro)) {
@@ -259,11 +270,15 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
         case CODE_MODULE: {
             // The same module is every name the loader tries the same files for ("plug", "plug.dll").
             const std::vector<std::string> files = platform::nativeLibraryFiles(value);
-            const bool named = luaStrings_.count(value) ||
-                               std::all_of(files.begin(), files.end(), [&](const std::string& file) {
-                                   return moduleFiles_.count(fileKey(file)) != 0;
-                               });
-            if (!named) return kModuleNotNamed;
+            const bool named = std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+                return moduleFiles_.count(fileKey(file)) != 0;
+            });
+            // Another form of a name the game writes ("plug" where it writes "plug.so") is its module
+            // when it loads the very file that name loads.
+            if (!named) {
+                const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
+                if (file.path.empty() || !isTheGamesModuleFile(file.path)) return kModuleNotNamed;
+            }
             // And it loads the file that the game's own name loads.
             return whyNotTheGamesModule(value);
         }
@@ -315,6 +330,7 @@ void CGameScripts::build() {
     luaSpellings_.clear();
     moduleNames_.clear();
     luaStrings_.clear();
+    luaPassedStrings_.clear();
     queued_.clear();
     labels_.clear();
     written_.clear();
@@ -460,8 +476,12 @@ void CGameScripts::noteLua(const std::string& code, std::vector<std::string>& pe
             noteName(text, pending);
         } else if (endsWithExtension(text, "lua")) {
             noteLuaFile(text, pending, depth);
+        } else if (endsWithExtension(text, "so") || endsWithExtension(text, "dll")) {
+            // A plug-in's file, ending and all, names a module as it does in a script.
+            noteModule(text);
         }
     });
+    forEachLuaPassedString(code, [&](const std::string& text) { luaPassedStrings_.insert(text); });
     // A file the code includes, whatever its name.
     forEachLuaTableCall(code, "include", [&](const CLuaTableLiteral& table) {
         if (!table.positional.empty()) noteLuaFile(table.positional.front(), pending, depth);

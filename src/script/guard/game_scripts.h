@@ -17,12 +17,13 @@
 //   brought) and that selects code or a tag reaching outside: whether the game writes it itself.
 //   A script or a Lua file to include is relative, without "..", a drive or an absolute path, never
 //   inside the save folder when that is a folder of its own, and, when saves are kept in the game
-//   folder itself (where a player may have put any file beside a save, or a download written one),
-//   named by the game's scripts or Lua code or held by its packs. A tag runs only when it stays
-//   inside the game (REACH_DATA), is a macro of the game or a tag the game writes somewhere with
-//   that name, and what it names is the game's the same way: its handlers, its text, its Lua code,
-//   the module it loads (one the game names) and the Lua function it calls (one the game's code
-//   defined);
+//   folder itself (where a player may have put any file or pack beside a save, or a download
+//   written one), the very file or pack entry that a name the game's scripts or Lua code write
+//   opens. A tag runs only when it stays inside the game (REACH_DATA), is a macro of the game or a
+//   tag the game writes somewhere with that name (in its Lua, a string it hands on whole), and
+//   what it names is the game's the same way: its handlers, its text, its Lua code, the module it
+//   loads (the file that a module name of the game loads) and the Lua function it calls (one the
+//   game's code defined);
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
 //   the Lua files its code includes, and the files the native loader tries for the modules it names
@@ -148,6 +149,8 @@ private:
     const char* whyNotTheGamesFile(CODE_KIND kind, const std::string& name, const CFileOrigin& opens);
     // Why the module file `value` loads is not the file a module name of the game loads.
     const char* whyNotTheGamesModule(const std::string& value);
+    // Whether the library at `path` is the file that a module name the game writes loads.
+    bool isTheGamesModuleFile(const std::string& path) const;
 
     const CTagTable& tags_;
     ReadFile read_;
@@ -169,6 +172,9 @@ private:
     std::set<std::string> moduleNames_;
     // Every string literal of the game's Lua code: written by the game wherever the code uses it.
     std::set<std::string> luaStrings_;
+    // The string literals the game's Lua passes on whole (lua/lua_code_reader.h): only these may
+    // be the name of a tag it builds. None of its strings is a module but where it names one.
+    std::set<std::string> luaPassedStrings_;
     // The names already read or waiting to be.
     std::set<std::string> queued_;
     // Scripts read, by compared name, with their labels.

@@ -212,6 +212,27 @@ void forEachLuaString(std::string_view code, const std::function<void(const std:
     }
 }
 
+void forEachLuaPassedString(std::string_view code, const std::function<void(const std::string&)>& visit) {
+    CScanner scanner(code);
+    std::string text;
+    // The byte that stands before the current token; none after a name, a number or a string.
+    char before = '\0';
+    while (!scanner.atEnd()) {
+        if (scanner.readString(text)) {
+            const char after = scanner.peek();
+            const bool opens = before == '(' || before == ',' || before == '{';
+            const bool closes = after == ',' || after == ')' || after == '}';
+            if (opens && closes && !text.empty() && text.size() <= kMaxLiteralLength) visit(text);
+            before = '\0';
+        } else if (std::string name; scanner.readName(name)) {
+            before = '\0';
+        } else {
+            before = scanner.peek();
+            scanner.advance();
+        }
+    }
+}
+
 void forEachLuaTable(std::string_view code, const std::function<void(const CLuaTableLiteral&)>& visit) {
     CScanner scanner(code);
     std::string text;

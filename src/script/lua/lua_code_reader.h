@@ -21,6 +21,11 @@ struct CLuaTableLiteral {
 // Calls `visit` with each short string literal of `code` (escapes kept as the following byte).
 void forEachLuaString(std::string_view code, const std::function<void(const std::string&)>& visit);
 
+// Calls `visit` with each short string literal that `code` passes on whole: an argument of a call
+// or a field of a table without a key (`f(x, "a")`, `{"a", b = 1}`), never one it compares, joins or
+// stores under a key.
+void forEachLuaPassedString(std::string_view code, const std::function<void(const std::string&)>& visit);
+
 // Calls `visit` with the table written as the argument of each call of `method`
 // (`x:method({...})`, `x.method({...})`, `method{...}`); calls whose argument is not a table
 // constructor are skipped.
