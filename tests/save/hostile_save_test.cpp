@@ -1564,6 +1564,11 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
         if (c.refused) {
             EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
             EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+            // A maker's patch in other letters than the pack's entry is told how to mend it.
+            if (countIn(std::string(c.refused), "answers two files")) {
+                EXPECT_EQ(countIn(log, "give a patch over a pack's entry the letters of that entry"), 1u)
+                    << ::testing::PrintToString(log);
+            }
             EXPECT_EQ(value("t.chapter"), "<none>");
             EXPECT_FALSE(luaGlobalSet("addon_ran"));
             EXPECT_NE(value("f.answer"), "hi");
