@@ -120,8 +120,8 @@ const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& 
     return kOtherFile;
 }
 
-const char* CGameScripts::whyNotTheGamesModule(const std::string& value) {
-    const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
+const char* CGameScripts::whyNotTheGamesModule(const std::string& value,
+                                               const platform::CNativeLibraryFile& file) {
     if (file.ambiguous) return kModuleTwoFiles;
     // A name the game writes as it is loads what the game's own call loads.
     if (file.path.empty() || moduleNames_.count(value)) return nullptr;
@@ -273,14 +273,12 @@ const char* CGameScripts::whyNotWritten(CODE_KIND kind, const std::string& value
             const bool named = std::all_of(files.begin(), files.end(), [&](const std::string& file) {
                 return moduleFiles_.count(fileKey(file)) != 0;
             });
+            const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
             // Another form of a name the game writes ("plug" where it writes "plug.so") is its module
             // when it loads the very file that name loads.
-            if (!named) {
-                const platform::CNativeLibraryFile file = platform::findNativeLibrary(place_.gamePath, value);
-                if (file.path.empty() || !isTheGamesModuleFile(file.path)) return kModuleNotNamed;
-            }
+            if (!named && (file.path.empty() || !isTheGamesModuleFile(file.path))) return kModuleNotNamed;
             // And it loads the file that the game's own name loads.
-            return whyNotTheGamesModule(value);
+            return whyNotTheGamesModule(value, file);
         }
         case CODE_LUA_FUNCTION:
             return !value.empty() && !isCodeExpression(value) && now.isLuaFunction && now.isLuaFunction(value)

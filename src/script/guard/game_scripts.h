@@ -41,6 +41,7 @@
 
 #include "foundation/file.h"
 #include "foundation/ini.h"
+#include "platform/libraries/nativelibrary.h"
 #include "script/guard/tag_code.h"
 #include "script/language/script_block.h"
 
@@ -147,8 +148,8 @@ private:
     const char* whyForeign(CODE_KIND kind, const std::string& name);
     // Why the file `name` opens, beside the saves, is not the file a name the game writes opens.
     const char* whyNotTheGamesFile(CODE_KIND kind, const std::string& name, const CFileOrigin& opens);
-    // Why the module file `value` loads is not the file a module name of the game loads.
-    const char* whyNotTheGamesModule(const std::string& value);
+    // Why `file`, the module file `value` loads, is not the file a module name of the game loads.
+    const char* whyNotTheGamesModule(const std::string& value, const platform::CNativeLibraryFile& file);
     // Whether the library at `path` is the file that a module name the game writes loads.
     bool isTheGamesModuleFile(const std::string& path) const;
 
