@@ -71,6 +71,11 @@ def main():
     write("rclick_voice_end", "line.wav", tone(1.0, 300))
     write("rclick_voice_end", "click.wav", tone(0.2, 600))
 
+    # Page voices that end while the windows are hidden or the backlog is open, or that still speak,
+    # as the window is closed.
+    for game in ("save_close_voice_hidden", "save_close_voice_backlog", "save_close_voice_playing"):
+        write(game, "line.wav", tone(1.0, 300))
+
     # Errors: a playable tune, 24-bit samples (no voice plays them) and a file that is no sound.
     write("sound_errors", "tune.wav", tone(0.5, 440))
     write("sound_errors", "deep.wav", b"".join(struct.pack("<i", s << 8)[:3] for s in range(-2000, 2000, 2)),

@@ -2,6 +2,7 @@
 // The tags that attach script handlers to events ("seton…" and "delon…" followed by each event name)
 // and manage a layer's handler with its enable flag in one tag ("lyevent"), and the gate every layer
 // event, sound end and tween end passes on its way to its handler.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,8 @@ public:
     void onLayerEvent(int kind, bool penetration, const CScriptBlock& handler,
                       std::function<bool()> stillMeant);
     // A sound with a handler ended. The story's handlers (set outside the right-click routine) wait
-    // while the routine or the avoid screen is in front of the story, as its page does.
+    // while the routine or the avoid screen is in front of the story, as its page does, and while a
+    // status holds them (hide mode, the backlog, a transition, a dialog): a save keeps them meanwhile.
     void onSoundEnd(const CScriptBlock& handler, bool story);
 
     void tagSeton(CScriptBlock& tag, bool replay);
@@ -60,7 +62,7 @@ public:
     std::unique_ptr<ISceneStage> stageScene() override;
     // Each saved handler goes back to its sound when the load brought that sound back, and runs in
     // the next frame, as if its sound had ended, when it did not (a sound played once never comes
-    // back).
+    // back, and no status of the save that held a handler comes back with the load).
     void rebuildScene() override;
 
 private:
@@ -75,10 +77,22 @@ private:
     // "setonsoundfinish" and "delonsoundfinish".
     void setSoundEndHandler(const CScriptBlock& tag);
     void clearSoundEndHandler(const CScriptBlock& tag);
+    // A story's sound-end handler whose sound has ended and that has not run yet. One the status
+    // holds is also in the core's queue of handlers, which runs it as the status comes back; its
+    // entry here lets a save keep it meanwhile.
+    struct CHeldSoundEnd {
+        uint64_t id;
+        CScriptBlock handler;
+        bool inStatusQueue;
+    };
+
     // The right-click routine or the avoid screen stands in front of the story.
     bool isStoryCovered();
-    // The held handlers run (or queue) once the story is in front again.
+    // The held handlers run (or queue) once the story is in front again; not those the status holds.
     void releaseHeldSoundEnds();
+    // The queue of the status is about to run the held handler `id`: true, and it is held no more,
+    // when nothing ran it since (a load replaces the held handlers with the save's).
+    bool takeHeldSoundEnd(uint64_t id);
     // The story's handler of that sound, when it still plays.
     static void collectSoundEnd(ISoundSet* set, int id, std::vector<CScriptBlock>& handlers);
 
@@ -86,9 +100,11 @@ private:
     CStage* stage_;
     bool clickHandledThisFrame_ = false;
     bool rolloverHandledThisFrame_ = false;
-    // The story's sound-end handlers whose sounds ended while it was covered (or that a load did not
-    // give their sounds back), in the order of the ends.
-    std::vector<CScriptBlock> heldSoundEnds_;
+    // The story's sound-end handlers whose sounds ended while it was covered or a status held them
+    // (or that a load did not give their sounds back), in the order of the ends.
+    std::vector<CHeldSoundEnd> heldSoundEnds_;
+    // Never reused, so that a queued handler from before a load finds none of the load's.
+    uint64_t nextHeldId_ = 1;
     CEventSceneState scene_;
 };
 

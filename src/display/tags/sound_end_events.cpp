@@ -1,5 +1,6 @@
 // CEventTags: the handlers that run when a sound ends: set on the sound, held while the story is
 // covered, and kept by a scene save.
+#include <algorithm>
 #include <utility>
 
 #include "display/layer.h"
@@ -64,16 +65,38 @@ void CEventTags::onSoundEnd(const CScriptBlock& handler, bool story) {
     // Run inside the menu, the story's handler would print its next page into the menu and leave
     // the story's wait behind it, with nothing left to end it.
     if (story && isStoryCovered()) {
-        heldSoundEnds_.push_back(handler);
+        heldSoundEnds_.push_back({nextHeldId_++, handler, false});
+        return;
+    }
+    // Hidden windows, the backlog, a transition or a dialog hold the handler until the status comes
+    // back, in the core's queue, which no save keeps. A save made meanwhile (the automatic one as
+    // the window closes) keeps it from here, or the page it turns would wait for ever after a load.
+    if (story && !CScriptStatus::runsHandlers(context_.getCaret().getStatus())) {
+        const uint64_t id = nextHeldId_++;
+        heldSoundEnds_.push_back({id, handler, true});
+        onLayerEvent(ILayer::EVENT_CLICK, true, handler, [this, id] { return takeHeldSoundEnd(id); });
         return;
     }
     onLayerEvent(ILayer::EVENT_CLICK, true, handler, {});
 }
 
+bool CEventTags::takeHeldSoundEnd(uint64_t id) {
+    const auto held = std::find_if(heldSoundEnds_.begin(), heldSoundEnds_.end(),
+                                   [id](const CHeldSoundEnd& entry) { return entry.id == id; });
+    if (held == heldSoundEnds_.end()) return false;
+    heldSoundEnds_.erase(held);
+    return true;
+}
+
 void CEventTags::releaseHeldSoundEnds() {
     if (heldSoundEnds_.empty() || isStoryCovered()) return;
+    // Those in the status's queue run from there as it comes back, in turn with the clicks it holds.
     std::vector<CScriptBlock> released;
-    released.swap(heldSoundEnds_);
+    std::erase_if(heldSoundEnds_, [&released](const CHeldSoundEnd& entry) {
+        if (entry.inStatusQueue) return false;
+        released.push_back(entry.handler);
+        return true;
+    });
     for (const CScriptBlock& handler : released) onLayerEvent(ILayer::EVENT_CLICK, true, handler, {});
 }
 
@@ -86,7 +109,8 @@ void CEventTags::collectSoundEnd(ISoundSet* set, int id, std::vector<CScriptBloc
 
 void CEventTags::transferScene(CSceneFields& fields) {
     // The ended ones first: they ended before the others can.
-    scene_.soundEndHandlers = heldSoundEnds_;
+    scene_.soundEndHandlers.clear();
+    for (const CHeldSoundEnd& held : heldSoundEnds_) scene_.soundEndHandlers.push_back(held.handler);
     if (CSoundSets* sounds = findSoundSets(context_)) {
         collectSoundEnd(sounds->bgm.get(), sounds->musicId, scene_.soundEndHandlers);
         for (const auto& [name, id] : sounds->effectIds)
@@ -114,7 +138,7 @@ void CEventTags::rebuildScene() {
         if (set && set->isPlaying(soundId) != 0) {
             set->setEndCallback(soundId, CSoundEnd{this, handler, true});
         } else {
-            heldSoundEnds_.push_back(handler);
+            heldSoundEnds_.push_back({nextHeldId_++, handler, false});
         }
     }
 }

@@ -26,6 +26,13 @@ struct CScriptStatus {
         STATUS_RESTORE = 13,
         STATUS_END = 14,
     };
+
+    // The statuses in which a player's or the clock's event runs its handler at once; in the others
+    // (a transition, a modal screen, a restore) it waits until the status comes back.
+    static bool runsHandlers(STATUS status) {
+        return status == STATUS_RUN || status == STATUS_CLICK_WAIT || status == STATUS_STOP ||
+               status == STATUS_WAIT;
+    }
 };
 
 // An execution position: a script file, the index of the next block to run, what the script waits

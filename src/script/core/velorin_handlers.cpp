@@ -79,21 +79,13 @@ void CVelorin::runHandler(const CScriptBlock& handler, std::function<void()> sho
 
 void CVelorin::runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) {
     if (handler.getName().empty()) return;
-    switch (getStatus()) {
-        case STATUS_RUN:
-        case STATUS_CLICK_WAIT:
-        case STATUS_STOP:
-        case STATUS_WAIT:
-            // A second handler in one frame (a rollout and a click as the pointer changes buttons)
-            // would otherwise jump from inside the call the first has pushed, which nobody returns.
-            if (!position.handlerRunning && !position.handlerUnstarted && position.queuedHandlers.empty()) {
-                runHandlerNow(handler);
-                return;
-            }
-            break;
-        default:
-            // A transition, a modal screen or a restore: the handler runs when the status comes back.
-            break;
+    // A second handler in one frame (a rollout and a click as the pointer changes buttons) would
+    // otherwise jump from inside the call the first has pushed, which nobody returns. A transition,
+    // a modal screen or a restore holds the handler until the status comes back.
+    if (runsHandlers(position.caret.getStatus()) && !position.handlerRunning && !position.handlerUnstarted &&
+        position.queuedHandlers.empty()) {
+        runHandlerNow(handler);
+        return;
     }
     position.queuedHandlers.push_back({handler, std::move(stillMeant)});
 }
