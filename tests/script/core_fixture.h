@@ -307,6 +307,10 @@ public:
         endCallbacks[id] = std::move(callback);
     }
     void clearEndCallback(int id) override { endCallbacks.erase(id); }
+    std::function<void()> getEndCallback(int id) override {
+        auto found = endCallbacks.find(id);
+        return found == endCallbacks.end() ? nullptr : found->second;
+    }
 
     std::map<int, std::function<void()>> endCallbacks;
     std::map<int, int> playing;

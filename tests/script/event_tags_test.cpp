@@ -6,6 +6,7 @@
 #include "display/layer_input.h"
 #include "display/tween_registry.h"
 #include "layer_tags_fixture.h"
+#include "save/scene_fields.h"
 
 namespace velorin::testing {
 namespace {
@@ -476,6 +477,42 @@ TEST_F(EventTagsTest, SoundFinishBindsToTheMusicOrANamedEffect) {
     exec("delonsoundfinish", {});
     EXPECT_TRUE(music.endCallbacks.empty());
     EXPECT_TRUE(effects.endCallbacks.empty());
+}
+
+TEST_F(EventTagsTest, ASoundEndThatAStatusHoldsIsSavedUntilItRunsOnce) {
+    run(kNoteMacro);
+    auto& effects = static_cast<FakeSoundSet&>(*core->getSounds().getSets().se);
+    const auto saved = [&] {
+        CSceneFields fields;
+        events().transferScene(fields);
+        const auto* handlers = fields.find<std::vector<CScriptBlock>>("soundEndHandlers");
+        return handlers ? handlers->size() : 0u;
+    };
+    for (CVelorin::STATUS held : {CVelorin::STATUS_HIDE, CVelorin::STATUS_BACKLOG, CVelorin::STATUS_DIALOG}) {
+        SCOPED_TRACE(held);
+        // A name stays in the effect ids while its sound plays.
+        core->getSounds().getSets().effectIds["voice"] = 9;
+        effects.playing[9] = 2;
+        exec("setonsoundfinish", {{"id", "voice"}, {"handler", "note"}, {"which", "v"}});
+        EXPECT_EQ(saved(), 1u) << "the voice still speaks";
+        core->getCaret().status = held;
+        core->getCaret().previousStatus = CVelorin::STATUS_STOP;
+        effects.playing.erase(9);
+        effects.endCallbacks[9]();
+        // Held by the status: a save keeps it, and the frames it waits through do not run it.
+        EXPECT_EQ(core->getQueuedHandlers().size(), 1u);
+        events().onFrame();
+        events().onFrame();
+        EXPECT_EQ(saved(), 1u);
+        EXPECT_EQ(core->getQueuedHandlers().size(), 1u);
+        core->restoreStatus();
+        EXPECT_EQ(core->getCallStack().size(), 1u) << "the handler runs as the status comes back";
+        more();
+        more();
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+        EXPECT_EQ(saved(), 0u) << "run, it is no longer saved";
+    }
+    EXPECT_EQ(log(), "xvvv");
 }
 
 TEST_F(EventTagsTest, TweenEndRunsItsHandlerUnlessItDeletes) {
