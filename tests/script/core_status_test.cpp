@@ -310,20 +310,23 @@ TEST_F(CoreStatusTest, AClickHeldBackUnderTheHiddenScreenRunsBeforeTheHideoutHan
 TEST_F(CoreStatusTest, AutoModeOffDropsTheAdvanceOfEveryClickWaitAndKeepsTheDeadlinesOfOtherWaits) {
     struct Case {
         const char* name;
+        CVelorin::STATUS below;
         CVelorin::STATUS status;
         bool timed;
         uint32_t kept;
     };
     const Case cases[] = {
-        {"auto mode's advance of a click wait", CVelorin::STATUS_CLICK_WAIT, false, 0},
-        {"a timed wait", CVelorin::STATUS_WAIT, true, 700},
+        {"auto mode's advance of a click wait", CVelorin::STATUS_RUN, CVelorin::STATUS_CLICK_WAIT, false, 0},
+        {"the same under the hidden windows", CVelorin::STATUS_CLICK_WAIT, CVelorin::STATUS_HIDE, false, 0},
+        {"a timed wait", CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT, true, 700},
         // A request's wait ends with its frame through its deadline alone.
-        {"a wait without a flag", CVelorin::STATUS_WAIT, false, 700},
+        {"a wait without a flag", CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT, false, 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         modes().setAutomode(true, true);
         CVelorin::CCaret waiting("main.iet", 0);
+        waiting.setStatus(c.below);
         waiting.setStatus(c.status);
         waiting.timed = c.timed;
         waiting.waitDeadline = 700;

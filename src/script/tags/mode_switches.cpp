@@ -64,11 +64,11 @@ void CModeTags::setAutomode(bool on, bool force) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(false);
         }
         // The pending advance of the click wait auto mode was timing is dropped, also when that
-        // wait sits under a button's handler or a call running now: back at it, the page waits for
-        // the player. A timed wait keeps its deadline, and so does a wait that only lets the
-        // frame end (no flag), which would otherwise never end.
+        // wait sits under a button's handler, a call or the hidden windows: back at it, the page
+        // waits for the player. A timed wait keeps its deadline, and so does a wait that only lets
+        // the frame end (no flag), which would otherwise never end.
         auto dropAdvance = [](CCaret& caret) {
-            if (caret.getStatus() == CCaret::STATUS_CLICK_WAIT && !caret.isWaiting()) caret.waitDeadline = 0;
+            if (!caret.isWaiting() && caret.getStatus() != CCaret::STATUS_WAIT) caret.waitDeadline = 0;
         };
         dropAdvance(context_.getCaret());
         for (CCaret& caret : context_.getCallStack()) dropAdvance(caret);
