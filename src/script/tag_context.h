@@ -115,8 +115,8 @@ public:
     // restoreStatus in the other statuses). `stillMeant`, when given, is asked before a queued
     // handler runs: false (the layer it was set on deleted or made anew since) drops it.
     virtual void runOrQueueHandler(const CScriptBlock& handler, std::function<bool()> stillMeant) = 0;
-    // A layer's click handler took this frame's click: it does not also end a click wait, which goes
-    // on where it was once the handler is done.
+    // A layer's click handler or a text link took this frame's click: it does not also complete the
+    // text or end a click wait, which goes on where it was once the handler is done.
     virtual void takeClick() = 0;
     // The files the macro lookup searches, in order.
     virtual std::vector<std::string>& getMacroFiles() = 0;

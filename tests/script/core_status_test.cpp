@@ -307,6 +307,39 @@ TEST_F(CoreStatusTest, AClickHeldBackUnderTheHiddenScreenRunsBeforeTheHideoutHan
     EXPECT_THAT(core->getCallStack(), IsEmpty());
 }
 
+TEST_F(CoreStatusTest, AutoModeOffDropsTheAdvanceOfEveryClickWaitAndKeepsTheDeadlinesOfOtherWaits) {
+    struct Case {
+        const char* name;
+        CVelorin::STATUS below;
+        CVelorin::STATUS status;
+        bool timed;
+        uint32_t kept;
+    };
+    const Case cases[] = {
+        {"auto mode's advance of a click wait", CVelorin::STATUS_RUN, CVelorin::STATUS_CLICK_WAIT, false, 0},
+        {"the same under the hidden windows", CVelorin::STATUS_CLICK_WAIT, CVelorin::STATUS_HIDE, false, 0},
+        {"a timed wait", CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT, true, 700},
+        // A request's wait ends with its frame through its deadline alone.
+        {"a wait without a flag", CVelorin::STATUS_RUN, CVelorin::STATUS_WAIT, false, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modes().setAutomode(true, true);
+        CVelorin::CCaret waiting("main.iet", 0);
+        waiting.setStatus(c.below);
+        waiting.setStatus(c.status);
+        waiting.timed = c.timed;
+        waiting.waitDeadline = 700;
+        // The wait under a handler's caret, and the same wait as the current caret.
+        core->getCallStack().assign({waiting});
+        core->getCaret() = waiting;
+        modes().setAutomode(false, false);
+        EXPECT_EQ(core->getCallStack().front().waitDeadline, c.kept);
+        EXPECT_EQ(core->getCaret().waitDeadline, c.kept);
+        core->getCallStack().clear();
+    }
+}
+
 TEST_F(CoreStatusTest, AQueuedHandlerWhoseLayerIsGoneDoesNotRun) {
     core->setStatus(CVelorin::STATUS_TRANSITION);
     // Its layer was deleted, or made anew, since.

@@ -63,9 +63,15 @@ void CModeTags::setAutomode(bool on, bool force) {
         if (!indicator.layer.empty()) {
             if (auto layer = stage.findLayer(indicator.layer)) layer->setVisible(false);
         }
-        // A pending auto-mode advance is dropped; a timed wait keeps its deadline.
-        CCaret& caret = context_.getCaret();
-        if (!caret.isWaiting()) caret.waitDeadline = 0;
+        // The pending advance of the click wait auto mode was timing is dropped, also when that
+        // wait sits under a button's handler, a call or the hidden windows: back at it, the page
+        // waits for the player. A timed wait keeps its deadline, and so does a wait that only lets
+        // the frame end (no flag), which would otherwise never end.
+        auto dropAdvance = [](CCaret& caret) {
+            if (!caret.isWaiting() && caret.getStatus() != CCaret::STATUS_WAIT) caret.waitDeadline = 0;
+        };
+        dropAdvance(context_.getCaret());
+        for (CCaret& caret : context_.getCallStack()) dropAdvance(caret);
         runSwitchHandler(HANDLER_AUTOMODEOUT, "s.status.automode", false);
     }
 }

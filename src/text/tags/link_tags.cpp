@@ -34,7 +34,9 @@ void CLinkTags::tagLink(CScriptBlock& tag, bool replay) {
         ITagContext& context = context_;
         // The click is seen inside the stage's update pass; the script moves once that pass is
         // over, or, when a layer's handler of the same frame has moved it first, after that one.
+        // The click is the link's, as a button's is: a click wait it interrupted waits on.
         layer->beginLink([&context, handler = tag] {
+            context.takeClick();
             context.defer([&context, handler] { context.runHandler(handler, {}); });
         });
     }
