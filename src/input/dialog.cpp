@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/text.h"
+#include "platform/system/clock.h"
 
 namespace velorin {
 
@@ -109,6 +110,7 @@ bool CDialog::open(platform::HWND parent, const std::string& title, const std::s
     withCancel_ = withCancel;
     withTextField_ = withTextField;
     callback_ = std::move(callback);
+    openedAt_ = platform::timeGetTime();
     focus_ = withTextField ? kEditId : kOkId;
     pressed_ = 0;
     open_ = true;
@@ -137,7 +139,7 @@ void CDialog::destroy() {
 }
 
 void CDialog::close(int result) {
-    if (!open_) return;
+    if (!open_ || platform::timeGetTime() - openedAt_ < kCloseGuardMs) return;
     const std::string text = edit_.getText();
     // The callback may open the next dialog on this object: it runs on a copy, and the dialog is
     // only closed when nothing reopened it.
@@ -186,11 +188,10 @@ bool CDialog::onMessage(platform::HWND, platform::UINT message, platform::WPARAM
                     moveFocus();
                     break;
                 case platform::VK_RETURN:
+                    close(1);
+                    break;
                 case platform::VK_ESCAPE:
-                    // A repeat is a key held down since before the dialog opened, perhaps the very
-                    // press that went on to it: it answers nothing.
-                    if ((lParam & platform::KEYDATA_REPEAT) == 0)
-                        close(wParam == platform::VK_RETURN ? 1 : 0);
+                    close(0);
                     break;
                 default:
                     break;

@@ -1,10 +1,8 @@
 #pragma once
 // CDialog: a small window drawn by the engine over the game: a message with OK, a question with OK
 // and Cancel, or a prompt with a one-line text field. It takes the main window's keys and clicks
-// while open; OK or Enter answer 1, Cancel or Escape 0. Only a press made while it is open answers:
-// a button answers a press that began on it, and a key held down since before the opening (the
-// Enter that reached the dialog, repeating) answers nothing, so the press that opened the dialog
-// never closes it, and the first press after it does, however soon.
+// while open; OK or Enter answer 1, Cancel or Escape 0, each only from 500 ms after the opening. A
+// button answers only a press that began on it, so the press that opened the dialog does not.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +18,7 @@ class CDialog {
 public:
     using Callback = std::function<void(int result, const std::string& text)>;
 
+    static constexpr uint32_t kCloseGuardMs = 500;
     static constexpr int kEditId = 100;
     static constexpr int kOkId = 101;
     static constexpr int kCancelId = 102;
@@ -61,7 +60,7 @@ public:
     // (consumed); everything else goes on.
     virtual bool onMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                            platform::LPARAM lParam, platform::LRESULT* result);
-    // The answer: 1 OK, 0 Cancel.
+    // The answer: 1 OK, 0 Cancel. Ignored within kCloseGuardMs of the opening.
     void close(int result);
 
     const CLayout& getLayout() const { return layout_; }
@@ -85,6 +84,7 @@ private:
     bool withTextField_ = false;
     bool withCancel_ = false;
     Callback callback_;
+    uint32_t openedAt_ = 0;
     std::string title_;
     CLineEdit edit_;
     CLayout layout_;

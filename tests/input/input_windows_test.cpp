@@ -223,23 +223,17 @@ TEST_F(InputWindows, DialogLargerThanTheParentIsCutToItAndScrolls) {
     EXPECT_TRUE(dialog.getLayout().vScroll);
 }
 
-TEST_F(InputWindows, DialogAnswersTheFirstKeyPressedWhileOpenNotOneHeldSinceBefore) {
+TEST_F(InputWindows, DialogAnswersOnlyAfterItsGuardAndCyclesTheFocusWithTab) {
     std::vector<std::string> answers;
     auto record = [&](int result, const std::string& text) {
         answers.push_back(std::to_string(result) + " " + text);
-    };
-    // The key that went on to the dialog, still held: its repeats come with the key-was-down bit.
-    auto holdKey = [](CDialog& dialog, int vk) {
-        dialog.onMessage(nullptr, WM_KEYDOWN, static_cast<WPARAM>(vk), KEYDATA_REPEAT | 1, nullptr);
     };
     CDialog dialog(kCharsetUtf8);
     ASSERT_FALSE(dialog.open(window, "t", "ab", true, true, record));
     EXPECT_TRUE(isTextInputOn());
     typeText(dialog, "c");
-    holdKey(dialog, VK_RETURN);
-    holdKey(dialog, VK_ESCAPE);
-    later(600);
-    holdKey(dialog, VK_RETURN);
+    typeKey(dialog, VK_RETURN, 13);
+    typeKey(dialog, VK_ESCAPE, 27);
     EXPECT_TRUE(answers.empty());
     EXPECT_TRUE(dialog.isOpen());
     std::vector<int> focus;
@@ -248,6 +242,7 @@ TEST_F(InputWindows, DialogAnswersTheFirstKeyPressedWhileOpenNotOneHeldSinceBefo
         focus.push_back(dialog.getFocus());
     }
     EXPECT_EQ(focus, (std::vector<int>{CDialog::kOkId, CDialog::kCancelId, CDialog::kEditId}));
+    later(500);
     typeKey(dialog, VK_RETURN, 13);
     EXPECT_EQ(answers, (std::vector<std::string>{"1 abc"}));
     EXPECT_FALSE(dialog.isOpen());
@@ -255,12 +250,12 @@ TEST_F(InputWindows, DialogAnswersTheFirstKeyPressedWhileOpenNotOneHeldSinceBefo
     // Closed, it lets every message go on.
     EXPECT_TRUE(dialog.onMessage(nullptr, WM_KEYDOWN, VK_RETURN, 0, nullptr));
 
-    // Without Cancel, Tab goes from OK back to the message; Escape pressed at once answers 0 with
-    // the message's text.
+    // Without Cancel, Tab goes from OK back to the message; Escape answers 0 with the message's text.
     ASSERT_FALSE(dialog.open(window, "t", "one\ntwo", false, false, record));
     typeKey(dialog, VK_TAB, 9);
     EXPECT_EQ(dialog.getFocus(), CDialog::kEditId);
     typeText(dialog, "typed into a message");
+    later(600);
     typeKey(dialog, VK_ESCAPE, 27);
     EXPECT_EQ(answers.back(), "0 one\r\ntwo\r\n");
 }
@@ -300,7 +295,7 @@ TEST_F(InputWindows, AButtonAnswersOnlyAPressThatBeganOnIt) {
                           layout.client.getY() + control.getY() + 5);
     };
     // The press that opened the dialog went down elsewhere; it is let go over OK, then over Cancel
-    // a moment later: neither answers, and the field keeps the focus and the keys.
+    // once the guard is over: neither answers, and the field keeps the focus and the keys.
     dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(layout.ok), nullptr);
     later(600);
     dialog.onMessage(nullptr, WM_LBUTTONUP, 0, at(layout.cancel), nullptr);
