@@ -91,6 +91,32 @@ TEST_F(CoreFlowTest, CallsInsideRightClickModeKeepItAndTheReturnFromTheRoutineEn
     EXPECT_THAT(calls, ElementsAre("save '' dirty"));
 }
 
+TEST_F(CoreFlowTest, OnlyAJumpOutOfTheRightClickFileWhileTheRoutineRunsSaysHowToEndIt) {
+    // The routine's script is named without ".iet", as a game may write it.
+    boot({{"main.iet", "*title\n"}, {"menu.iet", "*entry\n"}, {"sub.iet", "*x\n[return]\n"}});
+    core->execScriptTag(CScriptBlock("rclick", "file", "menu", 0), false);
+    ASSERT_FALSE(core->call("menu.iet", ""));
+    const char* warning = "leaves the right-click routine open";
+    // Outside the mode a jump is only a jump.
+    ASSERT_FALSE(core->jump("main.iet", "title"));
+    ASSERT_FALSE(core->jump("menu.iet", ""));
+    EXPECT_THAT(takeLogWith(warning), IsEmpty());
+    editModes([](CModeSceneState& saved) { saved.inRightClickMode = true; });
+    // Inside it: a jump within the file and a call (a sub-screen in a file of its own) say nothing.
+    ASSERT_FALSE(core->jump("", "entry"));
+    ASSERT_FALSE(core->call("sub.iet", "x"));
+    ASSERT_FALSE(core->returnFromCall());
+    EXPECT_THAT(takeLogWith(warning), IsEmpty());
+    // A jump out says it once; the jumps after it, from the story's file, say nothing more.
+    ASSERT_FALSE(core->jump("main.iet", "title"));
+    ASSERT_FALSE(core->jump("", "title"));
+    const std::vector<std::string> lines = takeLogWith(warning);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("menu.iet("));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("[reset]"));
+    EXPECT_TRUE(modeScene()->inRightClickMode);
+}
+
 TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClickDepth) {
     boot({{"main.iet", "[call file=rclick.iet]\n"},
           {"rclick.iet", "[var name=t.local data=x]\n@\n[var name=resumed data=1]\n"},

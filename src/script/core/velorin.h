@@ -272,6 +272,8 @@ private:
     struct CStandIns;
 
     void convertTexts();
+    // A jump's move of the position, which a call makes too.
+    [[nodiscard]] bool moveTo(std::string file, const std::string& label);
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,

@@ -25,6 +25,14 @@ CGameScripts& CVelorin::getGameScripts() {
 }
 
 bool CVelorin::jump(std::string file, const std::string& label) {
+    const std::string from = position.caret.file;
+    const int line = runningLine();
+    if (moveTo(std::move(file), label)) return true;
+    ports.modes->onJump(from, line, position.caret.file);
+    return false;
+}
+
+bool CVelorin::moveTo(std::string file, const std::string& label) {
     if (file.empty()) file = position.caret.file;
     if (loadScript(file)) return true;
     int32_t index = 0;
@@ -48,7 +56,7 @@ bool CVelorin::call(const std::string& file, const std::string& label) {
         return true;
     }
     position.callStack.push_back(position.caret);
-    if (jump(file, label)) {
+    if (moveTo(file, label)) {
         position.callStack.pop_back();
         return true;
     }

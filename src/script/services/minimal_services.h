@@ -51,6 +51,7 @@ public:
     void onStatusRestored(STATUS) override {}
     void onCall() override {}
     void onReturn(bool) override {}
+    void onJump(const std::string&, int, const std::string&) override {}
     bool hasWindowButtonHandler() const override { return false; }
     bool runWindowButtonHandler() override { return true; }
     void onMouseMove(uint32_t) override {}

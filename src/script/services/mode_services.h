@@ -3,6 +3,7 @@
 // right-click routine, the avoid screen) and of the handler blocks that scripts attach to them. The
 // mode tags implement it; without them no mode is ever on.
 #include <cstdint>
+#include <string>
 
 #include "script/core/caret.h"
 
@@ -67,6 +68,8 @@ public:
     // A call succeeded, and a return happened (from a handler's own frame or not).
     virtual void onCall() = 0;
     virtual void onReturn(bool fromHandler) = 0;
+    // A jump (not a call) went from `from`, where the block of `line` ran last, to `to`.
+    virtual void onJump(const std::string& from, int line, const std::string& to) = 0;
     // The window-button handler: whether one is set, and running it. False when it ran.
     virtual bool hasWindowButtonHandler() const = 0;
     virtual bool runWindowButtonHandler() = 0;

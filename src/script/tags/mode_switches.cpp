@@ -199,9 +199,7 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
         if ((rightClickAllowed && isRoleDecided(KEY_ROLE_ENTER_RIGHT_CLICK)) ||
             requests_[REQUEST_RIGHT_CLICK]) {
             requests_[REQUEST_RIGHT_CLICK] = false;
-            const std::string& file = context_.getCaret().file;
-            const bool alreadyThere = file == rightClickFile || file == rightClickFile + ".iet";
-            if (!alreadyThere) {
+            if (!isRightClickFile(context_.getCaret().file)) {
                 // The mode is on even when the routine cannot be reached: its leave key then tries
                 // "leave" and reports that too, while hide and the backlog stay out of reach.
                 if (context_.call(rightClickFile, "")) {
@@ -254,6 +252,10 @@ IModes::PASS CModeTags::handleRoleKeys(bool& done) {
 
 bool CModeTags::isRoleDecided(int role) {
     return spentRoles_.count(role) == 0 && context_.getKeyConfig().isDecide(role);
+}
+
+bool CModeTags::isRightClickFile(const std::string& file) const {
+    return file == rightClickFile || file == rightClickFile + ".iet";
 }
 
 void CModeTags::roleFailed(int role, const char* label) {
@@ -316,6 +318,17 @@ void CModeTags::onReturn(bool fromHandler) {
     } else {
         --rightClickCallDepth;
     }
+}
+
+void CModeTags::onJump(const std::string& from, int line, const std::string& to) {
+    // Only the mode's return ends it: a menu entry that jumps to the title leaves the mode on, and
+    // the next right button would run "leave", whose return goes back to the page the menu was
+    // opened over. One line per jump: once out of the file, further jumps say nothing.
+    if (!inRightClickMode || !isRightClickFile(from) || isRightClickFile(to)) return;
+    context_.log(LOG_LEVEL_WARNING,
+                 "%s(%d): the jump to %s leaves the right-click routine open: end the routine with its "
+                 "[return], or go to the title with [reset], which starts the game over",
+                 from.c_str(), line, to.c_str());
 }
 
 bool CModeTags::hasWindowButtonHandler() const {

@@ -56,6 +56,9 @@ public:
     void onStatusRestored(STATUS left) override;
     void onCall() override;
     void onReturn(bool fromHandler) override;
+    // A jump out of the right-click file while the routine runs leaves the routine open: the line
+    // that says how to close it.
+    void onJump(const std::string& from, int line, const std::string& to) override;
     bool hasWindowButtonHandler() const override;
     bool runWindowButtonHandler() override;
     void onMouseMove(uint32_t now) override;
@@ -117,6 +120,8 @@ private:
     void showLayerFaded(const std::string& path);
     // The role's key was decided in this frame and the role has not failed to act on it yet.
     bool isRoleDecided(int role);
+    // The right-click routine's script, named with or without its ".iet".
+    bool isRightClickFile(const std::string& file) const;
     // A right-click role could not reach the routine (or its label): logged, and the role is spent
     // for the frame, so that the frame ends.
     void roleFailed(int role, const char* label);
