@@ -160,34 +160,39 @@ TEST_F(ManualSystemIniTest, TheKeyTableListsEveryKeyTheEngineReadsWithItsDefault
     }
 }
 
+// Scripts (```iet) and plug-in sources (```c) the manual shows, each found in a file of that kind in
+// docs/examples: the examples run, so what the manual shows is known to work.
 TEST(ManualExamples, EveryScriptExampleIsPartOfAnExampleGame) {
-    std::string games;
+    const std::map<std::string, std::string> fences = {{"```iet", ".iet"}, {"```c", ".c"}};
+    std::map<std::string, std::string> games;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kDocs / "examples")) {
-        if (entry.path().extension() == ".iet") games += readText(entry.path()) + "\n";
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".iet" || extension == ".c") games[extension] += readText(entry.path()) + "\n";
     }
-    int examples = 0;
+    std::map<std::string, int> examples;
     for (const auto& entry : std::filesystem::directory_iterator(kDocs)) {
         if (entry.path().extension() != ".md") continue;
         std::string block;
-        bool inside = false;
+        std::string kind;
         for (const std::string& line : lines(readText(entry.path()))) {
-            if (!inside && line == "```iet") {
-                inside = true;
+            if (kind.empty() && fences.count(line)) {
+                kind = fences.at(line);
                 block.clear();
-            } else if (inside && line == "```") {
-                inside = false;
-                ++examples;
-                EXPECT_NE(games.find(block), std::string::npos)
-                    << entry.path().filename().string()
-                    << " shows an example that no game in docs/examples has:\n"
+            } else if (!kind.empty() && line == "```") {
+                ++examples[kind];
+                EXPECT_NE(games[kind].find(block), std::string::npos)
+                    << entry.path().filename().string() << " shows an example that no " << kind
+                    << " file in docs/examples has:\n"
                     << block;
-            } else if (inside) {
+                kind.clear();
+            } else if (!kind.empty()) {
                 block += line + "\n";
             }
         }
-        EXPECT_FALSE(inside) << entry.path().filename().string() << " ends inside an example";
+        EXPECT_TRUE(kind.empty()) << entry.path().filename().string() << " ends inside an example";
     }
-    EXPECT_GT(examples, 0);
+    EXPECT_GT(examples[".iet"], 0);
+    EXPECT_GT(examples[".c"], 0);
 }
 
 TEST(ManualExamples, EveryExampleGameLogsTheLevelThatShowsMissingLayers) {

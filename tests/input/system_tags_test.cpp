@@ -256,6 +256,38 @@ TEST_F(SystemTags, CallnativeCallsOnlyFunctionsThePluginDefines) {
     }
 }
 
+// "Function not found" alone leaves a maker guessing which export is missing: a second line names it
+// and says what to define, the method and the "Delete" that frees its answer alike.
+TEST_F(SystemTags, CallnativeNamesTheExportThePluginLacks) {
+    std::filesystem::copy_file(VELORIN_TEST_PLUGIN, game.path() / "plug.so");
+    std::filesystem::copy_file(VELORIN_TEST_BARE_PLUGIN, game.path() / "bare.so");
+    const std::vector<std::string> log =
+        run("[callnative module=plug method=greet param=x result=r1]\n"
+            "[callnative module=bare method=echo param=x result=r2]\n"
+            "[callnative module=plug method=echo param=x result=r3]");
+    const std::pair<int, std::string> missing[] = {
+        {1,
+         "the plug-in \"plug\" exports no function \"greet\": define const char* greet(const char* text) "
+         "in it, with C linkage"},
+        {2,
+         "the plug-in \"bare\" exports no function \"Delete\", which frees what \"echo\" returns: define "
+         "void Delete(const char* text) in it, with C linkage"},
+    };
+    for (const auto& [line, named] : missing) {
+        const std::string at = "main.iet(" + std::to_string(line) + "): [callnative] ";
+        const auto found = std::find(log.begin(), log.end(), at + "関数が見つかりません。");
+        ASSERT_NE(found, log.end()) << line;
+        ASSERT_NE(found + 1, log.end()) << line;
+        EXPECT_EQ(*(found + 1), at + named);
+    }
+    EXPECT_EQ(core->getVariables().getString("r2"), "");
+    EXPECT_EQ(core->getVariables().getString("r3"), "x");
+    EXPECT_EQ(std::count_if(
+                  log.begin(), log.end(),
+                  [](const std::string& line) { return line.rfind("main.iet(3): [callnative]", 0) == 0; }),
+              0);
+}
+
 // A plug-in named by a variable (a setting, or what a save brought) loads only when the game names
 // that module itself: a plug-in handed over beside the game's files never loads so, neither named
 // by a variable nor inside a tag the game builds from one; the game's own calls keep working.

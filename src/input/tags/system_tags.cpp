@@ -29,6 +29,18 @@ bool isBrowserUrl(const std::string& url) {
     return (scheme == "http" || scheme == "https") && rest.size() > 2 && rest.compare(0, 2, "//") == 0;
 }
 
+// The line after "function not found": which export the plug-in lacks, and what it must be, so
+// that a maker can fix the library without reading the engine.
+std::string missingFunction(const std::string& module, const std::string& method, NativeCallFailure failure) {
+    const std::string plugin = "the plug-in \"" + module + "\"";
+    if (failure == NativeCallFailure::NO_DELETE)
+        return plugin + " exports no function \"Delete\", which frees what \"" + method +
+               "\" returns: define void Delete(const char* text) in it, with C linkage";
+    if (method.empty()) return "no method given: method=NAME names the plug-in's function to call";
+    return plugin + " exports no function \"" + method + "\": define const char* " + method +
+           "(const char* text) in it, with C linkage";
+}
+
 }  // namespace
 
 void CSystemTags::registerTags(CTagTable& table) {
@@ -112,8 +124,10 @@ void CSystemTags::tagCallnative(CScriptBlock& tag, bool) {
             logTag(tag,
                    "two files answer the module (two of the names tried for it, or two spellings "
                    "of one); neither is loaded: ship only one, or name the file with its ending");
-        if (failure == NativeCallFailure::NO_FUNCTION || failure == NativeCallFailure::NO_DELETE)
+        if (failure == NativeCallFailure::NO_FUNCTION || failure == NativeCallFailure::NO_DELETE) {
             logTag(tag, texts_.noFunction);
+            logTag(tag, missingFunction(module, tag.getAttribute("method"), failure));
+        }
     }
     const std::string& result = tag.getAttribute("result");
     if (!result.empty()) context_.getVariables().setString(result, answer);
