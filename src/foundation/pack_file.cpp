@@ -186,15 +186,10 @@ std::optional<CPackFile::CFileInfo> CPackFile::findPackEntry(const std::string& 
 
 CFileOrigin CPackFile::origin() const {
     if (!isOpen()) return {};
-    if (pack_) return {"pack " + entry_.name + " " + std::to_string(entry_.offset), true, false};
-    CFileOrigin disk = CFile::origin();
-    // A disk file stands over a pack entry of the same name in another spelling: a player's file
-    // beside the game takes the place of the game's own.
-    if (!disk.ambiguous && packsHold(path_)) {
-        CPackFile lookup;
-        disk.ambiguous = match_.folded || !lookup.findPackEntry(path_);
-    }
-    return disk;
+    if (pack_) return {"pack " + entry_.name + " " + std::to_string(entry_.offset), true, false, {}};
+    // A disk file, in whatever letters, stands over a pack's entry of that name: that is how a patch
+    // folder updates a packed game, and the disk is asked first whichever spelling the game writes.
+    return CFile::origin();
 }
 
 bool CPackFile::open(const platform::CGuardedPath& path) {

@@ -148,14 +148,14 @@ TEST_F(PackTest, DiskComesFirstThenRootPackThenDirectoryPacks) {
 }
 
 // What a name opens, as a check asks it: the same file whatever spelling found it, and ambiguous
-// where the lookup's order chose among files (two spellings on disk, a disk file of another
-// spelling over a pack's entry); the exact spelling, and a disk file over an entry of the same
-// spelling (a patch), are not.
+// only where the lookup's order chose among files on disk (two spellings, neither the one asked
+// for), which it then names. A disk file over a pack's entry, in the entry's letters or in others,
+// is the disk's answer: that is how a patch folder updates a packed game.
 TEST_F(PackTest, TheOriginSaysWhichFileAndWhetherAnotherAnswers) {
     ASSERT_FALSE(writeBytes("chap1.iet", "game"));
     ASSERT_FALSE(writeBytes("Twin.iet", "one"));
     ASSERT_FALSE(writeBytes("twin.iet", "two"));
-    ASSERT_FALSE(writeBytes("OVER.iet", "stranger"));
+    ASSERT_FALSE(writeBytes("OVER.iet", "patch"));
     ASSERT_FALSE(writeBytes("patch.iet", "patch"));
     write("root.pfs", {{"over.iet", "packed"}, {"patch.iet", "packed"}, {"only.iet", "packed"}});
     const auto origin = [](const char* name) {
@@ -166,11 +166,17 @@ TEST_F(PackTest, TheOriginSaysWhichFileAndWhetherAnotherAnswers) {
     EXPECT_FALSE(origin("CHAP1.iet").ambiguous);
     EXPECT_NE(origin("twin.iet").identity, origin("Twin.iet").identity);
     EXPECT_FALSE(origin("twin.iet").ambiguous);
-    EXPECT_TRUE(origin("TWIN.iet").ambiguous);
-    EXPECT_TRUE(origin("OVER.iet").ambiguous);
-    EXPECT_TRUE(origin("over.iet").ambiguous);
-    EXPECT_FALSE(origin("patch.iet").ambiguous);
-    EXPECT_FALSE(origin("patch.iet").packed);
+    const CFileOrigin twins = origin("TWIN.iet");
+    EXPECT_TRUE(twins.ambiguous);
+    EXPECT_EQ(twins.answers, (std::vector<std::string>{"Twin.iet", "twin.iet"}));
+    for (const char* name : {"OVER.iet", "over.iet", "Over.IET", "patch.iet", "PATCH.iet"}) {
+        SCOPED_TRACE(name);
+        const CFileOrigin over = origin(name);
+        EXPECT_FALSE(over.ambiguous);
+        EXPECT_FALSE(over.packed);
+        EXPECT_TRUE(over.answers.empty());
+    }
+    EXPECT_EQ(origin("over.iet").identity, origin("OVER.iet").identity);
     EXPECT_TRUE(origin("only.iet").packed);
     EXPECT_TRUE(origin("missing.iet").identity.empty());
 }

@@ -1,8 +1,13 @@
 #include "script/guard/game_scripts.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/name_key.h"
 #include "platform/files/resolved_path.h"
@@ -55,12 +60,65 @@ constexpr const char* kTooDeep = "nests tags deeper than the game does";
 constexpr const char* kNotAHandler = "names a tag the game never writes as a handler";
 // About the file a name opens, whatever gave the name.
 constexpr const char* kTwoFiles =
-    "answers two files (two spellings, \"NAME\" beside \"NAME.iet\", or a disk file over a pack's entry), "
-    "and which one opens is the lookup's order";
+    "answers two files (two spellings on disk, neither the one asked for, or \"NAME\" beside "
+    "\"NAME.iet\"), and which one opens is the lookup's order";
 constexpr const char* kOtherFile = "opens a file that none of the game's own names for it opens";
 constexpr const char* kModuleTwoFiles =
     "is a module that two files answer (two of the names tried for it, or two spellings of one)";
 constexpr const char* kModuleOtherFile = "loads a file that none of the game's own module names loads";
+
+// Refusals that name the files answering a name, each kept for the life of the process so that it
+// is a reason as the fixed ones are, mapped to the fixed one it details. The files are those on the
+// game's disk, so there are few; past a bound the fixed text stands in.
+class CNamedReasons {
+public:
+    const char* naming(const char* fixed, const char* lead, const char* tail,
+                       const std::vector<std::string>& files) {
+        if (files.size() < 2) return fixed;
+        std::string text = lead;
+        for (size_t i = 0; i < files.size(); ++i) {
+            text += i == 0 ? " \"" : i + 1 == files.size() ? "\" and \"" : "\", \"";
+            text += shownName(files[i]);
+        }
+        text += "\", ";
+        text += tail;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        auto found = texts_.find(text);
+        if (found == texts_.end()) {
+            if (texts_.size() >= kMaxTexts) return fixed;
+            found = texts_.emplace(std::move(text), fixed).first;
+            fixedOf_.emplace(found->first.c_str(), fixed);
+        }
+        return found->first.c_str();
+    }
+    // The fixed reason that `why` details; `why` itself when it details none.
+    const char* fixedOf(const char* why) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = fixedOf_.find(why);
+        return found == fixedOf_.end() ? why : found->second;
+    }
+
+private:
+    static constexpr size_t kMaxTexts = 256;
+    std::mutex mutex_;
+    std::map<std::string, const char*> texts_;
+    std::unordered_map<const char*, const char*> fixedOf_;
+};
+
+CNamedReasons& namedReasons() {
+    static CNamedReasons reasons;
+    return reasons;
+}
+
+const char* twoFilesNamed(const std::vector<std::string>& files) {
+    return namedReasons().naming(kTwoFiles, "answers two files,", "and which one opens is the lookup's order",
+                                 files);
+}
+
+const char* twoModuleFilesNamed(const std::vector<std::string>& files) {
+    return namedReasons().naming(kModuleTwoFiles, "is a module that two files answer,",
+                                 "and which one would load is the order of the tries", files);
+}
 
 }  // namespace
 
@@ -106,7 +164,7 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
 
 const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
                                              const CFileOrigin& opens) {
-    if (opens.ambiguous) return kTwoFiles;
+    if (opens.ambiguous) return twoFilesNamed(opens.answers);
     // A pack is judged as a disk file is: a player may have copied one beside a save, and a folder
     // pack or the root pack answers names the game never writes.
     const bool lua = kind == CODE_LUA_FILE;
@@ -122,7 +180,7 @@ const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& 
 
 const char* CGameScripts::whyNotTheGamesModule(const std::string& value,
                                                const platform::CNativeLibraryFile& file) {
-    if (file.ambiguous) return kModuleTwoFiles;
+    if (file.ambiguous) return twoModuleFilesNamed(file.answers);
     // A name the game writes as it is loads what the game's own call loads.
     if (file.path.empty() || moduleNames_.count(value)) return nullptr;
     return isTheGamesModuleFile(file.path) ? nullptr : kModuleOtherFile;
@@ -136,6 +194,7 @@ bool CGameScripts::isTheGamesModuleFile(const std::string& path) const {
 }
 
 const char* CGameScripts::whatToDo(const char* why) {
+    why = namedReasons().fixedOf(why);
     if (why == kScriptNotNamed)
         return "a script runs from a computed name when a script of the game writes that name with its "
                "ending (\".iet\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
@@ -143,9 +202,9 @@ const char* CGameScripts::whatToDo(const char* why) {
         return "a Lua file runs from a computed name when the game's scripts or Lua code write that name "
                "with its ending (\".lua\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
     if (why == kTwoFiles)
-        return "one file must answer the name: give a patch over a pack's entry the letters of that "
-               "entry, and leave no second spelling or \"NAME\" beside \"NAME.iet\"; or keep saves in a "
-               "folder of their own (SAVEPATH in system.ini)";
+        return "one file must answer the name: keep one of the files (or spell one as the scripts write "
+               "the name), and leave no \"NAME\" beside \"NAME.iet\"; or keep saves in a folder of their own "
+               "(SAVEPATH in system.ini)";
     if (why == kOtherFile)
         return "only the file that the game's own name opens runs: remove the other file, or keep saves "
                "in a folder of their own (SAVEPATH in system.ini)";
@@ -162,6 +221,7 @@ const char* CGameScripts::whatToDo(const char* why) {
 }
 
 bool CGameScripts::isAboutTheFile(const char* why) {
+    why = namedReasons().fixedOf(why);
     return why == kTwoFiles || why == kOtherFile || why == kModuleTwoFiles || why == kModuleOtherFile;
 }
 
