@@ -11,6 +11,7 @@
 #include "foundation/pack_archive.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_key.h"
+#include "foundation/pack_report.h"
 #include "foundation/pack_writer.h"
 #include "foundation/serializer.h"
 #include "foundation/text.h"
@@ -237,6 +238,32 @@ TEST_F(PackTest, PatchVolumesOverrideInNumberOrder) {
     std::vector<std::string> list;
     ASSERT_FALSE(f.listFiles("data.pfs", list));
     EXPECT_EQ(list.size(), 3u);
+}
+
+// A volume's entry in other letters than the pack's replaces nothing (entries keep their exact
+// letters), and the maker hears of it once, with both names, when the pack is read; a volume entry
+// in the pack's letters, or one the pack does not have, says nothing.
+TEST_F(PackTest, AVolumeEntryInOtherLettersThanThePacksIsNamedOnce) {
+    std::vector<std::pair<int, std::string>> said;
+    installPackReport(this, [&said](int level, const std::string& line) { said.emplace_back(level, line); });
+    std::filesystem::create_directories("game");
+    write("game/data.pfs", {{"chapter2.iet", "old"}, {"chapter3.iet", "old 3"}});
+    write("game/data.pfs.000", {{"Chapter2.iet", "new"}, {"chapter3.iet", "new 3"}, {"extra.iet", "x"}});
+    rootPackPath = "game/data.pfs";
+    CVelorinPackFile f;
+    ASSERT_FALSE(f.open("chapter2.iet"));
+    EXPECT_EQ(readAll(f), "old");
+    ASSERT_FALSE(f.open("chapter3.iet"));
+    EXPECT_EQ(readAll(f), "new 3");
+    ASSERT_FALSE(f.open("Chapter2.iet"));
+    EXPECT_EQ(readAll(f), "new");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, 2);
+    EXPECT_EQ(said[0].second,
+              "patch volume \"data.pfs.000\" holds \"Chapter2.iet\", which differs from the entry "
+              "\"chapter2.iet\" of \"data.pfs\" in letters only, so it replaces nothing: entries are "
+              "matched by their exact letters; give it the letters of the entry it updates");
+    removePackReport(this);
 }
 
 TEST_F(PackTest, DuplicatePathsInOneIndex) {
