@@ -126,8 +126,10 @@ std::string resolveCase(const std::string& path, bool* twins = nullptr,
                 if (twins && it->second.size() > 1) {
                     *twins = true;
                     if (twinNames && twinNames->empty()) {
-                        for (const std::string& twin : it->second)
-                            twinNames->push_back(toEnginePath(out + twin));
+                        for (const std::string& twin : it->second) {
+                            const std::string shown = out + twin;
+                            twinNames->push_back(isAscii(shown) ? shown : utf8ToGame(shown));
+                        }
                         std::sort(twinNames->begin(), twinNames->end());
                     }
                 }

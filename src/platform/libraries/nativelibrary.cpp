@@ -48,7 +48,7 @@ std::string findInFolder(const std::string& folder, const std::string& file,
         if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
         // The first in name order, as the listing's order is the file system's.
         if (found.empty() || folder + "/" + entry->d_name < found) found = folder + "/" + entry->d_name;
-        matches.push_back(toEnginePath(entry->d_name));
+        matches.push_back(toShownPath(toEnginePath(entry->d_name)));
     }
     closedir(dir);
     if (matches.size() > 1 && twins.empty()) {
@@ -89,11 +89,11 @@ CNativeLibraryFile findNativeLibrary(const std::string& gameFolder, const std::s
         if (!found.path.empty()) {
             if (!found.ambiguous && resolved != found.path) {
                 found.ambiguous = true;
-                found.answers = {first, toEnginePath(path.substr(folder.size() + 1))};
+                found.answers = {first, toShownPath(toEnginePath(path.substr(folder.size() + 1)))};
             }
             break;
         }
-        first = toEnginePath(path.substr(folder.size() + 1));
+        first = toShownPath(toEnginePath(path.substr(folder.size() + 1)));
         if (resolved.rfind(folder + "/", 0) != 0) {
             detail::diagnostic("refused to load " + path + ": it leads out of the game folder");
             continue;
