@@ -1044,7 +1044,7 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
          "came from variables and is named by none of the game's scripts; not run: a script runs from a "
          "computed name when a script of the game writes that name with its ending"},
         {"CHAP1.iet", "opens a file that none of the game's own names for it opens; not run: only the file"},
-        {"chap1", "answers two files"},
+        {"chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
         {"chap1.iet", nullptr},
     };
     for (const Case& c : cases) {
@@ -1085,7 +1085,7 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
     const Case cases[] = {
         {"MAIN.iet", "MAIN.iet", "opens a file that none of the game's own names for it opens"},
         {"CHAP1.iet", "CHAP1.iet", "opens a file that none of the game's own names for it opens"},
-        {"chap1", "chap1", "answers two files"},
+        {"chap1", "chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
         {"main.iet", "MAIN.iet", nullptr},
         {"chap1.iet", "CHAP1.iet", nullptr},
         {"chap1", "", nullptr},
