@@ -251,7 +251,10 @@ TEST_F(PackTest, AVolumeEntryInOtherLettersThanThePacksIsNamedOnce) {
     write("game/data.pfs.000", {{"Chapter2.iet", "new"}, {"chapter3.iet", "new 3"}, {"extra.iet", "x"}});
     rootPackPath = "game/data.pfs";
     CVelorinPackFile f;
-    ASSERT_FALSE(f.open("chapter2.iet"));
+    const bool failed = f.open("chapter2.iet");
+    // The report goes before any check can end the test: it holds this test's list.
+    removePackReport(this);
+    ASSERT_FALSE(failed);
     EXPECT_EQ(readAll(f), "old");
     ASSERT_FALSE(f.open("chapter3.iet"));
     EXPECT_EQ(readAll(f), "new 3");
@@ -263,7 +266,6 @@ TEST_F(PackTest, AVolumeEntryInOtherLettersThanThePacksIsNamedOnce) {
               "patch volume \"data.pfs.000\" holds \"Chapter2.iet\", which differs from the entry "
               "\"chapter2.iet\" of \"data.pfs\" in letters only, so it replaces nothing: entries are "
               "matched by their exact letters; give it the letters of the entry it updates");
-    removePackReport(this);
 }
 
 TEST_F(PackTest, DuplicatePathsInOneIndex) {
