@@ -1526,6 +1526,13 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
          "chap1.iet",
          "[jump] file=\"chap1.iet\" answers two files, \"CHAP1.iet\" and \"Chap1.iet\", and which one "
          "opens is the lookup's order; not run: one file must answer the name"},
+        {"three spellings on disk",
+         {{"CHAP1.iet", kOwnChapter}, {"Chap1.iet", kStrangerChapter}, {"cHAP1.iet", kStrangerChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "chap1.iet",
+         "[jump] file=\"chap1.iet\" answers three files, \"CHAP1.iet\", \"Chap1.iet\" and \"cHAP1.iet\""},
         {"the pack's chapter alone", {}, {{"chap1.iet", kOwnChapter}}, "jump", "f.ch", "chap1.iet", nullptr},
         {"the game's name for a chapter it ships in other letters",
          {{"Chap1.iet", kOwnChapter}},

@@ -75,7 +75,11 @@ public:
     const char* naming(const char* fixed, const char* lead, const char* tail,
                        const std::vector<std::string>& files) {
         if (files.size() < 2) return fixed;
+        // "two files", or as many as there are.
         std::string text = lead;
+        const size_t count = text.find("two");
+        if (files.size() > 2 && count != std::string::npos)
+            text.replace(count, 3, files.size() == 3 ? "three" : std::to_string(files.size()));
         for (size_t i = 0; i < files.size(); ++i) {
             text += i == 0 ? " \"" : i + 1 == files.size() ? "\" and \"" : "\", \"";
             text += shownName(files[i]);
