@@ -1,11 +1,7 @@
 #include "script/guard/game_scripts.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
 
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
@@ -67,63 +63,6 @@ constexpr const char* kModuleTwoFiles =
     "is a module that two files answer (two of the names tried for it, or two spellings of one)";
 constexpr const char* kModuleOtherFile = "loads a file that none of the game's own module names loads";
 
-// Refusals that name the files answering a name, each kept for the life of the process so that it
-// is a reason as the fixed ones are, mapped to the fixed one it details. The files are those on the
-// game's disk, so there are few; past a bound the fixed text stands in.
-class CNamedReasons {
-public:
-    const char* naming(const char* fixed, const char* lead, const char* tail,
-                       const std::vector<std::string>& files) {
-        if (files.size() < 2) return fixed;
-        // "two files", or as many as there are.
-        std::string text = lead;
-        const size_t count = text.find("two");
-        if (files.size() > 2 && count != std::string::npos)
-            text.replace(count, 3, files.size() == 3 ? "three" : std::to_string(files.size()));
-        for (size_t i = 0; i < files.size(); ++i) {
-            text += i == 0 ? " \"" : i + 1 == files.size() ? "\" and \"" : "\", \"";
-            text += shownName(files[i]);
-        }
-        text += "\", ";
-        text += tail;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        auto found = texts_.find(text);
-        if (found == texts_.end()) {
-            if (texts_.size() >= kMaxTexts) return fixed;
-            found = texts_.emplace(std::move(text), fixed).first;
-            fixedOf_.emplace(found->first.c_str(), fixed);
-        }
-        return found->first.c_str();
-    }
-    // The fixed reason that `why` details; `why` itself when it details none.
-    const char* fixedOf(const char* why) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = fixedOf_.find(why);
-        return found == fixedOf_.end() ? why : found->second;
-    }
-
-private:
-    static constexpr size_t kMaxTexts = 256;
-    std::mutex mutex_;
-    std::map<std::string, const char*> texts_;
-    std::unordered_map<const char*, const char*> fixedOf_;
-};
-
-CNamedReasons& namedReasons() {
-    static CNamedReasons reasons;
-    return reasons;
-}
-
-const char* twoFilesNamed(const std::vector<std::string>& files) {
-    return namedReasons().naming(kTwoFiles, "answers two files,", "and which one opens is the lookup's order",
-                                 files);
-}
-
-const char* twoModuleFilesNamed(const std::vector<std::string>& files) {
-    return namedReasons().naming(kModuleTwoFiles, "is a module that two files answer,",
-                                 "and which one would load is the order of the tries", files);
-}
-
 }  // namespace
 
 void CGameScripts::setPlace(CPlace place) {
@@ -168,7 +107,10 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
 
 const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
                                              const CFileOrigin& opens) {
-    if (opens.ambiguous) return twoFilesNamed(opens.answers);
+    if (opens.ambiguous) {
+        twoFiles_ = opens.answers;
+        return kTwoFiles;
+    }
     // A pack is judged as a disk file is: a player may have copied one beside a save, and a folder
     // pack or the root pack answers names the game never writes.
     const bool lua = kind == CODE_LUA_FILE;
@@ -184,7 +126,10 @@ const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& 
 
 const char* CGameScripts::whyNotTheGamesModule(const std::string& value,
                                                const platform::CNativeLibraryFile& file) {
-    if (file.ambiguous) return twoModuleFilesNamed(file.answers);
+    if (file.ambiguous) {
+        twoFiles_ = file.answers;
+        return kModuleTwoFiles;
+    }
     // A name the game writes as it is loads what the game's own call loads.
     if (file.path.empty() || moduleNames_.count(value)) return nullptr;
     return isTheGamesModuleFile(file.path) ? nullptr : kModuleOtherFile;
@@ -197,8 +142,25 @@ bool CGameScripts::isTheGamesModuleFile(const std::string& path) const {
     });
 }
 
+std::string CGameScripts::said(const char* why) const {
+    const bool twoFiles = why == kTwoFiles || why == kModuleTwoFiles;
+    if (!twoFiles || twoFiles_.size() < 2) return why ? why : "";
+    // Named, so that the maker finds the files to keep one of.
+    std::string text = why == kTwoFiles ? "answers " : "is a module that ";
+    text += twoFiles_.size() == 2   ? "two"
+            : twoFiles_.size() == 3 ? "three"
+                                    : std::to_string(twoFiles_.size());
+    text += why == kTwoFiles ? " files," : " files answer,";
+    for (size_t i = 0; i < twoFiles_.size(); ++i) {
+        text += i == 0 ? " \"" : i + 1 == twoFiles_.size() ? "\" and \"" : "\", \"";
+        text += shownName(twoFiles_[i]);
+    }
+    text += why == kTwoFiles ? "\", and which one opens is the lookup's order"
+                             : "\", and which one would load is the order of the tries";
+    return text;
+}
+
 const char* CGameScripts::whatToDo(const char* why) {
-    why = namedReasons().fixedOf(why);
     if (why == kScriptNotNamed)
         return "a script runs from a computed name when a script of the game writes that name with its "
                "ending (\".iet\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
@@ -225,7 +187,6 @@ const char* CGameScripts::whatToDo(const char* why) {
 }
 
 bool CGameScripts::isAboutTheFile(const char* why) {
-    why = namedReasons().fixedOf(why);
     return why == kTwoFiles || why == kOtherFile || why == kModuleTwoFiles || why == kModuleOtherFile;
 }
 
