@@ -35,8 +35,8 @@ bool CFile::open(const char* path) {
 }
 
 CFileOrigin CFile::origin() const {
-    if (!handle_ || !handle_->stream) return {path_};
-    return {"disk " + platform::fileIdentity(handle_->stream), false, match_.twins};
+    if (!handle_ || !handle_->stream) return {path_, false, false, {}};
+    return {"disk " + platform::fileIdentity(handle_->stream), false, match_.twins, match_.twinNames};
 }
 
 bool CFile::open(const platform::CGuardedPath& path) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files/fs.h"
 #include "platform/files/guarded_path.h"
@@ -19,9 +20,12 @@ struct CFileOrigin {
     std::string identity;
     // An entry of one of the game's packs, never a file on disk.
     bool packed = false;
-    // Another file answers the name as well (another spelling on disk, a pack entry that the disk
-    // file stands over): which one opened is the lookup's order, not the name's choice.
+    // Another file answers the name as well (two spellings on disk, neither the one asked for):
+    // which one opened is the lookup's order, not the name's choice. A disk file over a pack's entry
+    // is no second answer: the disk always comes first.
     bool ambiguous = false;
+    // When ambiguous, the files that answer, as a maker would find them.
+    std::vector<std::string> answers;
 };
 
 class CFile {

@@ -5,8 +5,10 @@
 #include <optional>
 #include <unordered_set>
 
+#include "foundation/file_guard.h"
 #include "foundation/name_key.h"
 #include "foundation/pack_archive.h"
+#include "foundation/pack_report.h"
 #include "foundation/seek_base.h"
 #include "foundation/text.h"
 #include "platform/files/fs.h"
@@ -86,6 +88,33 @@ std::optional<CPackFile::CFileInfo> findInFolderPacks(const std::vector<std::str
         if (const CPackFile::CFileInfo* e = find(found.get(), CPackFile::joinPath(parts, k + 1))) return *e;
     }
     return std::nullopt;
+}
+
+// The last component of a pack's path, as a maker finds the file in the game folder.
+std::string packFileName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Entries are matched by their exact letters, so a volume's entry that differs from one of the
+// pack's only in letter case replaces nothing, and the old file goes on playing: a maker who meant
+// it as an update must hear why. A few lines per pack; the rest in one.
+void tellOtherLetters(const std::string& volume, const std::string& entryPath, const std::string& pack,
+                      const std::unordered_map<std::string, std::string>& byKey, size_t& told) {
+    constexpr size_t kMaxTold = 20;
+    const auto own = byKey.find(nameKey(entryPath));
+    if (own == byKey.end() || own->second == entryPath) return;
+    if (++told > kMaxTold) {
+        if (told == kMaxTold + 1)
+            reportFromPacks(2, "more entries of the patch volumes of \"" + shownName(packFileName(pack)) +
+                                   "\" differ from the pack's in letters only");
+        return;
+    }
+    reportFromPacks(2, "patch volume \"" + shownName(packFileName(volume)) + "\" holds \"" +
+                           shownName(entryPath) + "\", which differs from the entry \"" +
+                           shownName(own->second) + "\" of \"" + shownName(packFileName(pack)) +
+                           "\" in letters only, so it replaces nothing: entries are matched by their exact "
+                           "letters; give it the letters of the entry it updates");
 }
 
 }  // namespace
@@ -186,15 +215,10 @@ std::optional<CPackFile::CFileInfo> CPackFile::findPackEntry(const std::string& 
 
 CFileOrigin CPackFile::origin() const {
     if (!isOpen()) return {};
-    if (pack_) return {"pack " + entry_.name + " " + std::to_string(entry_.offset), true, false};
-    CFileOrigin disk = CFile::origin();
-    // A disk file stands over a pack entry of the same name in another spelling: a player's file
-    // beside the game takes the place of the game's own.
-    if (!disk.ambiguous && packsHold(path_)) {
-        CPackFile lookup;
-        disk.ambiguous = match_.folded || !lookup.findPackEntry(path_);
-    }
-    return disk;
+    if (pack_) return {"pack " + entry_.name + " " + std::to_string(entry_.offset), true, false, {}};
+    // A disk file, in whatever letters, stands over a pack's entry of that name: that is how a patch
+    // folder updates a packed game, and the disk is asked first whichever spelling the game writes.
+    return CFile::origin();
 }
 
 bool CPackFile::open(const platform::CGuardedPath& path) {
@@ -273,13 +297,21 @@ std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::loadPackInfo(const std::str
     file.close();
     if (!index) return nullptr;
     if (!nested) {
+        // The pack's own entries by the form names are compared in, made when a volume is there.
+        std::unordered_map<std::string, std::string> byKey;
+        size_t told = 0;
         char suffix[8];
         for (int n = 0; n < 1000; ++n) {
             std::snprintf(suffix, sizeof suffix, ".%03d", n);
             auto volume = loadPackInfo(path + suffix, true);
             if (!volume) continue;
-            for (const auto& [entryPath, entry] : volume->entries)
+            if (byKey.empty()) {
+                for (const auto& own : index->entries) byKey.emplace(nameKey(own.first), own.first);
+            }
+            for (const auto& [entryPath, entry] : volume->entries) {
+                tellOtherLetters(path + suffix, entryPath, path, byKey, told);
                 index->entries.insert_or_assign(entryPath, entry);
+            }
         }
     }
     packInfoCache()[path] = index;

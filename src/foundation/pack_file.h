@@ -85,8 +85,8 @@ public:
     // The entry's size (for a disk file: its size when it was opened); -1 when closed.
     long getSize() override;
     int close() override;
-    // A pack entry by its pack and place; a disk file as a file, ambiguous too when a pack holds the
-    // name in another spelling.
+    // A pack entry by its pack and place; a disk file as a file (in whatever letters, it is the
+    // answer over a pack's entry).
     CFileOrigin origin() const override;
 
     // The pack or patch volume that holds the open entry; "" for a disk file or when closed.

@@ -11,6 +11,7 @@
 #include "foundation/pack_archive.h"
 #include "foundation/pack_file.h"
 #include "foundation/pack_key.h"
+#include "foundation/pack_report.h"
 #include "foundation/pack_writer.h"
 #include "foundation/serializer.h"
 #include "foundation/text.h"
@@ -148,14 +149,14 @@ TEST_F(PackTest, DiskComesFirstThenRootPackThenDirectoryPacks) {
 }
 
 // What a name opens, as a check asks it: the same file whatever spelling found it, and ambiguous
-// where the lookup's order chose among files (two spellings on disk, a disk file of another
-// spelling over a pack's entry); the exact spelling, and a disk file over an entry of the same
-// spelling (a patch), are not.
+// only where the lookup's order chose among files on disk (two spellings, neither the one asked
+// for), which it then names. A disk file over a pack's entry, in the entry's letters or in others,
+// is the disk's answer: that is how a patch folder updates a packed game.
 TEST_F(PackTest, TheOriginSaysWhichFileAndWhetherAnotherAnswers) {
     ASSERT_FALSE(writeBytes("chap1.iet", "game"));
     ASSERT_FALSE(writeBytes("Twin.iet", "one"));
     ASSERT_FALSE(writeBytes("twin.iet", "two"));
-    ASSERT_FALSE(writeBytes("OVER.iet", "stranger"));
+    ASSERT_FALSE(writeBytes("OVER.iet", "patch"));
     ASSERT_FALSE(writeBytes("patch.iet", "patch"));
     write("root.pfs", {{"over.iet", "packed"}, {"patch.iet", "packed"}, {"only.iet", "packed"}});
     const auto origin = [](const char* name) {
@@ -166,11 +167,17 @@ TEST_F(PackTest, TheOriginSaysWhichFileAndWhetherAnotherAnswers) {
     EXPECT_FALSE(origin("CHAP1.iet").ambiguous);
     EXPECT_NE(origin("twin.iet").identity, origin("Twin.iet").identity);
     EXPECT_FALSE(origin("twin.iet").ambiguous);
-    EXPECT_TRUE(origin("TWIN.iet").ambiguous);
-    EXPECT_TRUE(origin("OVER.iet").ambiguous);
-    EXPECT_TRUE(origin("over.iet").ambiguous);
-    EXPECT_FALSE(origin("patch.iet").ambiguous);
-    EXPECT_FALSE(origin("patch.iet").packed);
+    const CFileOrigin twins = origin("TWIN.iet");
+    EXPECT_TRUE(twins.ambiguous);
+    EXPECT_EQ(twins.answers, (std::vector<std::string>{"Twin.iet", "twin.iet"}));
+    for (const char* name : {"OVER.iet", "over.iet", "Over.IET", "patch.iet", "PATCH.iet"}) {
+        SCOPED_TRACE(name);
+        const CFileOrigin over = origin(name);
+        EXPECT_FALSE(over.ambiguous);
+        EXPECT_FALSE(over.packed);
+        EXPECT_TRUE(over.answers.empty());
+    }
+    EXPECT_EQ(origin("over.iet").identity, origin("OVER.iet").identity);
     EXPECT_TRUE(origin("only.iet").packed);
     EXPECT_TRUE(origin("missing.iet").identity.empty());
 }
@@ -231,6 +238,34 @@ TEST_F(PackTest, PatchVolumesOverrideInNumberOrder) {
     std::vector<std::string> list;
     ASSERT_FALSE(f.listFiles("data.pfs", list));
     EXPECT_EQ(list.size(), 3u);
+}
+
+// A volume's entry in other letters than the pack's replaces nothing (entries keep their exact
+// letters), and the maker hears of it once, with both names, when the pack is read; a volume entry
+// in the pack's letters, or one the pack does not have, says nothing.
+TEST_F(PackTest, AVolumeEntryInOtherLettersThanThePacksIsNamedOnce) {
+    std::vector<std::pair<int, std::string>> said;
+    installPackReport(this, [&said](int level, const std::string& line) { said.emplace_back(level, line); });
+    std::filesystem::create_directories("game");
+    write("game/data.pfs", {{"chapter2.iet", "old"}, {"chapter3.iet", "old 3"}});
+    write("game/data.pfs.000", {{"Chapter2.iet", "new"}, {"chapter3.iet", "new 3"}, {"extra.iet", "x"}});
+    rootPackPath = "game/data.pfs";
+    CVelorinPackFile f;
+    const bool failed = f.open("chapter2.iet");
+    // The report goes before any check can end the test: it holds this test's list.
+    removePackReport(this);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(readAll(f), "old");
+    ASSERT_FALSE(f.open("chapter3.iet"));
+    EXPECT_EQ(readAll(f), "new 3");
+    ASSERT_FALSE(f.open("Chapter2.iet"));
+    EXPECT_EQ(readAll(f), "new");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, 2);
+    EXPECT_EQ(said[0].second,
+              "patch volume \"data.pfs.000\" holds \"Chapter2.iet\", which differs from the entry "
+              "\"chapter2.iet\" of \"data.pfs\" in letters only, so it replaces nothing: entries are "
+              "matched by their exact letters; give it the letters of the entry it updates");
 }
 
 TEST_F(PackTest, DuplicatePathsInOneIndex) {

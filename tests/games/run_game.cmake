@@ -12,7 +12,7 @@
 # With THREADS the software renderer draws on that many threads (VELORIN_RENDER_THREADS); the
 # pictures must still equal golden/ exactly.
 # With PATCH the game changes between its two runs as a patched game would: the files of
-# patches/<name>/ replace the run's before the second run, whose output must equal
+# patches/<name>/ (with their folders) replace the run's before the second run, whose output must equal
 # patches/<name>/expected_run2.txt.
 # The game runs on a fresh copy, so files it writes never reach the source tree (except golden
 # pictures renewed on request, VELORIN_UPDATE_GOLDEN=1; see CMakeLists.txt).
@@ -144,13 +144,15 @@ run_and_check(expected.txt)
 # A game that must survive a restart runs a second time on the same folder, with what the first run
 # wrote (saves, global data) still there.
 if(DEFINED PATCH)
-  file(GLOB patched LIST_DIRECTORIES false ${GAME}/patches/${PATCH}/*)
-  list(FILTER patched EXCLUDE REGEX "/expected_run2\\.txt$")
+  # Folders of the patch land in the game's folders of the same name (a patch folder beside a pack).
+  file(GLOB_RECURSE patched LIST_DIRECTORIES false RELATIVE ${GAME}/patches/${PATCH} ${GAME}/patches/${PATCH}/*)
+  list(FILTER patched EXCLUDE REGEX "^expected_run2\\.txt$")
   # COPY_FILE, not COPY: file(COPY) skips a file whose time stamp equals the target's, as a fresh
   # checkout often writes the two versions of a script within one second.
   foreach(file IN LISTS patched)
-    get_filename_component(file_name ${file} NAME)
-    file(COPY_FILE ${file} ${WORK}/${file_name})
+    get_filename_component(folder ${WORK}/${file} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(COPY_FILE ${GAME}/patches/${PATCH}/${file} ${WORK}/${file})
   endforeach()
   run_and_check(patches/${PATCH}/expected_run2.txt)
 elseif(EXISTS ${GAME}/expected_run2.txt)

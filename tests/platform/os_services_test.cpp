@@ -222,18 +222,19 @@ TEST(NativeLibraries, ANameThatTwoFilesAnswerLoadsNeither) {
         std::vector<const char*> files;
         // The file chosen; "" for none.
         const char* chosen;
-        bool ambiguous;
+        // When two files answer: both, as the refusal names them.
+        std::vector<std::string> answers;
     };
     const Case cases[] = {
-        {"plug", {"libplug.so"}, "libplug.so", false},
-        {"plug", {"plug.so"}, "plug.so", false},
-        {"plug", {"plug.so", "libplug.so"}, "plug.so", true},
-        {"PLUG", {"plug.so"}, "plug.so", false},
-        {"PLUG", {"PLUG.so", "plug.so"}, "PLUG.so", false},
-        {"Plug", {"PLUG.so", "plug.so"}, "PLUG.so", true},
-        {"plug.dll", {"plug.so", "libplug.so"}, "plug.so", true},
-        {"libplug.so", {"plug.so", "libplug.so"}, "libplug.so", false},
-        {"plug", {}, "", false},
+        {"plug", {"libplug.so"}, "libplug.so", {}},
+        {"plug", {"plug.so"}, "plug.so", {}},
+        {"plug", {"plug.so", "libplug.so"}, "plug.so", {"plug.so", "libplug.so"}},
+        {"PLUG", {"plug.so"}, "plug.so", {}},
+        {"PLUG", {"PLUG.so", "plug.so"}, "PLUG.so", {}},
+        {"Plug", {"PLUG.so", "plug.so"}, "PLUG.so", {"PLUG.so", "plug.so"}},
+        {"plug.dll", {"plug.so", "libplug.so"}, "plug.so", {"plug.so", "libplug.so"}},
+        {"libplug.so", {"plug.so", "libplug.so"}, "libplug.so", {}},
+        {"plug", {}, "", {}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -241,8 +242,9 @@ TEST(NativeLibraries, ANameThatTwoFilesAnswerLoadsNeither) {
         const CNativeLibraryFile found = findNativeLibrary(enginePath(dir.path()), c.name);
         const std::string chosen = found.path.empty() ? "" : fs::path(found.path).filename().string();
         EXPECT_EQ(chosen, c.chosen) << c.name << " " << c.files.size();
-        EXPECT_EQ(found.ambiguous, c.ambiguous) << c.name << " " << c.files.size();
-        if (c.ambiguous) {
+        EXPECT_EQ(found.ambiguous, !c.answers.empty()) << c.name << " " << c.files.size();
+        EXPECT_EQ(found.answers, c.answers) << c.name << " " << c.files.size();
+        if (found.ambiguous) {
             EXPECT_EQ(loadNativeLibrary(enginePath(dir.path()), c.name), nullptr) << c.name;
         }
     }

@@ -1044,7 +1044,7 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
          "came from variables and is named by none of the game's scripts; not run: a script runs from a "
          "computed name when a script of the game writes that name with its ending"},
         {"CHAP1.iet", "opens a file that none of the game's own names for it opens; not run: only the file"},
-        {"chap1", "answers two files"},
+        {"chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
         {"chap1.iet", nullptr},
     };
     for (const Case& c : cases) {
@@ -1085,7 +1085,7 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
     const Case cases[] = {
         {"MAIN.iet", "MAIN.iet", "opens a file that none of the game's own names for it opens"},
         {"CHAP1.iet", "CHAP1.iet", "opens a file that none of the game's own names for it opens"},
-        {"chap1", "chap1", "answers two files"},
+        {"chap1", "chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
         {"main.iet", "MAIN.iet", nullptr},
         {"chap1.iet", "CHAP1.iet", nullptr},
         {"chap1", "", nullptr},
@@ -1476,13 +1476,16 @@ const char* const kDiskGame =
     "[lua]\nlocal shipped = \"addon.lua\"\nlocal heading = {\"caption\", data = \"title\"}\n"
     "function addon(self) self:include(self:var(\"f.addon\")) end\n[/lua]\n";
 constexpr const char* kOwnChapter = "[var name=t.chapter data=1]\n[stop]\n";
+// The chapter as the game first shipped it, before a patch replaced it.
+constexpr const char* kOldChapter = "[var name=t.old data=1]\n[stop]\n";
 constexpr const char* kOwnAddon = "addon_ran = 1\n";
 constexpr const char* kStrangerChapter = "[var name=t.evil data=1]\n[lua]marker = 1[/lua]\n[stop]\n";
 
 // A name the game's variables give is judged by the file it opens on disk, as the engine opens it:
-// another spelling handed over beside the game's own file (over its pack's entry, beside its Lua
-// add-on, beside its plug-in) is refused with one level-1 line and nothing of it runs; a name that
-// opens the game's own file, in whatever letter case, runs.
+// another spelling handed over beside the game's own file (beside its Lua add-on, beside its
+// plug-in), or two spellings of which the lookup can order neither, is refused with one level-1 line
+// and nothing of it runs; a name that opens the game's own file, in whatever letter case, runs. A
+// file on disk over the pack's entry, in any letters, is the game's own file: its patch.
 TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
     const std::string plugin = VELORIN_TEST_PLUGIN;
     const std::string stranger = VELORIN_STRANGE_HELPER;
@@ -1499,20 +1502,37 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
         const char* refused;
     };
     const Case cases[] = {
-        {"a handed-over chapter over the pack's",
-         {{"CHAP1.iet", kStrangerChapter}},
-         {{"chap1.iet", kOwnChapter}},
+        // A file in the game folder stands over the pack's entry in whatever letters: it is the
+        // game's patch, which the game's own name opens too.
+        {"a patch in other letters over the pack's chapter",
+         {{"CHAP1.iet", kOwnChapter}},
+         {{"chap1.iet", kOldChapter}},
          "jump",
          "f.ch",
          "CHAP1.iet",
-         "[jump] file=\"CHAP1.iet\" answers two files"},
-        {"a save's position at a handed-over chapter over the pack's",
-         {{"CHAP1.iet", kStrangerChapter}},
-         {{"chap1.iet", kOwnChapter}},
-         "",
-         "",
-         "CHAP1.iet",
-         "the scene names the script \"CHAP1.iet\""},
+         nullptr},
+        {"the game's name for a chapter patched in other letters",
+         {{"Chap1.iet", kOwnChapter}},
+         {{"chap1.iet", kOldChapter}},
+         "jump",
+         "f.ch",
+         "chap1.iet",
+         nullptr},
+        {"two spellings on disk, neither the one asked for",
+         {{"CHAP1.iet", kOwnChapter}, {"Chap1.iet", kStrangerChapter}},
+         {{"chap1.iet", kOldChapter}},
+         "jump",
+         "f.ch",
+         "chap1.iet",
+         "[jump] file=\"chap1.iet\" answers two files, \"CHAP1.iet\" and \"Chap1.iet\", and which one "
+         "opens is the lookup's order; not run: one file must answer the name"},
+        {"three spellings on disk",
+         {{"CHAP1.iet", kOwnChapter}, {"Chap1.iet", kStrangerChapter}, {"cHAP1.iet", kStrangerChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "chap1.iet",
+         "[jump] file=\"chap1.iet\" answers three files, \"CHAP1.iet\", \"Chap1.iet\" and \"cHAP1.iet\""},
         {"the pack's chapter alone", {}, {{"chap1.iet", kOwnChapter}}, "jump", "f.ch", "chap1.iet", nullptr},
         {"the game's name for a chapter it ships in other letters",
          {{"Chap1.iet", kOwnChapter}},
@@ -1564,11 +1584,6 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
         if (c.refused) {
             EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
             EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
-            // A maker's patch in other letters than the pack's entry is told how to mend it.
-            if (countIn(std::string(c.refused), "answers two files")) {
-                EXPECT_EQ(countIn(log, "give a patch over a pack's entry the letters of that entry"), 1u)
-                    << ::testing::PrintToString(log);
-            }
             EXPECT_EQ(value("t.chapter"), "<none>");
             EXPECT_FALSE(luaGlobalSet("addon_ran"));
             EXPECT_NE(value("f.answer"), "hi");
@@ -1577,6 +1592,7 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
             EXPECT_TRUE(value("t.chapter") == "1" || luaGlobalSet("addon_ran"));
         }
         EXPECT_EQ(value("t.evil"), "<none>");
+        EXPECT_EQ(value("t.old"), "<none>");
         EXPECT_FALSE(luaGlobalSet("marker"));
         EXPECT_FALSE(std::filesystem::exists(marker()));
     }
@@ -1760,7 +1776,9 @@ TEST_F(HostileDiskGameTest, AModuleTheGameNamesLoadsOnlyWhenOneFileAnswersIt) {
     const Case cases[] = {
         // As written, the loader refuses it; computed, the check does, before the loader is asked.
         {{{"libplug.so", plugin}, {"plug.so", stranger}}, "plug", "two files answer the module"},
-        {{{"libplug.so", plugin}, {"plug.so", stranger}}, "native", "is a module that two files answer"},
+        {{{"libplug.so", plugin}, {"plug.so", stranger}},
+         "native",
+         "is a module that two files answer, \"plug.so\" and \"libplug.so\""},
         {{{"plug.so", plugin}}, "plug", nullptr},
         {{{"libplug.so", plugin}}, "plug", nullptr},
         {{{"libplug.so", plugin}}, "native", nullptr},

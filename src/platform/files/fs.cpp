@@ -86,8 +86,10 @@ std::string toUtf8Path(const std::string& enginePath) {
 }
 
 // Matches each component of a missing path against the listings, without regard to case; `twins` is
-// set when a component not there as given had more than one name to choose from.
-std::string resolveCase(const std::string& path, bool* twins = nullptr) {
+// set when a component not there as given had more than one name to choose from, and `twinNames`
+// then holds the paths up to those names.
+std::string resolveCase(const std::string& path, bool* twins = nullptr,
+                        std::vector<std::string>* twinNames = nullptr) {
     std::string out;
     size_t pos = 0;
     if (!path.empty() && path[0] == '/') {
@@ -121,7 +123,16 @@ std::string resolveCase(const std::string& path, bool* twins = nullptr) {
                 matching = false;
             } else if (std::find(it->second.begin(), it->second.end(), comp) == it->second.end()) {
                 chosen = it->second.front();
-                if (twins && it->second.size() > 1) *twins = true;
+                if (twins && it->second.size() > 1) {
+                    *twins = true;
+                    if (twinNames && twinNames->empty()) {
+                        for (const std::string& twin : it->second) {
+                            const std::string shown = out + twin;
+                            twinNames->push_back(isAscii(shown) ? shown : utf8ToGame(shown));
+                        }
+                        std::sort(twinNames->begin(), twinNames->end());
+                    }
+                }
             }
         }
         out += chosen;
@@ -181,7 +192,7 @@ std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch&
         if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         if (!f && (errno == ENOENT || errno == ENOTDIR)) {
-            std::string resolved = resolveCase(osPath, &match.twins);
+            std::string resolved = resolveCase(osPath, &match.twins, &match.twinNames);
             match.folded = resolved != osPath;
             if (match.folded) f = std::fopen(resolved.c_str(), mode);
         }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/outcome.h"
 
@@ -45,6 +46,9 @@ struct CReadMatch {
     // More than one name on disk differs from it only in case: which one opened is the order of the
     // listing, not the name.
     bool twins = false;
+    // Those names as a log line shows them (the game's charset, '/' separators), each the path up to
+    // the component that had twins, in name order.
+    std::vector<std::string> twinNames;
 };
 // The same for a read ("rb"), saying in `match` how the name was found.
 std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch& match);

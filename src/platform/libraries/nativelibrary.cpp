@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,23 +33,28 @@ bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
-// The entry of `folder` named `file`, exactly or else without regard to ASCII case; `twins` is set
-// when the name is not there as given and more than one entry differs from it only in case.
-std::string findInFolder(const std::string& folder, const std::string& file, bool* twins = nullptr) {
+// The entry of `folder` named `file`, exactly or else without regard to ASCII case; `twins` gets
+// the names of the entries when the name is not there as given and more than one differs from it
+// only in case.
+std::string findInFolder(const std::string& folder, const std::string& file,
+                         std::vector<std::string>& twins) {
     struct stat st {};
     if (::stat((folder + "/" + file).c_str(), &st) == 0) return folder + "/" + file;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return "";
     std::string found;
-    int matches = 0;
+    std::vector<std::string> matches;
     while (dirent* entry = readdir(dir)) {
         if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
         // The first in name order, as the listing's order is the file system's.
         if (found.empty() || folder + "/" + entry->d_name < found) found = folder + "/" + entry->d_name;
-        ++matches;
+        matches.push_back(toShownPath(toEnginePath(entry->d_name)));
     }
     closedir(dir);
-    if (twins && matches > 1) *twins = true;
+    if (matches.size() > 1 && twins.empty()) {
+        std::sort(matches.begin(), matches.end());
+        twins = std::move(matches);
+    }
     return found;
 }
 
@@ -72,16 +78,22 @@ CNativeLibraryFile findNativeLibrary(const std::string& gameFolder, const std::s
     }
     const std::string folder = detail::realOsPath(toOsPath(gameFolder));
     if (folder.empty()) return found;
+    std::string first;
     for (const std::string& file : nativeLibraryFiles(utf8)) {
-        const std::string path = findInFolder(folder, file, &found.ambiguous);
+        const std::string path = findInFolder(folder, file, found.answers);
+        found.ambiguous = !found.answers.empty();
         if (path.empty()) continue;
         std::string resolved = detail::realOsPath(path);
         // A second file that answers the name (not a link to the first): which one loads is the
         // order of the tries.
         if (!found.path.empty()) {
-            found.ambiguous = found.ambiguous || resolved != found.path;
+            if (!found.ambiguous && resolved != found.path) {
+                found.ambiguous = true;
+                found.answers = {first, toShownPath(toEnginePath(path.substr(folder.size() + 1)))};
+            }
             break;
         }
+        first = toShownPath(toEnginePath(path.substr(folder.size() + 1)));
         if (resolved.rfind(folder + "/", 0) != 0) {
             detail::diagnostic("refused to load " + path + ": it leads out of the game folder");
             continue;
@@ -118,7 +130,8 @@ std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder,
         return targets;
     const std::string folder = detail::realOsPath(toOsPath(gameFolder));
     if (folder.empty()) return targets;
-    std::string path = findInFolder(folder, utf8);
+    std::vector<std::string> twins;
+    std::string path = findInFolder(folder, utf8, twins);
     // A chain of links longer than the kernel follows loads nothing.
     for (int hop = 0; hop < 40 && !path.empty(); ++hop) {
         std::error_code error;

@@ -22,6 +22,8 @@ struct CNativeLibraryFile {
     // Another file answers the name as well (a second of the names tried, another spelling): which
     // one would load is the order of the tries, not the name's choice. Nothing loads then.
     bool ambiguous = false;
+    // When ambiguous, the files that answer, relative to the game folder, as a log line shows them.
+    std::vector<std::string> answers;
     // Why the name itself is refused; empty when it is not.
     std::string refused;
 };

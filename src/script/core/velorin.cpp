@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "foundation/dynamic_variables.h"
+#include "foundation/pack_report.h"
 #include "platform/system/charset.h"
 #include "platform/window/window.h"
 #include "script/services/minimal_services.h"
@@ -86,10 +87,12 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     loader.setLogger([this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
     convertTexts();
     if (services.installCodeNames) services.installCodeNames(this);
+    installPackReport(this, [this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
 }
 
 CVelorin::~CVelorin() {
     if (services.installCodeNames && &codeNames() == this) services.installCodeNames(nullptr);
+    removePackReport(this);
     // The registry outlives the core; the reset fade must not finish into a core that is gone.
     tweens->stopTween(transitionTweenId);
 }

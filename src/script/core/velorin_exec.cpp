@@ -116,7 +116,8 @@ bool CVelorin::refusesComputed(CODE_KIND kind, const std::string& value, const s
     const char* from = fromVariables && !CGameScripts::isAboutTheFile(why) ? " came from variables and" : "";
     const std::string toDo = CGameScripts::whatToDo(why);
     log(LOG_LEVEL_ERROR, "%s(%d): [%s]%s%s %s; not run%s%s", position.caret.file.c_str(), runningLine(),
-        tag.c_str(), named.c_str(), from, why, toDo.empty() ? "" : ": ", toDo.c_str());
+        tag.c_str(), named.c_str(), from, getGameScripts().said(why).c_str(), toDo.empty() ? "" : ": ",
+        toDo.c_str());
     return true;
 }
 

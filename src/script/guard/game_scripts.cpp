@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/name_key.h"
 #include "platform/files/resolved_path.h"
@@ -55,8 +56,8 @@ constexpr const char* kTooDeep = "nests tags deeper than the game does";
 constexpr const char* kNotAHandler = "names a tag the game never writes as a handler";
 // About the file a name opens, whatever gave the name.
 constexpr const char* kTwoFiles =
-    "answers two files (two spellings, \"NAME\" beside \"NAME.iet\", or a disk file over a pack's entry), "
-    "and which one opens is the lookup's order";
+    "answers two files (two spellings on disk, neither the one asked for, or \"NAME\" beside "
+    "\"NAME.iet\"), and which one opens is the lookup's order";
 constexpr const char* kOtherFile = "opens a file that none of the game's own names for it opens";
 constexpr const char* kModuleTwoFiles =
     "is a module that two files answer (two of the names tried for it, or two spellings of one)";
@@ -106,7 +107,10 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
 
 const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
                                              const CFileOrigin& opens) {
-    if (opens.ambiguous) return kTwoFiles;
+    if (opens.ambiguous) {
+        twoFiles_ = opens.answers;
+        return kTwoFiles;
+    }
     // A pack is judged as a disk file is: a player may have copied one beside a save, and a folder
     // pack or the root pack answers names the game never writes.
     const bool lua = kind == CODE_LUA_FILE;
@@ -122,7 +126,10 @@ const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& 
 
 const char* CGameScripts::whyNotTheGamesModule(const std::string& value,
                                                const platform::CNativeLibraryFile& file) {
-    if (file.ambiguous) return kModuleTwoFiles;
+    if (file.ambiguous) {
+        twoFiles_ = file.answers;
+        return kModuleTwoFiles;
+    }
     // A name the game writes as it is loads what the game's own call loads.
     if (file.path.empty() || moduleNames_.count(value)) return nullptr;
     return isTheGamesModuleFile(file.path) ? nullptr : kModuleOtherFile;
@@ -135,6 +142,24 @@ bool CGameScripts::isTheGamesModuleFile(const std::string& path) const {
     });
 }
 
+std::string CGameScripts::said(const char* why) const {
+    const bool twoFiles = why == kTwoFiles || why == kModuleTwoFiles;
+    if (!twoFiles || twoFiles_.size() < 2) return why ? why : "";
+    // Named, so that the maker finds the files to keep one of.
+    std::string text = why == kTwoFiles ? "answers " : "is a module that ";
+    text += twoFiles_.size() == 2   ? "two"
+            : twoFiles_.size() == 3 ? "three"
+                                    : std::to_string(twoFiles_.size());
+    text += why == kTwoFiles ? " files," : " files answer,";
+    for (size_t i = 0; i < twoFiles_.size(); ++i) {
+        text += i == 0 ? " \"" : i + 1 == twoFiles_.size() ? "\" and \"" : "\", \"";
+        text += shownName(twoFiles_[i]);
+    }
+    text += why == kTwoFiles ? "\", and which one opens is the lookup's order"
+                             : "\", and which one would load is the order of the tries";
+    return text;
+}
+
 const char* CGameScripts::whatToDo(const char* why) {
     if (why == kScriptNotNamed)
         return "a script runs from a computed name when a script of the game writes that name with its "
@@ -143,9 +168,9 @@ const char* CGameScripts::whatToDo(const char* why) {
         return "a Lua file runs from a computed name when the game's scripts or Lua code write that name "
                "with its ending (\".lua\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
     if (why == kTwoFiles)
-        return "one file must answer the name: give a patch over a pack's entry the letters of that "
-               "entry, and leave no second spelling or \"NAME\" beside \"NAME.iet\"; or keep saves in a "
-               "folder of their own (SAVEPATH in system.ini)";
+        return "one file must answer the name: keep one of the files (or spell one as the scripts write "
+               "the name), and leave no \"NAME\" beside \"NAME.iet\"; or keep saves in a folder of their own "
+               "(SAVEPATH in system.ini)";
     if (why == kOtherFile)
         return "only the file that the game's own name opens runs: remove the other file, or keep saves "
                "in a folder of their own (SAVEPATH in system.ini)";

@@ -112,6 +112,8 @@ public:
                               const CScriptBlock::Attributes& attributes = {});
     // Whether a name is a label of one of `macroFiles` (a macro the game defines there).
     IsMacro macrosIn(const std::vector<std::string>& macroFiles);
+    // The refusal whyNotWritten gave last, as the log says it: the files named when two answered.
+    std::string said(const char* why) const;
     // What a maker can do about a refusal whyNotWritten gave; empty when there is nothing to say.
     static const char* whatToDo(const char* why);
     // Whether the refusal is about the file a name opens rather than where the name came from.
@@ -204,6 +206,8 @@ private:
     std::set<std::string> luaRead_;
     size_t bytesRead_ = 0;
     std::shared_ptr<const CIni> tagSettings_;
+    // The files that answered the name last refused for answering more than one.
+    std::vector<std::string> twoFiles_;
 };
 
 }  // namespace velorin

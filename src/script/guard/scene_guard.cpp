@@ -228,7 +228,7 @@ private:
         return scripts_.whyNotWritten(CODE_SCRIPT, file, engine_.runningGame(), {});
     }
     void refuse(const std::string& file, const char* where, const char* why) {
-        found_ = "script \"" + file + "\" in " + where + ", which " + why;
+        found_ = "script \"" + file + "\" in " + where + ", which " + scripts_.said(why);
         if (*CGameScripts::whatToDo(why)) found_ += std::string(": ") + CGameScripts::whatToDo(why);
     }
 

@@ -69,7 +69,10 @@ CScriptLoader::CScriptOrigin CScriptLoader::whereLoads(const std::string& name) 
     if (!file) return where;
     where.file = file->origin();
     // "NAME" beside "NAME.iet": the name answers two files.
-    if (where.name == name && !whereOpens(name + ".iet").identity.empty()) where.file.ambiguous = true;
+    if (where.name == name && !whereOpens(name + ".iet").identity.empty()) {
+        where.file.ambiguous = true;
+        where.file.answers = {name, name + ".iet"};
+    }
     return where;
 }
 

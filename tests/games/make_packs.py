@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Writes the packs of the pack_* games into each game's folder.
+
+The packs are of the simplest form (version 0: "pf0", a count, then for each entry its path in 260
+bytes, its offset and its size, then the bytes), and hold the scripts written below, so that what a
+game ships packed can be read here. Run it again after changing a script, then check the games'
+expected logs.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+ROOT_MAIN = """\
+; A game shipped in its root pack, with its saves in its own folder. The first run saves in chapter 3;
+; each folder of patches/ is an update copied into the game folder before the second run, which plays
+; chapter 3 afresh by the game's own names and then loads the save made before the update.
+[var name=g.runs data="$g.runs + 1"]
+[call file=chapter2.iet]
+[if estimate="$g.runs == 2"]
+  [call file=chapter3.iet]
+  [call file=CHAPTER3.IET]
+  [load file=slot1.dat]
+[/if]
+[call file=chapter3.iet]
+[exit]
+"""
+
+CHAPTER2 = """\
+; Chapter 2 as the pack ships it.
+[var name=t.chapter2 data=packed]
+[return]
+"""
+
+# A patch volume's chapter 2 in other letters than the pack's entry: entries keep their exact
+# letters, so it replaces nothing and the pack's chapter plays.
+CHAPTER2_VOLUME = """\
+; Chapter 2 as the patch volume ships it.
+[var name=t.chapter2 data=volume]
+[return]
+"""
+
+
+CHAPTER3 = """\
+; Chapter 3 as the pack ships it: the first run saves here.
+[var name=f.chapter data=3]
+[if estimate="$g.runs == 1"]
+  [save file=slot1.dat]
+[/if]
+[var name=t.after.save data=1]
+[return]
+"""
+
+
+def write_pack(path, entries):
+    """A version-0 pack holding `entries` (a list of path and text), in that order."""
+    header = 3 + 4 + 268 * len(entries)
+    records = b""
+    data = b""
+    for name, text in entries:
+        raw = text.encode("ascii")
+        records += struct.pack("<260sII", name.encode("ascii"), header + len(data), len(raw))
+        data += raw
+    with open(path, "wb") as out:
+        out.write(b"pf0" + struct.pack("<I", len(entries)) + records + data)
+
+
+def main():
+    root = os.path.join(HERE, "pack_patch_root")
+    write_pack(os.path.join(root, "root.pfs"),
+               [("main.iet", ROOT_MAIN), ("chapter2.iet", CHAPTER2), ("chapter3.iet", CHAPTER3)])
+    write_pack(os.path.join(root, "root.pfs.000"), [("Chapter2.iet", CHAPTER2_VOLUME)])
+    folder = os.path.join(HERE, "pack_patch_folder")
+    write_pack(os.path.join(folder, "story.pfs"), [("chapter3.iet", CHAPTER3)])
+
+
+if __name__ == "__main__":
+    main()
