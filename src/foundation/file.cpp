@@ -36,7 +36,7 @@ bool CFile::open(const char* path) {
 
 CFileOrigin CFile::origin() const {
     if (!handle_ || !handle_->stream) return {path_, false, false, {}};
-    return {"disk " + platform::fileIdentity(handle_->stream), false, match_.twins, match_.twinNames};
+    return {"disk " + platform::fileIdentity(handle_->stream), false, !match_.twins.empty(), match_.twins};
 }
 
 bool CFile::open(const platform::CGuardedPath& path) {

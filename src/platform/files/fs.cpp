@@ -85,11 +85,10 @@ std::string toUtf8Path(const std::string& enginePath) {
     return utf8;
 }
 
-// Matches each component of a missing path against the listings, without regard to case; `twins` is
-// set when a component not there as given had more than one name to choose from, and `twinNames`
-// then holds the paths up to those names.
-std::string resolveCase(const std::string& path, bool* twins = nullptr,
-                        std::vector<std::string>* twinNames = nullptr) {
+// Matches each component of a missing path against the listings, without regard to case; `twins`
+// gets the paths up to the names of the first component not there as given that had more than one
+// name to choose from.
+std::string resolveCase(const std::string& path, std::vector<std::string>* twins = nullptr) {
     std::string out;
     size_t pos = 0;
     if (!path.empty() && path[0] == '/') {
@@ -123,15 +122,12 @@ std::string resolveCase(const std::string& path, bool* twins = nullptr,
                 matching = false;
             } else if (std::find(it->second.begin(), it->second.end(), comp) == it->second.end()) {
                 chosen = it->second.front();
-                if (twins && it->second.size() > 1) {
-                    *twins = true;
-                    if (twinNames && twinNames->empty()) {
-                        for (const std::string& twin : it->second) {
-                            const std::string shown = out + twin;
-                            twinNames->push_back(isAscii(shown) ? shown : utf8ToGame(shown));
-                        }
-                        std::sort(twinNames->begin(), twinNames->end());
+                if (twins && twins->empty() && it->second.size() > 1) {
+                    for (const std::string& twin : it->second) {
+                        const std::string shown = out + twin;
+                        twins->push_back(isAscii(shown) ? shown : utf8ToGame(shown));
                     }
+                    std::sort(twins->begin(), twins->end());
                 }
             }
         }
@@ -192,9 +188,8 @@ std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch&
         if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
         if (!f && (errno == ENOENT || errno == ENOTDIR)) {
-            std::string resolved = resolveCase(osPath, &match.twins, &match.twinNames);
-            match.folded = resolved != osPath;
-            if (match.folded) f = std::fopen(resolved.c_str(), mode);
+            const std::string resolved = resolveCase(osPath, &match.twins);
+            if (resolved != osPath) f = std::fopen(resolved.c_str(), mode);
         }
     }
     if (!f) return nullptr;

@@ -41,14 +41,11 @@ std::string toShownPath(const std::string& enginePath);
 std::FILE* openFile(const std::string& enginePath, const char* mode);
 // How a read found its file, so that a check can judge the file a name opens as the read does.
 struct CReadMatch {
-    // The name as given was not there: a name that differs from it only in case was taken.
-    bool folded = false;
-    // More than one name on disk differs from it only in case: which one opened is the order of the
-    // listing, not the name.
-    bool twins = false;
-    // Those names as a log line shows them (the game's charset, '/' separators), each the path up to
-    // the component that had twins, in name order.
-    std::vector<std::string> twinNames;
+    // The names on disk that differ from the name as given only in case, when there was more than one
+    // (which one opened is the order of the listing, not the name): as a log line shows them (the
+    // game's charset, '/' separators), each the path up to the component that had them, in name order.
+    // Empty when the name was there as given or only one name answered it.
+    std::vector<std::string> twins;
 };
 // The same for a read ("rb"), saying in `match` how the name was found.
 std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch& match);
