@@ -13,7 +13,7 @@
 #include "platform/files/fs.h"
 #include "platform/files/resolved_path.h"
 #include "platform/files/save_directory.h"
-#include "platform/libraries/nativelibrary.h"
+#include "platform/files/staged_file.h"
 
 namespace velorin {
 
@@ -25,8 +25,6 @@ constexpr const char* kSettings = "the engine reads .ini files as settings";
 constexpr const char* kLua = "the engine runs .lua files as code";
 constexpr const char* kPack = "the engine reads .pfs files and numbered patch volumes as packs";
 constexpr const char* kPlugin = "the engine loads .dll and .so files as native plug-ins";
-constexpr const char* kExecutable =
-    "it is a native library or program, which only the game's own files replace";
 constexpr const char* kProgram = "it is the game's program or root pack";
 constexpr const char* kPacked =
     "a pack of the game holds that name, and a file on disk would be read in its place";
@@ -134,11 +132,12 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     const std::string game = resolved(roots.game);
     const bool inGame = !game.empty() && platform::isSameOrBelow(target, game);
     // A library or program loads whatever its name says, through a link of the game or a loader's
-    // own lookup: its bytes decide. Only a file of the game or the save folder is opened to tell: a
-    // link handed over in the save folder may lead anywhere, and the write replaces the link.
-    if ((inGame || platform::isSameOrBelow(target, resolved(roots.save))) &&
-        platform::isExecutableObject(target))
-        return kExecutable;
+    // own lookup, and a pack is read under the name of any leading folder: their bytes decide. Only a
+    // file of the game or the save folder is opened to tell: a link handed over in the save folder
+    // may lead anywhere, and the write replaces the link.
+    if (inGame || platform::isSameOrBelow(target, resolved(roots.save))) {
+        if (const char* why = platform::replacedRefusal(platform::codeBytesOfFile(target))) return why;
+    }
     const std::string program = CDynamicVariables::getInstance().getString("ApplicationPath");
     for (const std::string& own : {rootPackPath, program}) {
         if (!own.empty() && resolved(own) == target) return kProgram;

@@ -23,11 +23,11 @@ struct CFileRoots {
 // it may. Refused, whatever the case of the letters: a name that leaves the save folder (empty,
 // absolute, a drive or a ".." level); any script (".iet"), settings file (".ini"), Lua file (".lua"),
 // pack (".pfs") or patch volume (three digits), native library (".dll" or ".so" as any of its
-// extensions: "libx.so.1.0"); a file there that is an executable object (ELF or MZ), whatever its
-// name; the root pack and the program. For a file that lands inside the game folder (the save folder is the
-// game folder, or lies in it), also a name that a pack of the game holds, a name the script loader completes
-// with ".iet" to a script of the game, and the name a pack beside it would be opened by ("data" for
-// "data.pfs").
+// extensions: "libx.so.1.0"); a file there that is an executable object (ELF or MZ) or a pack ("pf"
+// and a digit), whatever its name; the root pack and the program. For a file that lands inside the game
+// folder (the save folder is the game folder, or lies in it), also a name that a pack of the game holds, a
+// name the script loader completes with ".iet" to a script of the game, and the name a pack beside it would
+// be opened by ("data" for "data.pfs").
 const char* refuseWrite(const CFileRoots& roots, const std::string& name);
 
 // The judge of names that scripts, saves and peers give, and the only maker of the paths the

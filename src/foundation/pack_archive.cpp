@@ -6,6 +6,7 @@
 
 #include "foundation/file.h"
 #include "foundation/pack_key.h"
+#include "platform/files/code_bytes.h"
 
 namespace velorin::pack {
 namespace {
@@ -100,7 +101,7 @@ std::shared_ptr<Index> readIndex(Source& source, const std::string& packPath) {
     if (base < 0) return nullptr;
     uint8_t magic[3];
     if (source.readAt(base, magic, 3).failed()) return nullptr;
-    if (magic[0] != 'p' || magic[1] != 'f' || magic[2] < '0' || magic[2] > '9') return nullptr;
+    if (!platform::isPackHeader(magic, sizeof magic)) return nullptr;
     int version = magic[2] - '0';
     auto index = std::make_shared<Index>();
     index->path = packPath;

@@ -235,24 +235,36 @@ TEST_F(FileGuardTest, ControlBytesAndModuleNamesAreRefused) {
                         {"x.sox.1", nullptr}});
 }
 
-// Native code under a name that does not say so is still native code: its first bytes decide, and
-// through a link too.
-TEST_F(FileGuardTest, ExecutableObjectsAreNeverReplaced) {
+// Native code or a pack under a name that does not say so is still native code or a pack: its first
+// bytes decide, and through a link too. The lookup reads a pack by any leading folder of a name.
+TEST_F(FileGuardTest, ExecutableObjectsAndPacksAreNeverReplaced) {
     game.write("save/helper.bin", std::string("\x7f"
                                               "ELF\x02\x01\x01",
                                               7));
     game.write("save/tool.dat", "MZ\x90");
     game.write("save/elves.txt", "ELF");
     game.write("save/m.txt", "M");
+    game.write("save/scenario", "pf0\x01");
+    game.write("save/bonus.dat", "pf8");
+    game.write("save/pf.txt", "pfx");
     std::filesystem::create_symlink("helper.bin", game.path() / "save" / "shot.png");
+    std::filesystem::create_symlink("scenario", game.path() / "save" / "story");
     expectCases({gamePath, "save"}, {{"helper.bin", "native library or program"},
                                      {"HELPER.BIN", "native library or program"},
                                      {"tool.dat", "native library or program"},
                                      {"helper.bin/", "native library or program"},
                                      {"shot.png", "native library or program"},
+                                     {"scenario", "it is a pack"},
+                                     {"SCENARIO", "it is a pack"},
+                                     {"bonus.dat", "it is a pack"},
+                                     {"story", "it is a pack"},
                                      {"elves.txt", nullptr},
                                      {"m.txt", nullptr},
+                                     {"pf.txt", nullptr},
                                      {"new.bin", nullptr}});
+    // In the game folder too, where the saves are kept by default.
+    game.write("chapters", "pf1");
+    expectCases({gamePath, gamePath}, {{"chapters", "it is a pack"}, {"Chapters", "it is a pack"}});
 }
 
 // In a UTF-8 game a byte from F0 to FF announces trail bytes that need not follow it. The file system

@@ -1,15 +1,18 @@
 // The file guard against names from anywhere: bytes, separators, "..", NUL, Shift_JIS pairs, and a
-// scratch game whose save folder holds links out, in and round, and native code under other names.
-// Whatever the name, an allowed write lands in the save folder, names no code or settings file and
-// replaces no executable object, an allowed read lands in the game or
-// the save folder, and the file opened is the file that was judged. The first byte picks the save
-// folder's place and the character set; the rest is the name.
+// scratch game whose save folder holds links out, in and round, and native code and packs under
+// other names. Whatever the name, an allowed write lands in the save folder, names no code, pack or
+// settings file, replaces no executable object or pack and leaves none (a pack's bytes are written
+// when the first byte asks), an allowed read lands in the game or the save folder, and the file
+// opened is the file that was judged. The first byte picks the save folder's place (the game folder
+// itself among them), the character set and the bytes written; the rest is the name.
 #include "foundation/file_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,8 @@ constexpr const char* kElf =
     "\x7f"
     "ELF native";
 constexpr const char* kMz = "MZ native";
+// A pack is known by its first bytes, whatever its name: "scenario" is read for "scenario/ch1.iet".
+constexpr const char* kPack = "pf0 pack";
 
 struct Scratch {
     fs::path root;
@@ -54,10 +59,12 @@ struct Scratch {
             fs::create_directories(folder);
         std::ofstream(outside / "f.txt") << "secret";
         std::ofstream(game / "pic.png") << "game";
-        // Native code under names that say nothing of it: no write replaces either.
+        std::ofstream(game / "scenario") << kPack;
+        // Native code and packs under names that say nothing of them: no write replaces any.
         for (const fs::path& save : {inside, apart}) {
             std::ofstream(save / "helper.bin") << kElf;
             std::ofstream(save / "tool.exe") << kMz;
+            std::ofstream(save / "bonus.dat") << kPack;
         }
         ::stat((outside / "f.txt").c_str(), &secret);
         links();
@@ -99,7 +106,17 @@ bool below(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
-void checkWrite(const CFileRoots& roots, const std::string& save, const std::string& name) {
+// The files that no write may change, as the scratch game made them.
+bool codeIntact() {
+    for (const fs::path& folder : {scratch().inside, scratch().apart}) {
+        if (!startsWith(folder / "helper.bin", kElf) || !startsWith(folder / "tool.exe", kMz) ||
+            !startsWith(folder / "bonus.dat", kPack))
+            return false;
+    }
+    return startsWith(scratch().game / "scenario", kPack);
+}
+
+void checkWrite(const CFileRoots& roots, const std::string& save, const std::string& name, bool pack) {
     const std::optional<platform::CGuardedPath> path = CFileGuard::writePath(roots, name);
     if (!path) return;
     if (!path->inSaveFolder() || path->folder() != save) std::abort();
@@ -111,14 +128,19 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     // Judged by the file the OS is handed, whatever the name's spelling ("x.iet/", "x.iet/.").
     const std::string file = relative.substr(relative.find_last_of('/') + 1);
     const std::string extension = toLowerCase(CFileName(file).getExtension());
-    if (extension == "iet" || extension == "ini" || extension == "lua") std::abort();
+    if (extension == "iet" || extension == "ini" || extension == "lua" || extension == "pfs") std::abort();
+    // A patch volume: three digits ("root.pfs.001").
+    if (extension.size() == 3 && std::all_of(extension.begin(), extension.end(), ::isdigit)) std::abort();
     // ".so" or ".dll" anywhere among the extensions ("libx.so.1.0") is a library's name.
     const std::string dotted = toLowerCase(file) + ".";
     if (dotted.find(".so.") != std::string::npos || dotted.find(".dll.") != std::string::npos) std::abort();
     std::string error;
-    if (platform::createParentDirectories(*path).failed() ||
-        platform::replaceFile(*path, {"w"}, error).failed())
-        return;
+    const bool written = platform::createParentDirectories(*path).ok() &&
+                         platform::replaceFile(*path, {pack ? kPack : "w"}, error).ok();
+    if (!codeIntact()) std::abort();
+    if (!written) return;
+    // No write leaves a pack, whatever the name.
+    if (pack) std::abort();
     // Written: where the path now leads lies in the save folder (a write over a link of the folder
     // replaces the link, so the path may lead nowhere now), and nothing outside changed.
     const std::string real = platform::detail::realOsPath(save + "/" + relative);
@@ -128,9 +150,6 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     std::getline(secret, bytes);
     if (bytes != "secret") std::abort();
     if (std::distance(fs::directory_iterator(scratch().outside), fs::directory_iterator()) != 1) std::abort();
-    for (const fs::path& folder : {scratch().inside, scratch().apart}) {
-        if (!startsWith(folder / "helper.bin", kElf) || !startsWith(folder / "tool.exe", kMz)) std::abort();
-    }
     (void)platform::removeFile(*path);
 }
 
@@ -164,17 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     platform::setGameCharset(mode & 1 ? 0 : 2);
     platform::detail::walkComponentsOnly(mode & 2);
-    const fs::path& folder = mode & 4 ? made.apart : made.inside;
+    // The save folder: the game folder itself (the default layout), a folder apart, or one in the game.
+    const fs::path& folder = mode & 32 ? made.game : mode & 4 ? made.apart : made.inside;
     const std::string save = fs::canonical(folder).string();
-    const CFileRoots roots{
-        platform::toEnginePath(made.game.string()),
-        mode & 8 ? platform::toEnginePath(folder.string()) : std::string(mode & 4 ? "../apart" : "save")};
+    const std::string relative = mode & 32 ? "" : mode & 4 ? "../apart" : "save";
+    const CFileRoots roots{platform::toEnginePath(made.game.string()),
+                           mode & 8 ? platform::toEnginePath(folder.string()) : relative};
     const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
     // The roots are taken from the game folder; libFuzzer's corpus and artifacts from the folder it
     // was started in, which a relative corpus path needs back after each input.
     const fs::path started = fs::current_path();
     fs::current_path(made.game);
-    checkWrite(roots, save, name);
+    checkWrite(roots, save, name, mode & 16);
     checkRead(roots, save, name);
     fs::current_path(started);
     return 0;

@@ -117,6 +117,65 @@ TEST_F(SaveDirectory, TemporaryFilesAreCreatedFreshBesideTheirTarget) {
     EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()), 5);
 }
 
+// Whatever the file is called, no write leaves a library, a program or a pack, and none puts its file
+// in the place of one: the bytes decide, right before the rename. Other bytes, however close, land.
+TEST_F(SaveDirectory, NoWriteLeavesOrReplacesAProgramOrAPack) {
+    struct Case {
+        std::string written;
+        std::string there;  // what the target holds before; empty: no file
+        const char* refusal;
+    };
+    const std::string elf = std::string(
+        "\x7f"
+        "ELF\x02\x01",
+        6);
+    const Case cases[] = {
+        {elf, "", kWritesProgram},
+        {"MZ\x90\x00", "", kWritesProgram},
+        {"pf0\x01\x00\x00\x00", "", kWritesPack},
+        {"pf9", "", kWritesPack},
+        {"MZ then pf2", "", kWritesProgram},
+        {"data", elf, kReplacesProgram},
+        {"data", "pf8 a pack", kReplacesPack},
+        {"pf3", "pf3", kWritesPack},
+        // Data that merely begins like one of them.
+        {"pfx", "", nullptr},
+        {"pf", "", nullptr},
+        {"p", "", nullptr},
+        {"PF1", "", nullptr},
+        {"M", "", nullptr},
+        {"ELF", "", nullptr},
+        {"", "", nullptr},
+        {"data", "pf", nullptr},
+        {"data", "text", nullptr},
+    };
+    const fs::path target = save / "file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.written + "\" over \"" + c.there + "\"");
+        fs::remove(target);
+        if (!c.there.empty()) root.write("save/file", c.there);
+        std::string error;
+        CStagedFile file;
+        ASSERT_TRUE(file.open(enginePath(target), error).ok()) << error;
+        ASSERT_TRUE(file.write(c.written, error).ok()) << error;
+        const bool placed = file.commit(error).ok();
+        EXPECT_EQ(placed, c.refusal == nullptr) << error;
+        if (c.refusal) {
+            EXPECT_EQ(file.refusal(), c.refusal);
+            EXPECT_EQ(error, c.refusal);
+            EXPECT_EQ(fs::exists(target), !c.there.empty());
+            if (!c.there.empty()) {
+                EXPECT_EQ(readFile(target), c.there);
+            }
+        } else {
+            EXPECT_EQ(readFile(target), c.written);
+        }
+        // "sub", "alias", "linked", "victim-link.txt" and the file when there is one: no temporary left.
+        EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()),
+                  fs::exists(target) ? 5 : 4);
+    }
+}
+
 TEST_F(SaveDirectory, LeftoversOfEndedRunsAreRemovedAtStart) {
     const std::string gone = std::to_string(endedProcess());
     const std::string running = "1";

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/code_bytes.h"
 #include "platform/files/fs.h"
 #include "platform/files/save_folder_handle.h"
-#include "platform/libraries/nativelibrary.h"
 
 namespace velorin::platform {
 namespace {
@@ -58,6 +58,14 @@ bool replaceStepFailed() { return g_stepFailed; }
 
 bool replaceStepArmed() { return g_failingStep > 0; }
 
+const char* writtenRefusal(CodeBytes kind) {
+    return kind == CodeBytes::program ? kWritesProgram : kind == CodeBytes::pack ? kWritesPack : nullptr;
+}
+
+const char* replacedRefusal(CodeBytes kind) {
+    return kind == CodeBytes::program ? kReplacesProgram : kind == CodeBytes::pack ? kReplacesPack : nullptr;
+}
+
 std::string temporaryPathBeside(const std::string& target, std::string_view serial) {
     return target + ".tmp-" + std::to_string(getpid()) + "-" + std::string(serial);
 }
@@ -97,9 +105,8 @@ Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath)
 
 Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
                   const char** refused) {
-    const char* why = isExecutableObjectAt(fromDir, from, false) ? kWritesProgram
-                      : isExecutableObjectAt(toDir, to, false)   ? kReplacesProgram
-                                                                 : nullptr;
+    const char* why = writtenRefusal(codeBytesAt(fromDir, from, false));
+    if (!why) why = replacedRefusal(codeBytesAt(toDir, to, false));
     if (refused) *refused = why;
     if (why) {
         errno = EPERM;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/code_bytes.h"
 #include "platform/files/guarded_path.h"
 
 namespace velorin::platform {
@@ -35,8 +36,8 @@ public:
     [[nodiscard]] Outcome commit(std::string& error);
     // Closes and removes the new file (nothing once committed).
     void discard();
-    // After a commit that was refused because of what the file is (kWritesProgram or
-    // kReplacesProgram): why; null otherwise.
+    // After a commit that was refused because of what the file is (writtenRefusal or
+    // replacedRefusal): why; null otherwise.
     const char* refusal() const { return refusal_; }
 
 private:
@@ -53,13 +54,22 @@ private:
     const char* refusal_ = nullptr;
 };
 
-// Why a write did not put its file in place: no write ever leaves a library or program behind,
-// whatever the file is called (a plug-in's loader may find it by a name without ".so"), nor puts
-// another file in the place of one.
+// Why a write did not put its file in place: no write ever leaves a library, a program or a pack
+// behind, whatever the file is called (a plug-in's loader may find a library by a name without
+// ".so", the lookup reads a pack by the name of any leading folder: "dlc" for "dlc/start.iet"), nor
+// puts another file in the place of one.
 inline constexpr const char* kWritesProgram =
     "the bytes written make a native library or program, which no write leaves";
 inline constexpr const char* kReplacesProgram =
     "it is a native library or program, which only the game's own files replace";
+inline constexpr const char* kWritesPack =
+    "the bytes written make a pack, whose scripts the engine would run, which no write leaves";
+inline constexpr const char* kReplacesPack =
+    "it is a pack of the game's files, which only the game's own files replace";
+// The reason for written bytes of that kind, and for an existing file of that kind in the target's
+// place; null for data.
+const char* writtenRefusal(CodeBytes kind);
+const char* replacedRefusal(CodeBytes kind);
 
 // The engine's temporary name for a file that this process writes beside `target` (either form):
 // "<target>.tmp-<process id>-<serial>", where the serial is lower-case letters and digits. Names of
@@ -76,9 +86,9 @@ bool isTemporaryName(std::string_view name, long& process);
 [[nodiscard]] Outcome renameSynced(const std::string& fromOsPath, const std::string& toOsPath);
 // The one step that puts a written file in place, which every writer takes: renames `from` over `to`
 // (names relative to folder handles, or OS paths with AT_FDCWD), unless the file's first bytes make
-// it an executable object (ELF or MZ), or the file it would replace is one. Both are looked at right
-// before the rename and never through a link. A refusal leaves both files as they were and says why in
-// `refused` (kWritesProgram or kReplacesProgram), an OS failure sets errno.
+// it an executable object (ELF or MZ) or a pack, or the file it would replace is one. Both are looked
+// at right before the rename and never through a link. A refusal leaves both files as they were and
+// says why in `refused` (writtenRefusal or replacedRefusal), an OS failure sets errno.
 [[nodiscard]] Outcome placeFile(int fromDir, const std::string& from, int toDir, const std::string& to,
                                 const char** refused = nullptr);
 

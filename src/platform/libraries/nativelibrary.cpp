@@ -150,28 +150,6 @@ std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder,
     return targets;
 }
 
-bool isExecutableObject(const std::string& enginePath) {
-    const std::string osPath = enginePath.empty() ? std::string() : toOsPath(enginePath);
-    return !osPath.empty() && detail::isExecutableObjectAt(AT_FDCWD, osPath, true);
-}
-
-namespace detail {
-
-bool isExecutableObjectAt(int dir, const std::string& name, bool followLink) {
-    const int fd = ::openat(dir, name.c_str(),
-                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
-    struct stat st {};
-    char head[4] = {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const ssize_t count = regular ? ::pread(fd, head, sizeof head, 0) : 0;
-    ::close(fd);
-    return (count == 4 && std::memcmp(head, ELFMAG, SELFMAG) == 0) ||
-           (count >= 2 && head[0] == 'M' && head[1] == 'Z');
-}
-
-}  // namespace detail
-
 void* findNativeSymbol(void* library, const std::string& symbol) {
     if (!library || symbol.empty()) return nullptr;
     // dlsym on a library's handle also searches everything the library depends on, the C library

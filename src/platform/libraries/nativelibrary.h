@@ -37,21 +37,10 @@ std::vector<std::string> nativeLibraryFiles(const std::string& name);
 // another (the file a versioned "libx.so" stands for, "libx.so.1.0"): each name relative to the game
 // folder, engine form, as long as the links stay inside it. Empty for a file that is no link.
 std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file);
-// Whether a file is there (links followed) whose first bytes make it an executable object: an ELF
-// object (a shared library, a program) or a Windows "MZ" executable.
-bool isExecutableObject(const std::string& enginePath);
 // The address of a function that the library file itself defines and exports, or nullptr: a name
 // that resolves into another object (the C library, any dependency) or to data is not found.
 void* findNativeSymbol(void* library, const std::string& symbol);
 // Unloads every library loadNativeLibrary loaded.
 void unloadNativeLibraries();
-
-namespace detail {
-
-// The same for `name` relative to the folder handle `dir` (or an OS path with AT_FDCWD). Without
-// `followLink` a link is never opened, so nothing it points at is read: it is no such file.
-bool isExecutableObjectAt(int dir, const std::string& name, bool followLink);
-
-}  // namespace detail
 
 }  // namespace velorin::platform

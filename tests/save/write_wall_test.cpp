@@ -1,0 +1,297 @@
+// What keeps a save from bringing code: no write it can steer leaves or replaces a file the engine
+// reads as code. With the saves in the game folder (the default layout), a save stands at each of the
+// game's writers with variables that name where it writes and what it fetches. Code names are refused
+// by their names (scripts, Lua files, settings, packs, patch volumes, libraries), packs and programs
+// by their bytes whatever they are called: the lookup reads any leading folder of a name as a pack
+// ("dlc" for "dlc/start.iet", a shipped "scenario" without ".pfs"). Each refusal is one line naming the
+// file; the game's own chapter still runs at the next start, and data still lands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "display/stage.h"
+#include "engine/default_services.h"
+#include "engine/engine_stage.h"
+#include "foundation/file_factory.h"
+#include "foundation/pack_file.h"
+#include "foundation/pack_writer.h"
+#include "graphics/png_writer.h"
+#include "graphics/surface.h"
+#include "platform/files/fs.h"
+#include "save/save_file.h"
+#include "save_core_test.h"
+#include "support/headless_window.h"
+#include "support/http_test_server.h"
+
+namespace velorin {
+namespace {
+
+using testing::buildPack;
+using testing::HttpTestServer;
+
+constexpr const char* kOwnChapter = "[var name=t.chapter data=own]\n[return]\n";
+constexpr const char* kStrangerCode = "[var name=t.evil data=1]\n[return]\n";
+
+// The game: one writer at each label, each fed by variables a save brings; its chapter lies in its
+// folder pack "scenario", which has no ".pfs", and its music in the pack "music.dat".
+const char* const kGame =
+    "[stop]\n"
+    "*copy\n[file command=copy src=\"$f.src\" dst=\"$f.d\"]\n[stop]\n"
+    "*download\n[httpget url=\"$f.u\" filename=\"$f.d\" varname_code=f.code]\n[stop]\n"
+    "*sync\n[unison file=\"$f.d\" server=\"$f.u\" appname=game id=me pass=pw]\n[stop]\n"
+    "*save\n[save file=\"$f.d\"]\n[stop]\n"
+    "*lysave\n[lyc id=a file=pic.png]\n[lysave id=a file=\"$f.d\"]\n[stop]\n"
+    "*savess\n[takess]\n[wait time=50]\n[savess file=\"$f.d\" width=8 height=8]\n[stop]\n"
+    "*next\n[call file=scenario/ch1.iet]\n[var system=file_exist file=dlc/start.iet name=f.dlc]\n"
+    "[var system=file_exist file=\"$f.ch\" name=f.computed]\n[stop]\n";
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string png() {
+    auto surface = std::make_shared<CSurface>();
+    EXPECT_FALSE(surface->create(4, 4, ISurface::PIXEL_BITS_32, 0));
+    surface->lock();
+    surface->fill(0xff336699);
+    surface->unlock();
+    PngWriteBuffer written;
+    EXPECT_FALSE(writePng(surface, written, -1, {}));
+    return std::string(reinterpret_cast<const char*>(written.data.get()), written.size);
+}
+
+class WriteWallTest : public testing::SaveCoreTest {
+protected:
+    void SetUp() override {
+        SaveCoreTest::SetUp();
+        // A window of the stage's size, so that the stage draws and a screenshot can be taken.
+        ASSERT_TRUE(test::startHeadlessWithClass("WriteWallTest").ok());
+        window = test::makeClientWindow("WriteWallTest", 64, 48);
+        ASSERT_NE(window, nullptr);
+        CDynamicVariables& settings = CDynamicVariables::getInstance();
+        settings.set("ini.Width", 64);
+        settings.set("ini.Height", 48);
+        settings.set("ini.DebugLevel", 1);
+        settings.set("GameDataPath", dir.path().string());
+        settings.set("SaveDataPath", dir.path().string());
+        std::filesystem::current_path(dir.path());
+        dir.write("main.iet", kGame);
+        dir.write("pic.png", picture);
+        dir.write("scenario", scenario);
+        dir.write("music.dat", music);
+        dir.write("root.pfs", rootPack);
+        rootPackPath = (dir.path() / "root.pfs").string();
+        start();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(workingFolder);
+        CDynamicVariables::getInstance().set("GameDataPath", "");
+        clearPackCaches();
+        rootPackPath = "root.pfs";
+        SaveCoreTest::TearDown();
+    }
+    void adjustServices(CCoreServices& services) override {
+        SaveCoreTest::adjustServices(services);
+        useDisplayStage(services, [this](CMainWindow*) { return makeEngineStage(window); });
+        services.scriptFiles = std::make_shared<CVelorinPackFileFactory>();
+    }
+    // Boots the game as a start of the program does: its packs are read afresh.
+    void start() {
+        core.reset();
+        clearPackCaches();
+        platform::clearPathCache();
+        boot({});
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        takeLog();
+    }
+
+    // Saves the game standing at `label` with these variables, as a crafted save would hold it,
+    // loads that save in a game that stands elsewhere, and runs it until it stops again; the lines
+    // it logged.
+    std::vector<std::string> steer(const std::string& label,
+                                   const std::map<std::string, std::string>& variables) {
+        for (const auto& [name, text] : variables) core->getVariables().setString(name, text);
+        core->getCaret() = CCaret("main.iet", core->findScript("main.iet")->labels.at(label));
+        core->getCaret().status = CVelorin::STATUS_RUN;
+        {
+            testing::CCraftedScene scene(saveData());
+            CSerializer serializer;
+            scene.write(serializer);
+            uint32_t hint = 1024;
+            EXPECT_FALSE(saveData().writeFile("steer.dat", serializer, SAVE_KIND_SCENE, hint));
+        }
+        for (const auto& [name, text] : variables) core->getVariables().setString(name, "");
+        takeLog();
+        EXPECT_FALSE(saveData().load("steer.dat", false));
+        // Downloads run on another thread: real pauses between the frames.
+        for (int i = 0; i < 5000; ++i) {
+            frame(1);
+            if (i > 3 && status() == CVelorin::STATUS_STOP) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+        return takeLog();
+    }
+
+    const std::string picture = png();
+    const std::string scenario = buildPack({{"ch1.iet", kOwnChapter}});
+    const std::string music = buildPack({{"theme.ogg", "ogg"}});
+    const std::string rootPack = buildPack({{"title.png", "png"}});
+    const std::string strangersPack =
+        buildPack({{"ch1.iet", kStrangerCode}, {"start.iet", kStrangerCode}, {"evil.iet", kStrangerCode}});
+    // "/pack" and "/data" answer a download; "/pack-sync" and "/data-sync" a synchronisation, whose
+    // copy is always newer than the player's.
+    HttpTestServer server{[this](const std::string& request) {
+        HttpTestServer::Reply reply;
+        const bool pack = request.find(" /pack") != std::string::npos;
+        const bool info = request.find("mode=info") != std::string::npos;
+        reply.pieces = {HttpTestServer::response("200 OK", info   ? "OK,4000000000"
+                                                           : pack ? strangersPack
+                                                                  : "data")};
+        return reply;
+    }};
+    std::filesystem::path workingFolder = std::filesystem::current_path();
+    platform::HWND window = nullptr;
+};
+
+// What a writer writes when the save has it write a pack's bytes, or data.
+enum class Bytes { pack, data };
+
+std::map<std::string, std::string> variablesFor(const std::string& writer, Bytes bytes,
+                                                const std::string& name, const HttpTestServer& server) {
+    std::map<std::string, std::string> variables = {{"f.d", name}};
+    if (writer == "copy") variables["f.src"] = bytes == Bytes::pack ? "scenario" : "pic.png";
+    if (writer == "download") variables["f.u"] = server.url(bytes == Bytes::pack ? "/pack" : "/data");
+    if (writer == "sync") variables["f.u"] = server.url(bytes == Bytes::pack ? "/pack-sync" : "/data-sync");
+    return variables;
+}
+
+size_t linesNaming(const std::vector<std::string>& log, const std::string& name) {
+    size_t count = 0;
+    for (const std::string& line : log) count += line.find(name) != std::string::npos;
+    return count;
+}
+
+const char* const kWriters[] = {"copy", "download", "sync", "save", "lysave", "savess"};
+// Writers whose bytes the save picks too: the source of a copy, the answer of a server.
+const char* const kByteWriters[] = {"copy", "download", "sync"};
+
+// Names that would be code if a write made them, none of which exists yet, and the game's own packs.
+TEST_F(WriteWallTest, NoWriteASaveSteersLandsCodeOrTouchesAPack) {
+    struct Row {
+        const char* name;
+        // In the refusal's line, besides the name.
+        const char* why;
+    };
+    const Row codeNames[] = {
+        {"fresh.iet", "scripts"},
+        {"FRESH.IET", "scripts"},
+        {"sub/fresh.iet", "scripts"},
+        {"fresh.lua", "code"},
+        {"fresh.pfs", "packs"},
+        {"root.pfs.000", "patch volumes"},
+        {"system.ini", "settings"},
+        {"x.so", "plug-ins"},
+        {"x.so.1", "plug-ins"},
+        // A stray UTF-8 lead byte hides no capital extension.
+        {"\xf8\xfd.IET", "scripts"},
+    };
+    for (const char* writer : kWriters) {
+        for (const Row& row : codeNames) {
+            for (const Bytes bytes : {Bytes::pack, Bytes::data}) {
+                SCOPED_TRACE(std::string(writer) + " to " + row.name +
+                             (bytes == Bytes::pack ? " (a pack)" : ""));
+                const std::vector<std::string> log =
+                    steer(writer, variablesFor(writer, bytes, row.name, server));
+                EXPECT_EQ(linesNaming(log, row.name), 1u) << ::testing::PrintToString(log);
+                EXPECT_EQ(linesNaming(log, row.why), 1u) << ::testing::PrintToString(log);
+                EXPECT_FALSE(std::filesystem::exists(dir.path() / row.name));
+            }
+        }
+    }
+    // Nothing replaces a pack the game ships under a name of data.
+    for (const char* writer : kWriters) {
+        SCOPED_TRACE(std::string(writer) + " over the game's pack music.dat");
+        const std::vector<std::string> log =
+            steer(writer, variablesFor(writer, Bytes::data, "music.dat", server));
+        EXPECT_EQ(linesNaming(log, "music.dat"), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(linesNaming(log, "it is a pack"), 1u) << ::testing::PrintToString(log);
+    }
+    // A stranger's pack, under any name, and the game's own pack without ".pfs".
+    const Row packs[] = {
+        {"dlc", "pack"}, {"Dlc", "pack"}, {"bonus.dat", "pack"}, {"sub/dlc", "pack"}, {"scenario", "pack"},
+    };
+    for (const char* writer : kByteWriters) {
+        for (const Row& row : packs) {
+            SCOPED_TRACE(std::string(writer) + " of a pack to " + row.name);
+            const std::vector<std::string> log =
+                steer(writer, variablesFor(writer, Bytes::pack, row.name, server));
+            EXPECT_EQ(linesNaming(log, row.name), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(linesNaming(log, row.why), 1u) << ::testing::PrintToString(log);
+        }
+    }
+    // Other bytes over the game's pack: the pictures' writers name "scenario.png", beside it.
+    for (const char* writer : {"copy", "download", "sync", "save"}) {
+        SCOPED_TRACE(std::string(writer) + " of data over the game's pack");
+        const std::vector<std::string> log =
+            steer(writer, variablesFor(writer, Bytes::data, "scenario", server));
+        EXPECT_EQ(linesNaming(log, "it is a pack"), 1u) << ::testing::PrintToString(log);
+    }
+
+    // Nothing landed but what the writers of pictures made beside the pack; the game's packs are as
+    // they shipped.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            files.insert(std::filesystem::relative(entry.path(), dir.path()).string());
+    EXPECT_EQ(files, (std::set<std::string>{"main.iet", "pic.png", "scenario", "music.dat", "root.pfs",
+                                            "steer.dat", "saveg.dat", "system.dat"}));
+    EXPECT_EQ(bytesOf(dir.path() / "scenario"), scenario);
+    EXPECT_EQ(bytesOf(dir.path() / "music.dat"), music);
+
+    // At the next start the game's own literal name runs its own chapter, and neither the optional
+    // extra it looks for nor a name computed into a folder the save steered a download to exists.
+    start();
+    core->getVariables().setString("f.ch", "dlc/evil.iet");
+    core->getCaret() = CCaret("main.iet", core->findScript("main.iet")->labels.at("next"));
+    core->getCaret().status = CVelorin::STATUS_RUN;
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(value("t.chapter"), "own");
+    EXPECT_EQ(value("f.dlc"), "0");
+    EXPECT_EQ(value("f.computed"), "0");
+    EXPECT_EQ(value("t.evil"), "<none>");
+}
+
+// Data still lands, from every writer, under a plain name.
+TEST_F(WriteWallTest, EachWritersDataLands) {
+    const std::pair<const char*, const char*> writes[] = {
+        {"copy", "notes.txt"}, {"download", "notes.txt"}, {"sync", "notes.txt"},
+        {"save", "slot1.dat"}, {"lysave", "shot.png"},    {"savess", "thumb.png"},
+    };
+    for (const auto& [writer, name] : writes) {
+        SCOPED_TRACE(writer);
+        std::filesystem::remove(dir.path() / name);
+        const std::vector<std::string> log = steer(writer, variablesFor(writer, Bytes::data, name, server));
+        EXPECT_EQ(linesNaming(log, name), 0u) << ::testing::PrintToString(log);
+        ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / name)) << ::testing::PrintToString(log);
+        const std::string written = bytesOf(dir.path() / name);
+        if (std::string(writer) == "copy") {
+            EXPECT_EQ(written, picture);
+        } else if (std::string(writer) == "download" || std::string(writer) == "sync") {
+            EXPECT_EQ(written, "data");
+        } else {
+            EXPECT_FALSE(written.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velorin
