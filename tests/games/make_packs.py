@@ -2,9 +2,9 @@
 """Writes the packs of the pack_* games into each game's folder.
 
 The packs are of the simplest form (version 0: "pf0", a count, then for each entry its path in 260
-bytes, its offset and its size, then the bytes), and hold the scripts written below, so that what a
-game ships packed can be read here. Run it again after changing a script, then check the games'
-expected logs.
+bytes, its offset and its size, then the bytes), and hold the scripts and settings written below, so
+that what a game ships packed can be read here. Run it again after changing one, then check the
+games' expected logs.
 """
 import os
 import struct
