@@ -296,17 +296,12 @@ TEST_F(PackTest, ThePacksNameTheEntriesANameGivesInOtherLetters) {
     EXPECT_EQ(named("side2.iet"), Names{});
     EXPECT_EQ(named("story\\chapter4.iet"), Names{});
     // 0x41 is the trail byte of a Shift_JIS character, and a letter of its own in UTF-8.
-    EXPECT_EQ(named("\x81"
-                    "a.iet"),
-              Names{});
+    const char* const folded = "\x81\x61.iet";
+    EXPECT_EQ(named(folded), Names{});
     platform::setGameCharset(kCharsetUtf8);
-    EXPECT_EQ(named("\x81"
-                    "a.iet"),
-              (Names{"root.pfs: \x81\x41.iet"}));
+    EXPECT_EQ(named(folded), (Names{"root.pfs: \x81\x41.iet"}));
     platform::setGameCharset(kCharsetShiftJis);
-    EXPECT_EQ(named("\x81"
-                    "a.iet"),
-              Names{});
+    EXPECT_EQ(named(folded), Names{});
     // The volume is weighed against the pack's own entries when the pack is read.
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].second.find("patch volume \"root.pfs.000\" holds \"SIDE1.iet\", which differs from the "
