@@ -12,6 +12,7 @@
 #include "foundation/seek_base.h"
 #include "foundation/text.h"
 #include "platform/files/fs.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 
@@ -50,15 +51,20 @@ const CPackFile::CFileInfo* findEntry(const CPackFile::CPackFileInfo* pack, cons
     return it == pack->entries.end() ? nullptr : &it->second;
 }
 
-// The entry whose path is `key` in the form names are compared in (foundation/name_key.h): a file
-// on disk under a name that the platform's case-blind lookup, or the OS's one code for a character
-// with two, takes for the entry's is found first.
-const CPackFile::CFileInfo* findEntryByKey(const CPackFile::CPackFileInfo* pack, const std::string& key) {
-    if (!pack) return nullptr;
-    for (const auto& [path, entry] : pack->entries) {
-        if (nameKey(path) == key) return &entry;
+// The paths of the pack's entries that `key` names in the form names are compared in
+// (foundation/name_key.h), in the order of their letters: the one place where a name meets a pack's
+// entries whatever its letters.
+const std::vector<std::string>& entriesByKey(CPackFile::CPackFileInfo& pack, const std::string& key) {
+    const int charset = platform::gameCharset();
+    if (pack.keysCharset != charset) {
+        pack.keys.clear();
+        for (const auto& [path, entry] : pack.entries) pack.keys[nameKey(path, charset)].push_back(path);
+        for (auto& [entryKey, paths] : pack.keys) std::sort(paths.begin(), paths.end());
+        pack.keysCharset = charset;
     }
-    return nullptr;
+    static const std::vector<std::string> kNone;
+    const auto found = pack.keys.find(key);
+    return found == pack.keys.end() ? kNone : found->second;
 }
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -99,20 +105,21 @@ std::string packFileName(const std::string& path) {
 // Entries are matched by their exact letters, so a volume's entry that differs from one of the
 // pack's only in letter case replaces nothing, and the old file goes on playing: a maker who meant
 // it as an update must hear why. A few lines per pack; the rest in one.
-void tellOtherLetters(const std::string& volume, const std::string& entryPath, const std::string& pack,
-                      const std::unordered_map<std::string, std::string>& byKey, size_t& told) {
+void tellOtherLetters(const std::string& volume, const std::string& entryPath, CPackFile::CPackFileInfo& pack,
+                      size_t& told) {
     constexpr size_t kMaxTold = 20;
-    const auto own = byKey.find(nameKey(entryPath));
-    if (own == byKey.end() || own->second == entryPath) return;
+    const std::vector<std::string>& own = entriesByKey(pack, nameKey(entryPath));
+    if (own.empty() || std::find(own.begin(), own.end(), entryPath) != own.end()) return;
     if (++told > kMaxTold) {
         if (told == kMaxTold + 1)
-            reportFromPacks(2, "more entries of the patch volumes of \"" + shownName(packFileName(pack)) +
+            reportFromPacks(2, "more entries of the patch volumes of \"" +
+                                   shownName(packFileName(pack.path)) +
                                    "\" differ from the pack's in letters only");
         return;
     }
     reportFromPacks(2, "patch volume \"" + shownName(packFileName(volume)) + "\" holds \"" +
                            shownName(entryPath) + "\", which differs from the entry \"" +
-                           shownName(own->second) + "\" of \"" + shownName(packFileName(pack)) +
+                           shownName(own.front()) + "\" of \"" + shownName(packFileName(pack.path)) +
                            "\" in letters only, so it replaces nothing: entries are matched by their exact "
                            "letters; give it the letters of the entry it updates");
 }
@@ -126,19 +133,33 @@ void clearPackCaches() {
     platform::clearPathCache();
 }
 
-bool packsHold(const std::string& path) {
+std::vector<CPackEntryName> packEntriesNamedBy(const std::string& path) {
+    std::vector<CPackEntryName> named;
+    // Names the entries of `pack` that `rest` gives and answers the first, for the search by folders.
+    const auto collect = [&named](CPackFile::CPackFileInfo* pack,
+                                  const std::string& rest) -> const CPackFile::CFileInfo* {
+        if (!pack) return nullptr;
+        const CPackFile::CFileInfo* first = nullptr;
+        for (const std::string& entry : entriesByKey(*pack, rest)) {
+            const CPackFile::CFileInfo& info = pack->entries.at(entry);
+            named.push_back({packFileName(info.name), entry});
+            if (!first) first = &info;
+        }
+        return first;
+    };
     const std::string key = nameKey(path);
     CPackFile loader;
-    if (findEntryByKey(loader.loadPackInfo(rootPackPath).get(), key)) return true;
+    if (collect(loader.loadPackInfo(rootPackPath).get(), key)) return named;
     const std::vector<std::string> levels = nameLevels(key);
-    if (levels.size() < 2) return false;
+    if (levels.size() < 2) return named;
     // Folder packs are opened by the names the path gives, which the disk matches without regard to
     // case as well.
-    return findInFolderPacks(
-               levels, [&loader](const std::string& pack) { return loader.loadPackInfo(pack); },
-               findEntryByKey)
-        .has_value();
+    (void)findInFolderPacks(
+        levels, [&loader](const std::string& pack) { return loader.loadPackInfo(pack); }, collect);
+    return named;
 }
+
+bool packsHold(const std::string& path) { return !packEntriesNamedBy(path).empty(); }
 
 CPackFile::CPackFile() = default;
 
@@ -297,22 +318,24 @@ std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::loadPackInfo(const std::str
     file.close();
     if (!index) return nullptr;
     if (!nested) {
-        // The pack's own entries by the form names are compared in, made when a volume is there.
-        std::unordered_map<std::string, std::string> byKey;
+        // Each volume's entries are weighed against the pack's own, which stay as they are until every
+        // volume is read; a later volume wins over an earlier one.
+        std::unordered_map<std::string, CFileInfo> updates;
         size_t told = 0;
         char suffix[8];
         for (int n = 0; n < 1000; ++n) {
             std::snprintf(suffix, sizeof suffix, ".%03d", n);
             auto volume = loadPackInfo(path + suffix, true);
             if (!volume) continue;
-            if (byKey.empty()) {
-                for (const auto& own : index->entries) byKey.emplace(nameKey(own.first), own.first);
-            }
             for (const auto& [entryPath, entry] : volume->entries) {
-                tellOtherLetters(path + suffix, entryPath, path, byKey, told);
-                index->entries.insert_or_assign(entryPath, entry);
+                tellOtherLetters(path + suffix, entryPath, *index, told);
+                updates.insert_or_assign(entryPath, entry);
             }
         }
+        for (auto& [entryPath, entry] : updates) index->entries.insert_or_assign(entryPath, std::move(entry));
+        // The keys were made of the pack's own entries.
+        index->keys.clear();
+        index->keysCharset = -1;
     }
     packInfoCache()[path] = index;
     return index;

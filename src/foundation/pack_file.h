@@ -23,10 +23,22 @@ extern std::string rootPackPath;
 // the cached directory listings. Files already open keep their own pack index and stream.
 void clearPackCaches();
 
-// True when a pack of the game holds the path ('/' or '\\' separators), in the root pack or in a pack
-// named after one of its leading folders, compared as names are (foundation/name_key.h: by
-// characters, whatever the case of the letters or which of two codes a character is spelled in): a
-// file written on disk under that name would be read in place of the pack's. The disk is not asked.
+// An entry of a pack as the pack spells it, and the file name of the pack or patch volume whose bytes
+// it is.
+struct CPackEntryName {
+    std::string pack;
+    std::string entry;
+};
+
+// The entries of the game's packs that the path ('/' or '\\' separators) names when it is compared as
+// names are (foundation/name_key.h: by characters, whatever the case of the letters or which of two
+// codes a character is spelled in): those of the root pack, else those of the shallowest pack named
+// after one of its leading folders that has any; in the order of their letters. A pack itself
+// answers only an entry's exact letters. The disk is not asked.
+std::vector<CPackEntryName> packEntriesNamedBy(const std::string& path);
+
+// True when a pack of the game holds the path as packEntriesNamedBy compares it: a file written on
+// disk under that name would be read in place of the pack's. The disk is not asked.
 bool packsHold(const std::string& path);
 
 class CPackFile : public CFile {
@@ -63,6 +75,11 @@ public:
         // Entry bytes are XORed with the digest of the index.
         bool scrambled = false;
         std::array<uint8_t, 20> digest{};
+        // The entry paths by the form names are compared in, in the character set they were made
+        // for (-1: not made); made at the first look-up in that form, dropped when the entries
+        // change.
+        int keysCharset = -1;
+        std::unordered_map<std::string, std::vector<std::string>> keys;
     };
 
     CPackFile();

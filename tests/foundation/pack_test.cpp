@@ -268,6 +268,47 @@ TEST_F(PackTest, AVolumeEntryInOtherLettersThanThePacksIsNamedOnce) {
               "matched by their exact letters; give it the letters of the entry it updates");
 }
 
+// A name in other letters than a pack's entry opens nothing there; asked as names are compared, the
+// packs say which of them holds which spelling: the root pack with its volumes (each entry with the
+// file its bytes are in), else the shallowest folder pack. The spellings follow the game's character
+// set as it is when asked, not as it was when the pack was read.
+TEST_F(PackTest, ThePacksNameTheEntriesANameGivesInOtherLetters) {
+    std::vector<std::pair<int, std::string>> said;
+    installPackReport(this, [&said](int level, const std::string& line) { said.emplace_back(level, line); });
+    write("root.pfs", {{"side1.iet", "pack"}, {"bg\\Sky.png", "sky"}, {"\x81\x41.iet", "mark"}});
+    write("root.pfs.000", {{"SIDE1.iet", "volume"}});
+    write("story.pfs", {{"chapter3.iet", "story"}});
+    const bool read = CVelorinPackFile().loadPackInfo(rootPackPath) != nullptr;
+    // The report goes before any check can end the test: it holds this test's list.
+    removePackReport(this);
+    ASSERT_TRUE(read);
+    const auto named = [](const char* path) {
+        std::vector<std::string> out;
+        for (const CPackEntryName& entry : packEntriesNamedBy(path))
+            out.push_back(entry.pack + ": " + entry.entry);
+        EXPECT_EQ(packsHold(path), !out.empty()) << path;
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(named("Side1.IET"), (Names{"root.pfs.000: SIDE1.iet", "root.pfs: side1.iet"}));
+    EXPECT_EQ(named("BG/SKY.PNG"), (Names{"root.pfs: bg\\Sky.png"}));
+    EXPECT_EQ(named("Story\\CHAPTER3.iet"), (Names{"story.pfs: chapter3.iet"}));
+    EXPECT_EQ(named("side2.iet"), Names{});
+    EXPECT_EQ(named("story\\chapter4.iet"), Names{});
+    // 0x41 is the trail byte of a Shift_JIS character, and a letter of its own in UTF-8.
+    const char* const folded = "\x81\x61.iet";
+    EXPECT_EQ(named(folded), Names{});
+    platform::setGameCharset(kCharsetUtf8);
+    EXPECT_EQ(named(folded), (Names{"root.pfs: \x81\x41.iet"}));
+    platform::setGameCharset(kCharsetShiftJis);
+    EXPECT_EQ(named(folded), Names{});
+    // The volume is weighed against the pack's own entries when the pack is read.
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].second.find("patch volume \"root.pfs.000\" holds \"SIDE1.iet\", which differs from the "
+                                  "entry \"side1.iet\" of \"root.pfs\""),
+              0u);
+}
+
 TEST_F(PackTest, DuplicatePathsInOneIndex) {
     // The record table keeps the later record, the serialized index the earlier one.
     write("v0.pfs", {{"x", "first"}, {"x", "second"}}, {.version = 0});

@@ -2,9 +2,9 @@
 """Writes the packs of the pack_* games into each game's folder.
 
 The packs are of the simplest form (version 0: "pf0", a count, then for each entry its path in 260
-bytes, its offset and its size, then the bytes), and hold the scripts written below, so that what a
-game ships packed can be read here. Run it again after changing a script, then check the games'
-expected logs.
+bytes, its offset and its size, then the bytes), and hold the scripts and settings written below, so
+that what a game ships packed can be read here. Run it again after changing one, then check the
+games' expected logs.
 """
 import os
 import struct
@@ -52,6 +52,49 @@ CHAPTER3 = """\
 """
 
 
+# A game whose settings are inside its root pack: the pack and its patch volume are read before the
+# settings, and so before the log knows what to write; the pack's lines wait for it. The volume spells
+# chapter 2, and the script the side story, in other letters than the pack's entries.
+INSIDE_SYSTEM_INI = """\
+[WINDOWS]
+WIDTH=160
+HEIGHT=120
+DEBUG_MODE=1
+DEBUG_LEVEL=2
+"""
+
+# An update that turns the log down to errors, in a second volume: the waiting lines of level 2 stay
+# unsaid.
+INSIDE_SYSTEM_INI_QUIET = INSIDE_SYSTEM_INI.replace("DEBUG_LEVEL=2", "DEBUG_LEVEL=1")
+
+INSIDE_MAIN = """\
+; The settings, chapter 2 and a side story are the root pack's; the pack's volume holds chapter 2 in
+; other letters, and this script calls the side story in other letters.
+[call file=chapter2.iet]
+[call file=SIDE1.IET]
+[call file=side1.iet]
+[exit]
+"""
+
+INSIDE_SIDE1 = """\
+; The side story, called in its own letters.
+[debugprint level=1 data="side story"]
+[return]
+"""
+
+INSIDE_CHAPTER2 = """\
+; Chapter 2 as the pack ships it.
+[debugprint level=1 data="chapter 2 from the pack"]
+[return]
+"""
+
+INSIDE_CHAPTER2_VOLUME = """\
+; Chapter 2 as the patch volume ships it, in other letters: it replaces nothing.
+[debugprint level=1 data="chapter 2 from the volume"]
+[return]
+"""
+
+
 def write_pack(path, entries):
     """A version-0 pack holding `entries` (a list of path and text), in that order."""
     header = 3 + 4 + 268 * len(entries)
@@ -72,6 +115,13 @@ def main():
     write_pack(os.path.join(root, "root.pfs.000"), [("Chapter2.iet", CHAPTER2_VOLUME)])
     folder = os.path.join(HERE, "pack_patch_folder")
     write_pack(os.path.join(folder, "story.pfs"), [("chapter3.iet", CHAPTER3)])
+    inside = os.path.join(HERE, "pack_settings_inside")
+    write_pack(os.path.join(inside, "root.pfs"),
+               [("system.ini", INSIDE_SYSTEM_INI), ("main.iet", INSIDE_MAIN),
+                ("chapter2.iet", INSIDE_CHAPTER2), ("side1.iet", INSIDE_SIDE1)])
+    write_pack(os.path.join(inside, "root.pfs.000"), [("Chapter2.iet", INSIDE_CHAPTER2_VOLUME)])
+    write_pack(os.path.join(inside, "patches", "quiet", "root.pfs.001"),
+               [("system.ini", INSIDE_SYSTEM_INI_QUIET)])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/pack_file.h"
+#include "foundation/pack_writer.h"
 #include "platform/files/fs.h"
 #include "platform/system/charset.h"
 #include "script/vsb_writer.h"
@@ -126,6 +127,37 @@ TEST_F(ScriptLoaderTest, MissingAndEmptyFiles) {
     ASSERT_FALSE(loader_.loadScript(name));
     EXPECT_TRUE(loader_.find("empty.iet")->blocks.empty());
     EXPECT_TRUE(loader_.find("empty.iet")->labels.empty());
+}
+
+// A pack answers only an entry's exact letters: a script named in others does not open, and one
+// level-2 line names the entry the name gives (the name completed with ".iet" when only that gives
+// one). A name no pack gives in any letters says nothing beyond the failure.
+TEST_F(ScriptLoaderTest, AScriptNamedInOtherLettersThanAPacksEntryNamesTheEntry) {
+    ASSERT_FALSE(
+        velorin::testing::writeBytes("root.pfs", velorin::testing::buildPack({{"side1.iet", "[a]"}})));
+    const std::string tail =
+        "\" of \"root.pfs\" in letters only, so it does not open: entries are matched by "
+        "their exact letters; write the name in the entry's letters";
+    const struct {
+        const char* name;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"SIDE1.IET", {"2 script \"SIDE1.IET\" differs from the entry \"side1.iet" + tail}},
+        {"Side1", {"2 script \"Side1.iet\" differs from the entry \"side1.iet" + tail}},
+        {"side2.iet", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        std::string name = c.name;
+        EXPECT_TRUE(loader_.loadScript(name));
+        EXPECT_EQ(logTexts(), c.said);
+    }
+    std::string name = "side1";
+    log_.clear();
+    ASSERT_FALSE(loader_.loadScript(name));
+    EXPECT_EQ(name, "side1.iet");
+    EXPECT_THAT(log_, IsEmpty());
 }
 
 // A script saved as UTF-8 in a game whose scripts are Shift_JIS loads and shows garbled text: one

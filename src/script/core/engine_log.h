@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/engine_settings.h"
+
 namespace velorin {
 
 // The levels of the engine log: errors, complaints about missing things (a layer), and the trace
@@ -25,6 +27,11 @@ public:
 
     // One line at `level`, indented by two blanks per level of `depth`, up to kMaxIndentLevels.
     void write(int level, size_t depth, const char* format, va_list arguments);
+    // Writes from now on what the game's settings ask for: their debug mode and level.
+    void takeSettings(const CEngineSettings& settings) {
+        debugMode = settings.debugMode;
+        debugLevel = settings.debugLevel;
+    }
     // True when a line of that level is written somewhere.
     bool keeps(int level) const { return (debugMode == 1 || debugMode == 2) && level <= debugLevel; }
 

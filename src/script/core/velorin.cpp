@@ -87,6 +87,9 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     loader.setLogger([this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
     convertTexts();
     if (services.installCodeNames) services.installCodeNames(this);
+    // The packs may have spoken before this core existed (the root pack holds system.ini when the
+    // disk does not): their waiting lines come now, so the log must already write as the settings ask.
+    engineLog.takeSettings(settings);
     installPackReport(this, [this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
 }
 

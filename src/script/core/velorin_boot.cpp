@@ -81,8 +81,7 @@ bool CVelorin::boot(bool reset) {
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;
 
-    engineLog.debugMode = settings.debugMode;
-    engineLog.debugLevel = settings.debugLevel;
+    engineLog.takeSettings(settings);
 
     ports.messages->reset();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/file_guard.h"
 #include "foundation/pack_file.h"
 #include "foundation/text.h"
 #include "foundation/unicode.h"
@@ -63,6 +64,25 @@ std::shared_ptr<CFile> CScriptLoader::openScript(const std::string& name, std::s
     return nullptr;
 }
 
+void CScriptLoader::tellEntryLetters(const std::string& name) const {
+    // Only the pack file class reads packs.
+    if (!dynamic_cast<CPackFile*>(files_->create().get())) return;
+    for (const std::string& tried : {name, name + ".iet"}) {
+        const std::vector<CPackEntryName> entries = packEntriesNamedBy(tried);
+        if (entries.empty()) continue;
+        std::string listed;
+        for (const CPackEntryName& entry : entries) {
+            if (!listed.empty()) listed += ", ";
+            listed += "\"" + shownName(entry.entry) + "\" of \"" + shownName(entry.pack) + "\"";
+        }
+        log(LOG_LEVEL_WARNING, "script \"" + shownName(tried) + "\" differs from the " +
+                                   (entries.size() > 1 ? "entries " : "entry ") + listed +
+                                   " in letters only, so it does not open: entries are matched by their "
+                                   "exact letters; write the name in the entry's letters");
+        return;
+    }
+}
+
 CScriptLoader::CScriptOrigin CScriptLoader::whereLoads(const std::string& name) const {
     CScriptOrigin where;
     const std::shared_ptr<CFile> file = openScript(name, where.name);
@@ -111,7 +131,11 @@ bool CScriptLoader::loadScript(std::string& name) {
     std::string key;
     std::string bytes;
     const std::shared_ptr<CFile> file = openScript(name, key);
-    if (!file || readAll(*file, bytes)) return true;
+    if (!file) {
+        tellEntryLetters(name);
+        return true;
+    }
+    if (readAll(*file, bytes)) return true;
 
     // A script saved as UTF-8 in a Shift_JIS game parses, and every text in it shows garbled.
     if (charset_ == kCharsetShiftJis && !isCompiledScript(bytes) &&

@@ -96,6 +96,9 @@ public:
 
 private:
     void log(int level, const std::string& text) const;
+    // Names the packs' entries that `name` (or the name with ".iet") gives in other letters only: a
+    // pack answers an entry's exact letters, so the maker must hear which ones the script missed.
+    void tellEntryLetters(const std::string& name) const;
     // The file a load of `name` reads, open, with the name that opened it in `key`; null when
     // neither the name nor the name with ".iet" opens.
     std::shared_ptr<CFile> openScript(const std::string& name, std::string& key) const;
