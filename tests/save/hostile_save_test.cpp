@@ -1044,14 +1044,17 @@ TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
 // save's own names are: a refused jump fails with a log line and the script goes on. Beside the
 // saves, it is judged by the file it opens: a script ending in ".iet" there is the game's, in any
 // spelling that opens it; a file without that ending runs only where a name the game writes opens
-// it, and a name two files answer never.
+// it, and a name two files answer never. A save folder of its own holds no script of the game.
 TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     struct Case {
         const char* next;
         // What the line says after the name; null: the jump runs the file the name opens.
         const char* why;
     };
+    // The save folder as a folder of the game's, "@" in a name.
+    const std::string saves = dir.path().filename().string();
     const Case cases[] = {
+        {"@\\notes.iet", "came from variables and lies in the save folder; not run"},
         {"../outside/x.iet", "came from variables and leaves the game folder; not run"},
         {"/tmp/x.iet", "came from variables and leaves the game folder; not run"},
         {"notes.txt",
@@ -1065,24 +1068,31 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     };
     const char* const stranger = "[var name=t.chapter data=1]\n[lua]marker = 1[/lua]\n[stop]\n";
     for (const Case& c : cases) {
-        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        std::string next = c.next;
+        const bool apart = next[0] == '@';
+        if (apart) next.replace(0, 1, saves);
+        // The saves in the game folder, or in a folder of their own inside it.
+        CDynamicVariables::getInstance().set("GameDataPath",
+                                             (apart ? dir.path().parent_path() : dir.path()).string());
         // The name comes from a variable alone (as a save brings it): no script of the game holds it.
         boot({{"main.iet",
                "[jump file=\"$next\"]\n[var name=t.after data=1]\n[stop]\n*own\n[jump file=chap1.iet]"},
               {"chap1.iet", "[var name=t.chapter data=1]\n[stop]"}});
-        core->getVariables().setString("next", c.next);
-        for (const char* name : {"../outside/x.iet", "/tmp/x.iet", "notes.txt", "story", "chap1"})
+        core->getVariables().setString("next", next);
+        for (const std::string& name :
+             {std::string("../outside/x.iet"), std::string("/tmp/x.iet"), std::string("notes.txt"),
+              std::string("story"), std::string("chap1"), saves + "\\notes.iet"})
             (*files)[name] = stranger;
         // Scripts of the game folder, whoever handed them over.
         for (const char* name : {"notes.iet", "CHAP1.iet"})
             (*files)[name] = "[var name=t.chapter data=1]\n[stop]\n";
-        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << c.next;
-        EXPECT_EQ(value(c.why ? "t.after" : "t.chapter"), "1") << c.next;
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << next;
+        EXPECT_EQ(value(c.why ? "t.after" : "t.chapter"), "1") << next;
         const std::vector<std::string> log = takeLog();
         if (c.why) {
-            EXPECT_EQ(countIn(log, std::string("main.iet(1): [jump] file=\"") + c.next + "\" " + c.why), 1u)
-                << c.next << ::testing::PrintToString(log);
-            EXPECT_EQ(value("t.chapter"), "<none>") << c.next;
+            EXPECT_EQ(countIn(log, "main.iet(1): [jump] file=\"" + next + "\" " + c.why), 1u)
+                << next << ::testing::PrintToString(log);
+            EXPECT_EQ(value("t.chapter"), "<none>") << next;
         } else {
             EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
         }
