@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Writes the packs of the pack_* games into each game's folder.
+"""Writes the packs of the pack games into each game's folder.
 
 The packs are of the simplest form (version 0: "pf0", a count, then for each entry its path in 260
-bytes, its offset and its size, then the bytes), and hold the scripts and settings written below, so
-that what a game ships packed can be read here. Run it again after changing one, then check the
-games' expected logs.
+bytes, its offset and its size, then the bytes), and hold the scripts and settings written below, or
+the files of a loose game, so that what a game ships packed can be read here. Run it again after
+changing one, then check the games' expected logs.
 """
 import os
 import struct
@@ -108,6 +108,21 @@ def write_pack(path, entries):
         out.write(b"pf0" + struct.pack("<I", len(entries)) + records + data)
 
 
+# The loose game whose files the computed_chapters_* games ship in their root packs, so that the
+# same story runs loose, packed with its saves in the game folder, and packed with saves apart.
+COMPUTED_CHAPTERS = "computed_chapters"
+COMPUTED_CHAPTERS_FILES = ["main.iet", "chapter2.iet", "chapter3.iet", "extra3.lua"]
+
+
+def files_of(game, names):
+    """The files `names` of the loose game `game`, as pack entries."""
+    entries = []
+    for name in names:
+        with open(os.path.join(HERE, game, name), encoding="ascii") as source:
+            entries.append((name, source.read()))
+    return entries
+
+
 def main():
     root = os.path.join(HERE, "pack_patch_root")
     write_pack(os.path.join(root, "root.pfs"),
@@ -122,6 +137,9 @@ def main():
     write_pack(os.path.join(inside, "root.pfs.000"), [("Chapter2.iet", INSIDE_CHAPTER2_VOLUME)])
     write_pack(os.path.join(inside, "patches", "quiet", "root.pfs.001"),
                [("system.ini", INSIDE_SYSTEM_INI_QUIET)])
+    chapters = files_of(COMPUTED_CHAPTERS, COMPUTED_CHAPTERS_FILES)
+    for game in ("computed_chapters_packed", "computed_chapters_apart"):
+        write_pack(os.path.join(HERE, game, "root.pfs"), chapters)
 
 
 if __name__ == "__main__":

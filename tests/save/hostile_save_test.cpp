@@ -621,27 +621,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 "", true,
                                 "script \"../outside/x.iet\" in the layer records, which leaves the "
                                 "game folder; not loaded"},
-                      RouteCase{"CaretInAScriptBesideTheSave",
-                                [](CCraftedScene& s,
-                                   const std::string&) { s.at<CCaret>("caret") = CCaret("notes.iet", 0); },
-                                "game", true,
-                                "script \"notes.iet\" in the script position, which is named by none of "
-                                "the game's scripts: a script runs from a computed name when a script of the "
-                                "game writes that name with its ending"},
                       RouteCase{"CaretInTheSaveFolder",
                                 [](CCraftedScene& s,
                                    const std::string&
                                        folder) { s.at<CCaret>("caret") = CCaret(folder + "\\notes.iet", 0); },
-                                "sub", true, "in the script position, which lies in the save folder"},
+                                "sub",
+                                true, "in the script position, which lies in the save folder"},
                       RouteCase{"MacroFileBesideTheSaveNamedByAHandler",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::vector<std::string>>("macroFiles").push_back("notes.iet");
                                     s.at<TagLists>("layerRecords")["b"].push_back(
                                         block("setonclick", {{"id", "b"}, {"handler", "evil"}}));
                                 },
-                                "game", true,
-                                "script \"notes.iet\" in the macro files, which is named by none of the "
-                                "game's scripts: a script runs"},
+                                "game", false, "the layer records: [setonclick handler=evil]"},
                       RouteCase{"QueuedSaveOverTheBootScript", queue({block("save", {{"file", "main.iet"}})}),
                                 "game", false, "the script position: [save file=main.iet]"},
                       RouteCase{"QueuedSaveOverTheSettings", queue({block("save", {{"file", "system.ini"}})}),
@@ -666,19 +658,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the script position: [exit]"},
                       RouteCase{"QueuedReset", queue({block("reset", {})}), "game", false,
                                 "the script position: [reset]"},
-                      RouteCase{
-                          "CaretInAScriptNamedByALuaString",
-                          [](CCraftedScene& s,
-                             const std::string&) { s.at<CCaret>("caret") = CCaret("b.iet", 0); },
-                          "game", true,
-                          "script \"b.iet\" in the script position, which is named by none of the game's "
-                          "scripts: a script runs"},
                       RouteCase{"LuaEventFunctionTheGameNeverBinds",
                                 [](CCraftedScene& s, const std::string&) {
                                     s.at<std::string>("luaOnEnterFrame") = "wipe";
                                 },
                                 "game", false, "the Lua event functions: wipe"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With the saves in the game folder, a script there is the game's whoever names it, since no write of
+// the engine leaves one: a save's script position in a script handed over beside it, or in one the
+// game's Lua names only without its ending, loads and goes on there. (A handler the save picks stays
+// bound to what the game writes: MacroFileBesideTheSaveNamedByAHandler.)
+TEST_F(HostileSaveTest, AScriptOfTheGameFolderLoadsWhoeverNamesIt) {
+    const std::pair<const char*, const char*> cases[] = {{"notes.iet", "t.notes"}, {"b.iet", "t.b"}};
+    for (const auto& [file, ran] : cases) {
+        SCOPED_TRACE(file);
+        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        bootGame(kRouteGame);
+        (*files)["notes.iet"] = "*evil\n[var name=t.notes data=1]\n[stop]\n";
+        (*files)["b.iet"] = "[var name=t.b data=1]\n[stop]\n";
+        // At the top of the script, running, with no copy of a tag there to find again.
+        craft([file = file](CCraftedScene& s) {
+            s.at<CCaret>("caret") = CCaret(file, 0);
+            s.at<CCaret>("caret").status = CVelorin::STATUS_RUN;
+            s.at<CScriptBlock>("caretBlock").clear();
+        });
+        core->getVariables().setString("mark", "after");
+        ASSERT_FALSE(saveData().load("crafted.dat", false)) << ::testing::PrintToString(takeLog());
+        EXPECT_EQ(value("mark"), "before");
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(value(ran), "1");
+        EXPECT_EQ(logCount("not loaded"), 0u);
+    }
+    CDynamicVariables::getInstance().set("GameDataPath", "");
+}
 
 // Where a name means to the system what the check did not take it for, and where a save picks code
 // through the game's own expressions.
@@ -1028,40 +1041,58 @@ TEST_F(HostileSaveTest, HandlersTheGameHoldsAsWrittenSurvive) {
 }
 
 // A script name the running game computes from its variables (which a save brings) is confined as a
-// save's own names are: the jump fails with a log line and the script goes on. Beside the saves, it
-// is judged by the file it opens: another spelling of the game's chapter, handed over beside the
-// save, is not the game's chapter.
+// save's own names are: a refused jump fails with a log line and the script goes on. Beside the
+// saves, it is judged by the file it opens: a script ending in ".iet" there is the game's, in any
+// spelling that opens it; a file without that ending runs only where a name the game writes opens
+// it, and a name two files answer never. A save folder of its own holds no script of the game.
 TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     struct Case {
         const char* next;
-        // What the line says after the name; null: the jump is the game's own.
+        // What the line says after the name; null: the jump runs the file the name opens.
         const char* why;
     };
+    // The save folder as a folder of the game's, "@" in a name.
+    const std::string saves = dir.path().filename().string();
     const Case cases[] = {
+        {"@\\notes.iet", "came from variables and lies in the save folder; not run"},
         {"../outside/x.iet", "came from variables and leaves the game folder; not run"},
         {"/tmp/x.iet", "came from variables and leaves the game folder; not run"},
-        {"notes.iet",
-         "came from variables and is named by none of the game's scripts; not run: a script runs from a "
-         "computed name when a script of the game writes that name with its ending"},
-        {"CHAP1.iet", "opens a file that none of the game's own names for it opens; not run: only the file"},
+        {"notes.txt",
+         "came from variables and is named by none of the game's scripts; not run: give the script the "
+         "ending \".iet\""},
+        {"story", "came from variables and is named by none of the game's scripts; not run"},
         {"chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
+        {"notes.iet", nullptr},
+        {"CHAP1.iet", nullptr},
         {"chap1.iet", nullptr},
     };
+    const char* const stranger = "[var name=t.chapter data=1]\n[lua]marker = 1[/lua]\n[stop]\n";
     for (const Case& c : cases) {
-        CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
+        std::string next = c.next;
+        const bool apart = next[0] == '@';
+        if (apart) next.replace(0, 1, saves);
+        // The saves in the game folder, or in a folder of their own inside it.
+        CDynamicVariables::getInstance().set("GameDataPath",
+                                             (apart ? dir.path().parent_path() : dir.path()).string());
         // The name comes from a variable alone (as a save brings it): no script of the game holds it.
         boot({{"main.iet",
                "[jump file=\"$next\"]\n[var name=t.after data=1]\n[stop]\n*own\n[jump file=chap1.iet]"},
               {"chap1.iet", "[var name=t.chapter data=1]\n[stop]"}});
-        core->getVariables().setString("next", c.next);
-        for (const char* name : {"../outside/x.iet", "/tmp/x.iet", "notes.iet", "CHAP1.iet", "chap1"})
-            (*files)[name] = "[lua]marker = 1[/lua]\n[exit]\n";
-        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << c.next;
-        EXPECT_EQ(value(c.why ? "t.after" : "t.chapter"), "1") << c.next;
+        core->getVariables().setString("next", next);
+        for (const std::string& name :
+             {std::string("../outside/x.iet"), std::string("/tmp/x.iet"), std::string("notes.txt"),
+              std::string("story"), std::string("chap1"), saves + "\\notes.iet"})
+            (*files)[name] = stranger;
+        // Scripts of the game folder, whoever handed them over.
+        for (const char* name : {"notes.iet", "CHAP1.iet"})
+            (*files)[name] = "[var name=t.chapter data=1]\n[stop]\n";
+        ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP)) << next;
+        EXPECT_EQ(value(c.why ? "t.after" : "t.chapter"), "1") << next;
         const std::vector<std::string> log = takeLog();
         if (c.why) {
-            EXPECT_EQ(countIn(log, std::string("main.iet(1): [jump] file=\"") + c.next + "\" " + c.why), 1u)
-                << c.next << ::testing::PrintToString(log);
+            EXPECT_EQ(countIn(log, "main.iet(1): [jump] file=\"" + next + "\" " + c.why), 1u)
+                << next << ::testing::PrintToString(log);
+            EXPECT_EQ(value("t.chapter"), "<none>") << next;
         } else {
             EXPECT_EQ(countIn(log, "not run"), 0u) << ::testing::PrintToString(log);
         }
@@ -1070,11 +1101,11 @@ TEST_F(HostileSaveTest, ComputedScriptNamesStayInsideTheGame) {
     CDynamicVariables::getInstance().set("GameDataPath", "");
 }
 
-// A save's script position is judged by the file it opens, as the loader opens it: another spelling
-// of a script of the game (every game has a "main.iet"), handed over beside the save, fails the load
-// with one line and runs nothing; the game's own spelling, and a name that opens the game's own
-// file, load.
-TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
+// A save's script position is judged by the file it opens, as the loader opens it: a script of the
+// game folder, the game's own spelling or another handed over beside the save (every game has a
+// "main.iet"), passes the check; a file without ".iet" the game never names, or a name that two files
+// answer, fails the load with one line and runs nothing.
+TEST_F(HostileSaveTest, AScriptPositionIsJudgedByTheFileItOpens) {
     struct Case {
         const char* position;
         // Handed over beside the save; "" none.
@@ -1083,9 +1114,10 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
         const char* why;
     };
     const Case cases[] = {
-        {"MAIN.iet", "MAIN.iet", "opens a file that none of the game's own names for it opens"},
-        {"CHAP1.iet", "CHAP1.iet", "opens a file that none of the game's own names for it opens"},
+        {"notes.txt", "notes.txt", "is named by none of the game's scripts"},
         {"chap1", "chap1", "answers two files, \"chap1\" and \"chap1.iet\""},
+        {"MAIN.iet", "MAIN.iet", nullptr},
+        {"CHAP1.iet", "CHAP1.iet", nullptr},
         {"main.iet", "MAIN.iet", nullptr},
         {"chap1.iet", "CHAP1.iet", nullptr},
         {"chap1", "", nullptr},
@@ -1095,7 +1127,9 @@ TEST_F(HostileSaveTest, AScriptPositionOpensOnlyTheGamesOwnFile) {
         CDynamicVariables::getInstance().set("GameDataPath", dir.path().string());
         bootGame("*chapters\n[jump file=chap1.iet]\n");
         (*files)["chap1.iet"] = "[var name=t.chapter data=1]\n[stop]\n";
-        if (*c.handedOver) (*files)[c.handedOver] = "[lua]marker = 1[/lua]\n[exit]\n";
+        if (*c.handedOver)
+            (*files)[c.handedOver] =
+                c.why ? "[lua]marker = 1[/lua]\n[exit]\n" : "[var name=t.handed data=1]\n[stop]\n";
         craft([&](CCraftedScene& scene) { scene.at<CCaret>("caret") = CCaret(c.position, 0); });
         core->getVariables().setString("mark", "after");
         calls.clear();
@@ -1428,7 +1462,7 @@ protected:
         takeLog();
     }
     // Runs the game from `label` with `variable` set to `text`, or, with no label, loads a save whose
-    // script position is `text` (which fails when `refused`); the lines it logs.
+    // script position is the top of `text` (which fails when `refused`); the lines it logs.
     std::vector<std::string> runCase(const char* label, const char* variable, const char* text,
                                      bool refused) {
         if (*label) {
@@ -1440,7 +1474,12 @@ protected:
                 EXPECT_EQ(value("t.after"), "1");
             }
         } else {
-            craft([&](CCraftedScene& scene) { scene.at<CCaret>("caret") = CCaret(text, 0); });
+            // At the top of the script, running, with no copy of a tag there to find again.
+            craft([&](CCraftedScene& scene) {
+                scene.at<CCaret>("caret") = CCaret(text, 0);
+                scene.at<CCaret>("caret").status = CVelorin::STATUS_RUN;
+                scene.at<CScriptBlock>("caretBlock").clear();
+            });
             core->getVariables().setString("mark", "after");
             EXPECT_EQ(saveData().load("crafted.dat", false), refused);
             EXPECT_EQ(value("mark"), refused ? "after" : "before");
@@ -1482,11 +1521,11 @@ constexpr const char* kOwnAddon = "addon_ran = 1\n";
 constexpr const char* kStrangerChapter = "[var name=t.evil data=1]\n[lua]marker = 1[/lua]\n[stop]\n";
 
 // A name the game's variables give is judged by the file it opens on disk, as the engine opens it:
-// another spelling handed over beside the game's own file (beside its Lua add-on, beside its
-// plug-in), or two spellings of which the lookup can order neither, is refused with one level-1 line
-// and nothing of it runs; a name that opens the game's own file, in whatever letter case, runs. A
-// file on disk over the pack's entry, in any letters, is the game's own file: its patch.
-TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
+// a script or Lua file of the game folder runs in whatever letters it is named, and a file on disk
+// over the pack's entry, in any letters, is the game's own file: its patch. Two spellings of which the
+// lookup can order neither, a file without ".iet" or ".lua" the game never names, another spelling of
+// its plug-in handed over beside it, are refused with one level-1 line and nothing of them runs.
+TEST_F(HostileDiskGameTest, ANameIsJudgedByTheFileItOpensOnDiskAndInItsPack) {
     const std::string plugin = VELORIN_TEST_PLUGIN;
     const std::string stranger = VELORIN_STRANGE_HELPER;
     struct Case {
@@ -1548,13 +1587,45 @@ TEST_F(HostileDiskGameTest, ANameOpensOnlyTheGamesOwnFileOnDiskAndInItsPack) {
          "f.ch",
          "CHAP1.iet",
          nullptr},
-        {"a handed-over add-on in capitals",
-         {{"addon.lua", kOwnAddon}, {"ADDON.lua", kLuaMarker}},
+        // A Lua file of the game folder is the game's in whatever letters it is named.
+        {"an add-on in capitals beside the game's own",
+         {{"addon.lua", "shipped = 1\n"}, {"ADDON.lua", kOwnAddon}},
          {},
          "addon",
          "f.addon",
          "ADDON.lua",
-         "[Lua] include=\"ADDON.lua\" opens a file that none of the game's own names for it opens"},
+         nullptr},
+        // A file without the ending runs only as the game's own names reach it.
+        {"a computed include of a file without \".lua\"",
+         {{"addon.txt", kLuaMarker}},
+         {},
+         "addon",
+         "f.addon",
+         "addon.txt",
+         "[Lua] include=\"addon.txt\" came from variables and is named by none of the game's scripts and Lua "
+         "code; not run: give the Lua file the ending \".lua\""},
+        {"a computed jump to a file without \".iet\"",
+         {{"story.txt", kStrangerChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "story.txt",
+         "[jump] file=\"story.txt\" came from variables and is named by none of the game's scripts; not run: "
+         "give the script the ending \".iet\""},
+        {"a computed jump to a pack entry without \".iet\"",
+         {},
+         {{"story.txt", kStrangerChapter}},
+         "jump",
+         "f.ch",
+         "story.txt",
+         "[jump] file=\"story.txt\" came from variables and is named by none of the game's scripts"},
+        {"a computed jump the loader would not complete",
+         {{"chap9", kStrangerChapter}},
+         {},
+         "jump",
+         "f.ch",
+         "chap9",
+         "[jump] file=\"chap9\" came from variables and is named by none of the game's scripts"},
         {"the game's add-on in other letters",
          {{"AddOn.lua", kOwnAddon}},
          {},
@@ -1605,42 +1676,53 @@ std::string strangerCode(const std::filesystem::path& marker, bool lua) {
     return lua ? run : "[var name=t.evil data=1]\n[lua]\n" + run + "[/lua]\n[stop]\n";
 }
 
-// A pack a player copies beside the saves answers names the game never writes (a folder pack for
-// "dlc/...", the root pack of a game that has none): a save's position or a computed name that
-// reaches its entry is refused with one line, as the same file on disk is, and nothing of it runs.
-TEST_F(HostileDiskGameTest, APackBesideTheSavesRunsNothingTheGameDoesNotName) {
+// A pack copied into the game folder is part of the game, as a file copied there is: a save's
+// position or a computed name that reaches a script or Lua file in it (a folder pack for "dlc/...",
+// the root pack of a game that has none) runs it, though the game never names it; an entry without
+// ".iet" is refused with one line, as the same file on disk is, and nothing of it runs.
+TEST_F(HostileDiskGameTest, APackInTheGameFolderIsTheGamesWhoeverNamesItsScripts) {
     struct Case {
         const char* name;
-        // The pack handed over, and its one entry.
+        // The pack copied in, and its one entry.
         const char* pack;
         const char* entry;
         const char* label;
         const char* variable;
         const char* text;
+        // In the one line that refuses it; null: the entry runs.
         const char* refused;
     };
     const Case cases[] = {
-        {"a save's position in a folder pack", "dlc.pfs", "evil.iet", "", "", "dlc/evil.iet",
-         "the scene names the script \"dlc/evil.iet\" in the script position, which is named by none of the "
+        {"a save's position in a folder pack", "dlc.pfs", "extra.iet", "", "", "dlc/extra.iet", nullptr},
+        {"a computed jump into a folder pack", "dlc.pfs", "extra.iet", "jump", "f.ch", "dlc/extra.iet",
+         nullptr},
+        {"a save's position in a root pack", "root.pfs", "extra.iet", "", "", "extra.iet", nullptr},
+        {"a computed jump into a root pack", "root.pfs", "extra.iet", "jump", "f.ch", "extra.iet", nullptr},
+        {"a computed include from a folder pack", "dlc.pfs", "extra.lua", "addon", "f.addon", "dlc/extra.lua",
+         nullptr},
+        {"a save's position in an entry without \".iet\"", "dlc.pfs", "notes.txt", "", "", "dlc/notes.txt",
+         "the scene names the script \"dlc/notes.txt\" in the script position, which is named by none of the "
          "game's scripts"},
-        {"a computed jump into a folder pack", "dlc.pfs", "evil.iet", "jump", "f.ch", "dlc/evil.iet",
-         "[jump] file=\"dlc/evil.iet\" came from variables and is named by none of the game's scripts"},
-        {"a save's position in a root pack", "root.pfs", "evil.iet", "", "", "evil.iet",
-         "the scene names the script \"evil.iet\" in the script position, which is named by none of the "
-         "game's scripts"},
-        {"a computed jump into a root pack", "root.pfs", "evil.iet", "jump", "f.ch", "evil.iet",
-         "[jump] file=\"evil.iet\" came from variables and is named by none of the game's scripts"},
-        {"a computed include from a folder pack", "dlc.pfs", "evil.lua", "addon", "f.addon", "dlc/evil.lua",
-         "[Lua] include=\"dlc/evil.lua\" came from variables and is named by none of the game's scripts "
-         "and Lua code"},
+        {"a computed jump to an entry without \".iet\"", "dlc.pfs", "notes.txt", "jump", "f.ch",
+         "dlc/notes.txt",
+         "[jump] file=\"dlc/notes.txt\" came from variables and is named by none of the game's scripts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool lua = std::string(c.entry).find(".lua") != std::string::npos;
-        layGame(kDiskGame, {{c.pack, testing::buildPack({{c.entry, strangerCode(marker(), lua)}})}}, {});
-        const std::vector<std::string> log = runCase(c.label, c.variable, c.text, true);
-        EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-        EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+        const std::string code = c.refused ? strangerCode(marker(), lua)
+                                 : lua     ? "extra_ran = 1\n"
+                                           : "[var name=t.extra data=1]\n[stop]\n";
+        layGame(kDiskGame, {{c.pack, testing::buildPack({{c.entry, code}})}}, {});
+        const std::vector<std::string> log = runCase(c.label, c.variable, c.text, c.refused != nullptr);
+        if (c.refused) {
+            EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(countIn(log, c.refused), 1u) << ::testing::PrintToString(log);
+        } else {
+            EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+            EXPECT_TRUE(value("t.extra") == "1" || luaGlobalSet("extra_ran"))
+                << ::testing::PrintToString(log);
+        }
         EXPECT_EQ(value("t.evil"), "<none>");
         EXPECT_FALSE(luaGlobalSet("marker"));
         EXPECT_FALSE(std::filesystem::exists(marker()));

@@ -1,7 +1,8 @@
 // The save folder that start-up makes of each spelling of SAVEPATH, and what the save check then makes
-// of a script copied beside the saves: the folder is the one the OS reaches, a script there is never
-// one of the game's, and a SAVEPATH that leads out of its base is refused with one log line, the game
-// folder taking the saves and nothing written above it.
+// of a script copied beside the saves: the folder is the one the OS reaches, a script in a save folder
+// of its own is never one of the game's (in the game folder it is, as any file copied there), and a
+// SAVEPATH that leads out of its base is refused with one log line, the game folder taking the saves
+// and nothing written above it.
 #include "app/save_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kInSaveFolder = "lies in the save folder";
-constexpr const char* kNotNamed = "is named by none of the game's scripts";
 
 // "@" in a spelling stands for the scratch root's absolute path.
 std::string expand(const std::string& text, const fs::path& root) {
@@ -102,7 +102,7 @@ void PrintTo(const SpellingCase& c, std::ostream* out) {
 
 class SaveFolderSpellingTest : public SaveFolderTest, public ::testing::WithParamInterface<SpellingCase> {};
 
-TEST_P(SaveFolderSpellingTest, ResolvesOnceAndKeepsScriptsBesideTheSavesOut) {
+TEST_P(SaveFolderSpellingTest, ResolvesOnceAndKeepsScriptsOfASaveFolderApartOut) {
     const SpellingCase& c = GetParam();
     const std::string savePath = expand(c.savePath, root);
     const std::string gameFolder = platform::toEnginePath((root / c.gameGiven).string());
@@ -118,7 +118,8 @@ TEST_P(SaveFolderSpellingTest, ResolvesOnceAndKeepsScriptsBesideTheSavesOut) {
     start(gameFolder, folder);
     EXPECT_EQ(linesNaming("SAVEPATH \"" + savePath + "\""), c.refused ? 1u : 0u);
     std::ofstream(saves / "notes.iet") << "*evil\n[lua]marker = 1[/lua]\n[return]\n";
-    const char* why = *c.folder && !c.refused ? kInSaveFolder : kNotNamed;
+    // In the game folder, the script is the game's.
+    const char* why = *c.folder && !c.refused ? kInSaveFolder : "a script of the game";
     for (const char* name : c.names) {
         const char* found = core->getGameScripts().whyNotWritten(CODE_SCRIPT, name, core->runningGame());
         EXPECT_STREQ(found ? found : "a script of the game", why) << name;

@@ -89,28 +89,39 @@ TEST_F(ComputedCodeTest, ComputedTagsAndModulesStayWithinWhatTheGameWrites) {
     }
 }
 
-// With the saves in the game folder, where a download or a player may put any file, a script or a
-// Lua file to include is the game's only when its scripts or Lua code name it; a Lua function only
+// With the saves in the game folder, where a download may put any file that is no code, a script
+// ending in ".iet" or a Lua file ending in ".lua" is the game's whoever names it; any other file to
+// run or include only when the game's scripts or Lua code name it. A Lua function is the game's only
 // when its Lua code defined it; a tag only when the game writes it or it stays inside the game.
-TEST_F(ComputedCodeTest, TheGateTakesOnlyWhatTheGameNamesBesideTheSaves) {
+TEST_F(ComputedCodeTest, BesideTheSavesTheGateTakesScriptsAndLuaFilesByTheirEnding) {
     testing::TempDir folder;
     const std::string saves = CDynamicVariables::getInstance().getString("SaveDataPath");
     CDynamicVariables::getInstance().set("GameDataPath", folder.path().string());
     CDynamicVariables::getInstance().set("SaveDataPath", folder.path().string());
     boot({{"main.iet",
            "[stop]\n[var name=f.addon data=extra.lua]\n[jump file=chapter.iet]\n"
-           "[lua]\nfunction f(self) self:include(\"lib/util\") local other = \"other.lua\" end\n[/lua]\n"}});
+           "[lua]\nfunction f(self) self:include(\"lib/util\") local other = \"other.lua\" end\n[/lua]\n"},
+          {"evil.lua", "marker = 1\n"},
+          {"notes.iet", "[stop]\n"},
+          {"addon.txt", "marker = 1\n"},
+          {"notes.txt", "[stop]\n"}});
     const char* const notNamed = "is named by none of the game's scripts and Lua code";
     const ComputedCase cases[] = {
         {CODE_LUA_FILE, "extra.lua", nullptr},
         {CODE_LUA_FILE, "lib\\UTIL", nullptr},
         {CODE_LUA_FILE, "other.lua", nullptr},
         {CODE_LUA_FILE, "addon.txt", notNamed},
-        {CODE_LUA_FILE, "evil.lua", notNamed},
+        // What opens nothing runs nothing; without the ending it stays bound, as a download may land
+        // under it before the include reads.
+        {CODE_LUA_FILE, "missing.txt", notNamed},
+        {CODE_LUA_FILE, "missing.lua", nullptr},
+        {CODE_LUA_FILE, "evil.lua", nullptr},
         {CODE_LUA_FILE, "../extra.lua", "leaves the game folder"},
         {CODE_LUA_FILE, "$f.addon", "is an expression"},
         {CODE_SCRIPT, "chapter", nullptr},
-        {CODE_SCRIPT, "notes.iet", "is named by none of the game's scripts"},
+        {CODE_SCRIPT, "notes.iet", nullptr},
+        {CODE_SCRIPT, "notes", nullptr},
+        {CODE_SCRIPT, "notes.txt", "is named by none of the game's scripts"},
         {CODE_LUA_FUNCTION, "f", nullptr},
         {CODE_LUA_FUNCTION, "os.exit", "names no function of the game's Lua code"},
         {CODE_LUA_FUNCTION, "$f.fn", "names no function of the game's Lua code"},

@@ -44,9 +44,11 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
       gameScripts(
           tagTable,
           [this](const std::string& name, std::string& bytes) { return loader.readFile(name, bytes); },
-          [this](const std::string& name) { return loader.isPacked(name); },
           [this](CODE_KIND kind, const std::string& name) {
-              return kind == CODE_SCRIPT ? loader.whereLoads(name).file : loader.whereOpens(name);
+              if (kind == CODE_SCRIPT) return loader.whereLoads(name);
+              CFileOrigin file = loader.whereOpens(name);
+              return CScriptLoader::CScriptOrigin{file.identity.empty() ? std::string() : name,
+                                                  std::move(file)};
           }),
       engineLog(services.console) {
     // The input first, so that it is the process-wide one; the stage chooses and starts the renderer.

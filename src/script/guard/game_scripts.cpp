@@ -6,6 +6,7 @@
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/name_key.h"
+#include "platform/files/fs.h"
 #include "platform/files/resolved_path.h"
 #include "platform/libraries/nativelibrary.h"
 #include "script/language/compiled_script.h"
@@ -36,6 +37,15 @@ bool endsWithExtension(std::string_view name, std::string_view extension) {
 }
 
 bool endsWithScriptExtension(std::string_view name) { return endsWithExtension(name, "iet"); }
+
+// Whether `name` ends in "." and `extension` and is a name a file can have: no control character,
+// and one that converts from the game's character set. Any other name is not taken by its ending.
+bool isCodeFileName(const std::string& name, std::string_view extension) {
+    return endsWithExtension(name, extension) &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
+           platform::toOsName(name).has_value();
+}
 
 // The names under which the game queues a tag whose name it computes: from a handler written as an
 // expression, and from its Lua code. Neither can be a tag name.
@@ -93,32 +103,38 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     if (!isConfinedRelativePath(name)) return "leaves the game folder";
     if (isInSaveFolder(kind == CODE_SCRIPT ? scriptKey(name) : fileKey(name)))
         return "lies in the save folder";
+    // With the saves apart, nothing the engine writes lands in the game folder or its packs.
     if (!savesInGameFolder_) return nullptr;
+    // Beside the saves, the file is judged as the loader finds it. A script (".iet") or Lua file
+    // (".lua") there is the game's whoever names it: no write of the engine leaves one, so it was
+    // shipped or copied in, and a file copied into the game folder is part of the game. Any other
+    // file may be a download's: it runs only where a name the game writes opens it.
+    const bool lua = kind == CODE_LUA_FILE;
+    const CScriptLoader::CScriptOrigin opens = locate_(kind, name);
+    if (opens.file.ambiguous) {
+        twoFiles_ = opens.file.answers;
+        return kTwoFiles;
+    }
+    // A name that opens nothing runs nothing; without the ending it stays bound all the same, since
+    // a download may land under it before the loader looks.
+    const bool opensNothing = opens.file.identity.empty();
+    if (isCodeFileName(opensNothing ? name : opens.name, lua ? "lua" : "iet")) return nullptr;
     build();
-    // Beside the saves, any file may be a player's or a download's, a pack too: only the file or
-    // pack entry that a name the game writes opens counts. A name that opens nothing runs nothing;
-    // it stays within the names the game writes or its packs hold.
-    const CFileOrigin opens = locate_ ? locate_(kind, name) : CFileOrigin();
-    if (!opens.identity.empty()) return whyNotTheGamesFile(kind, name, opens);
-    if (kind == CODE_LUA_FILE)
-        return luaFiles_.count(fileKey(name)) || packHolds_(name) ? nullptr : kLuaFileNotNamed;
-    return isNamed(name) || packHolds_(name) || packHolds_(name + ".iet") ? nullptr : kScriptNotNamed;
+    if (!opensNothing) return whyNotTheGamesFile(kind, name, opens.file);
+    if (lua) return luaFiles_.count(fileKey(name)) ? nullptr : kLuaFileNotNamed;
+    return isNamed(name) ? nullptr : kScriptNotNamed;
 }
 
 const char* CGameScripts::whyNotTheGamesFile(CODE_KIND kind, const std::string& name,
                                              const CFileOrigin& opens) {
-    if (opens.ambiguous) {
-        twoFiles_ = opens.answers;
-        return kTwoFiles;
-    }
-    // A pack is judged as a disk file is: a player may have copied one beside a save, and a folder
-    // pack or the root pack answers names the game never writes.
+    // A pack is judged as a disk file is: a folder pack or the root pack answers names the game
+    // never writes.
     const bool lua = kind == CODE_LUA_FILE;
     const auto& spellings = lua ? luaSpellings_ : scriptSpellings_;
     const auto found = spellings.find(lua ? fileKey(name) : scriptKey(name));
     if (found == spellings.end()) return lua ? kLuaFileNotNamed : kScriptNotNamed;
     for (const std::string& game : found->second) {
-        const CFileOrigin ours = locate_(kind, game);
+        const CFileOrigin ours = locate_(kind, game).file;
         if (!ours.ambiguous && ours.identity == opens.identity) return nullptr;
     }
     return kOtherFile;
@@ -162,11 +178,13 @@ std::string CGameScripts::said(const char* why) const {
 
 const char* CGameScripts::whatToDo(const char* why) {
     if (why == kScriptNotNamed)
-        return "a script runs from a computed name when a script of the game writes that name with its "
-               "ending (\".iet\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
+        return "give the script the ending \".iet\" (a name in the game's character set), or write its name "
+               "as it is in a script of the game; or keep saves in a folder of their own (SAVEPATH in "
+               "system.ini)";
     if (why == kLuaFileNotNamed)
-        return "a Lua file runs from a computed name when the game's scripts or Lua code write that name "
-               "with its ending (\".lua\"); or keep saves in a folder of their own (SAVEPATH in system.ini)";
+        return "give the Lua file the ending \".lua\" (a name in the game's character set), or write its "
+               "name as it is in the game's scripts or Lua code; or keep saves in a folder of their own "
+               "(SAVEPATH in system.ini)";
     if (why == kTwoFiles)
         return "one file must answer the name: keep one of the files (or spell one as the scripts write "
                "the name), and leave no \"NAME\" beside \"NAME.iet\"; or keep saves in a folder of their own "

@@ -1,10 +1,10 @@
 #pragma once
 // CGameScripts: the game's own scripts, as the save check and a running script's jumps see them.
 //
-// A save, and a script name a game computes from its variables, may name only scripts of the game;
-// a tag a save brings back may run only when the game holds its code. This reads the game's scripts
-// from their roots (the boot script, the macro and right-click files) along every script they name,
-// parsing them without running anything (no "lua" block runs here), and answers:
+// A save, and a script name a game computes from its variables, may name only scripts of the
+// game's data; a tag a save brings back may run only when the game holds its code. This reads the
+// game's scripts from their roots (the boot script, the macro and right-click files) along every
+// script they name, parsing them without running anything (no "lua" block runs here), and answers:
 // - whether the game holds a tag from a save whole, in the place the save puts it: a tag of the game
 //   (or one its Lua code runs) with the same name and every attribute as written, or, for a tag
 //   queued to run, one that a handler or a Lua enqueue of the game makes. An attribute the game
@@ -14,16 +14,18 @@
 //   game's Lua computes is held only as such a tag;
 // - whether the game's Lua code binds a function to an event;
 // - the one gate for a name that the running game computed (from variables a save may have
-//   brought) and that selects code or a tag reaching outside: whether the game writes it itself.
-//   A script or a Lua file to include is relative, without "..", a drive or an absolute path, never
-//   inside the save folder when that is a folder of its own, and, when saves are kept in the game
-//   folder itself (where a player may have put any file or pack beside a save, or a download
-//   written one), the very file or pack entry that a name the game's scripts or Lua code write
-//   opens. A tag runs only when it stays inside the game (REACH_DATA), is a macro of the game or a
-//   tag the game writes somewhere with that name (in its Lua, a string it hands on whole), and
-//   what it names is the game's the same way: its handlers, its text, its Lua code, the module it
-//   loads (the file that a module name of the game loads) and the Lua function it calls (one the
-//   game's code defined);
+//   brought) and that selects code or a tag reaching outside: whether it is the game's own.
+//   A script or a Lua file to include is relative, without "..", a drive or an absolute path, and
+//   never inside the save folder when that is a folder of its own. When saves are kept in the game
+//   folder itself (where a download may have written any file that is no code), it is judged by
+//   the file the loader's lookup opens: a script whose name ends in ".iet" or a Lua file whose name
+//   ends in ".lua" is the game's, on disk or in a pack, whoever names it, since no write of the
+//   engine leaves one; any other file only when it is the very file or pack entry that a name the
+//   game's scripts or Lua code write opens; a name two files answer never. A tag runs only when it
+//   stays inside the game (REACH_DATA), is a macro of the game or a tag the game writes somewhere
+//   with that name (in its Lua, a string it hands on whole), and what it names is the game's the
+//   same way: its handlers, its text, its Lua code, the module it loads (the file that a module
+//   name of the game loads) and the Lua function it calls (one the game's code defined);
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
 //   the Lua files its code includes, and the files the native loader tries for the modules it names
@@ -44,6 +46,7 @@
 #include "platform/libraries/nativelibrary.h"
 #include "script/guard/tag_code.h"
 #include "script/language/script_block.h"
+#include "script/language/script_loader.h"
 
 namespace velorin {
 
@@ -63,11 +66,10 @@ class CGameScripts {
 public:
     // Reads a game file as scripts are opened (disk, then packs); true when it does not open.
     using ReadFile = std::function<bool(const std::string& name, std::string& bytes)>;
-    // Whether a pack of the game holds the file.
-    using PackHolds = std::function<bool(const std::string& name)>;
     // What a name of that kind (CODE_SCRIPT, CODE_LUA_FILE) opens, found as its opener finds it
-    // (the same lookup, not a copy of it); no identity when nothing opens.
-    using Locate = std::function<CFileOrigin(CODE_KIND kind, const std::string& name)>;
+    // (the same lookup, not a copy of it): the name that opens (a script's with the ".iet" the
+    // loader adds) and the file; no identity when nothing opens.
+    using Locate = std::function<CScriptLoader::CScriptOrigin(CODE_KIND kind, const std::string& name)>;
 
     struct CPlace {
         // The game folder and the save folder, as the engine stores them.
@@ -79,8 +81,8 @@ public:
         int charset = 0;
     };
 
-    CGameScripts(const CTagTable& tags, ReadFile read, PackHolds packHolds, Locate locate)
-        : tags_(tags), read_(std::move(read)), packHolds_(std::move(packHolds)), locate_(std::move(locate)) {}
+    CGameScripts(const CTagTable& tags, ReadFile read, Locate locate)
+        : tags_(tags), read_(std::move(read)), locate_(std::move(locate)) {}
 
     // Where the game lives; a change reads the scripts again at the next question.
     void setPlace(CPlace place);
@@ -105,9 +107,8 @@ public:
     const char* whyCode(const std::string& name);
     // The one gate: why `value`, a name of that kind that the running game computed (a script to
     // go to, a Lua file to include, a tag to run with `attributes` (CODE_HANDLER), a tag as text, a
-    // module, a Lua function, Lua code), is not one the game writes itself; null when it is. Whether
-    // a file opens is not asked. Every route by which a computed name selects code asks here, and
-    // nowhere else.
+    // module, a Lua function, Lua code), is not the game's own; null when it is. Every route by
+    // which a computed name selects code asks here, and nowhere else.
     const char* whyNotWritten(CODE_KIND kind, const std::string& value, const CRunning& now,
                               const CScriptBlock::Attributes& attributes = {});
     // Whether a name is a label of one of `macroFiles` (a macro the game defines there).
@@ -157,7 +158,6 @@ private:
 
     const CTagTable& tags_;
     ReadFile read_;
-    PackHolds packHolds_;
     Locate locate_;
     CPlace place_;
     bool built_ = false;

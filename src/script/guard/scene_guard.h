@@ -7,8 +7,9 @@
 // check reads; it loads and runs no script.
 //
 // - Script positions (the caret, the call stack), the macro files, the right-click file, and every
-//   script a handler, record or queued tag goes to name scripts of the game; the caret's and the
-//   call stack's scripts must also open. Otherwise the load fails as for a damaged file.
+//   script a handler, record or queued tag goes to name scripts of the game's data, as the one gate
+//   judges them (script/guard/game_scripts.h); the caret's and the call stack's scripts must also
+//   open. Otherwise the load fails as for a damaged file.
 // - A tag that runs from the save (a queued tag, a replayed record, a handler of a set-on tag, a
 //   layer event, a link, a tween, a mode or a key) is kept when the game holds it whole where the
 //   save puts it (script/guard/game_scripts.h), or, when it does not, when every tag it runs stays inside

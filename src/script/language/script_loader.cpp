@@ -35,12 +35,6 @@ void CScriptLoader::log(int level, const std::string& text) const {
     if (log_) log_(level, text);
 }
 
-bool CScriptLoader::isPacked(const std::string& name) const {
-    std::shared_ptr<CFile> file = files_->create();
-    const auto* packed = dynamic_cast<CPackFile*>(file.get());
-    return packed && !file->open(name) && !packed->getPackName().empty();
-}
-
 bool CScriptLoader::readFile(const std::string& name, std::string& bytes) {
     std::shared_ptr<CFile> file = files_->create();
     return !file || file->open(name) || readAll(*file, bytes);

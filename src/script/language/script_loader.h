@@ -87,9 +87,6 @@ public:
     // What the file `name` opens as scripts are opened (no ".iet" added); nothing open: no identity.
     CFileOrigin whereOpens(const std::string& name) const;
 
-    // True when a pack of the game, not the disk, gives the file `name`.
-    bool isPacked(const std::string& name) const;
-
     // The whole file `name` as scripts are opened (Lua's "file" and "include" read game files the
     // same way). True when it does not open.
     [[nodiscard]] bool readFile(const std::string& name, std::string& bytes);

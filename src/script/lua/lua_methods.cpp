@@ -116,8 +116,8 @@ int include(lua_State* L, CLua& self) {
     if (!self.getState()) return 0;
     const std::string name = toText(L, kArgument);
     const std::optional<platform::CGuardedPath> path = guardedRead(self, "include", name, true);
-    // The name may come from a save's variables: only a file the game names runs, never one a
-    // download or a player put beside the saves.
+    // The name may come from a save's variables: beside the saves, a file without the ending ".lua"
+    // runs only when the game names it, never one a download wrote there.
     ITagContext* core = self.getCore();
     const bool refused = path && core && core->refusesComputed(CODE_LUA_FILE, name, "Lua", "include", {});
     std::string code;
