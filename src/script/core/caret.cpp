@@ -18,6 +18,7 @@ constexpr int32_t kTagHandlerFrame = 9;
 
 CScriptStatus::ON_LOAD CScriptStatus::onLoad(STATUS status) {
     switch (status) {
+        // No wait: the script runs on, or has ended.
         case STATUS_RUN:
         case STATUS_END:
             return ON_LOAD::STAYS;
@@ -31,8 +32,8 @@ CScriptStatus::ON_LOAD CScriptStatus::onLoad(STATUS status) {
             return ON_LOAD::ENDS;
         // A save writes this status only for a wait without a wait flag (a flagged one comes back
         // running already): a transition that takes no click, a tween with "sync" (the load puts it
-        // at its end), the wait of an "exec" request or a zero transition, a text input. None of
-        // them is saved.
+        // at its end), the wait of an "exec" request or of a transition of type 0, a text input.
+        // None of them is saved.
         case STATUS_WAIT:
             return ON_LOAD::ENDS;
         // A save writes the status below these; a file that holds one has no screen, movie, request
