@@ -180,6 +180,7 @@ if __name__ == "__main__":
     save(diagonal_rule(160, 120), "trans_rule", "rule.png")
 
     save(background(), "save_load_trans", "bg.png")
+    save(ramp_mask(40, 24), "save_close_trans", "ramp.png")
 
     save(background(), "slider_drag", "bg.png")
     save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")

@@ -133,7 +133,10 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     // never reaches: there the wait is not made.
     const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue_;
     if (sync) {
-        tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
+        // A load that replays the tween has ended the wait it was started for; its end must not end
+        // whatever the script waits for by then.
+        if (!replay)
+            tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
     } else if (deleting) {
         tween->setOnFinished([this, copy = tag, replay] {
             if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>())
@@ -153,7 +156,7 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     } else {
         rememberTween(display, target, context_.getTweens().registerTween(std::move(tween)));
     }
-    if (sync) context_.setStatus(CScriptStatus::STATUS_WAIT);
+    if (sync && !replay) context_.setStatus(CScriptStatus::STATUS_WAIT);
 
     if (replay) return;
     CLayerTagRecords* records = findLayerRecords(context_);

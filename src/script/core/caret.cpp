@@ -16,6 +16,40 @@ constexpr int32_t kTagHandlerFrame = 9;
 
 }  // namespace
 
+CScriptStatus::ON_LOAD CScriptStatus::onLoad(STATUS status) {
+    switch (status) {
+        // No wait: the script runs on, or has ended.
+        case STATUS_RUN:
+        case STATUS_END:
+            return ON_LOAD::STAYS;
+        // The page and the game's handlers come back with the save: the click or the handler ends it.
+        case STATUS_CLICK_WAIT:
+        case STATUS_STOP:
+            return ON_LOAD::STAYS;
+        // The transition's screens and tween are not saved; the load's own flip (or its transition)
+        // shows the layers as the transition would have left them.
+        case STATUS_TRANSITION:
+            return ON_LOAD::ENDS;
+        // A save writes this status only for a wait without a wait flag (a flagged one comes back
+        // running already): a transition that takes no click, a tween with "sync" (the load puts it
+        // at its end), the wait of an "exec" request or of a transition of type 0, a text input.
+        // None of them is saved.
+        case STATUS_WAIT:
+            return ON_LOAD::ENDS;
+        // A save writes the status below these; a file that holds one has no screen, movie, request
+        // or dialog to end it either.
+        case STATUS_HIDE:
+        case STATUS_BACKLOG:
+        case STATUS_VIDEO:
+        case STATUS_HTTP:
+        case STATUS_DIALOG:
+        case STATUS_RESTORE:
+            return ON_LOAD::ENDS;
+    }
+    // A number no tag sets (Lua may store any): nothing of this run would end it.
+    return ON_LOAD::ENDS;
+}
+
 void CCaret::clearWaits() {
     waitDeadline = 0;
     timed = textShown = textCleared = soundEffect = media = false;
@@ -47,6 +81,11 @@ void CCaret::transfer(CFieldTransfer& fields) {
     if (saving) return;
     status = savedStatus;
     previousStatus = savedPrevious;
+    // Whatever build wrote the file: a wait that nothing in it would end has ended here.
+    if (onLoad(status) == ON_LOAD::ENDS) {
+        previousStatus = status;
+        status = STATUS_RUN;
+    }
     // No script position lies before the first block: such a stream is damaged.
     if (blockIndex < 0) fields.getSerializer().markFailed();
 }

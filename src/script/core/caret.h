@@ -33,6 +33,17 @@ struct CScriptStatus {
         return status == STATUS_RUN || status == STATUS_CLICK_WAIT || status == STATUS_STOP ||
                status == STATUS_WAIT;
     }
+
+    // What a load makes of the status a saved caret holds.
+    enum class ON_LOAD {
+        // The save brings back what ends the wait (a click, a handler of the game), or it is none.
+        STAYS,
+        // Nothing the save brings back would end the wait: it ends at the load, and the script goes
+        // on with its next tag.
+        ENDS,
+    };
+    // Every status has its row; a status added without one does not build.
+    static ON_LOAD onLoad(STATUS status);
 };
 
 // An execution position: a script file, the index of the next block to run, what the script waits
@@ -79,7 +90,8 @@ public:
 protected:
     // A caret saved while it waits comes back running (the interrupted status as its previous
     // one); a modal status comes back as the status below it. The wait flags, the deadline and
-    // the media layer are not saved.
+    // the media layer are not saved. A load ends the wait of a status that onLoad says ends, in
+    // whatever file it was written: the caret comes back running, that status as its previous one.
     void transfer(CFieldTransfer& fields) override;
 };
 
