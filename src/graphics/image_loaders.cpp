@@ -5,6 +5,7 @@
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
 #include "foundation/pack_file.h"
+#include "graphics/grey_picture.h"
 
 namespace velorin {
 
@@ -26,37 +27,39 @@ bool CImageLoaders::addLoader(const std::shared_ptr<IImageLoader>& loader) {
     return false;
 }
 
-bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
+bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const std::string& name, ImageUse use,
                              std::string* diskPath) {
     return loadOpened(
         surface, name, [&name](CFile& file, const std::string& suffix) { return file.open(name + suffix); },
-        diskPath);
+        use, diskPath);
 }
 
 bool CImageLoaders::loadFile(const std::shared_ptr<ISurface>& surface, const platform::CGuardedPath& path,
-                             std::string* diskPath) {
+                             ImageUse use, std::string* diskPath) {
     return loadOpened(
         surface, path.relative(),
         [&path](CFile& file, const std::string& suffix) {
             return suffix.empty() ? file.open(path) : file.open(path.withSuffix(suffix));
         },
-        diskPath);
+        use, diskPath);
 }
 
 bool CImageLoaders::loadScriptFile(const std::shared_ptr<ISurface>& surface, const std::string& name,
-                                   std::string* diskPath) {
+                                   ImageUse use, std::string* diskPath) {
     const std::optional<platform::CGuardedPath> path = CFileGuard::readPath(CFileRoots::fromSettings(), name);
-    return !path || loadFile(surface, *path, diskPath);
+    return !path || loadFile(surface, *path, use, diskPath);
 }
 
 bool CImageLoaders::loadOpened(const std::shared_ptr<ISurface>& surface, const std::string& name,
-                               const std::function<bool(CFile&, const std::string&)>& open,
+                               const std::function<bool(CFile&, const std::string&)>& open, ImageUse use,
                                std::string* diskPath) {
     if (!fileFactory_ || !surface) return true;
     const std::shared_ptr<CFile> file = fileFactory_->create();
     if (!file) return true;
     std::vector<std::string> extensions;
     auto read = [&] {
+        // The loaders give a grey file its one channel; a layer draws no one-byte picture.
+        if (use == ImageUse::PICTURE && widenGreyPicture(*surface)) return true;
         if (diskPath) {
             const auto* packed = dynamic_cast<const CPackFile*>(file.get());
             *diskPath = packed && !packed->getPackName().empty() ? std::string() : file->getPath();

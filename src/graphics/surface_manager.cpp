@@ -12,24 +12,24 @@ CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
     : renderer_(std::move(renderer)),
       loaders_(std::move(loaders)),
       limit_(limit),
-      active_(11),
       names_(11),
       refCounts_(11),
-      counted_(11),
-      cached_(11) {}
+      counted_(11) {}
 
-std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name) {
-    if (auto it = active_.find(name); it != active_.end()) {
+std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name, ImageUse use) {
+    SurfaceMap& active = active_[index(use)];
+    SurfaceMap& cached = cached_[index(use)];
+    if (auto it = active.find(name); it != active.end()) {
         ++refCounts_[it->second.get()];
         return it->second;
     }
-    if (auto it = cached_.find(name); it != cached_.end()) {
+    if (auto it = cached.find(name); it != cached.end()) {
         // Back in use: its bytes were counted all along.
         std::shared_ptr<ISurface> surface = std::move(it->second);
-        cached_.erase(it);
-        order_.erase(std::find(order_.begin(), order_.end(), name));
-        active_[name] = surface;
-        names_[surface.get()] = name;
+        cached.erase(it);
+        order_.erase(std::find(order_.begin(), order_.end(), Key{use, name}));
+        active[name] = surface;
+        names_[surface.get()] = Key{use, name};
         refCounts_[surface.get()] = 1;
         return surface;
     }
@@ -39,10 +39,10 @@ std::shared_ptr<ISurface> CSurfaceManager::getSurface(const std::string& name) {
     if (!renderer_ || !loaders_) return nullptr;
     std::shared_ptr<ISurface> surface = renderer_->createSurface();
     std::string source;
-    if (!surface || loaders_->loadScriptFile(surface, name, &source)) return nullptr;
+    if (!surface || loaders_->loadScriptFile(surface, name, use, &source)) return nullptr;
     sources_[surface.get()] = std::move(source);
-    active_[name] = surface;
-    names_[surface.get()] = name;
+    active[name] = surface;
+    names_[surface.get()] = Key{use, name};
     refCounts_[surface.get()] = 1;
     const int64_t bytes = int64_t(surface->getByteSize());
     counted_[surface.get()] = bytes;
@@ -56,18 +56,19 @@ void CSurfaceManager::releaseSurface(ISurface* surface) {
     const auto counted = refCounts_.find(surface);
     if (--counted->second > 0) return;
 
-    const std::string name = std::move(named->second);
-    const auto entry = active_.find(name);
+    const Key key = std::move(named->second);
+    SurfaceMap& active = active_[index(key.use)];
+    const auto entry = active.find(key.name);
     // A surface whose file was forgotten no longer stands under its name (another may).
-    const bool forgotten = entry == active_.end() || entry->second.get() != surface;
+    const bool forgotten = entry == active.end() || entry->second.get() != surface;
     // The released surface's own bytes still count here: with a limit of 0 nothing is ever cached.
     if (forgotten || byteCount_ > limit_) {
         uncount(surface);
     } else {
-        cached_[name] = std::move(entry->second);
-        order_.push_back(name);
+        cached_[index(key.use)][key.name] = std::move(entry->second);
+        order_.push_back(key);
     }
-    if (!forgotten) active_.erase(entry);
+    if (!forgotten) active.erase(entry);
     names_.erase(named);
     refCounts_.erase(counted);
 }
@@ -79,16 +80,17 @@ void CSurfaceManager::uncount(ISurface* surface) {
     sources_.erase(surface);
 }
 
-void CSurfaceManager::dropCached(SurfaceMap::iterator entry) {
+void CSurfaceManager::dropCached(ImageUse use, SurfaceMap::iterator entry) {
     uncount(entry->second.get());
-    cached_.erase(entry);
+    cached_[index(use)].erase(entry);
 }
 
-void CSurfaceManager::discardCached(const std::string& name) {
-    const auto entry = cached_.find(name);
-    if (entry == cached_.end()) return;
-    dropCached(entry);
-    order_.erase(std::find(order_.begin(), order_.end(), name));
+void CSurfaceManager::discardCached(const std::string& name, ImageUse use) {
+    SurfaceMap& cached = cached_[index(use)];
+    const auto entry = cached.find(name);
+    if (entry == cached.end()) return;
+    dropCached(use, entry);
+    order_.erase(std::find(order_.begin(), order_.end(), Key{use, name}));
 }
 
 void CSurfaceManager::forgetFile(const std::string& enginePath) {
@@ -100,18 +102,33 @@ void CSurfaceManager::forgetFile(const std::string& enginePath) {
         return source != sources_.end() && !source->second.empty() &&
                platform::resolvePath(source->second) == written;
     };
-    std::vector<std::string> names;
-    for (const auto& [name, surface] : cached_)
-        if (readFromIt(surface)) names.push_back(name);
-    for (const std::string& name : names) discardCached(name);
-    // Its holders keep it and give it back as before; releaseSurface lets it go then.
-    std::erase_if(active_, [&](const auto& entry) { return readFromIt(entry.second); });
+    for (const ImageUse use : kUses) {
+        std::vector<std::string> names;
+        for (const auto& [name, surface] : cached_[index(use)])
+            if (readFromIt(surface)) names.push_back(name);
+        for (const std::string& name : names) discardCached(name, use);
+        // Its holders keep it and give it back as before; releaseSurface lets it go then.
+        std::erase_if(active_[index(use)], [&](const auto& entry) { return readFromIt(entry.second); });
+    }
 }
 
 void CSurfaceManager::clearCache() {
-    for (auto& [name, surface] : cached_) uncount(surface.get());
-    cached_.clear();
+    for (SurfaceMap& cached : cached_) {
+        for (auto& [name, surface] : cached) uncount(surface.get());
+        cached.clear();
+    }
     order_.clear();
+}
+
+CSurfaceManager::SurfaceList CSurfaceManager::listSurfaces(bool cached) const {
+    SurfaceList list;
+    for (const ImageUse use : kUses) {
+        for (const auto& entry : cached ? getCacheMap(use) : getActiveMap(use)) list.push_back(entry);
+    }
+    // By name, so that what a listing shows does not hang on the hash tables' order.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return list;
 }
 
 int32_t CSurfaceManager::getRefCount(ISurface* surface) const {
@@ -120,8 +137,9 @@ int32_t CSurfaceManager::getRefCount(ISurface* surface) const {
 }
 
 void CSurfaceManager::evict() {
-    while (byteCount_ > limit_ && !cached_.empty()) {
-        dropCached(cached_.find(order_.front()));
+    while (byteCount_ > limit_ && !order_.empty()) {
+        const Key& oldest = order_.front();
+        dropCached(oldest.use, cached_[index(oldest.use)].find(oldest.name));
         order_.pop_front();
     }
 }

@@ -98,6 +98,35 @@ def diagonal_rule(width, height):
     return picture("L", width, height, lambda x, y: (x + y) * 255 // (width - 1 + height - 1))
 
 
+def grey_bands(width, height):
+    """8-bit grey without alpha: a ramp from dark to light, cut by a black and a white band."""
+
+    def pixel(x, y):
+        if height // 3 <= y < height // 3 + 3:
+            return 0
+        if 2 * height // 3 <= y < 2 * height // 3 + 3:
+            return 255
+        return 30 + x * 200 // (width - 1)
+
+    return picture("L", width, height, pixel)
+
+
+def grey_check(width, height):
+    """1-bit grey: black and white cells of 5 pixels."""
+    return picture("1", width, height, lambda x, y: 255 if ((x // 5) + (y // 5)) % 2 else 0)
+
+
+def grey_deep(width, height):
+    """16-bit grey: a ramp from top to bottom whose low bytes vary too (only the high byte shows)."""
+    return picture("I;16", width, height, lambda x, y: (20 + y * 215 // (height - 1)) * 256 + (x * 37) % 256)
+
+
+def grey_blocks():
+    """48 x 32 grey JPEG content: six flat 16 x 16 blocks of grey."""
+    levels = [20, 70, 120, 170, 220, 250]
+    return picture("L", 48, 32, lambda x, y: levels[(y // 16) * 3 + x // 16])
+
+
 def slider_part(width, height, fill, edge):
     """A slider's track or knob: a flat colour inside a one-pixel frame."""
 
@@ -181,6 +210,15 @@ if __name__ == "__main__":
 
     save(background(), "save_load_trans", "bg.png")
     save(ramp_mask(40, 24), "save_close_trans", "ramp.png")
+
+    save(background(), "image_grey", "bg.png")
+    save(blocks(), "image_grey", "blocks.jpg")
+    save(grey_bands(40, 30), "image_grey", "bands.png")
+    save(grey_check(40, 30), "image_grey", "check.png")
+    save(grey_deep(40, 30), "image_grey", "deep.png")
+    save(grey_blocks(), "image_grey", "blocks_grey.jpg")
+    save(ring_mask(48, 32), "image_grey", "ring.png")
+    save(diagonal_rule(160, 120), "image_grey", "rule.png")
 
     save(background(), "slider_drag", "bg.png")
     save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")

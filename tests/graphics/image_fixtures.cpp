@@ -79,6 +79,16 @@ bool decodeRows(png_structp png, png_infop info, DecodedPng& out, std::vector<pn
 
 }  // namespace
 
+PngImage pngImage(int width, int height, int colourType, int bitDepth, std::vector<Bytes> rows) {
+    PngImage png;
+    png.width = width;
+    png.height = height;
+    png.colourType = colourType;
+    png.bitDepth = bitDepth;
+    png.rows = std::move(rows);
+    return png;
+}
+
 Bytes encodePng(const PngImage& image) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);

@@ -40,6 +40,8 @@ struct PngImage {
     std::vector<Bytes> rows;
 };
 
+// A PNG of the given rows, without interlace or transparency.
+PngImage pngImage(int width, int height, int colourType, int bitDepth, std::vector<Bytes> rows);
 Bytes encodePng(const PngImage& image);
 
 // What a PNG file holds, read back without transformations.

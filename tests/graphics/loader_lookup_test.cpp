@@ -155,5 +155,66 @@ TEST_F(ImageLoadersTest, RealLoadersFindImagesByContentAndByName) {
     EXPECT_TRUE(loaders.loadFile(nullptr, "bg"));
 }
 
+// A file of one grey channel is read as its levels for masks and rules, and as a 32-bit picture
+// (each level in B, G and R, alpha 255) for a layer to show, whatever the depth it was saved at.
+// Every other file reads the same for both uses.
+TEST_F(ImageLoadersTest, AGreyFileIsAPictureOfFourBytesOrItsLevelsByUse) {
+    using testing::pngImage;
+    testing::PngImage transparent = pngImage(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 20, 30}});
+    transparent.transparentColour = true;
+    transparent.transparent.gray = 20;
+    testing::PngImage interlaced =
+        pngImage(9, 9, PNG_COLOR_TYPE_GRAY, 4, std::vector<Bytes>(9, Bytes(5, 0x3C)));
+    interlaced.interlaced = true;
+    Bytes levels(16 * 16);
+    for (size_t i = 0; i < levels.size(); ++i) levels[i] = uint8_t(i < 128 ? 40 : 210);
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"grey 1-bit", testing::encodePng(pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 1, {{0x40}, {0xC0}})), true},
+        {"grey 2-bit", testing::encodePng(pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 2, {{0x18}, {0xE4}})), true},
+        {"grey 4-bit",
+         testing::encodePng(pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 4, {{0x05, 0xF0}, {0xA1, 0x20}})), true},
+        {"grey 8-bit", testing::encodePng(pngImage(2, 2, PNG_COLOR_TYPE_GRAY, 8, {{0, 128}, {200, 255}})),
+         true},
+        {"grey 16-bit",
+         testing::encodePng(pngImage(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0xFF, 0xFF, 0x00, 0x00, 0x80}})),
+         true},
+        {"grey with a transparent level", testing::encodePng(transparent), true},
+        {"grey interlaced", testing::encodePng(interlaced), true},
+        {"grey JPEG", testing::encodeJpeg(16, 16, 1, JCS_GRAYSCALE, levels), true},
+        {"grey and alpha",
+         testing::encodePng(pngImage(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{100, 7, 200, 255}})), false},
+        {"rgb", testing::encodePng(pngImage(1, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3}})), false},
+        {"colour JPEG", testing::encodeJpeg(8, 8, 3, JCS_RGB, Bytes(8 * 8 * 3, 90)), false},
+    };
+    CImageLoaders loaders(std::make_shared<CVelorinPackFileFactory>());
+    loaders.addLoader(std::make_shared<CPng>());
+    loaders.addLoader(std::make_shared<CJpg>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("picture", c.file);
+        auto read = std::make_shared<CSurface>();
+        auto shown = std::make_shared<CSurface>();
+        ASSERT_FALSE(loaders.loadFile(read, "picture", ImageUse::LEVELS));
+        ASSERT_FALSE(loaders.loadFile(shown, "picture", ImageUse::PICTURE));
+        EXPECT_EQ(read->getPixelBits() == PB::PIXEL_BITS_8, c.grey);
+        EXPECT_EQ(shown->getPixelBits(), c.grey ? PB::PIXEL_BITS_32 : read->getPixelBits());
+        ASSERT_EQ(shown->getWidth(), read->getWidth());
+        ASSERT_EQ(shown->getHeight(), read->getHeight());
+        for (int y = 0; y < read->getHeight(); ++y) {
+            for (int x = 0; x < read->getWidth(); ++x) {
+                const uint32_t level = read->getPixel(CPoint(x, y));
+                const uint32_t expected = c.grey ? 0xFF000000u | level << 16 | level << 8 | level : level;
+                ASSERT_EQ(shown->getPixel(CPoint(x, y)), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velorin

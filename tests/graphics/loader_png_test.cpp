@@ -14,6 +14,7 @@ namespace {
 using testing::Bytes;
 using testing::MemoryFile;
 using testing::PngImage;
+using testing::pngImage;
 using PB = ISurface::PIXEL_BITS;
 
 // Every byte of the surface's rows, top to bottom.
@@ -32,16 +33,6 @@ bool loadPng(const Bytes& bytes, const std::shared_ptr<ISurface>& surface) {
     return CPng().load(surface, std::make_shared<MemoryFile>(bytes));
 }
 
-PngImage image(int width, int height, int colourType, int bitDepth, std::vector<Bytes> rows) {
-    PngImage png;
-    png.width = width;
-    png.height = height;
-    png.colourType = colourType;
-    png.bitDepth = bitDepth;
-    png.rows = std::move(rows);
-    return png;
-}
-
 struct FormatCase {
     const char* name;
     PngImage png;
@@ -53,35 +44,35 @@ std::vector<FormatCase> formatCases() {
     std::vector<FormatCase> cases;
     // Grey below 8 bits is expanded to full levels; 16 bits keep their high byte.
     cases.push_back({"grey 1-bit",
-                     image(3, 2, PNG_COLOR_TYPE_GRAY, 1, {{0x40}, {0xC0}}),
+                     pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 1, {{0x40}, {0xC0}}),
                      PB::PIXEL_BITS_8,
                      {0, 255, 0, 255, 255, 0}});
     cases.push_back({"grey 2-bit",
-                     image(3, 2, PNG_COLOR_TYPE_GRAY, 2, {{0x18}, {0xE4}}),
+                     pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 2, {{0x18}, {0xE4}}),
                      PB::PIXEL_BITS_8,
                      {0, 85, 170, 255, 170, 85}});
     cases.push_back({"grey 4-bit",
-                     image(3, 2, PNG_COLOR_TYPE_GRAY, 4, {{0x05, 0xF0}, {0xA1, 0x20}}),
+                     pngImage(3, 2, PNG_COLOR_TYPE_GRAY, 4, {{0x05, 0xF0}, {0xA1, 0x20}}),
                      PB::PIXEL_BITS_8,
                      {0, 85, 255, 170, 17, 34}});
     cases.push_back({"grey 16-bit",
-                     image(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0xFF, 0xFF, 0x00, 0x00, 0x80}}),
+                     pngImage(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0xFF, 0xFF, 0x00, 0x00, 0x80}}),
                      PB::PIXEL_BITS_8,
                      {0x12, 0xFF, 0x00}});
     {
         // A transparent grey level is ignored: still one grey byte per pixel.
-        PngImage png = image(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 20, 30}});
+        PngImage png = pngImage(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 20, 30}});
         png.transparentColour = true;
         png.transparent.gray = 20;
         cases.push_back({"grey with transparent level", png, PB::PIXEL_BITS_8, {10, 20, 30}});
     }
     cases.push_back({"rgb 8-bit",
-                     image(2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
+                     pngImage(2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
                      PB::PIXEL_BITS_24,
                      {3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255}});
     {
         PngImage png =
-            image(2, 1, PNG_COLOR_TYPE_RGB, 16, {{0x10, 1, 0x20, 2, 0x30, 3, 0xA0, 0, 0xB0, 0, 0xC0, 0}});
+            pngImage(2, 1, PNG_COLOR_TYPE_RGB, 16, {{0x10, 1, 0x20, 2, 0x30, 3, 0xA0, 0, 0xB0, 0, 0xC0, 0}});
         png.transparentColour = true;  // ignored for RGB
         png.transparent.red = 0x1001;
         png.transparent.green = 0x2002;
@@ -93,7 +84,7 @@ std::vector<FormatCase> formatCases() {
     }
     const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
     {
-        PngImage png = image(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}});
+        PngImage png = pngImage(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}});
         png.palette = palette;
         cases.push_back({"palette without transparency",
                          png,
@@ -102,7 +93,7 @@ std::vector<FormatCase> formatCases() {
     }
     {
         // Entries past the end of the transparency chunk are opaque.
-        PngImage png = image(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}});
+        PngImage png = pngImage(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}});
         png.palette = palette;
         png.paletteAlpha = {0, 128};
         cases.push_back({"4-bit palette with transparency",
@@ -111,19 +102,19 @@ std::vector<FormatCase> formatCases() {
                          {30, 20, 10, 0, 60, 50, 40, 128, 90, 80, 70, 255}});
     }
     cases.push_back({"grey and alpha 8-bit",
-                     image(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{100, 7, 200, 255}}),
+                     pngImage(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{100, 7, 200, 255}}),
                      PB::PIXEL_BITS_32,
                      {100, 100, 100, 7, 200, 200, 200, 255}});
     cases.push_back({"grey and alpha 16-bit",
-                     image(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x64, 0xFF, 0x07, 0x01}}),
+                     pngImage(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x64, 0xFF, 0x07, 0x01}}),
                      PB::PIXEL_BITS_32,
                      {0x64, 0x64, 0x64, 0x07}});
     cases.push_back({"rgba 8-bit",
-                     image(1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{1, 2, 3, 4}, {5, 6, 7, 8}}),
+                     pngImage(1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{1, 2, 3, 4}, {5, 6, 7, 8}}),
                      PB::PIXEL_BITS_32,
                      {3, 2, 1, 4, 7, 6, 5, 8}});
     cases.push_back({"rgba 16-bit",
-                     image(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0x11, 0, 0x22, 0, 0x33, 0, 0x44, 0xFF}}),
+                     pngImage(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0x11, 0, 0x22, 0, 0x33, 0, 0x44, 0xFF}}),
                      PB::PIXEL_BITS_32,
                      {0x33, 0x22, 0x11, 0x44}});
     return cases;
@@ -143,7 +134,7 @@ TEST(CPngLoadTest, EachColourTypeBecomesItsSurfaceKind) {
 
 TEST(CPngLoadTest, InterlacedImageMatchesTheSameImageWithoutInterlace) {
     std::mt19937 random(7);
-    PngImage png = image(17, 13, PNG_COLOR_TYPE_RGB_ALPHA, 8, {});
+    PngImage png = pngImage(17, 13, PNG_COLOR_TYPE_RGB_ALPHA, 8, {});
     for (int y = 0; y < png.height; ++y) {
         Bytes row(size_t(png.width) * 4);
         for (uint8_t& b : row) b = uint8_t(random());
@@ -161,7 +152,7 @@ TEST(CPngLoadTest, InterlacedImageMatchesTheSameImageWithoutInterlace) {
 }
 
 Bytes validRgba() {
-    PngImage png = image(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, {});
+    PngImage png = pngImage(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, {});
     for (int y = 0; y < 4; ++y) png.rows.push_back(Bytes(16, uint8_t(y * 40)));
     return testing::encodePng(png);
 }

@@ -8,6 +8,7 @@
 #include "foundation/dynamic_variables.h"
 #include "foundation/file_factory.h"
 #include "graphics/image_fixtures.h"
+#include "graphics/png_loader.h"
 #include "graphics/software/gdi_renderer.h"
 #include "platform/files/fs.h"
 #include "support/temp_dir.h"
@@ -252,6 +253,66 @@ TEST_F(SurfaceManagerTest, NamesCompareExactly) {
     ASSERT_TRUE(lower && upper);
     EXPECT_NE(lower, upper);
     EXPECT_EQ(cache->getByteCount(), 2 * kMiB);
+}
+
+// A grey file asked for as a layer's picture and as a mask is two surfaces, a 32-bit picture and the
+// file's one-byte levels, each shared, counted, cached, evicted and forgotten as a file of its own
+// would be: neither user ever gets the other's kind.
+TEST_F(SurfaceManagerTest, AGreyFileAsPictureAndAsMaskIsTwoSurfacesOfTheirKinds) {
+    testing::writeFile("grey.png", testing::encodePng(testing::pngImage(
+                                       512, 512, PNG_COLOR_TYPE_GRAY, 8,
+                                       std::vector<testing::Bytes>(512, testing::Bytes(512, 0x40)))));
+    platform::clearPathCache();
+    loaders->addLoader(std::make_shared<CPng>());
+    constexpr int64_t kLevels = 512 * 512;
+    auto cache = manager(int32_t(6 * kLevels));
+
+    std::shared_ptr<ISurface> mask = cache->getSurface("grey.png", ImageUse::LEVELS);
+    std::shared_ptr<ISurface> picture = cache->getSurface("grey.png");
+    ASSERT_TRUE(mask && picture);
+    EXPECT_EQ(mask->getPixelBits(), ISurface::PIXEL_BITS_8);
+    EXPECT_EQ(picture->getPixelBits(), ISurface::PIXEL_BITS_32);
+    EXPECT_EQ(picture->getPixel(CPoint(511, 511)), 0xFF404040u);
+    EXPECT_EQ(cache->getSurface("grey.png", ImageUse::LEVELS), mask);
+    EXPECT_EQ(cache->getSurface("grey.png", ImageUse::PICTURE), picture);
+    EXPECT_EQ(cache->getRefCount(mask.get()), 2);
+    EXPECT_EQ(cache->getByteCount(), 5 * kLevels);
+    EXPECT_EQ(cache->listSurfaces(false),
+              (CSurfaceManager::SurfaceList{{"grey.png", picture}, {"grey.png", mask}}));
+
+    for (int i = 0; i < 2; ++i) {
+        cache->releaseSurface(mask.get());
+        cache->releaseSurface(picture.get());
+    }
+    EXPECT_EQ(cache->getCacheMap(ImageUse::LEVELS).at("grey.png"), mask);
+    EXPECT_EQ(cache->getCacheMap().at("grey.png"), picture);
+    // Each use takes its own surface back from the cache.
+    EXPECT_EQ(cache->getSurface("grey.png"), picture);
+    cache->releaseSurface(picture.get());
+    cache->discardCached("grey.png", ImageUse::LEVELS);
+    EXPECT_TRUE(cache->getCacheMap(ImageUse::LEVELS).empty());
+    EXPECT_EQ(cache->getCacheMap().count("grey.png"), 1u);
+    EXPECT_EQ(cache->getByteCount(), 4 * kLevels);
+
+    // The mask read again is released last, so the picture goes first when room is needed.
+    std::shared_ptr<ISurface> reread = cache->getSurface("grey.png", ImageUse::LEVELS);
+    EXPECT_NE(reread, mask);
+    cache->releaseSurface(reread.get());
+    auto one = cache->getSurface("one");  // 5 x 512 x 512 held: nothing evicted, 1 MiB more after
+    auto c = cache->getSurface("c");      // the picture goes, and then the bytes held are within the limit
+    EXPECT_TRUE(cache->getCacheMap().empty());
+    EXPECT_EQ(cache->getCacheMap(ImageUse::LEVELS).at("grey.png"), reread);
+    EXPECT_EQ(cache->getByteCount(), 9 * kLevels);
+
+    // A file written over is read again for both uses.
+    auto roomy = manager(int32_t(100 * kMiB));
+    roomy->releaseSurface(roomy->getSurface("grey.png").get());
+    std::shared_ptr<ISurface> shownMask = roomy->getSurface("grey.png", ImageUse::LEVELS);
+    roomy->forgetFile("grey.png");
+    EXPECT_TRUE(roomy->getCacheMap().empty());
+    EXPECT_TRUE(roomy->getActiveMap(ImageUse::LEVELS).empty());
+    EXPECT_EQ(roomy->getRefCount(shownMask.get()), 1);
+    EXPECT_NE(roomy->getSurface("grey.png", ImageUse::LEVELS), shownMask);
 }
 
 TEST_F(SurfaceManagerTest, ByteCountDoesNotWrapAtTwoGibibytes) {

@@ -23,10 +23,15 @@ namespace {
 class ReportedSurfaces : public CSurfaceManager {
 public:
     ReportedSurfaces() : CSurfaceManager(nullptr, nullptr, 0) {}
-    const SurfaceMap& getActiveMap() const override { return active; }
-    const SurfaceMap& getCacheMap() const override { return cached; }
+    const SurfaceMap& getActiveMap(ImageUse use) const override {
+        return use == ImageUse::PICTURE ? active : none;
+    }
+    const SurfaceMap& getCacheMap(ImageUse use) const override {
+        return use == ImageUse::PICTURE ? cached : none;
+    }
     SurfaceMap active;
     SurfaceMap cached;
+    SurfaceMap none;
 };
 
 std::shared_ptr<ISurface> surfaceOf(int width, int height) {

@@ -66,10 +66,14 @@ TEST_F(ImageEditTagsTest, ASharedPictureIsCopiedAndTheMaskStays) {
 
 TEST_F(ImageEditTagsTest, FailuresChangeNothingAndRecordNothing) {
     const std::string file = image("a.png", 2, 2, 0xff808080);
-    const std::string grey = image("g.png", 2, 2, 0x40, ISurface::PIXEL_BITS_8);
     run("");
     exec("lyc", {{"id", "a"}, {"file", file}});
-    exec("lyc", {{"id", "g"}, {"file", grey}});
+    exec("lyc", {{"id", "g"}, {"file", file}});
+    // No file gives a layer a one-byte picture (a grey file is read as a picture of four bytes); an
+    // engine's own one-byte surface is set by hand.
+    auto levels = std::make_shared<CSurface>();
+    ASSERT_FALSE(levels->create(2, 2, ISurface::PIXEL_BITS_8, 0));
+    layer("g")->setSurface(levels);
     takeLog();
     exec("lyedit", {{"id", "none"}, {"mode", "negative"}});
     exec("lyedit", {{"id", "g"}, {"mode", "negative"}});
@@ -87,6 +91,18 @@ TEST_F(ImageEditTagsTest, FailuresChangeNothingAndRecordNothing) {
     exec("lyedit", {{"id", "a"}, {"mode", "negative"}}, true);
     EXPECT_EQ(recordsOf("a"), "lyc,lyedit");
     EXPECT_EQ(pixelOf(layer("a")->getSurface(), 1, 1), 0xff7f7f7fu);
+}
+
+// A grey file makes a layer's picture of four bytes per pixel, which every filter edits.
+TEST_F(ImageEditTagsTest, AGreyFilesPictureIsEdited) {
+    const std::string grey = image("g.png", 2, 2, 0x40, ISurface::PIXEL_BITS_8);
+    run("");
+    exec("lyc", {{"id", "g"}, {"file", grey}});
+    takeLog();
+    exec("lyedit", {{"id", "g"}, {"mode", "negative"}});
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
+    EXPECT_EQ(pixelOf(layer("g")->getSurface(), 1, 1), 0xffbfbfbfu);
+    EXPECT_EQ(recordsOf("g"), "lyc,lyedit");
 }
 
 class LysaveTest : public LayerTagsTest {

@@ -99,44 +99,31 @@ TEST_F(LayerTagsTest, LycWithAnEightBitMaskSetsIt) {
     EXPECT_EQ(layer("a")->getMask()->getPixelBits(), ISurface::PIXEL_BITS_8);
 }
 
-// Layers draw pictures of four bytes per pixel only: a grey (one-channel) picture makes a layer that
-// never shows, and one line says so where the tag stands. The tree changes as before. Pictures in
-// colour, plain colours and grey masks say nothing.
-TEST_F(LayerTagsTest, AGreyPictureMadeALayerIsNamedOnce) {
+// A picture saved as one grey channel draws as any picture: lyc and anime give their layers a 32-bit
+// picture of its levels and say nothing. The same file as a mask stays its one-byte levels, a surface
+// of its own in the cache.
+TEST_F(LayerTagsTest, AGreyFileIsAPictureForLayersAndLevelsForMasks) {
     const std::string grey = image("grey.png", 4, 4, 0x80, ISurface::PIXEL_BITS_8);
-    const std::string colour = image("colour.png", 4, 4, 0xffffffff);
+    const std::string colour = image("colour.png", 4, 4, 0xff102030);
     run("");
-    core->getEngineLog().debugLevel = 1;
     takeLog();
-    const std::string said =
-        "\"] the picture is greyscale (one channel), which a layer never draws; save it "
-        "in colour (RGB or RGBA)";
-    struct Case {
-        std::string tag;
-        CScriptBlock::Attributes attributes;
-        std::string line;  // "" for none
-    };
-    const std::vector<Case> cases = {
-        {"lyc", {{"id", "g"}, {"file", grey}}, "main.iet(7): [lyc file=\"" + grey + said},
-        {"anime",
-         {{"id", "ga"}, {"mode", "init"}, {"file", grey}},
-         "main.iet(7): [anime file=\"" + grey + said},
-        {"anime",
-         {{"id", "ga"}, {"mode", "add"}, {"file", grey}, {"time", "100"}},
-         "main.iet(7): [anime file=\"" + grey + said},
-        {"lyc", {{"id", "c"}, {"file", colour}}, ""},
-        {"lyc", {{"id", "m"}, {"file", colour}, {"mask", grey}}, ""},
-        {"lyc",
-         {{"id", "p"}, {"file", "none.png"}, {"width", "4"}, {"height", "4"}, {"color", "FF0000"}},
-         ""},
-        {"anime", {{"id", "ca"}, {"mode", "init"}, {"file", colour}}, ""},
-    };
-    for (const Case& c : cases) {
-        exec(c.tag, c.attributes);
-        EXPECT_TRUE(layer(c.attributes.at("id"))) << c.tag << " " << c.attributes.at("id");
-        EXPECT_EQ(takeLog(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line})
-            << c.tag << " " << c.attributes.at("id");
-    }
+    exec("lyc", {{"id", "g"}, {"file", grey}});
+    exec("lyc", {{"id", "m"}, {"file", colour}, {"mask", grey}});
+    exec("anime", {{"id", "a"}, {"mode", "init"}, {"file", grey}});
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
+
+    ASSERT_TRUE(layer("g") && layer("m") && layer("a"));
+    const std::shared_ptr<ISurface> picture = layer("g")->getSurface();
+    ASSERT_EQ(picture->getPixelBits(), ISurface::PIXEL_BITS_32);
+    EXPECT_EQ(picture->getPixel(CPoint(3, 3)), 0xff808080u);
+    const std::shared_ptr<ISurface> mask = layer("m")->getMask();
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->getPixelBits(), ISurface::PIXEL_BITS_8);
+    // The animation's frame shares the picture.
+    const CSurfaceManager& cache = *display().surfaceManager;
+    EXPECT_EQ(cache.getActiveMap().at(grey), picture);
+    EXPECT_EQ(cache.getRefCount(picture.get()), 2);
+    EXPECT_EQ(cache.getActiveMap(ImageUse::LEVELS).at(grey), mask);
 }
 
 TEST_F(LayerTagsTest, LycAndLydelReplaceAndDropWholeSubtreesWithTheirRecords) {

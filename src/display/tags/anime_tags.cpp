@@ -9,7 +9,6 @@
 #include "display/tags/layer_records.h"
 #include "display/tags/layer_removal.h"
 #include "display/tags/layer_storing.h"
-#include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "platform/system/charset.h"
 #include "script/values/attribute_values.h"
@@ -61,14 +60,13 @@ void CAnimeTags::tagAnime(CScriptBlock& tag, bool replay) {
                 return;
             }
             if (tag.hasAttribute("mask")) {
-                frame.mask = cache->getSurface(tag.getAttribute("mask"));
+                frame.mask = cache->getSurface(tag.getAttribute("mask"), ImageUse::LEVELS);
                 if (!frame.mask) {
                     context_.logFileNotFound(tag, "mask");
                     cache->releaseSurface(frame.surface.get());
                     return;
                 }
             }
-            noteUndrawnPicture(context_, tag, *frame.surface);
             if (tag.getAttribute("economize") == "1") {
                 frame.surface->economize();
                 if (frame.mask) frame.mask->economize();

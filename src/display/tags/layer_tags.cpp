@@ -9,7 +9,6 @@
 #include "display/stage_port.h"
 #include "display/tags/layer_properties.h"
 #include "display/tags/layer_storing.h"
-#include "display/tags/picture_notice.h"
 #include "display/velorin_layer.h"
 #include "foundation/text.h"
 #include "platform/system/charset.h"
@@ -19,11 +18,11 @@ namespace velorin {
 
 namespace {
 
-// The names of one surface map, each followed by ", ", and their bytes.
-std::string describeSurfaces(const CSurfaceManager::SurfaceMap& map, float& bytes) {
+// The names of the surfaces held in use (or cached), each followed by ", ", and their bytes.
+std::string describeSurfaces(const CSurfaceManager& cache, bool cached, float& bytes) {
     std::string names;
     bytes = 0.0f;
-    for (const auto& [name, surface] : map) {
+    for (const auto& [name, surface] : cache.listSurfaces(cached)) {
         names += name + ", ";
         if (surface) bytes += static_cast<float>(surface->getByteSize());
     }
@@ -56,7 +55,6 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
         image = renderer->createLayer();
     } else {
         std::shared_ptr<ISurface> surface = cache->getSurface(tag.getAttribute("file"));
-        const bool picture = surface != nullptr;
         if (!surface) {
             if (!tag.hasAttribute("width") || !tag.hasAttribute("height") || !tag.hasAttribute("color")) {
                 context_.logFileNotFound(tag, "file");
@@ -85,7 +83,7 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
         }
         std::shared_ptr<ISurface> mask;
         if (tag.hasAttribute("mask")) {
-            mask = cache->getSurface(tag.getAttribute("mask"));
+            mask = cache->getSurface(tag.getAttribute("mask"), ImageUse::LEVELS);
             if (!mask || mask->getPixelBits() != ISurface::PIXEL_BITS_8) {
                 context_.logFileNotFound(tag, "mask");
                 cache->releaseSurface(surface.get());
@@ -93,7 +91,6 @@ void CLayerTags::tagLyc(CScriptBlock& tag, bool replay) {
                 return;
             }
         }
-        if (picture) noteUndrawnPicture(context_, tag, *surface);
         if (tag.getAttribute("economize") == "1") {
             surface->economize();
             if (mask) mask->economize();
@@ -134,9 +131,9 @@ void CLayerTags::deleteLayers(const CScriptBlock& tag, bool replay) {
     if (context_.getDebugMode() == 0) return;
     // What the surface cache still holds, to follow the memory a game's pictures take.
     float bytes = 0.0f;
-    std::string names = describeSurfaces(display->surfaceManager->getActiveMap(), bytes);
+    std::string names = describeSurfaces(*display->surfaceManager, false, bytes);
     context_.log(LOG_LEVEL_TRACE, "Active(%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
-    names = describeSurfaces(display->surfaceManager->getCacheMap(), bytes);
+    names = describeSurfaces(*display->surfaceManager, true, bytes);
     context_.log(LOG_LEVEL_TRACE, "Cache (%fMB): %s", bytes / 1024.0 / 1024.0, names.c_str());
 }
 
@@ -192,7 +189,8 @@ void CLayerTags::tagLyprop(CScriptBlock& tag, bool replay) {
             if (on) {
                 std::shared_ptr<ISurface> mask;
                 if (tag.hasAttribute("intermediate_render_mask")) {
-                    mask = display->surfaceManager->getSurface(tag.getAttribute("intermediate_render_mask"));
+                    mask = display->surfaceManager->getSurface(tag.getAttribute("intermediate_render_mask"),
+                                                               ImageUse::LEVELS);
                 }
                 layer->setMask(mask);
             }

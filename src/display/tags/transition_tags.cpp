@@ -32,7 +32,7 @@ bool CTransitionTags::startRuleTransition(const CScriptBlock& tag, uint32_t time
     CStage& stage = *stage_;
     std::shared_ptr<CSurface> rule = stage.getRenderer()->createSurface();
     const char* complaint = nullptr;
-    if (stage.imageLoaders->loadScriptFile(rule, tag.getAttribute("rule"))) {
+    if (stage.imageLoaders->loadScriptFile(rule, tag.getAttribute("rule"), ImageUse::LEVELS)) {
         complaint = kRuleUnreadable;
     } else if (rule->getPixelBits() != ISurface::PIXEL_BITS_8) {
         complaint = kRuleNotGrey;

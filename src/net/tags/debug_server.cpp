@@ -41,11 +41,10 @@ std::vector<std::string> queryTokens(const std::string& target) {
 }
 
 // "name,bytes," for each surface in name order, then their sum and a line feed.
-void writeSurfaces(const CSurfaceManager::SurfaceMap& surfaces, std::string& out) {
-    std::map<std::string, size_t> sorted;
-    for (const auto& [name, surface] : surfaces) sorted[name] = surface ? surface->getByteSize() : 0;
+void writeSurfaces(const CSurfaceManager::SurfaceList& surfaces, std::string& out) {
     uint64_t sum = 0;
-    for (const auto& [name, bytes] : sorted) {
+    for (const auto& [name, surface] : surfaces) {
+        const size_t bytes = surface ? surface->getByteSize() : 0;
         out += name + "," + std::to_string(bytes) + ",";
         sum += bytes;
     }
@@ -245,8 +244,8 @@ std::string CDebugActor::getTrace() {
 std::string CDebugActor::getMemory() {
     std::string out;
     const CSurfaceManager* surfaces = stage_ ? stage_->surfaceManager.get() : nullptr;
-    writeSurfaces(surfaces ? surfaces->getActiveMap() : CSurfaceManager::SurfaceMap{}, out);
-    writeSurfaces(surfaces ? surfaces->getCacheMap() : CSurfaceManager::SurfaceMap{}, out);
+    writeSurfaces(surfaces ? surfaces->listSurfaces(false) : CSurfaceManager::SurfaceList{}, out);
+    writeSurfaces(surfaces ? surfaces->listSurfaces(true) : CSurfaceManager::SurfaceList{}, out);
     out += std::to_string(getAtlasMemorySize()) + "\n";
     return out;
 }
