@@ -279,6 +279,9 @@ private:
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,
     // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
+    // One level-1 line for a handler whose tag is neither a tag nor a macro, at the place its
+    // setting tag ran (`origin`, whose file is empty when no save kept it); once per place and tag.
+    void logUnknownHandler(const CScriptBlock& tag, const CHandlerOrigin& origin);
     // The gate for a tag about to run: its name and every code value when it is no block of a
     // script as written, else the values its script computed (`computed`).
     bool refusesComputedTag(const CScriptBlock& tag, bool asWritten,
@@ -394,7 +397,7 @@ private:
     CTexts texts;
     // The places (file and block line) of unknown line tags already noted on standard error.
     std::set<std::pair<std::string, int32_t>> notedLineTags;
-    // The handlers, as text, whose failed jump or call has been logged.
+    // The handlers, as text, whose failed jump or call or unknown tag has been logged.
     std::set<std::string> notedHandlers;
 };
 
