@@ -148,6 +148,11 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
     }
     for (const std::string& file : std::vector<std::string>(position.macroFiles)) {
         if (call(file, tag.getName())) continue;
+        // A handler's tag knows where it was set; one a load brought back, only its frame.
+        const bool asHandler = tag.getHandlerOrigin() || position.callStack.back().handlerFrame;
+        position.caret.routine = {
+            asHandler ? CCaret::CRoutine::KIND_HANDLER_MACRO : CCaret::CRoutine::KIND_MACRO, tag.getName(),
+            position.caret.file};
         CVelorinVariables* scope = variables->topScope();
         if (scope) {
             for (const auto& [key, value] : tag.getAttributes()) scope->setString(key, value);

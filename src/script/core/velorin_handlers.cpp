@@ -23,6 +23,8 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
             if (!asCall || !isCallStackFull()) logHandlerPlaceNotFound(handler);
             return true;
         }
+        if (asCall)
+            position.caret.routine = {CCaret::CRoutine::KIND_HANDLER_CALL, label, position.caret.file};
     } else if (hasHandlerTag) {
         // The interrupted position comes back when the handler's empty caret runs out. The handler
         // gets a scope of its own, so the interrupted routine's locals survive its return.
