@@ -68,6 +68,8 @@ public:
     virtual const CScriptFile* findScript(const std::string& file) const = 0;
     // The line of the block the caret ran last; 0 when it ran none of its script.
     virtual int runningLine() const = 0;
+    // A jump out of the script that the right-click routine or a macro's or handler's call runs
+    // in leaves that call open: one level-2 line says so, once for each place that jumps.
     [[nodiscard]] virtual bool jump(std::string file, const std::string& label) = 0;
     // Fails (with its own log line) when calls already nest MAX_CALL_DEPTH deep.
     [[nodiscard]] virtual bool call(const std::string& file, const std::string& label) = 0;

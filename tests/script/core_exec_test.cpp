@@ -177,6 +177,42 @@ TEST_F(CoreExecTest, ALongMessageIsCutTo10239BytesAndStillEndsTheLine) {
     EXPECT_EQ(console[0], std::string(10239, 'x') + "\n");
 }
 
+// A handler that names a label of the story (a gallery's "viewcg") runs nothing; its tag belongs to
+// no line, so the line names the tag that set the handler, once, or says that a load lost it.
+TEST_F(CoreExecTest, AHandlerThatNamesNoTagOrMacroIsReportedWhereItWasSet) {
+    boot({{"main.iet", "[var name=t data=1]\n[setonpush key=65 handler=viewcg]\n[stop]\n*viewcg\n"}});
+    core->getEngineLog().debugLevel = 1;
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    const std::string unknown = "[viewcg] 未知のタグ、または未定義のマクロです。 (";
+    const std::string why =
+        ": a handler is a tag or a macro, not a label; go to a label with label= and file=, or add its "
+        "file with [macroadd] to make it a macro)";
+    auto press = [&](int key) {
+        pressKey(key);
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+    };
+    press(65);
+    EXPECT_THAT(takeLog(), ElementsAre("  main.iet(2): " + unknown + "the handler set on this line" + why));
+    press(65);
+    EXPECT_THAT(takeLog(), IsEmpty()) << "once for the tag that set it";
+
+    // A save keeps the setting tag's line, not its script.
+    CScriptBlock restored("setonpush", 7, {{"key", "66"}, {"handler", "viewcg"}});
+    modes().setPushHandler(66, false, restored);
+    press(66);
+    EXPECT_THAT(takeLog(),
+                ElementsAre("  " + unknown + "a handler set on line 7 of a script no save keeps" + why));
+    // A tag run directly as a handler, saved before it ran, keeps neither; its frame tells what it is.
+    core->getCallStack().push_back(core->getCaret());
+    core->getCaret() = CVelorin::CCaret();
+    core->getCaret().handlerFrame = true;
+    core->getCaret().queuedTags.push_back(CScriptBlock("viewcg", 0));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_THAT(takeLog(), ElementsAre("  " + unknown + "a handler whose tag no save keeps" + why));
+    EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+    EXPECT_THAT(core->getCallStack(), IsEmpty());
+}
+
 TEST_F(CoreExecTest, TheConsoleIsWrittenInUtf8WhateverTheGameCharset) {
     CDynamicVariables::getInstance().set("ini.Charset", "Shift_JIS");
     boot({{"main.iet", "[nothing]\n"}});

@@ -448,6 +448,14 @@ protected:
         return core->getStatus() == status;
     }
 
+    // A key decided for one frame, then a few frames for the handler it ran to reach a wait.
+    void pressKey(int key) {
+        input->decided = {key};
+        frame();
+        input->decided.clear();
+        for (int i = 0; i < 3; ++i) frame();
+    }
+
     // The effect set the current boot made.
     FakeSoundSet& effects() {
         return *std::static_pointer_cast<FakeSoundSet>(core->getSounds().getSets().se);

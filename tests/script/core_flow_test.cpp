@@ -117,6 +117,56 @@ TEST_F(CoreFlowTest, OnlyAJumpOutOfTheRightClickFileWhileTheRoutineRunsSaysHowTo
     EXPECT_TRUE(modeScene()->inRightClickMode);
 }
 
+// A chapter select whose button runs a macro that jumps to the chapter: every use leaves a call
+// open, so the story runs one level deeper each time. The jump out of the call's script says so once
+// for its place; a macro that returns, and the story's own jumps after it, say nothing.
+TEST_F(CoreFlowTest, AJumpOutOfAMacrosOrAHandlersCallSaysOnceForItsPlaceThatTheCallStaysOpen) {
+    boot({{"main.iet",
+           "[setonpush key=65 handler=gochapter]\n[setonpush key=66 handler=peek]\n"
+           "[setonpush key=67 label=opt call=1]\n[setonpush key=68 label=plain]\n"
+           "*select\n[stop]\n*opt\n[jump file=chapter.iet]\n*plain\n[inline]\n"},
+          {"macro.iet",
+           "*gochapter\n[jump file=chapter.iet]\n*peek\n[var name=peeked data=1]\n[return]\n"
+           "*inline\n[jump label=inline_next]\n*inline_next\n[jump file=chapter.iet]\n"},
+          {"chapter.iet", "[jump file=main.iet label=select]\n"}});
+    core->getEngineLog().debugLevel = 2;
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    auto press = [&](int key) {
+        pressKey(key);
+        EXPECT_EQ(status(), CVelorin::STATUS_STOP);
+        return core->getCallStack().size();
+    };
+    const std::string leaves = "(2): the jump to chapter.iet leaves ";
+    const std::string deeper = " open, one call deeper at each use: ";
+    // The handler's frame and the macro's call stay.
+    EXPECT_EQ(press(65), 2u);
+    EXPECT_THAT(takeLog(), ElementsAre("    macro.iet" + leaves +
+                                       "the handler's call of the macro [gochapter]" + deeper +
+                                       "end the macro with [return] first, or let the link or button go "
+                                       "there itself with its own file= and label="));
+    EXPECT_EQ(press(65), 4u);
+    EXPECT_THAT(takeLog(), IsEmpty()) << "once for its place";
+    EXPECT_EQ(press(66), 4u);
+    EXPECT_EQ(core->getVariables().getInt("peeked"), 1);
+    EXPECT_THAT(takeLog(), IsEmpty()) << "a macro that returns";
+
+    struct Case {
+        int key;
+        std::string line;
+    };
+    const Case cases[] = {
+        {67, "          main.iet(8): the jump to chapter.iet leaves the handler's call of *opt" + deeper +
+                 "end it with [return] first, or let the link or button jump there itself, without call=1"},
+        // A jump within the macro's file keeps the call's script: the jump out from there says it.
+        {68, "            macro.iet(9): the jump to chapter.iet leaves the call of the macro [inline]" +
+                 deeper + "end the macro with [return] first and jump from the script that called it"},
+    };
+    for (const Case& c : cases) {
+        press(c.key);
+        EXPECT_THAT(takeLog(), ElementsAre(c.line));
+    }
+}
+
 TEST_F(CoreFlowTest, AHandlerWithOnlyATagRunsInAScopeOfItsOwnOutsideTheRightClickDepth) {
     boot({{"main.iet", "[call file=rclick.iet]\n"},
           {"rclick.iet", "[var name=t.local data=x]\n@\n[var name=resumed data=1]\n"},

@@ -50,6 +50,17 @@ CScriptBlock parsed(const std::string& script) {
     return parser.getBlocks().empty() ? CScriptBlock() : parser.getBlocks()[0];
 }
 
+// Writes `block` raw, as the records inside a save do, and reads it back over `into`; true when
+// the read failed.
+bool rawRoundTrip(const CScriptBlock& block, CScriptBlock& into) {
+    CSerializer writer;
+    writer.setRaw(true);
+    writer.save(block);
+    auto buffer = writer.finish();
+    writer.reset();
+    return writer.setBuffer(buffer) || writer.load(into);
+}
+
 std::string bytesOf(CScriptBlock block, bool raw) {
     CSerializer writer;
     writer.setRaw(raw);
@@ -115,15 +126,8 @@ TEST(ScriptBlock, MissingAttributeReadsEmpty) {
 
 TEST(ScriptBlock, SerializedFormRoundTrips) {
     EXPECT_TRUE(roundTrip(lyc()) == lyc());
-
-    CSerializer writer;
-    writer.setRaw(true);
-    writer.save(lyc());
-    auto buffer = writer.finish();
-    writer.reset();
-    ASSERT_FALSE(writer.setBuffer(buffer));
     CScriptBlock block;
-    EXPECT_FALSE(writer.load(block));
+    EXPECT_FALSE(rawRoundTrip(lyc(), block));
     EXPECT_TRUE(block == lyc());
 }
 
@@ -136,4 +140,24 @@ TEST(ScriptBlock, OldTextRecordsLoadAsPrint) {
     CScriptBlock tag = roundTrip(OldRecord(1, "hello"));
     EXPECT_EQ(tag.getName(), "hello");
     EXPECT_TRUE(tag.getAttributes().empty());
+}
+
+// Where a handler was set lives only as long as the run: the bytes of a save stay as they were, and
+// a block read back (into a fresh block or over one that knew its place) knows none.
+TEST(ScriptBlock, AHandlerOriginIsNeitherSavedNorCompared) {
+    CScriptBlock set = lyc();
+    set.setHandlerOrigin({"menu.iet", 12});
+    for (bool raw : {false, true}) EXPECT_EQ(bytesOf(set, raw), bytesOf(lyc(), raw)) << raw;
+    EXPECT_TRUE(set == lyc());
+    const CScriptBlock copy = set;
+    ASSERT_NE(copy.getHandlerOrigin(), nullptr);
+    EXPECT_EQ(copy.getHandlerOrigin()->file, "menu.iet");
+    EXPECT_EQ(copy.getHandlerOrigin()->line, 12);
+
+    EXPECT_EQ(roundTrip(set).getHandlerOrigin(), nullptr);
+    CScriptBlock overwritten = set;
+    EXPECT_FALSE(rawRoundTrip(lyc(), overwritten));
+    EXPECT_EQ(overwritten.getHandlerOrigin(), nullptr);
+    set.clear();
+    EXPECT_EQ(set.getHandlerOrigin(), nullptr);
 }

@@ -87,6 +87,27 @@ public:
     // and its depth alone.
     bool handlerFrame = false;
 
+    // The call that began the routine this caret runs, which its jumps keep: a jump out of the
+    // script the call went to leaves that call open. A call tag's routine may go on in another
+    // script (and return from there), so only macros' and handlers' calls are named. Not saved: a
+    // caret a load brought back knows none.
+    struct CRoutine {
+        enum KIND : uint8_t {
+            KIND_NONE,
+            KIND_MACRO,
+            // A macro run as a handler's tag.
+            KIND_HANDLER_MACRO,
+            // A handler's label with call=1.
+            KIND_HANDLER_CALL,
+        };
+        KIND kind = KIND_NONE;
+        // The macro, or the label called.
+        std::string name;
+        // The script the call went to, as it is filed.
+        std::string script;
+    };
+    CRoutine routine;
+
 protected:
     // A caret saved while it waits comes back running (the interrupted status as its previous
     // one); a modal status comes back as the status below it. The wait flags, the deadline and

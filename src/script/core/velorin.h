@@ -279,6 +279,13 @@ private:
     // One level-1 line for a handler whose jump or call found no script or label; once per handler,
     // as a drag handler fails again at every frame of the drag.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
+    // One level-1 line for a handler whose tag is neither a tag nor a macro, at the place its
+    // setting tag ran (`origin`, whose file is empty when no save kept it); once per place and tag.
+    void logUnknownHandler(const CScriptBlock& tag, const CHandlerOrigin& origin);
+    // A jump from line `line` of `from`, inside `routine`, has just moved the caret: one level-2
+    // line, once for each place, when it leaves open the right-click routine or the call of a macro
+    // or handler, which each use then leaves one level deeper.
+    void noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine);
     // The gate for a tag about to run: its name and every code value when it is no block of a
     // script as written, else the values its script computed (`computed`).
     bool refusesComputedTag(const CScriptBlock& tag, bool asWritten,
@@ -394,8 +401,10 @@ private:
     CTexts texts;
     // The places (file and block line) of unknown line tags already noted on standard error.
     std::set<std::pair<std::string, int32_t>> notedLineTags;
-    // The handlers, as text, whose failed jump or call has been logged.
+    // The handlers, as text, whose failed jump or call or unknown tag has been logged.
     std::set<std::string> notedHandlers;
+    // The places (file and line) of the jumps that left a call open and said so.
+    std::set<std::pair<std::string, int32_t>> notedCallsLeftOpen;
 };
 
 }  // namespace velorin

@@ -91,6 +91,10 @@ void CVelorin::runTag(CScriptBlock tag, bool replay, bool asWritten) {
     }
 
     if (const TagHandler* handler = tagTable.find(name)) {
+        // A handler the tag sets knows where it was set; a replayed tag ran elsewhere, and a tag
+        // run again (carried to the next page) keeps the place it was first run at.
+        if (!replay && !tag.getHandlerOrigin() && tag.hasAttribute("handler"))
+            tag.setHandlerOrigin({position.caret.file, tag.getLine()});
         // The handler may change the caret, the call stack and the status; nothing of the core is
         // read after it returns but the running tag's name, which it leaves as it found it.
         const std::string outer = std::exchange(runningTagName, name);
@@ -144,10 +148,25 @@ void CVelorin::execMacro(const CScriptBlock& tag, bool) {
     }
     for (const std::string& file : std::vector<std::string>(position.macroFiles)) {
         if (call(file, tag.getName())) continue;
+        // A handler's tag knows where it was set; one a load brought back, only its frame.
+        const bool asHandler = tag.getHandlerOrigin() || position.callStack.back().handlerFrame;
+        position.caret.routine = {
+            asHandler ? CCaret::CRoutine::KIND_HANDLER_MACRO : CCaret::CRoutine::KIND_MACRO, tag.getName(),
+            position.caret.file};
         CVelorinVariables* scope = variables->topScope();
         if (scope) {
             for (const auto& [key, value] : tag.getAttributes()) scope->setString(key, value);
         }
+        return;
+    }
+    // A handler's own tag: the line names where the handler was set. One run directly as a handler
+    // that a load brought back has lost that place, but its frame still says what it is.
+    if (const CHandlerOrigin* origin = tag.getHandlerOrigin()) {
+        logUnknownHandler(tag, *origin);
+        return;
+    }
+    if (tag.getLine() == 0 && position.caret.handlerFrame) {
+        logUnknownHandler(tag, {});
         return;
     }
     log(LOG_LEVEL_ERROR, "%s(%d): [%s] %s", position.caret.file.c_str(), tag.getLine(), tag.getName().c_str(),

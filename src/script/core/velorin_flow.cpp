@@ -27,9 +27,45 @@ CGameScripts& CVelorin::getGameScripts() {
 bool CVelorin::jump(std::string file, const std::string& label) {
     const std::string from = position.caret.file;
     const int line = runningLine();
+    CCaret::CRoutine routine = position.caret.routine;
     if (moveTo(std::move(file), label)) return true;
-    ports.modes->onJump(from, line, position.caret.file);
+    noteCallLeftOpen(from, line, routine);
+    // The routine goes on inside the same call; once out of the call's script, its jumps say no more.
+    if (position.caret.file == routine.script) position.caret.routine = std::move(routine);
     return false;
+}
+
+void CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine) {
+    const std::string& to = position.caret.file;
+    std::string what;
+    // The right-click routine stays as deep as it was: the next right button runs its "leave".
+    const char* deeper = ", one call deeper at each use";
+    const char* howToEnd = nullptr;
+    if (ports.modes->leavesRightClickRoutine(from, to)) {
+        // Only its return ends it: a menu entry that jumps to the title leaves the mode on, and the
+        // next right button runs "leave", whose return goes back to the page the menu was opened over.
+        what = "the right-click routine";
+        deeper = "";
+        howToEnd =
+            "end the routine with its [return], or go to the title with [reset], which starts the game over";
+    } else if (routine.kind == CCaret::CRoutine::KIND_NONE || routine.script != from || to == from) {
+        return;
+    } else if (routine.kind == CCaret::CRoutine::KIND_HANDLER_CALL) {
+        what = "the handler's call of " + (routine.name.empty() ? routine.script : "*" + routine.name);
+        howToEnd = "end it with [return] first, or let the link or button jump there itself, without call=1";
+    } else if (routine.kind == CCaret::CRoutine::KIND_HANDLER_MACRO) {
+        // A chapter select whose link runs a macro that jumps to the chapter.
+        what = "the handler's call of the macro [" + routine.name + "]";
+        howToEnd =
+            "end the macro with [return] first, or let the link or button go there itself with its own "
+            "file= and label=";
+    } else {
+        what = "the call of the macro [" + routine.name + "]";
+        howToEnd = "end the macro with [return] first and jump from the script that called it";
+    }
+    if (!notedCallsLeftOpen.emplace(from, line).second) return;
+    log(LOG_LEVEL_WARNING, "%s(%d): the jump to %s leaves %s open%s: %s", from.c_str(), line, to.c_str(),
+        what.c_str(), deeper, howToEnd);
 }
 
 bool CVelorin::moveTo(std::string file, const std::string& label) {

@@ -23,6 +23,8 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
             if (!asCall || !isCallStackFull()) logHandlerPlaceNotFound(handler);
             return true;
         }
+        if (asCall)
+            position.caret.routine = {CCaret::CRoutine::KIND_HANDLER_CALL, label, position.caret.file};
     } else if (hasHandlerTag) {
         // The interrupted position comes back when the handler's empty caret runs out. The handler
         // gets a scope of its own, so the interrupted routine's locals survive its return.
@@ -34,6 +36,9 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
     if (hasHandlerTag) {
         CScriptBlock tag(handler.getAttribute("handler"), 0);
         tag.getAttributes() = handler.getAttributes();
+        // A handler a load brought back knows the line of the tag that set it, not its script.
+        const CHandlerOrigin* origin = handler.getHandlerOrigin();
+        tag.setHandlerOrigin(origin ? *origin : CHandlerOrigin{"", handler.getLine()});
         position.caret.queuedTags.push_back(std::move(tag));
     }
     // Whatever moved the script, a player's event after it waits until the script does, and
@@ -56,6 +61,28 @@ void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
         handler.getLine() > 0 ? ", set on line " + std::to_string(handler.getLine()) : "";
     log(LOG_LEVEL_ERROR, "the handler of [%s%s]%s: %s", handler.getName().c_str(), named.c_str(),
         setOn.c_str(), texts.placeNotFound.c_str());
+}
+
+void CVelorin::logUnknownHandler(const CScriptBlock& tag, const CHandlerOrigin& origin) {
+    // Once for each tag that set it: a drag handler runs at every frame of the drag.
+    const std::string set = origin.file + "(" + std::to_string(origin.line) + ")";
+    if (!notedHandlers.insert(set + tag.toString()).second) return;
+    // The handler's tag belongs to no line; the tag that set the handler does.
+    std::string place;
+    std::string setBy;
+    if (!origin.file.empty()) {
+        place = origin.file + (origin.line > 0 ? "(" + std::to_string(origin.line) + "): " : ": ");
+        setBy = origin.line > 0 ? "the handler set on this line" : "a handler set in this script";
+    } else if (origin.line > 0) {
+        setBy = "a handler set on line " + std::to_string(origin.line) + " of a script no save keeps";
+    } else {
+        setBy = "a handler whose tag no save keeps";
+    }
+    // A label of the story is what a maker means most often; it is reached another way.
+    log(LOG_LEVEL_ERROR,
+        "%s[%s] %s (%s: a handler is a tag or a macro, not a label; go to a label with label= and "
+        "file=, or add its file with [macroadd] to make it a macro)",
+        place.c_str(), tag.getName().c_str(), texts.unknownTag.c_str(), setBy.c_str());
 }
 
 void CVelorin::runHandler(const CScriptBlock& handler, std::function<void()> showState) {

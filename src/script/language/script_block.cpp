@@ -65,6 +65,7 @@ void CScriptBlock::clear() {
     name_.clear();
     attributes_.clear();
     line_ = 0;
+    origin_.reset();
 }
 
 void CScriptBlock::transfer(CFieldTransfer& fields) {
@@ -75,7 +76,10 @@ void CScriptBlock::transfer(CFieldTransfer& fields) {
     // Older streams marked text blocks with kind 0 and kept the text as the block's name; no stream
     // is written with a kind any more.
     CSerializer& serializer = fields.getSerializer();
-    if (fields.isSaving() || serializer.isRaw()) return;
+    if (fields.isSaving()) return;
+    // Read from a stream, the block is no longer the one whose tag ran.
+    origin_.reset();
+    if (serializer.isRaw()) return;
     int32_t kind = 0;
     if (!serializer.load(kind, 1) && kind == 0) {
         std::string text = std::move(name_);

@@ -11,6 +11,7 @@
 // as a CScriptBlock makes a copy of its own.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,13 @@
 #include "foundation/serializer.h"
 
 namespace velorin {
+
+// Where the tag that set a handler ran: its script and line. A handler runs far from there, so the
+// lines about it name this place.
+struct CHandlerOrigin {
+    std::string file;
+    int32_t line = 0;
+};
 
 class CScriptBlock : public ITransferable {
 public:
@@ -65,10 +73,19 @@ public:
     // file "(" line "): [" name " key=\"value\""... "] " message: a log line about this tag.
     std::string formatMessage(const std::string& file, const std::string& message) const;
 
+    // Where the tag that set a handler ran: carried by that tag once it runs, by every copy kept as
+    // the handler (a layer's, a link's, a mode's) and by the tag the handler runs. In memory only,
+    // neither saved nor compared: a save writes no scripts for its blocks, so a handler a load
+    // brought back has none. Null: not known.
+    const CHandlerOrigin* getHandlerOrigin() const { return origin_.get(); }
+    void setHandlerOrigin(CHandlerOrigin origin) {
+        origin_ = std::make_shared<const CHandlerOrigin>(std::move(origin));
+    }
+
     // Same line, name and attributes.
     bool operator==(const CScriptBlock& other) const;
 
-    // Empty name, no attributes, line 0.
+    // Empty name, no attributes, line 0, no handler origin.
     void clear();
 
 protected:
@@ -80,6 +97,8 @@ private:
     std::string name_;
     int32_t line_ = 0;
     Attributes attributes_;
+    // Shared by the copies: the handler records copy their block often, and most blocks have none.
+    std::shared_ptr<const CHandlerOrigin> origin_;
 };
 
 // The attributes of a block as views, in key order.

@@ -51,7 +51,7 @@ public:
     void onStatusRestored(STATUS) override {}
     void onCall() override {}
     void onReturn(bool) override {}
-    void onJump(const std::string&, int, const std::string&) override {}
+    bool leavesRightClickRoutine(const std::string&, const std::string&) const override { return false; }
     bool hasWindowButtonHandler() const override { return false; }
     bool runWindowButtonHandler() override { return true; }
     void onMouseMove(uint32_t) override {}

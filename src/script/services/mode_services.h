@@ -68,8 +68,9 @@ public:
     // A call succeeded, and a return happened (from a handler's own frame or not).
     virtual void onCall() = 0;
     virtual void onReturn(bool fromHandler) = 0;
-    // A jump (not a call) went from `from`, where the block of `line` ran last, to `to`.
-    virtual void onJump(const std::string& from, int line, const std::string& to) = 0;
+    // A jump (not a call) from the script `from` to `to` leaves the right-click routine running,
+    // which only its return ends.
+    virtual bool leavesRightClickRoutine(const std::string& from, const std::string& to) const = 0;
     // The window-button handler: whether one is set, and running it. False when it ran.
     virtual bool hasWindowButtonHandler() const = 0;
     virtual bool runWindowButtonHandler() = 0;

@@ -320,15 +320,8 @@ void CModeTags::onReturn(bool fromHandler) {
     }
 }
 
-void CModeTags::onJump(const std::string& from, int line, const std::string& to) {
-    // Only the mode's return ends it: a menu entry that jumps to the title leaves the mode on, and
-    // the next right button would run "leave", whose return goes back to the page the menu was
-    // opened over. One line per jump: once out of the file, further jumps say nothing.
-    if (!inRightClickMode || !isRightClickFile(from) || isRightClickFile(to)) return;
-    context_.log(LOG_LEVEL_WARNING,
-                 "%s(%d): the jump to %s leaves the right-click routine open: end the routine with its "
-                 "[return], or go to the title with [reset], which starts the game over",
-                 from.c_str(), line, to.c_str());
+bool CModeTags::leavesRightClickRoutine(const std::string& from, const std::string& to) const {
+    return inRightClickMode && isRightClickFile(from) && !isRightClickFile(to);
 }
 
 bool CModeTags::hasWindowButtonHandler() const {

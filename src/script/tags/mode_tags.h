@@ -56,9 +56,8 @@ public:
     void onStatusRestored(STATUS left) override;
     void onCall() override;
     void onReturn(bool fromHandler) override;
-    // A jump out of the right-click file while the routine runs leaves the routine open: the line
-    // that says how to close it.
-    void onJump(const std::string& from, int line, const std::string& to) override;
+    // A jump out of the right-click file while the routine runs.
+    bool leavesRightClickRoutine(const std::string& from, const std::string& to) const override;
     bool hasWindowButtonHandler() const override;
     bool runWindowButtonHandler() override;
     void onMouseMove(uint32_t now) override;
