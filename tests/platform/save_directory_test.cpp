@@ -161,7 +161,7 @@ TEST_F(SaveDirectory, NoWriteLeavesOrReplacesAProgramOrAPack) {
         const bool placed = file.commit(error).ok();
         EXPECT_EQ(placed, c.refusal == nullptr) << error;
         if (c.refusal) {
-            EXPECT_EQ(file.refusal(), c.refusal);
+            EXPECT_STREQ(file.refusal(), c.refusal);
             EXPECT_EQ(error, c.refusal);
             EXPECT_EQ(fs::exists(target), !c.there.empty());
             if (!c.there.empty()) {
