@@ -108,6 +108,14 @@ def write_pack(path, entries):
         out.write(b"pf0" + struct.pack("<I", len(entries)) + records + data)
 
 
+# The chapter of a game that ships its pack without ".pfs", as a folder's pack "scenario".
+BARE_CHAPTER = """\
+; Chapter 1 as the game ships it, in its pack "scenario".
+[debugprint level=1 data="the game's own chapter 1"]
+[return]
+"""
+
+
 # The loose game whose files the computed_chapters_* games ship in their root packs, so that the
 # same story runs loose, packed with its saves in the game folder, and packed with saves apart.
 COMPUTED_CHAPTERS = "computed_chapters"
@@ -137,6 +145,7 @@ def main():
     write_pack(os.path.join(inside, "root.pfs.000"), [("Chapter2.iet", INSIDE_CHAPTER2_VOLUME)])
     write_pack(os.path.join(inside, "patches", "quiet", "root.pfs.001"),
                [("system.ini", INSIDE_SYSTEM_INI_QUIET)])
+    write_pack(os.path.join(HERE, "pack_without_extension", "scenario"), [("ch1.iet", BARE_CHAPTER)])
     chapters = files_of(COMPUTED_CHAPTERS, COMPUTED_CHAPTERS_FILES)
     for game in ("computed_chapters_packed", "computed_chapters_apart"):
         write_pack(os.path.join(HERE, game, "root.pfs"), chapters)
