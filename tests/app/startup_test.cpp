@@ -354,14 +354,15 @@ TEST_F(StartupTest, SaveDirectoryInASpecialFolder) {
 // followed), the root or a folder above one stops the start with one line that names the setting and
 // what to write, before anything is written; the layouts games use start and keep their data there.
 TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
-    const fs::path home = work_.path() / "home";
+    // As the lines show them: links followed.
+    const fs::path above = fs::canonical(work_.path());
+    const fs::path home = above / "home";
     const fs::path game = home / "games/mygame";
     for (const char* folder : {"Desktop", "Documents", "Music", "Videos", "Pictures", "Templates",
                                ".local/share/fonts", ".cache", ".config", "data", "games/mygame"})
         fs::create_directories(home / folder);
     fs::create_directory_symlink(home, home / ".local/share/homelink");
-    game_.write("main.iet", "*start\n[s]\n");
-    fs::copy_file(game_.path() / "main.iet", game / "main.iet");
+    std::ofstream(game / "main.iet") << "*start\n[s]\n";
     // The player's folders are the defaults below HOME unless a case names one.
     std::string env = "HOME='" + home.string() + "'";
     for (const char* name :
@@ -421,8 +422,8 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
              special},
         {"SAVEPATH=../..", "SAVEPATH \"../..\" is the player's own folder " + h + inGame},
         {"SAVEPATH=/", "SAVEPATH \"/\" is the root of the file system" + inGame},
-        {"SAVEPATH=" + work_.path().string(),
-         "SAVEPATH \"" + work_.path().string() + "\" holds the player's own folder " + h + inGame},
+        {"SAVEPATH=" + above.string(),
+         "SAVEPATH \"" + above.string() + "\" holds the player's own folder " + h + inGame},
         // The layouts games use.
         {"SAVEPATH=mygame\nSAVEPATH_CSIDL=26", "", ".local/share/mygame"},
         {"SAVEPATH=.mygame\nSAVEPATH_CSIDL=40", "", ".mygame"},
@@ -432,8 +433,7 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
     cases.insert(cases.end(), more.begin(), more.end());
 
     for (const Case& c : cases) {
-        game_.write("system.ini", "[WINDOWS]\n" + c.settings + "\n");
-        fs::copy_file(game_.path() / "system.ini", game / "system.ini", fs::copy_options::overwrite_existing);
+        std::ofstream(game / "system.ini") << "[WINDOWS]\n" << c.settings << "\n";
         const std::set<std::string> before = contents(home);
         const RunResult r = run("", kCloseSoon, env + " " + c.env, game);
         std::set<std::string> written = contents(home);
