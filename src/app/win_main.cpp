@@ -136,6 +136,12 @@ int winMain(const std::string& applicationPath, const std::string& commandLine, 
 
     const CSaveFolder saveFolder =
         workOutSaveFolder(engineSettings.savePath, engineSettings.savePathCsidl, gameDataPath);
+    // Before the save folder is kept or anything is written in it: such a folder takes no file.
+    if (saveFolder.stopsStart) {
+        showStartupError(saveFolder.refusal);
+        CDynamicVariables::releaseInstance();
+        return kExitFailure;
+    }
     settings.set("SaveDataPath", saveFolder.path);
     // The engine log does not exist yet; the core writes the line once it does.
     if (!saveFolder.refusal.empty()) settings.set("StartupLog", saveFolder.refusal);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ namespace velorin {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Everything below `folder`, as relative paths.
+std::set<std::string> contents(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
 
 struct RunResult {
     int exitCode = -1;
@@ -339,6 +348,113 @@ TEST_F(StartupTest, SaveDirectoryInASpecialFolder) {
     EXPECT_NE(r.err.find("セーブディレクトリ: " + data.string() + "/maker/game\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_directory(data / "maker/game"));
+}
+
+// The saves need a folder of the game's own. A SAVEPATH that is one of the player's folders (links
+// followed), the root or a folder above one stops the start with one line that names the setting and
+// what to write, before anything is written; the layouts games use start and keep their data there.
+TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
+    // As the lines show them: links followed.
+    const fs::path above = fs::canonical(work_.path());
+    const fs::path home = above / "home";
+    const fs::path game = home / "games/mygame";
+    for (const char* folder : {"Desktop", "Documents", "Music", "Videos", "Pictures", "Templates",
+                               ".local/share/fonts", ".cache", ".config", "data", "games/mygame"})
+        fs::create_directories(home / folder);
+    fs::create_directory_symlink(home, home / ".local/share/homelink");
+    std::ofstream(game / "main.iet") << "*start\n[s]\n";
+    // The player's folders are the defaults below HOME unless a case names one.
+    std::string env = "HOME='" + home.string() + "'";
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR",
+          "XDG_MUSIC_DIR", "XDG_VIDEOS_DIR", "XDG_PICTURES_DIR", "XDG_TEMPLATES_DIR"})
+        env += std::string(" ") + name + "=";
+
+    struct Case {
+        std::string settings;
+        // Refused: what the line says of the folder, then the advice. Else: where the saves go,
+        // relative to the home folder.
+        std::string refusal;
+        std::string saves = "";
+        std::string env = "";
+    };
+    const std::string h = home.string();
+    const std::string special =
+        "; the saves need a folder of the game's own: write one below the special "
+        "folder instead, such as SAVEPATH=mygame";
+    const std::string inGame =
+        "; the saves need a folder of the game's own: write one below the game "
+        "folder instead, such as SAVEPATH=save";
+    std::vector<Case> cases;
+    // SAVEPATH=. below every special folder, each of which is the player's.
+    const std::pair<int, const char*> specials[] = {{0x28, ""},
+                                                    {0x1A, "/.local/share"},
+                                                    {0x1C, "/.local/share"},
+                                                    {0x05, "/Documents"},
+                                                    {0x2E, "/Documents"},
+                                                    {0x00, "/Desktop"},
+                                                    {0x10, "/Desktop"},
+                                                    {0x0D, "/Music"},
+                                                    {0x0E, "/Videos"},
+                                                    {0x27, "/Pictures"},
+                                                    {0x15, "/Templates"},
+                                                    {0x20, "/.cache"},
+                                                    {0x14, "/.local/share/fonts"}};
+    for (const auto& [csidl, folder] : specials) {
+        cases.push_back({"SAVEPATH=.\nSAVEPATH_CSIDL=" + std::to_string(csidl),
+                         "SAVEPATH \".\" with SAVEPATH_CSIDL=" + std::to_string(csidl) +
+                             " is the player's own folder " + h + folder + special});
+    }
+    const std::vector<Case> more = {
+        // A link below the data folder that leads home, and the settings folder with the desktop's
+        // start files.
+        {"SAVEPATH=homelink\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"homelink\" with SAVEPATH_CSIDL=26 is the player's own folder " + h + special},
+        {"SAVEPATH=.config\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \".config\" with SAVEPATH_CSIDL=40 is the player's own folder " + h + "/.config" +
+             special},
+        // Out of the data folder: home when the data folder lies right below it, else a folder holding it.
+        {"SAVEPATH=..\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"..\" with SAVEPATH_CSIDL=26 is the player's own folder " + h + special, "",
+         "XDG_DATA_HOME='" + h + "/data'"},
+        {"SAVEPATH=..\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"..\" with SAVEPATH_CSIDL=26 holds the player's own folder " + h + "/.local/share" +
+             special},
+        {"SAVEPATH=../..", "SAVEPATH \"../..\" is the player's own folder " + h + inGame},
+        {"SAVEPATH=/", "SAVEPATH \"/\" is the root of the file system" + inGame},
+        {"SAVEPATH=" + above.string(),
+         "SAVEPATH \"" + above.string() + "\" holds the player's own folder " + h + inGame},
+        // The layouts games use.
+        {"SAVEPATH=mygame\nSAVEPATH_CSIDL=26", "", ".local/share/mygame"},
+        {"SAVEPATH=.mygame\nSAVEPATH_CSIDL=40", "", ".mygame"},
+        {"SAVEPATH=save", "", "games/mygame/save"},
+        {"", "", "games/mygame"},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+
+    for (const Case& c : cases) {
+        std::ofstream(game / "system.ini") << "[WINDOWS]\n" << c.settings << "\n";
+        const std::set<std::string> before = contents(home);
+        const RunResult r = run("", kCloseSoon, env + " " + c.env, game);
+        std::set<std::string> written = contents(home);
+        for (const std::string& name : before) written.erase(name);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(r.exitCode, 1) << c.settings;
+            EXPECT_EQ(r.err, "起動エラー: system.ini: " + c.refusal + "\n") << c.settings;
+            EXPECT_TRUE(written.empty()) << c.settings << ": " << *written.begin();
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << c.settings;
+        EXPECT_EQ(r.err, "") << c.settings;
+        // The global data is written where the saves go, and nothing anywhere else.
+        EXPECT_TRUE(fs::exists(home / c.saves / "saveg.dat")) << c.settings;
+        const auto within = [](const std::string& name, const std::string& folder) {
+            return (name + "/").rfind(folder + "/", 0) == 0;
+        };
+        for (const std::string& name : written)
+            EXPECT_TRUE(within(name, c.saves) || within(c.saves, name)) << c.settings << ": " << name;
+        for (const char* file : {"saveg.dat", "system.dat"}) fs::remove(home / c.saves / file);
+    }
 }
 
 TEST_F(StartupTest, BadSettingsFallBackToDefaults) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "platform/files/fs.h"
@@ -17,6 +18,7 @@
 #include "platform/libraries/nativelibrary.h"
 #include "platform/system/charset.h"
 #include "platform/system/osversion.h"
+#include "platform/system/program_path.h"
 #include "platform/system/shellopen.h"
 #include "support/temp_dir.h"
 
@@ -122,15 +124,26 @@ TEST(SpecialFolders, PathsComeInTheGameCharset) {
     EXPECT_EQ(getSpecialFolderPath(CSIDL_APPDATA), expected + "\\.local\\share");
 }
 
+// An executable shell script that appends a line to `log` when it runs: its working folder, then
+// its arguments.
+void writeOpener(const fs::path& program, const fs::path& log) {
+    std::ofstream(program) << "#!/bin/sh\n{ pwd; printf '%s\\n' \"$#\" \"$@\"; } > '" << log.string()
+                           << ".tmp'\nmv '" << log.string() << ".tmp' '" << log.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+}
+
+// The opener runs from the root folder, by its absolute path, with the target as one argument: a
+// path relative to the game folder goes absolute.
 TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
     TempDir dir;
-    fs::path log = dir.path() / "args.txt";
-    fs::path opener = dir.path() / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '"
-                          << log.string() << ".tmp' '" << log.string() << "'\n";
-    fs::permissions(opener, fs::perms::owner_all);
+    const fs::path root = fs::canonical(dir.path());
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "game");
+    const fs::path log = root / "args.txt";
+    writeOpener(root / "bin/xdg-open", log);
+    velorin::testing::CurrentDirectory inGame(root / "game");
     EnvGuard env;
-    env.set("PATH", dir.path().string() + ":/usr/bin:/bin");
+    env.set("PATH", (root / "bin").string() + ":/usr/bin:/bin");
 
     auto runAndRead = [&](const std::string& target) {
         fs::remove(log);
@@ -144,20 +157,71 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
     };
     // Shell syntax stays text: no second command runs.
     EXPECT_EQ(runAndRead("https://example.com/a b;touch $(echo pwned)"),
-              "1\nhttps://example.com/a b;touch $(echo pwned)\n");
-    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
-    // A target that looks like an option is made a path.
-    EXPECT_EQ(runAndRead("--help"), "1\n./--help\n");
-    // A path goes in its OS form.
+              "/\n1\nhttps://example.com/a b;touch $(echo pwned)\n");
+    EXPECT_FALSE(fs::exists(root / "game/pwned"));
+    // A path goes in its absolute OS form, which never reads as an option.
+    const std::string game = (root / "game").string();
+    EXPECT_EQ(runAndRead("--help"), "/\n1\n" + game + "/--help\n");
     setGameCharset(0);
-    EXPECT_EQ(runAndRead("docs\\read me.txt"), "1\ndocs/read me.txt\n");
+    EXPECT_EQ(runAndRead("docs\\read me.txt"), "/\n1\n" + game + "/docs/read me.txt\n");
 
-    env.set("PATH", dir.path().string() + "/nothing-here");
+    env.set("PATH", (root / "bin/nothing-here").string());
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(shellOpen("https://example.com/").failed());
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("velorin: cannot start xdg-open"),
               std::string::npos);
     EXPECT_TRUE(shellOpen("").failed());
+}
+
+// A helper program is found only in absolute PATH entries outside the working folder (the game's,
+// whose files a save may have written): an empty or relative entry, the game folder by any name and
+// a program that leads into it find nothing, and the opener of such a PATH starts nothing.
+TEST(ProgramPath, NeverFindsAProgramOfTheGameFolder) {
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    for (const char* folder : {"game/sub", "bin", "plain", "folder/xdg-open", "trap"})
+        fs::create_directories(root / folder);
+    const fs::path ran = root / "ran.txt";
+    writeOpener(root / "game/xdg-open", ran);
+    writeOpener(root / "game/sub/xdg-open", ran);
+    writeOpener(root / "bin/xdg-open", root / "bin.txt");
+    std::ofstream(root / "plain/xdg-open") << "#!/bin/sh\n";
+    fs::create_directory_symlink(root / "game", root / "gamelink");
+    fs::create_directory_symlink(root / "bin", root / "binlink");
+    fs::create_symlink(root / "game/xdg-open", root / "trap/xdg-open");
+    velorin::testing::CurrentDirectory inGame(root / "game");
+    EnvGuard env;
+
+    const std::string r = root.string();
+    const std::string found = r + "/bin/xdg-open";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {":", ""},
+        {"::/nonexistent:", ""},
+        {".", ""},
+        {"./:sub:../game", ""},
+        {r + "/game", ""},
+        {r + "/game/sub", ""},
+        {r + "/gamelink/", ""},
+        {r + "/trap", ""},
+        {r + "/plain:" + r + "/folder", ""},
+        {":" + r + "/bin", found},
+        {"." + std::string(":") + r + "/game:" + r + "/trap:" + r + "/bin", found},
+        {"bin:" + r + "/binlink", found},
+    };
+    for (const auto& [path, expected] : cases) {
+        env.set("PATH", path);
+        EXPECT_EQ(findProgramOnPath("xdg-open"), expected) << "PATH=" << path;
+    }
+    EXPECT_EQ(findProgramOnPath("bin/xdg-open"), "");
+
+    env.set("PATH", ":.:" + r + "/game");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(shellOpen("https://example.com/").failed());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("velorin: cannot start xdg-open"),
+              std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST(NativeLibraries, LoadOnlyFromTheGameFolder) {

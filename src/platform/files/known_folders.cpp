@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files/fs.h"
 
@@ -101,6 +103,25 @@ std::string osFolder(int csidl) {
 std::string getSpecialFolderPath(int csidl) {
     std::string path = osFolder(csidl);
     return path.empty() ? path : toEnginePath(path);
+}
+
+std::vector<std::string> playerFolders() {
+    const std::string home = homeDirectory();
+    if (home.empty()) return {};
+    // One number for each folder the table above maps to; the rest name the same folders.
+    const int numbers[] = {CSIDL_PROFILE,        CSIDL_DESKTOP,    CSIDL_PERSONAL,  CSIDL_MYMUSIC,
+                           CSIDL_MYVIDEO,        CSIDL_MYPICTURES, CSIDL_TEMPLATES, CSIDL_APPDATA,
+                           CSIDL_INTERNET_CACHE, CSIDL_FONTS};
+    std::vector<std::string> osPaths;
+    for (int csidl : numbers) osPaths.push_back(osFolder(csidl));
+    // Not a special folder, but the desktop's start files live there.
+    osPaths.push_back(baseDirectory("XDG_CONFIG_HOME", home, ".config"));
+    std::vector<std::string> folders;
+    for (const std::string& path : osPaths) {
+        const std::string folder = toEnginePath(path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    return folders;
 }
 
 }  // namespace velorin::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Special folders by their Windows CSIDL numbers, mapped to the XDG user directories.
 #include <string>
+#include <vector>
 
 namespace velorin::platform {
 
@@ -41,5 +42,10 @@ constexpr int CSIDL_COMMON_VIDEO = 0x0037;
 //   profile (0x28)                        $HOME
 // The XDG_*_DIR values come from the environment, else from $XDG_CONFIG_HOME/user-dirs.dirs.
 std::string getSpecialFolderPath(int csidl);
+
+// The folders that hold the player's own files, in engine form, each once: the home folder, every
+// folder getSpecialFolderPath maps a number to, and the settings folder ($XDG_CONFIG_HOME, else
+// ~/.config), where the desktop's start files live. Empty when the home directory is unknown.
+std::vector<std::string> playerFolders();
 
 }  // namespace velorin::platform

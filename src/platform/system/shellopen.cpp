@@ -10,7 +10,9 @@
 
 #include "platform/backend.h"
 #include "platform/files/fs.h"
+#include "platform/files/resolved_path.h"
 #include "platform/system/charset.h"
+#include "platform/system/program_path.h"
 
 extern char** environ;
 
@@ -50,9 +52,9 @@ void reapFinished() {
 Outcome shellOpen(const std::string& target) {
     reapFinished();
     if (target.empty()) return Outcome::failure();
-    std::string argument = isUrl(target) ? gameToUtf8(target) : toOsPath(target);
-    // An argument that looks like an option would be read as one.
-    if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
+    // The opener runs outside the game folder, so a path goes absolute; it then never looks like an
+    // option either.
+    std::string argument = isUrl(target) ? gameToUtf8(target) : detail::absoluteOsPath(toOsPath(target));
 
     // A headless run has no desktop to open anything on: it tells what it would run instead.
     if (detail::BackendImpl* running = detail::runningBackend();
@@ -61,15 +63,21 @@ Outcome shellOpen(const std::string& target) {
         return Outcome::success();
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The opener inherits none of the engine's files or sockets.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    const std::string program = findProgramOnPath("xdg-open");
+    int error = ENOENT;
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    if (!program.empty()) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The opener inherits none of the engine's files or sockets, and the programs it runs in turn
+        // find nothing of the game's in their working folder.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawn_file_actions_addchdir_np(&actions, "/");
+        std::string name = "xdg-open";
+        char* argv[] = {name.data(), argument.data(), nullptr};
+        error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
     if (error != 0) {
         detail::diagnostic("cannot start xdg-open to open " + argument);
         return Outcome::failure();
