@@ -819,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "(libhelper.so.1: the engine loads .dll and .so files as native plug-ins)"),
         downloadOverNative("DownloadMakingTheFileAPluginsLinkLeadsTo", "plugcode",
                            {{"libplug.so", "plugcode"}},
-                           "(plugcode: the native loader would load it for a module the game names)"),
+                           "(plugcode: a name the engine loads as code leads to it through a link of the game)"),
         downloadOverNative("DownloadOverALibraryUnderAnotherName", "plug.bin", {{"plug.bin", ""}},
                            "(plug.bin: it is a native library or program"),
         downloadOverTwoCodes("DownloadOverAScriptByTheOtherCodeOfItsCharacter", "\xfa\x5c.txt",
