@@ -1,6 +1,7 @@
 #include "foundation/file_guard.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "foundation/code_names.h"
@@ -14,6 +15,7 @@
 #include "platform/files/resolved_path.h"
 #include "platform/files/save_directory.h"
 #include "platform/files/staged_file.h"
+#include "platform/system/charset.h"
 
 namespace velorin {
 
@@ -35,6 +37,9 @@ constexpr const char* kControl = "the name holds a NUL or another control charac
 constexpr const char* kNoConvert = "the name does not convert to a file name";
 constexpr const char* kNoSaveFolder = "the save folder cannot be made";
 constexpr const char* kSaveCode = "a file of the save folder never runs as the game's code";
+constexpr const char* kTrailingDot =
+    "the name ends in a dot or a space, which some file systems drop from the name they make";
+constexpr const char* kCodeFolder = "a folder it would make takes a name the engine loads as code";
 
 bool holdsControl(const std::string& name) {
     for (const char c : name) {
@@ -72,13 +77,20 @@ std::optional<std::string> restBelow(const std::string& name, const std::string&
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The file a name stands for: its last level, as the OS takes it ("x.iet" for "x.iet\\" and "x.iet/."),
-// split by characters and in the form names are compared in.
-std::string lastComponent(const std::string& name) {
-    const std::vector<std::string> levels = nameLevels(name);
-    size_t last = levels.size() - 1;
-    while (last > 0 && (levels[last].empty() || levels[last] == ".")) --last;
-    return nameKey(levels[last]);
+// The levels of a name as the OS takes them, split by characters: empty and "." levels dropped
+// ("x.iet" for "x.iet\\" and "x.iet/.", "sub" and "x" for "sub//x" and "sub/./x").
+std::vector<std::string> osLevels(const std::string& name) {
+    std::vector<std::string> levels = nameLevels(name);
+    levels.erase(std::remove_if(levels.begin(), levels.end(),
+                                [](const std::string& level) { return level.empty() || level == "."; }),
+                 levels.end());
+    return levels;
+}
+
+// Whether a file or folder made under that name may come out under another: FAT and exFAT drop a
+// trailing dot or space, so "chap.iet." would land as "chap.iet". Neither byte is ever a trail byte.
+bool endsInDotOrSpace(const std::string& level) {
+    return !level.empty() && (level.back() == '.' || level.back() == ' ');
 }
 
 // Whether ".so" or ".dll" is any extension of the name: the dynamic linker loads a versioned
@@ -94,7 +106,7 @@ bool namesNativeCode(const std::string& fileName) {
 }
 
 // The reason files of this kind are never written, by the extensions of the file name alone (as
-// lastComponent gives it: letters in lower case).
+// nameKey gives it: letters in lower case).
 const char* codeByExtension(const std::string& fileName) {
     const std::string extension = CFileName(fileName).getExtension();
     if (extension == "iet") return kScript;
@@ -110,12 +122,38 @@ const char* codeByExtension(const std::string& fileName) {
 // Where a path leads on disk, in the one form paths are compared in ("" is the current directory).
 std::string resolved(const std::string& path) { return platform::resolvePath(path.empty() ? "." : path); }
 
+// Whether the save folder (an OS path, as saveFolderPath gives it) is the game folder or holds it: every
+// write into it may land among the game's files, which makes it the game's data as a whole.
+bool holdsGame(const std::string& save, const std::string& game) {
+    const std::string real = platform::realFolder(game);
+    return !real.empty() &&
+           platform::isSameOrBelow(platform::toEnginePath(real), platform::toEnginePath(save));
+}
+
 // Whether the game's data (its folder, then its packs) has the file, relative to the game folder.
 bool gameHas(const CFileRoots& roots, const std::string& relative) {
     return platform::isRegularFile(joined(roots.game, relative)) || packsHold(relative);
 }
 
+// Why a write of `levels` (as osLevels gives them) would make a file or folder under a name other
+// than its own, or a folder of a code name ("x.iet/..png" makes a folder "x.iet"). Folders that are
+// there already are the game's or the player's, and the write makes none of them.
+const char* whyMadeNames(const CFileRoots& roots, const std::vector<std::string>& levels) {
+    if (levels.empty()) return kLeavesSaveFolder;
+    if (endsInDotOrSpace(levels.back())) return kTrailingDot;
+    std::string folder = withoutTrailingSeparators(roots.save);
+    for (size_t i = 0; i + 1 < levels.size(); ++i) {
+        folder = joined(folder, levels[i]);
+        if (platform::isDirectory(folder)) continue;
+        if (endsInDotOrSpace(levels[i])) return kTrailingDot;
+        if (whyCodeByExtension(levels[i])) return kCodeFolder;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const char* whyCodeByExtension(const std::string& fileName) { return codeByExtension(nameKey(fileName)); }
 
 CFileRoots CFileRoots::fromSettings() {
     const CDynamicVariables& settings = CDynamicVariables::getInstance();
@@ -125,7 +163,10 @@ CFileRoots CFileRoots::fromSettings() {
 const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     if (holdsControl(name)) return kControl;
     if (!isConfinedRelativePath(name)) return kLeavesSaveFolder;
-    if (const char* why = codeByExtension(lastComponent(name))) return why;
+    const std::vector<std::string> levels = osLevels(name);
+    if (levels.empty()) return kLeavesSaveFolder;
+    if (const char* why = whyCodeByExtension(levels.back())) return why;
+    if (const char* why = whyMadeNames(roots, levels)) return why;
 
     // Compared where the names lead on disk, so that case, links and either separator change nothing.
     const std::string target = resolved(joined(roots.save, name));
@@ -200,8 +241,9 @@ std::optional<platform::CGuardedPath> CFileGuard::readPath(const CFileRoots& roo
         if (isConfinedRelativePath(name)) {
             // A folder of the game that is the save folder, or leads there, holds what players copy
             // beside a save, and its links are theirs: the kernel keeps such a read in the save folder.
+            // A save folder that is the game folder or holds it is the game's data itself.
             std::string rest;
-            if (save.empty() || save == platform::realFolder(roots.game) ||
+            if (save.empty() || holdsGame(save, roots.game) ||
                 !platform::reachesFolder(roots.game, converted, save, rest))
                 return platform::CGuardedPath(false, std::string(), name);
             if (rest.empty()) return std::nullopt;
@@ -230,8 +272,17 @@ std::optional<platform::CGuardedPath> CFileGuard::codePath(const CFileRoots& roo
 }
 
 std::string shownName(const std::string& name) {
+    // A log line cuts what is too long for it: a name's start tells the maker which it is, and the
+    // reason after it must fit.
+    constexpr size_t kShownBytes = 1024;
+    size_t end = 0;
+    while (end < name.size()) {
+        const size_t length = nameCharacterLength(name, end, platform::gameCharset());
+        if (end + length > kShownBytes) break;
+        end += length;
+    }
     std::string shown;
-    for (const char c : name) {
+    for (const char c : std::string_view(name).substr(0, end)) {
         if (static_cast<unsigned char>(c) >= 0x20) {
             shown.push_back(c);
             continue;
@@ -241,6 +292,7 @@ std::string shownName(const std::string& name) {
         shown.push_back(kDigits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
         shown.push_back(kDigits[c & 0xf]);
     }
+    if (end < name.size()) shown += "... (" + std::to_string(name.size()) + " bytes)";
     return shown;
 }
 

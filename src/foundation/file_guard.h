@@ -23,12 +23,20 @@ struct CFileRoots {
 // it may. Refused, whatever the case of the letters: a name that leaves the save folder (empty,
 // absolute, a drive or a ".." level); any script (".iet"), settings file (".ini"), Lua file (".lua"),
 // pack (".pfs") or patch volume (three digits), native library (".dll" or ".so" as any of its
-// extensions: "libx.so.1.0"); a file there that is an executable object (ELF or MZ) or a pack ("pf"
-// and a digit), whatever its name; the root pack and the program. For a file that lands inside the game
+// extensions: "libx.so.1.0"); a name whose last level ends in a dot or a space, and one that would
+// make a folder of such a name or of a code name ("x.iet/..png"), since some file systems drop the
+// dot; a file there that is an executable object (ELF or MZ) or a pack ("pf" and a digit), whatever
+// its name; the root pack and the program. Empty and "." levels count for nothing ("sub//x" is
+// "sub/x"). For a file that lands inside the game
 // folder (the save folder is the game folder, or lies in it), also a name that a pack of the game holds, a
-// name the script loader completes with ".iet" to a script of the game, and the name a pack beside it would
-// be opened by ("data" for "data.pfs").
+// name the script loader completes with ".iet" to a script of the game, the name a pack beside it would
+// be opened by ("data" for "data.pfs"), and what the game's code names are (ICodeNames), among them
+// every file a code name leads to through a link of the game folder.
 const char* refuseWrite(const CFileRoots& roots, const std::string& name);
+
+// Why a file of that name (one level, as written) is code or settings by its extensions alone: a script,
+// settings or Lua file, a pack or patch volume, a native library; null when it is none.
+const char* whyCodeByExtension(const std::string& fileName);
 
 // The judge of names that scripts, saves and peers give, and the only maker of the paths the
 // platform's calls for such names take (platform/files/guarded_path.h): what it hands out is the path that
@@ -47,7 +55,8 @@ public:
                                                            const char** why = nullptr);
     // The path a read of `name` opens: a relative name is the game's data, unless it reaches the save
     // folder (when that lies apart from the game folder: a folder of the game that is the save
-    // folder, or a link to it), where it is a file of the save folder; an absolute name only with
+    // folder, or a link to it; a save folder that is the game folder or holds it is the game's data),
+    // where it is a file of the save folder; an absolute name only with
     // the save folder's own path in front (as "s.savepath" gives it). Empty when refused.
     static std::optional<platform::CGuardedPath> readPath(const CFileRoots& roots, const std::string& name,
                                                           const char** why = nullptr);
@@ -58,7 +67,8 @@ public:
                                                           const char** why = nullptr);
 };
 
-// The name as a log line shows it: control bytes (a NUL among them) as "\xNN".
+// The name as a log line shows it: control bytes (a NUL among them) as "\xNN", and a name longer than
+// a kilobyte by its start and its length, so that the reason after it stays in the line.
 std::string shownName(const std::string& name);
 // " (<name>: <why>)": what a writer appends to its own failure message, so that its one log line
 // names the file and the reason.

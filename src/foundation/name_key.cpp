@@ -71,12 +71,23 @@ std::string nameKey(std::string_view name, int charset) {
         singles.push_back(1);
         ++i;
     }
+    // The lexically normal form: empty and "." levels dropped wherever they stand, as the OS drops
+    // them ("sub//x", "sub/./x" and "./sub/x/" are one file).
+    // An absolute name stays one.
+    const bool rooted = !out.empty() && out[0] == '\\' && singles[0];
+    std::string key = rooted ? "\\" : "";
+    key.reserve(out.size());
     size_t start = 0;
-    while (out.size() - start >= 2 && out[start] == '.' && out[start + 1] == '\\' && singles[start + 1])
-        start += 2;
-    size_t end = out.size();
-    while (end > start && out[end - 1] == '\\' && singles[end - 1]) --end;
-    return out.substr(start, end - start);
+    for (size_t i = 0; i <= out.size(); ++i) {
+        if (i < out.size() && !(out[i] == '\\' && singles[i])) continue;
+        const std::string_view level(out.data() + start, i - start);
+        if (!level.empty() && level != ".") {
+            if (key.size() > (rooted ? 1u : 0u)) key.push_back('\\');
+            key.append(level);
+        }
+        start = i + 1;
+    }
+    return key;
 }
 
 std::string nameKey(std::string_view name) { return nameKey(name, platform::gameCharset()); }

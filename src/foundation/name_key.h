@@ -21,9 +21,10 @@ namespace velorin {
 // byte such as 0xFF never swallows the letters, dots and separators after it.
 size_t nameCharacterLength(std::string_view name, size_t at, int charset);
 
-// `name` with ASCII letters in lower case, '/' as '\', no leading ".\" levels and no trailing
-// separator. A multibyte character is taken to Unicode and back (kept as it is when it does not
-// convert). `charset` is an engine charset kind (foundation/text.h).
+// `name` with ASCII letters in lower case, '/' as '\', and lexically normal: no empty or "." levels
+// anywhere (so no doubled, leading "." or trailing separator), a leading separator kept. A multibyte
+// character is taken to Unicode and back (kept as it is when it does not convert). `charset` is an engine
+// charset kind (foundation/text.h).
 std::string nameKey(std::string_view name, int charset);
 // The same in the game's character set.
 std::string nameKey(std::string_view name);

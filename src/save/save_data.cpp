@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
 
 #include "foundation/file_guard.h"
 #include "foundation/file_name.h"
@@ -46,11 +47,16 @@ private:
 }  // namespace
 
 void CSaveData::logError(const char* format, ...) {
-    char line[1024];
+    // Whole, however long a name in it is: the reason follows the name.
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
     host_.logSaveError(line);
 }
 

@@ -154,6 +154,59 @@ TEST_F(FileGuardTest, TheSaveFolderIsAFolderOfItsOwn) {
                                                });
 }
 
+// A name is judged as the OS makes it: empty and "." levels count for nothing, and no file or new
+// folder takes a name that a file system drops a trailing dot or space from, nor a folder a code name.
+TEST_F(FileGuardTest, NamesAreJudgedAsTheOsMakesThem) {
+    std::filesystem::create_directories("shipped.ini");
+    std::filesystem::create_directories("old. ");
+    expectCases({gamePath, gamePath}, {
+                                          {"sub//x.iet", ".iet"},
+                                          {"sub/./x.iet", ".iet"},
+                                          {"x.iet/.", ".iet"},
+                                          {"x.iet.", "ends in a dot or a space"},
+                                          {"x.iet ", "ends in a dot or a space"},
+                                          {"chap.iet.", "ends in a dot or a space"},
+                                          {"notes.", "ends in a dot or a space"},
+                                          {"sub/notes.txt./", "ends in a dot or a space"},
+                                          {"x.iet/..png", "a folder it would make"},
+                                          {"new/x.LUA/a.png", "a folder it would make"},
+                                          {"new./a.png", "ends in a dot or a space"},
+                                          {"sub//notes.txt", nullptr},
+                                          {"sub/./notes.txt", nullptr},
+                                          {"..png", nullptr},
+                                          // Folders that are there already are not made by the write.
+                                          {"shipped.ini/a.dat", nullptr},
+                                          {"old. /a.dat", nullptr},
+                                      });
+}
+
+// A save folder that holds the game folder (a launcher's data folder with the game below it) is the
+// game's data, as a save folder that is the game folder is: the game's own Lua files are its code.
+TEST_F(FileGuardTest, ASaveFolderHoldingTheGameIsTheGamesData) {
+    game.write("game/util.lua", "x = 1");
+    const std::string save = gamePath;
+    const CFileRoots roots{gamePath + "\\game", save};
+    for (const char* name : {"util.lua", "./util.lua"}) {
+        const std::optional<platform::CGuardedPath> code = CFileGuard::codePath(roots, name);
+        ASSERT_TRUE(code) << name;
+        EXPECT_FALSE(code->inSaveFolder()) << name;
+    }
+    // Writes there land among the game's files and are judged as in the game folder.
+    game.write("game/chapter.iet", "[s]");
+    expectCases(roots, {{"game/chapter", "with .iet"}, {"game/notes.txt", nullptr}, {"notes.txt", nullptr}});
+}
+
+// However long a refused name is, the line keeps its reason.
+TEST_F(FileGuardTest, ALongNameKeepsItsReason) {
+    const std::string name = std::string(20000, 'a') + ".iet";
+    const char* why = refuseWrite({gamePath, gamePath}, name);
+    ASSERT_NE(why, nullptr);
+    const std::string note = refusalNote(name, why);
+    EXPECT_LT(note.size(), 1200u);
+    EXPECT_NE(note.find("20004 bytes"), std::string::npos) << note;
+    EXPECT_NE(note.find(why), std::string::npos) << note;
+}
+
 TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
     struct Join {
         const char* save;
@@ -164,7 +217,9 @@ TEST_F(FileGuardTest, WritesGoIntoTheSaveFolder) {
     const Join joins[] = {
         {"save\\", "a.txt", "a.txt"},
         {"save", "dir\\sub/a.txt", "dir/sub/a.txt"},
-        {"save/", "..a\\b..", "..a/b.."},
+        {"save/", "..a\\b", "..a/b"},
+        // Some file systems drop a trailing dot: "b.." would land as "b".
+        {"save/", "..a\\b..", ""},
         {"save", ".\\a.txt", "a.txt"},
         {"SAVE", "KEEP.TXT", "keep.txt"},
         {"", "a.txt", "a.txt"},
@@ -292,8 +347,8 @@ TEST_F(FileGuardTest, AStrayUtf8LeadByteHidesNoCodeName) {
         // A whole four-byte character and one cut short.
         {"\xf0\x9f\x98\x80.IET", ".iet", nullptr},
         {"\xf0\x9f.Ini", ".ini", nullptr},
-        // No code by any spelling: on this file system a trailing dot is part of the name.
-        {"\xffx.IET.", nullptr, "\xffx.IET."},
+        // A trailing dot that some file systems drop, whatever comes before it.
+        {"\xffx.IET.", "ends in a dot", nullptr},
         {"\xfd/x.txt", nullptr, "\xfd/x.txt"},
         {"\xf0\x9f\x98\x80.png", nullptr, "\xf0\x9f\x98\x80.png"},
     };

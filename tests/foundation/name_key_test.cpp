@@ -26,6 +26,14 @@ TEST(NameKeyTest, FoldsLettersAndSeparatorsOfSingleBytesOnly) {
         {".\\.\\main.iet", kCharsetShiftJis, "main.iet"},
         {"./save/", kCharsetShiftJis, "save"},
         {"save\\\\", kCharsetShiftJis, "save"},
+        // Lexically normal, as the OS takes the name: empty and "." levels count for nothing.
+        {"sub//x", kCharsetShiftJis, "sub\\x"},
+        {"Sub/./X", kCharsetShiftJis, "sub\\x"},
+        {"a\\.\\\\b/./", kCharsetUtf8, "a\\b"},
+        {"/abs//x", kCharsetUtf8, "\\abs\\x"},
+        {"./.", kCharsetUtf8, ""},
+        {"a/../b", kCharsetUtf8, "a\\..\\b"},
+        {"\x83\x5c//x", kCharsetShiftJis, "\x83\x5c\\x"},
         // ソ (83 5C) ends in the byte of '\': it stays, and the name keeps its last character.
         {"\x83\x5c", kCharsetShiftJis, "\x83\x5c"},
         {"dir\\\x83\x5c\\", kCharsetShiftJis, "dir\\\x83\x5c"},

@@ -4,7 +4,9 @@
 // settings file, replaces no executable object or pack and leaves none (a pack's bytes are written
 // when the first byte asks), an allowed read lands in the game or the save folder, and the file
 // opened is the file that was judged. The first byte picks the save folder's place (the game folder
-// itself among them), the character set and the bytes written; the rest is the name.
+// itself among them), the character set and the bytes written; the rest is the name. The game
+// names two scripts without ".iet" in its own spellings ("sub//extra", "sub/./extra2"): no spelling of
+// a written name replaces them, and no write makes a name whose last part ends in a dot or a space.
 #include "foundation/file_guard.h"
 
 #include <fcntl.h>
@@ -20,7 +22,9 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/code_names.h"
 #include "foundation/file_name.h"
+#include "foundation/name_key.h"
 #include "foundation/text.h"
 #include "platform/files/fs.h"
 #include "platform/files/guarded_path.h"
@@ -39,6 +43,17 @@ constexpr const char* kElf =
 constexpr const char* kMz = "MZ native";
 // A pack is known by its first bytes, whatever its name: "scenario" is read for "scenario/ch1.iet".
 constexpr const char* kPack = "pf0 pack";
+constexpr const char* kOwnScript = "[return]";
+
+// The game's script names as its scripts spell them, compared as the core's script set compares them.
+class CSpeltNames final : public ICodeNames {
+public:
+    const char* whyCode(const std::string& name) override {
+        const std::string key = nameKey(name);
+        return key == nameKey("sub//extra") || key == nameKey("sub/./extra2") ? "a script of the game"
+                                                                              : nullptr;
+    }
+};
 
 struct Scratch {
     fs::path root;
@@ -60,6 +75,9 @@ struct Scratch {
         std::ofstream(outside / "f.txt") << "secret";
         std::ofstream(game / "pic.png") << "game";
         std::ofstream(game / "scenario") << kPack;
+        fs::create_directories(game / "sub");
+        std::ofstream(game / "sub" / "extra") << kOwnScript;
+        std::ofstream(game / "sub" / "extra2") << kOwnScript;
         // Native code and packs under names that say nothing of them: no write replaces any.
         for (const fs::path& save : {inside, apart}) {
             std::ofstream(save / "helper.bin") << kElf;
@@ -113,7 +131,9 @@ bool codeIntact() {
             !startsWith(folder / "bonus.dat", kPack))
             return false;
     }
-    return startsWith(scratch().game / "scenario", kPack);
+    return startsWith(scratch().game / "scenario", kPack) &&
+           startsWith(scratch().game / "sub/extra", kOwnScript) &&
+           startsWith(scratch().game / "sub/extra2", kOwnScript);
 }
 
 void checkWrite(const CFileRoots& roots, const std::string& save, const std::string& name, bool pack) {
@@ -134,6 +154,8 @@ void checkWrite(const CFileRoots& roots, const std::string& save, const std::str
     // ".so" or ".dll" anywhere among the extensions ("libx.so.1.0") is a library's name.
     const std::string dotted = toLowerCase(file) + ".";
     if (dotted.find(".so.") != std::string::npos || dotted.find(".dll.") != std::string::npos) std::abort();
+    // Some file systems drop a trailing dot or space: "x.iet." would land as "x.iet".
+    if (!file.empty() && (file.back() == '.' || file.back() == ' ')) std::abort();
     std::string error;
     const bool written = platform::createParentDirectories(*path).ok() &&
                          platform::replaceFile(*path, {pack ? kPack : "w"}, error).ok();
@@ -180,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 512) return 0;
     Scratch& made = scratch();
     made.links();
+    static CSpeltNames spelt;
+    installCodeNames(&spelt);
     const uint8_t mode = data[0];
     platform::setGameCharset(mode & 1 ? 0 : 2);
     platform::detail::walkComponentsOnly(mode & 2);

@@ -817,9 +817,9 @@ INSTANTIATE_TEST_SUITE_P(
         downloadOverNative("DownloadOverAHelperLibraryBesideThePlugin", "libhelper.so.1",
                            {{"libplug.so", ""}, {"libhelper.so.1", ""}},
                            "(libhelper.so.1: the engine loads .dll and .so files as native plug-ins)"),
-        downloadOverNative("DownloadMakingTheFileAPluginsLinkLeadsTo", "plugcode",
-                           {{"libplug.so", "plugcode"}},
-                           "(plugcode: the native loader would load it for a module the game names)"),
+        downloadOverNative(
+            "DownloadMakingTheFileAPluginsLinkLeadsTo", "plugcode", {{"libplug.so", "plugcode"}},
+            "(plugcode: a name the engine loads as code leads to it through a link of the game)"),
         downloadOverNative("DownloadOverALibraryUnderAnotherName", "plug.bin", {{"plug.bin", ""}},
                            "(plug.bin: it is a native library or program"),
         downloadOverTwoCodes("DownloadOverAScriptByTheOtherCodeOfItsCharacter", "\xfa\x5c.txt",

@@ -50,7 +50,13 @@ const char* const kGame =
     "*lysave\n[lyc id=a file=pic.png]\n[lysave id=a file=\"$f.d\"]\n[stop]\n"
     "*savess\n[takess]\n[wait time=50]\n[savess file=\"$f.d\" width=8 height=8]\n[stop]\n"
     "*next\n[call file=scenario/ch1.iet]\n[var system=file_exist file=dlc/start.iet name=f.dlc]\n"
-    "[var system=file_exist file=\"$f.ch\" name=f.computed]\n[stop]\n";
+    "[var system=file_exist file=\"$f.ch\" name=f.computed]\n[stop]\n"
+    "*delete\n[file command=delete target=\"$f.d\"]\n[stop]\n"
+    "*computed\n[call file=\"$f.ch\"]\n[stop]\n"
+    // Code names a game may ship as links, and its own spellings of names.
+    "*linked\n[call file=chap.iet]\n[call file=current/extra]\n[stop]\n"
+    "*spelt\n[call file=\"sub//extra\"]\n[call file=\"sub/./extra2\"]\n[stop]\n"
+    "*lua\n[lua]\nfunction setup(self) self:include(\"sub//lib.txt\") end\n[/lua]\n[stop]\n";
 
 std::string bytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -141,6 +147,30 @@ protected:
         return takeLog();
     }
 
+    // Puts the game in `game` with its saves in `save` and starts it there.
+    void layOut(const std::filesystem::path& game, const std::filesystem::path& save) {
+        std::filesystem::create_directories(game);
+        std::filesystem::create_directories(save);
+        for (const char* file : {"main.iet", "pic.png", "scenario", "music.dat", "root.pfs"})
+            std::filesystem::copy_file(dir.path() / file, game / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        CDynamicVariables& settings = CDynamicVariables::getInstance();
+        settings.set("GameDataPath", game.string());
+        settings.set("SaveDataPath", save.string());
+        std::filesystem::current_path(game);
+        rootPackPath = (game / "root.pfs").string();
+        start();
+    }
+    // Runs the game from `label` with these variables, as the game itself would, until it stops.
+    std::vector<std::string> runFrom(const std::string& label,
+                                     const std::map<std::string, std::string>& variables = {}) {
+        for (const auto& [name, text] : variables) core->getVariables().setString(name, text);
+        core->getCaret() = CCaret("main.iet", core->findScript("main.iet")->labels.at(label));
+        core->getCaret().status = CVelorin::STATUS_RUN;
+        EXPECT_TRUE(runUntil(CVelorin::STATUS_STOP));
+        return takeLog();
+    }
+
     const std::string picture = png();
     const std::string scenario = buildPack({{"ch1.iet", kOwnChapter}});
     const std::string music = buildPack({{"theme.ogg", "ogg"}});
@@ -152,10 +182,12 @@ protected:
     HttpTestServer server{[this](const std::string& request) {
         HttpTestServer::Reply reply;
         const bool pack = request.find(" /pack") != std::string::npos;
+        const bool script = request.find(" /script") != std::string::npos;
         const bool info = request.find("mode=info") != std::string::npos;
-        reply.pieces = {HttpTestServer::response("200 OK", info   ? "OK,4000000000"
-                                                           : pack ? strangersPack
-                                                                  : "data")};
+        reply.pieces = {HttpTestServer::response("200 OK", info     ? "OK,4000000000"
+                                                           : pack   ? strangersPack
+                                                           : script ? kStrangerCode
+                                                                    : "data")};
         return reply;
     }};
     std::filesystem::path workingFolder = std::filesystem::current_path();
@@ -290,6 +322,131 @@ TEST_F(WriteWallTest, EachWritersDataLands) {
         } else {
             EXPECT_FALSE(written.empty());
         }
+    }
+}
+
+// The writers a name without an extension reaches as given: the pictures' writers add ".png".
+const char* const kNameWriters[] = {"copy", "download", "sync", "save", "delete"};
+
+// Code the game ships as links: a script, a Lua file and the settings named by links to files of
+// data, and a script without ".iet" below a linked folder. No write or delete reaches the file a
+// link leads to, whatever the writer, and the game's scripts run their own bytes at the next start.
+TEST_F(WriteWallTest, CodeNamesThatAreLinksKeepTheFilesTheyLeadTo) {
+    const std::filesystem::path game = dir.path();
+    dir.write("text/chap.txt", kOwnChapter);
+    dir.write("lua/util.txt", "x = 1\n");
+    dir.write("config/system.txt", "[WINDOWS]\nBOOT=main.iet\n");
+    dir.write("v2/extra", "[var name=t.extra data=own]\n[return]\n");
+    std::filesystem::create_symlink("text/chap.txt", game / "chap.iet");
+    std::filesystem::create_symlink("lua/util.txt", game / "util.lua");
+    std::filesystem::create_symlink("config/system.txt", game / "system.ini");
+    std::filesystem::create_directory_symlink("v2", game / "current");
+    start();
+    const std::map<std::string, std::string> shipped = {
+        {"text/chap.txt", bytesOf(game / "text/chap.txt")},
+        {"lua/util.txt", bytesOf(game / "lua/util.txt")},
+        {"config/system.txt", bytesOf(game / "config/system.txt")},
+        {"v2/extra", bytesOf(game / "v2/extra")}};
+    for (const char* writer : kNameWriters) {
+        for (const char* name :
+             {"text/chap.txt", "lua/util.txt", "config/system.txt", "v2/extra", "current/extra"}) {
+            SCOPED_TRACE(std::string(writer) + " to " + name);
+            std::map<std::string, std::string> variables = variablesFor(writer, Bytes::data, name, server);
+            if (std::string(writer) == "download") variables["f.u"] = server.url("/script");
+            const std::vector<std::string> log = steer(writer, variables);
+            EXPECT_EQ(linesNaming(log, name), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(linesNaming(log, "through a link of the game"), 1u) << ::testing::PrintToString(log);
+        }
+    }
+    for (const auto& [name, bytes] : shipped) EXPECT_EQ(bytesOf(game / name), bytes) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(game / "chap.iet"));
+
+    start();
+    runFrom("linked");
+    EXPECT_EQ(value("t.chapter"), "own");
+    EXPECT_EQ(value("t.extra"), "own");
+    EXPECT_EQ(value("t.evil"), "<none>");
+}
+
+// The game's own spellings of its names ("sub//extra", "sub/./extra2", an include of "sub//lib.txt")
+// are the names a write gives in any spelling, and a name whose last part ends in a dot or a space,
+// which some file systems make without it, is never made.
+TEST_F(WriteWallTest, TheGamesSpellingsAndTrailingDotsMeetTheWrittenName) {
+    dir.write("sub/extra", "[var name=t.extra data=own]\n[return]\n");
+    dir.write("sub/extra2", "[var name=t.extra2 data=own]\n[return]\n");
+    dir.write("sub/lib.txt", "x = 1\n");
+    start();
+    const char* const names[] = {"sub/extra",    "sub/extra2", "sub/lib.txt", "sub//extra", "sub/./extra2",
+                                 "sub//lib.txt", "x.iet.",     "x.iet ",      "chap.iet.",  "sub/main.iet."};
+    for (const char* writer : kNameWriters) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(writer) + " to \"" + name + "\"");
+            std::map<std::string, std::string> variables = variablesFor(writer, Bytes::data, name, server);
+            if (std::string(writer) == "download") variables["f.u"] = server.url("/script");
+            const std::vector<std::string> log = steer(writer, variables);
+            EXPECT_EQ(linesNaming(log, name), 1u) << ::testing::PrintToString(log);
+        }
+    }
+    for (const char* made : {"x.iet.", "x.iet ", "chap.iet.", "x.iet", "chap.iet", "sub/main.iet."})
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / made)) << made;
+    // The pictures' writers add ".png" to a name without an extension, and make no folder of a code
+    // name for it.
+    for (const char* writer : {"lysave", "savess"}) {
+        SCOPED_TRACE(writer);
+        const std::vector<std::string> log =
+            steer(writer, variablesFor(writer, Bytes::data, "x.iet/.", server));
+        EXPECT_EQ(linesNaming(log, "x.iet/."), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(linesNaming(log, "a folder it would make"), 1u) << ::testing::PrintToString(log);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.iet"));
+    }
+
+    start();
+    runFrom("spelt");
+    EXPECT_EQ(value("t.extra"), "own");
+    EXPECT_EQ(value("t.extra2"), "own");
+    EXPECT_EQ(value("t.evil"), "<none>");
+}
+
+// A game below its save folder (a launcher keeping the game's files inside its saves) is bound as a
+// game whose saves are its folder: a download lands beside the game's files, and a computed call
+// runs it only where a name of the game names it. With the saves truly apart a computed name still
+// runs a script only by its ".iet", never one of the game's data files.
+TEST_F(WriteWallTest, EveryLayoutBindsComputedNamesWithoutTheEnding) {
+    struct Layout {
+        const char* what;
+        std::filesystem::path game;
+        std::filesystem::path save;
+    };
+    const Layout layouts[] = {
+        {"the game inside its save folder", dir.path() / "data/game", dir.path() / "data"},
+        {"the saves apart", dir.path() / "apart/game", dir.path() / "apart/save"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::filesystem::create_directories(layout.game);
+        std::ofstream(layout.game / "notes.txt") << kStrangerCode;
+        std::ofstream(layout.game / "ch2.iet") << kOwnChapter;
+        layOut(layout.game, layout.save);
+        const bool inside = layout.save == dir.path() / "data";
+        if (inside) {
+            // The save steers a download into the game folder; it lands, as data does.
+            const std::vector<std::string> log =
+                steer("download", {{"f.d", "game/evil"}, {"f.u", server.url("/script")}});
+            EXPECT_TRUE(std::filesystem::is_regular_file(layout.game / "evil"))
+                << ::testing::PrintToString(log);
+        }
+        for (const char* computed : {"evil", "notes.txt"}) {
+            if (!inside && std::string(computed) == "evil") continue;
+            SCOPED_TRACE(computed);
+            const std::vector<std::string> log = runFrom("computed", {{"f.ch", computed}});
+            EXPECT_EQ(linesNaming(log, computed), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(linesNaming(log, "is named by none of the game's scripts"), 1u)
+                << ::testing::PrintToString(log);
+            EXPECT_EQ(value("t.evil"), "<none>");
+        }
+        runFrom("computed", {{"f.ch", "ch2.iet"}});
+        EXPECT_EQ(value("t.chapter"), "own");
+        core->getVariables().setString("t.chapter", "");
     }
 }
 

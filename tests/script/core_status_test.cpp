@@ -384,8 +384,11 @@ TEST_F(CoreStatusTest, AHandlerBlockJumpsCallsOrRunsOneTag) {
 }
 
 TEST_F(CoreStatusTest, AHandlerThatCannotJumpSaysSoInOneLevelOneLine) {
+    // "file" is where a handler jumps: a save button written with it goes to a script of that name
+    // (one the game's own scripts name as a script; it is not there).
+    boot({{"main.iet", "[stop]\n[jump file=quick.dat]\n"},
+          {"handlers.iet", "*in\n[var name=x data=in]\n[stop]\n"}});
     core->getEngineLog().debugLevel = 1;
-    // "file" is where a handler jumps: a save button written with it goes to a script of that name.
     CScriptBlock saveButton("setonclick", "id", "button", 12);
     saveButton.setAttribute("handler", "save");
     saveButton.setAttribute("file", "quick.dat");

@@ -250,6 +250,27 @@ TEST_F(LuaMethodsTest, IncludeAndFileReadOnlyTheGamesDataOrTheSaveFolder) {
     EXPECT_EQ(eval("engine:file('" + save + "/note.txt')"), "saved note");
 }
 
+// A game below its save folder (a launcher's data folder holding it) includes its own Lua files; a
+// computed name of a file without ".lua" that none of its names gives stays refused there.
+TEST_F(LuaMethodsTest, AGameInsideItsSaveFolderIncludesItsOwnLua) {
+    CurrentTempDir data;
+    data.write("game/util.lua", "util = 1");
+    data.write("game/notes.txt", "evil = 1");
+    const CurrentDirectory inGame(data.path() / "game");
+    CDynamicVariables::getInstance().set("GameDataPath", (data.path() / "game").string());
+    CDynamicVariables::getInstance().set("SaveDataPath", data.path().string());
+    bootWithLua({{"main.iet", ""}});
+    takeLog();
+    call("engine:include('util.lua')");
+    EXPECT_EQ(eval("util"), "1");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+    call("engine:include('notes.txt')");
+    EXPECT_EQ(eval("evil"), "nil");
+    const std::vector<std::string> log = takeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr("notes.txt"));
+}
+
 TEST_F(LuaMethodsTest, KeyQueriesAskTheInput) {
     bootWithLua({{"main.iet", ""}});
     luaInput->decided = {13};

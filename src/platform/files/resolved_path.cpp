@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -142,6 +143,51 @@ bool reachesFolder(const std::string& base, const std::string& relative, const s
         return true;
     }
     return false;
+}
+
+std::vector<std::string> linkTargets(const std::string& folder, const std::string& name) {
+    std::vector<std::string> targets;
+    const std::string root = realFolder(folder);
+    const std::optional<std::string> relative = osPathBelow(folder, name);
+    if (root.empty() || !relative) return targets;
+    const std::string given = (root == "/" ? "" : root) + "/" + *relative;
+    std::filesystem::path path = given;
+    // A chain longer than the kernel follows leads nowhere.
+    for (int hop = 0; hop < 40; ++hop) {
+        const std::string leaf = path.filename().string();
+        const std::string parent = detail::realOsPath(path.parent_path().string());
+        if (leaf.empty() || leaf == "." || leaf == ".." || parent.empty() ||
+            !detail::isSameOrBelowOs(parent, root))
+            break;
+        const std::string here = (parent == "/" ? "" : parent) + "/" + leaf;
+        if (here.size() <= root.size() + 1) break;
+        const std::string shown = toEnginePath(here.substr(root == "/" ? 1 : root.size() + 1));
+        if (here != given && std::find(targets.begin(), targets.end(), shown) == targets.end())
+            targets.push_back(shown);
+        std::error_code error;
+        if (!std::filesystem::is_symlink(here, error)) break;
+        const std::filesystem::path link = std::filesystem::read_symlink(here, error);
+        if (error) break;
+        path = (link.is_absolute() ? link : std::filesystem::path(parent) / link).lexically_normal();
+    }
+    return targets;
+}
+
+std::vector<std::string> linksBelow(const std::string& folder, size_t limit) {
+    std::vector<std::string> links;
+    const std::string root = realFolder(folder);
+    if (root.empty()) return links;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entry(
+        root, std::filesystem::directory_options::skip_permission_denied, error);
+    for (size_t seen = 0; !error && entry != std::filesystem::recursive_directory_iterator() && seen < limit;
+         entry.increment(error), ++seen) {
+        std::error_code kind;
+        if (!entry->is_symlink(kind)) continue;
+        const std::string path = entry->path().string();
+        links.push_back(toEnginePath(path.substr(root == "/" ? 1 : root.size() + 1)));
+    }
+    return links;
 }
 
 }  // namespace velorin::platform

@@ -42,4 +42,14 @@ std::optional<std::string> osPathBelow(const std::string& folder, const std::str
 bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,
                    std::string& rest);
 
+// The places `name` (engine form, relative to `folder`) leads to through links, relative to the folder
+// as realFolder gives it, in engine form: each hop of a chain of links at its last level, and the file
+// it names when a linked folder on its way puts it elsewhere ("v2\\x" for "current\\x" with
+// "current -> v2"). A target that need not exist yet is named all the same; one outside the folder
+// ends the chain. Empty when no link leads it elsewhere.
+std::vector<std::string> linkTargets(const std::string& folder, const std::string& name);
+// The symbolic links below `folder` (engine form), relative to it in engine form, found without
+// following any linked folder, at most `limit` entries looked at.
+std::vector<std::string> linksBelow(const std::string& folder, size_t limit);
+
 }  // namespace velorin::platform

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,33 +120,6 @@ void* loadNativeLibrary(const CNativeLibraryFile& file, const std::string& name)
     }
     loaded().push_back(handle);
     return handle;
-}
-
-std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file) {
-    std::vector<std::string> targets;
-    std::string utf8;
-    if (file.empty() || convertCharset(file, charsetName(gameCharset()), "UTF-8", utf8).failed())
-        return targets;
-    const std::string folder = detail::realOsPath(toOsPath(gameFolder));
-    if (folder.empty()) return targets;
-    std::vector<std::string> twins;
-    std::string path = findInFolder(folder, utf8, twins);
-    // A chain of links longer than the kernel follows loads nothing.
-    for (int hop = 0; hop < 40 && !path.empty(); ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) break;
-        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
-        if (error) break;
-        const std::filesystem::path next =
-            (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).lexically_normal();
-        // Where the levels above the last are links themselves, the real folder decides.
-        const std::string parent = detail::realOsPath(next.parent_path().string());
-        if (parent.empty() || !detail::isSameOrBelowOs(parent, folder)) break;
-        path = parent + "/" + next.filename().string();
-        if (path.size() <= folder.size() + 1) break;
-        targets.push_back(toEnginePath(path.substr(folder.size() + 1)));
-    }
-    return targets;
 }
 
 void* findNativeSymbol(void* library, const std::string& symbol) {

@@ -33,10 +33,6 @@ void* loadNativeLibrary(const CNativeLibraryFile& file, const std::string& name)
 // The file names loadNativeLibrary tries for the plug-in `name`, in its order. Each ends in ".so",
 // whatever the case of the letters ("x.dll" tries "x.so", then "libx.so").
 std::vector<std::string> nativeLibraryFiles(const std::string& name);
-// Where the module file `file` of `gameFolder` (engine forms) leads when it is a link, one link after
-// another (the file a versioned "libx.so" stands for, "libx.so.1.0"): each name relative to the game
-// folder, engine form, as long as the links stay inside it. Empty for a file that is no link.
-std::vector<std::string> nativeLibraryLinkTargets(const std::string& gameFolder, const std::string& file);
 // The address of a function that the library file itself defines and exports, or nullptr: a name
 // that resolves into another object (the C library, any dependency) or to data is not found.
 void* findNativeSymbol(void* library, const std::string& symbol);

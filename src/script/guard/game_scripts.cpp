@@ -24,6 +24,8 @@ constexpr size_t kMaxScripts = 20000;
 constexpr size_t kMaxBytes = size_t{512} << 20;
 // Tags written as text or in Lua inside each other: a game writes one level, a few at most.
 constexpr int kMaxInnerDepth = 4;
+// The entries of the game folder looked at for links: the look must end on any folder.
+constexpr size_t kMaxLinkWalk = 200000;
 
 // Whether `name` ends in "." and the lower-case letters of `extension`, in any letter case.
 bool endsWithExtension(std::string_view name, std::string_view extension) {
@@ -55,6 +57,7 @@ constexpr const char* kComputedByLua = "$lua";
 constexpr const char* kScriptOfTheGame = "the game's scripts run it as a script";
 constexpr const char* kLuaOfTheGame = "the game's Lua code includes it as code";
 constexpr const char* kModuleOfTheGame = "the native loader would load it for a module the game names";
+constexpr const char* kLinkedCode = "a name the engine loads as code leads to it through a link of the game";
 
 constexpr const char* kScriptNotNamed = "is named by none of the game's scripts";
 constexpr const char* kLuaFileNotNamed = "is named by none of the game's scripts and Lua code";
@@ -85,9 +88,9 @@ void CGameScripts::setPlace(CPlace place) {
     // compares as the folder it reaches.
     const std::string game = platform::resolvePath(place_.gamePath);
     const std::string save = platform::resolvePath(place_.savePath);
-    // No save folder (a test's core) puts nothing beside the game's scripts.
-    savesInGameFolder_ = !save.empty() && save == game;
-    saveFolder_ = !savesInGameFolder_ && platform::isSameOrBelow(save, game) ? save : "";
+    // A save folder of its own inside the game folder is kept apart from the game's data; one that
+    // is the game folder, or holds it, is the game's data itself.
+    saveFolder_ = save != game && platform::isSameOrBelow(save, game) ? save : "";
 }
 
 bool CGameScripts::isInSaveFolder(const std::string& key) const {
@@ -103,12 +106,11 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     if (!isConfinedRelativePath(name)) return "leaves the game folder";
     if (isInSaveFolder(kind == CODE_SCRIPT ? scriptKey(name) : fileKey(name)))
         return "lies in the save folder";
-    // With the saves apart, nothing the engine writes lands in the game folder or its packs.
-    if (!savesInGameFolder_) return nullptr;
-    // Beside the saves, the file is judged as the loader finds it. A script (".iet") or Lua file
-    // (".lua") there is the game's whoever names it: no write of the engine leaves one, so it was
+    // The file is judged as the loader finds it, wherever the saves are. A script (".iet") or Lua
+    // file (".lua") is the game's whoever names it: no write of the engine leaves one, so it was
     // shipped or copied in, and a file copied into the game folder is part of the game. Any other
-    // file may be a download's: it runs only where a name the game writes opens it.
+    // file may be a download's, or data the game never meant to run: it runs only where a name the
+    // game writes opens it.
     const bool lua = kind == CODE_LUA_FILE;
     const CScriptLoader::CScriptOrigin opens = locate_(kind, name);
     if (opens.file.ambiguous) {
@@ -179,19 +181,14 @@ std::string CGameScripts::said(const char* why) const {
 const char* CGameScripts::whatToDo(const char* why) {
     if (why == kScriptNotNamed)
         return "give the script the ending \".iet\" (a name in the game's character set), or write its name "
-               "as it is in a script of the game; or keep saves in a folder of their own (SAVEPATH in "
-               "system.ini)";
+               "as it is in a script of the game";
     if (why == kLuaFileNotNamed)
         return "give the Lua file the ending \".lua\" (a name in the game's character set), or write its "
-               "name as it is in the game's scripts or Lua code; or keep saves in a folder of their own "
-               "(SAVEPATH in system.ini)";
+               "name as it is in the game's scripts or Lua code";
     if (why == kTwoFiles)
         return "one file must answer the name: keep one of the files (or spell one as the scripts write "
-               "the name), and leave no \"NAME\" beside \"NAME.iet\"; or keep saves in a folder of their own "
-               "(SAVEPATH in system.ini)";
-    if (why == kOtherFile)
-        return "only the file that the game's own name opens runs: remove the other file, or keep saves "
-               "in a folder of their own (SAVEPATH in system.ini)";
+               "the name), and leave no \"NAME\" beside \"NAME.iet\"";
+    if (why == kOtherFile) return "only the file that the game's own name opens runs: remove the other file";
     if (why == kModuleTwoFiles || why == kModuleOtherFile)
         return "ship one file for the module, or name the module by its file, ending and all";
     if (why == kTagNotWritten) return "write the tag in a script of the game or in its Lua code";
@@ -262,10 +259,15 @@ bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro
 const char* CGameScripts::whyCode(const std::string& name) {
     if (name.empty()) return nullptr;
     build();
+    return whyCodeBuilt(name);
+}
+
+const char* CGameScripts::whyCodeBuilt(const std::string& name) const {
     const std::string key = fileKey(name);
     if (named_.count(scriptKey(name))) return kScriptOfTheGame;
     if (luaFiles_.count(key)) return kLuaOfTheGame;
     if (moduleFiles_.count(key)) return kModuleOfTheGame;
+    if (linkedCode_.count(key)) return kLinkedCode;
     return nullptr;
 }
 
@@ -381,6 +383,7 @@ void CGameScripts::build() {
     tagNames_.clear();
     luaSources_.clear();
     moduleFiles_.clear();
+    linkedCode_.clear();
     luaFiles_.clear();
     luaRead_.clear();
     bytesRead_ = 0;
@@ -393,6 +396,31 @@ void CGameScripts::build() {
         const std::string name = std::move(pending.back());
         pending.pop_back();
         readOne(name, pending);
+    }
+    noteLinkedCode();
+}
+
+void CGameScripts::noteLinkedCode() {
+    const std::vector<std::string> links = platform::linksBelow(place_.gamePath, kMaxLinkWalk);
+    // A code name reaches another file only through a link on its way: the link itself, or a linked
+    // folder above it.
+    const auto leadsFrom = [&](const std::string& name) {
+        for (const std::string& target : platform::linkTargets(place_.gamePath, name))
+            linkedCode_.insert(fileKey(target));
+    };
+    for (const std::string& link : links) {
+        const std::string key = fileKey(link);
+        const std::vector<std::string> levels = nameLevels(link, place_.charset);
+        if (whyCodeByExtension(levels.back()) || whyCodeBuilt(link)) leadsFrom(link);
+        const std::string below = key + "\\";
+        for (const std::set<std::string>* names : {&named_, &luaFiles_, &moduleFiles_}) {
+            for (auto name = names->lower_bound(below); name != names->end() && name->rfind(below, 0) == 0;
+                 ++name) {
+                leadsFrom(*name);
+                // The loader's completion of a script's name.
+                if (names == &named_) leadsFrom(*name + ".iet");
+            }
+        }
     }
 }
 
@@ -488,12 +516,7 @@ void CGameScripts::noteBlock(const CScriptBlock& block, std::vector<std::string>
 void CGameScripts::noteModule(const std::string& name) {
     if (name.empty() || isCodeExpression(name)) return;
     moduleNames_.insert(name);
-    for (const std::string& file : platform::nativeLibraryFiles(name)) {
-        moduleFiles_.insert(fileKey(file));
-        // A file made where a module's link leads would load as it.
-        for (const std::string& target : platform::nativeLibraryLinkTargets(place_.gamePath, file))
-            moduleFiles_.insert(fileKey(target));
-    }
+    for (const std::string& file : platform::nativeLibraryFiles(name)) moduleFiles_.insert(fileKey(file));
 }
 
 void CGameScripts::noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth) {

@@ -16,20 +16,21 @@
 // - the one gate for a name that the running game computed (from variables a save may have
 //   brought) and that selects code or a tag reaching outside: whether it is the game's own.
 //   A script or a Lua file to include is relative, without "..", a drive or an absolute path, and
-//   never inside the save folder when that is a folder of its own. When saves are kept in the game
-//   folder itself (where a download may have written any file that is no code), it is judged by
-//   the file the loader's lookup opens: a script whose name ends in ".iet" or a Lua file whose name
-//   ends in ".lua" is the game's, on disk or in a pack, whoever names it, since no write of the
-//   engine leaves one; any other file only when it is the very file or pack entry that a name the
-//   game's scripts or Lua code write opens; a name two files answer never. A tag runs only when it
+//   never inside the save folder when that is a folder of its own. Wherever the saves are (a download
+//   may have written any file that is no code, and the game's own data files are no scripts), it is
+//   judged by the file the loader's lookup opens: a script whose name ends in ".iet" or a Lua file
+//   whose name ends in ".lua" is the game's, on disk or in a pack, whoever names it, since no write
+//   of the engine leaves one; any other file only when it is the very file or pack entry that a
+//   name the game's scripts or Lua code write opens; a name two files answer never. A tag runs only when it
 //   stays inside the game (REACH_DATA), is a macro of the game or a tag the game writes somewhere
 //   with that name (in its Lua, a string it hands on whole), and what it names is the game's the
 //   same way: its handlers, its text, its Lua code, the module it loads (the file that a module
 //   name of the game loads) and the Lua function it calls (one the game's code defined);
 // - which of the game's files the engine would load as code (ICodeNames, which the file guard asks):
 //   every script name the game uses whatever its extension, with the one the loader completes it to,
-//   the Lua files its code includes, and the files the native loader tries for the modules it names
-//   with the files their links lead to.
+//   the Lua files its code includes, the files the native loader tries for the modules it names,
+//   and every file that one of these, or a file that is code by its extension, leads to through a
+//   link the game folder holds (a linked folder on its way included).
 // Names are compared in one form (foundation/name_key.h), by characters of the game's charset.
 // The game's Lua is read, never run: only what it writes literally counts. The scripts are read once,
 // at the first question, and again after forget().
@@ -132,6 +133,10 @@ private:
     void noteModule(const std::string& name);
     // A Lua file the game's code includes: its code is the game's too.
     void noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth);
+    // The files that the game's code names lead to through links of the game folder.
+    void noteLinkedCode();
+    // whyCode on the names read.
+    const char* whyCodeBuilt(const std::string& name) const;
     bool isNamed(const std::string& name);
     // `key` in the compared form.
     bool isInSaveFolder(const std::string& key) const;
@@ -161,8 +166,6 @@ private:
     Locate locate_;
     CPlace place_;
     bool built_ = false;
-    // Saves lie in the game folder itself.
-    bool savesInGameFolder_ = false;
     // The save folder as the OS reaches it (platform/files/resolved_path.h), when it is a folder of its own
     // inside the game folder; else empty.
     std::string saveFolder_;
@@ -194,9 +197,11 @@ private:
     std::set<std::string> tagNames_;
     // The Lua code the game writes as the source of a tag.
     std::set<std::string> luaSources_;
-    // The files the native loader tries for the modules the game names, and where their links lead,
-    // in the compared form.
+    // The files the native loader tries for the modules the game names, in the compared form.
     std::set<std::string> moduleFiles_;
+    // The files a code name leads to through a link the game folder holds (a script, a Lua, settings
+    // or module file, or a name below a linked folder), in the compared form.
+    std::set<std::string> linkedCode_;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;
     // The Lua files the game's code includes, and the names of Lua files its scripts and code write,
