@@ -81,6 +81,11 @@ void CTweenTags::registerTags(CTagTable& table) {
     table.add("/tweenset", this, &CTweenTags::tagEndTweenset, kDataTag);
 }
 
+void CTweenTags::onBoot(bool) {
+    openTweenQueue_.reset();
+    tweenQueueLayers_.clear();
+}
+
 void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     CStage* display = stage_;
     const std::string& id = tag.getAttribute("id");
