@@ -6,6 +6,7 @@
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
+#include "graphics/grey_picture.h"
 #include "graphics/surface_lock.h"
 
 namespace velorin {
@@ -80,6 +81,18 @@ private:
     jpeg_error_mgr errors_{};
 };
 
+// The plane's levels, one a pixel in rows of the surface's width, become the alpha of a 32-bit
+// surface.
+bool takeAlpha(ISurface& surface, const uint8_t* alpha) {
+    SurfaceLock lock(surface);
+    for (int y = 0; y < surface.getHeight(); ++y) {
+        uint8_t* row = surface.getLine(y);
+        if (!row) return true;
+        for (int x = 0; x < surface.getWidth(); ++x) row[size_t(x) * 4 + 3] = *alpha++;
+    }
+    return false;
+}
+
 }  // namespace
 
 void CJpg::getExtensions(std::vector<std::string>& extensions) {
@@ -126,18 +139,13 @@ bool CJpg::decodeMemory(const std::shared_ptr<ISurface>& surface, const uint8_t*
 
         Decompressor image;
         image.readHeader(data, size);
-        ISurface::PIXEL_BITS kind;
-        J_COLOR_SPACE outputSpace;
-        if (image.info.num_components == 3) {
-            // Four bytes per pixel, B, G, R and a filler the decoder writes as 255.
-            outputSpace = JCS_EXT_BGRX;
-            kind = planeData ? ISurface::PIXEL_BITS_32 : ISurface::PIXEL_BITS_24;
-        } else if (image.info.num_components == 1 && !planeData) {
-            outputSpace = JCS_GRAYSCALE;
-            kind = ISurface::PIXEL_BITS_8;
-        } else {
-            return true;
-        }
+        const bool grey = image.info.num_components == 1;
+        if (!grey && image.info.num_components != 3) return true;
+        // Colour: four bytes per pixel, B, G, R and a filler the decoder writes as 255.
+        const J_COLOR_SPACE outputSpace = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+        const ISurface::PIXEL_BITS kind = grey        ? ISurface::PIXEL_BITS_8
+                                          : planeData ? ISurface::PIXEL_BITS_32
+                                                      : ISurface::PIXEL_BITS_24;
         image.start(outputSpace);
         const JDIMENSION width = image.info.output_width;
         const JDIMENSION height = image.info.output_height;
@@ -146,19 +154,21 @@ bool CJpg::decodeMemory(const std::shared_ptr<ISurface>& surface, const uint8_t*
         if (width > JDIMENSION(INT32_MAX) || height > JDIMENSION(INT32_MAX)) return true;
         if (surface->create(int(width), int(height), kind, 0)) return true;
         if (size_t(width) * size_t(image.info.output_components) != size_t(surface->getPitch())) return true;
-
-        SurfaceLock lock(*surface);
-        const uint8_t* alpha = planeScratch_.data();
-        while (image.info.output_scanline < height) {
-            uint8_t* row = surface->getLine(int(image.info.output_scanline));
-            if (!row) return true;
-            image.readRow(row);
-            if (planeData) {
-                for (JDIMENSION x = 0; x < width; ++x) row[size_t(x) * 4 + 3] = *alpha++;
+        {
+            SurfaceLock lock(*surface);
+            while (image.info.output_scanline < height) {
+                uint8_t* row = surface->getLine(int(image.info.output_scanline));
+                if (!row) return true;
+                image.readRow(row);
             }
         }
-        surface->commitPixels();
         jpeg_finish_decompress(&image.info);
+        if (planeData) {
+            // A grey picture with a plane is drawn as the same grey picture without one would be.
+            if (grey && widenGreyPicture(*surface)) return true;
+            if (takeAlpha(*surface, planeScratch_.data())) return true;
+        }
+        surface->commitPixels();
         return false;
     } catch (...) {
         // The decoder's error exit, or no memory for the plane: the loader's result says it all.

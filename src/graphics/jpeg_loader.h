@@ -1,7 +1,8 @@
 #pragma once
 // CJpg: reads JPEG files, or JPEG bytes in memory, into surfaces. Colour images become 24-bit
 // surfaces (B, G, R, 255), greyscale ones 8-bit surfaces. A second, greyscale JPEG of the same
-// size may supply an alpha plane; the image is then a 32-bit surface (the frame movies use that).
+// size may supply an alpha plane; the image is then a 32-bit surface, a grey one with B = G = R =
+// its level (the frame movies use that).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,7 @@ public:
     // Decodes size bytes at data into the surface. With plane data the plane is decoded first and
     // becomes the image's alpha; it must be a one-component JPEG of the image's width and height.
     // True on failure: bytes that are not a JPEG or are damaged, a component count other than 1
-    // or 3 (or a greyscale image with a plane), or a bad plane.
+    // or 3, or a bad plane.
     [[nodiscard]] virtual bool decodeMemory(const std::shared_ptr<ISurface>& surface, const uint8_t* data,
                                             size_t size, const uint8_t* planeData, size_t planeSize);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/timer.h"
+#include "graphics/grey_picture.h"
 #include "sound/file_fields.h"
 
 namespace velorin {
@@ -78,8 +79,10 @@ void CMjv::showFrame(size_t index) {
         mask = maskBuffer_.data();
         maskSize = frame.maskSize;
     }
-    // A picture that does not decode is passed over; the next update tries the frame then due.
-    (void)decoder_->decodeMemory(surface_, frameBuffer_.data(), frame.size, mask, maskSize);
+    // A picture that does not decode is passed over; the next update tries the frame then due. A
+    // grey frame is a layer's picture as a grey picture file is, and draws as one.
+    if (decoder_->decodeMemory(surface_, frameBuffer_.data(), frame.size, mask, maskSize)) return;
+    (void)widenGreyPicture(*surface_);
 }
 
 void CMjv::update() {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the pictures that the image_* games load, into each game's folder.
+"""Draws the pictures that the image_* games load, into each game's folder, and the frame movies
+(".mjv": JPEG frames, with grey JPEG masks when asked) that the video_* games play.
 
 Run it again after changing a picture, then renew the games' golden pictures (README.md, Tests) and
 look at them. Needs Debian's python3-pil; only this script uses it, the tests never do.
@@ -8,8 +9,10 @@ The JPEG pictures are made of flat 16 x 16 blocks of colour, stored without chro
 flat block has a DC coefficient only, which every IDCT (plain or vectorised) turns into the same
 pixels, so their decoded colours do not depend on the machine that runs the tests.
 """
+import io
 import math
 import os
+import struct
 
 from PIL import Image
 
@@ -121,9 +124,8 @@ def grey_deep(width, height):
     return picture("I;16", width, height, lambda x, y: (20 + y * 215 // (height - 1)) * 256 + (x * 37) % 256)
 
 
-def grey_blocks():
-    """48 x 32 grey JPEG content: six flat 16 x 16 blocks of grey."""
-    levels = [20, 70, 120, 170, 220, 250]
+def grey_blocks(levels=(20, 70, 120, 170, 220, 250)):
+    """48 x 32 grey JPEG content: six flat 16 x 16 blocks of grey, row by row."""
     return picture("L", 48, 32, lambda x, y: levels[(y // 16) * 3 + x // 16])
 
 
@@ -152,6 +154,24 @@ def grey_alpha():
 def side_tile():
     """8 x 8: a green and white check, tiled into the side bars."""
     return picture("RGB", 8, 8, lambda x, y: (60, 160, 80) if (x < 4) == (y < 4) else (230, 230, 230))
+
+
+def jpeg_bytes(image):
+    out = io.BytesIO()
+    image.save(out, "JPEG", quality=95, subsampling=0, optimize=False)
+    return out.getvalue()
+
+
+def save_movie(game, name, rate, frames, masks=None):
+    """A frame movie: "MJV", a flags byte (bit 0: every frame has a mask), the frame rate, then per
+    frame its JPEG's size and bytes, and with masks the mask's size and bytes (little-endian)."""
+    data = bytearray(b"MJV" + bytes([1 if masks else 0]) + struct.pack("<I", rate))
+    for index, frame in enumerate(frames):
+        for image in [frame] + ([masks[index]] if masks else []):
+            encoded = jpeg_bytes(image)
+            data += struct.pack("<I", len(encoded)) + encoded
+    with open(os.path.join(HERE, game, name), "wb") as out:
+        out.write(data)
 
 
 def save(image, game, name):
@@ -219,6 +239,13 @@ if __name__ == "__main__":
     save(grey_blocks(), "image_grey", "blocks_grey.jpg")
     save(ring_mask(48, 32), "image_grey", "ring.png")
     save(diagonal_rule(160, 120), "image_grey", "rule.png")
+
+    save(background(), "video_grey", "bg.png")
+    grey_frames = [grey_blocks(), grey_blocks((250, 220, 170, 120, 70, 20))]
+    save_movie("video_grey", "grey.mjv", 2, grey_frames)
+    # Masks that show a frame whole, then cut its left and right thirds away.
+    save_movie("video_grey", "grey_masked.mjv", 2, grey_frames,
+               [grey_blocks((255, 128, 0, 255, 128, 0)), grey_blocks((0, 255, 0, 0, 255, 0))])
 
     save(background(), "slider_drag", "bg.png")
     save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")

@@ -120,6 +120,24 @@ TEST(CJpgTest, AlphaPlaneBecomesTheFourthByte) {
     EXPECT_TRUE(near(surface->getLine(0)[3], 0));
 }
 
+TEST(CJpgTest, GreyImageWithAPlaneIsGreyPixelsWithThePlaneAsAlpha) {
+    // As a grey picture file shown by a layer: B = G = R = the level; the plane is its alpha as it
+    // is a colour image's.
+    const Bytes grey = greyJpeg();
+    const Bytes plane = testing::encodeJpeg(kSize, kSize, 1, JCS_GRAYSCALE, Bytes(kSize * kSize, 90));
+    auto surface = std::make_shared<CSurface>();
+    ASSERT_FALSE(CJpg().decodeMemory(surface, grey.data(), grey.size(), plane.data(), plane.size()));
+    ASSERT_EQ(surface->getPixelBits(), PB::PIXEL_BITS_32);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const uint8_t* p = surface->getLine(y) + x * 4;
+            ASSERT_TRUE(near(p[0], kQuadrantGrey[quadrant(x, y)])) << x << "," << y;
+            ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+            ASSERT_TRUE(near(p[3], 90)) << x << "," << y;
+        }
+    }
+}
+
 TEST(CJpgTest, RefusedInputs) {
     const Bytes colour = colourJpeg();
     const Bytes grey = greyJpeg();
@@ -147,7 +165,7 @@ TEST(CJpgTest, RefusedInputs) {
         {"size beyond what the bytes can hold", bomb, {}},
         {"plane of another size", colour, widerPlane},
         {"plane in colour", colour, colour},
-        {"greyscale image with a plane", grey, grey},
+        {"greyscale image with a plane of another size", grey, widerPlane},
         {"plane that is not a JPEG", colour, Bytes{0xFF, 0xD8, 0xFF}},
     };
     for (const Case& c : cases) {

@@ -194,6 +194,8 @@ TEST_F(ModeSceneTest, ATaggedStreamWithoutTheModesLeavesTheValuesOfABoot) {
 
     ASSERT_FALSE(core->boot(true));
     loadModes(stream, false);
+    // The skips the boot kept running end with the load.
+    modes().finishScene();
     expectSameModes(modes().getSceneState(), CModeSceneState{});
 }
 

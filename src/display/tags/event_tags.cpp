@@ -83,15 +83,11 @@ std::shared_ptr<CLayerSet> findEventLayer(CStage* stage, const CScriptBlock& tag
 }
 
 // The function a layer calls for its event. A handler that has to wait its turn belongs to this
-// layer: once the layer is deleted, or another is made at its path, it no longer runs.
+// layer.
 std::function<void()> bindLayerEvent(CEventTags& events, CStage* stage,
                                      const std::shared_ptr<CLayerSet>& layer, int type, bool penetration,
                                      const CScriptBlock& block) {
-    std::function<bool()> stillMeant = [stage, weak = std::weak_ptr<CLayerSet>(layer),
-                                        id = block.getAttribute("id")] {
-        const std::shared_ptr<CLayerSet> own = weak.lock();
-        return own && stage->rootLayer->findLayer(id) == own;
-    };
+    std::function<bool()> stillMeant = stillOnStage(stage, layer, block.getAttribute("id"));
     return [&events, type, penetration, block, stillMeant] {
         events.onLayerEvent(type, penetration, block, stillMeant);
     };
@@ -129,6 +125,18 @@ std::vector<std::string> reachedImagePaths(CStage& stage, const std::string& id)
 }
 
 }  // namespace
+
+std::function<bool()> stillOnStage(CStage* stage, const std::shared_ptr<const void>& object,
+                                   const std::string& id) {
+    return [stage, weak = std::weak_ptr<const void>(object), id] {
+        if (!stage || weak.expired()) return false;
+        const CLayerTarget target = findLayerTarget(stage->rootLayer, id);
+        const std::shared_ptr<const void> found =
+            target.messageLayer ? stage->getMessageLayer(target.messageLayerName) : target.layer;
+        // Compared by owner: the same object, whichever of its bases it was handed in as.
+        return found && !found.owner_before(weak) && !weak.owner_before(found);
+    };
+}
 
 CEventTags::CEventTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 

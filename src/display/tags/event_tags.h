@@ -3,7 +3,9 @@
 // and manage a layer's handler with its enable flag in one tag ("lyevent"), and the gate every layer
 // event, sound end and tween end passes on its way to its handler.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,12 @@ struct CEventSceneState {
         fields.optional("soundEndHandlers", hasSoundEndHandlers, soundEndHandlers);
     }
 };
+
+// The rule for a handler that belongs to a layer and waits its turn: it still runs only while
+// `object` is what `id` finds on the stage (a layer of the tree, "!" the root, "~" and a name a
+// message layer). Once that is deleted, or another is made at its path, the handler is dropped.
+std::function<bool()> stillOnStage(CStage* stage, const std::shared_ptr<const void>& object,
+                                   const std::string& id);
 
 class CEventTags : public ITagModule, public ISceneOwner {
 public:

@@ -81,6 +81,11 @@ void CTweenTags::registerTags(CTagTable& table) {
     table.add("/tweenset", this, &CTweenTags::tagEndTweenset, kDataTag);
 }
 
+void CTweenTags::onBoot(bool) {
+    openTweenQueue_.reset();
+    tweenQueueLayers_.clear();
+}
+
 void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     CStage* display = stage_;
     const std::string& id = tag.getAttribute("id");
@@ -143,10 +148,11 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
                 layers->deleteLayers(copy, replay);
         });
     } else if (tag.hasAttribute("file") || tag.hasAttribute("label") || tag.hasAttribute("handler")) {
-        // The tag's handler runs as a layer click would, but never counts as the frame's click.
-        tween->setOnFinished([this, copy = tag] {
+        // The tag's handler runs as a layer click would, but never counts as the frame's click; one
+        // that waits its turn belongs to the target, as the target's own events do.
+        tween->setOnFinished([this, copy = tag, stillMeant = stillOnStage(display, object, id)] {
             if (CEventTags* events = context_.findModule<CEventTags>())
-                events->onLayerEvent(ILayer::EVENT_CLICK, true, copy, {});
+                events->onLayerEvent(ILayer::EVENT_CLICK, true, copy, stillMeant);
         });
     }
 

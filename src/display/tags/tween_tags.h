@@ -19,6 +19,9 @@ public:
     ~CTweenTags() override;
 
     void registerTags(CTagTable& table) override;
+    // A new game starts with no queue open: one left open by the last (a "tweenset" whose
+    // "/tweenset" never came) would swallow every tween of the new one.
+    void onBoot(bool reset) override;
 
     void tagLytween(CScriptBlock& tag, bool replay);
     void tagLytweendel(CScriptBlock& tag, bool replay);

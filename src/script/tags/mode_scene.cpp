@@ -50,8 +50,28 @@ void CModeSceneState::transfer(CSceneFields& fields) {
 
 void CModeTags::transferScene(CSceneFields& fields) { CModeSceneState::transfer(fields); }
 
+namespace {
+
+// A skip that runs as the load begins (the load's boot keeps it, as a reset does) stays on through
+// the commit, so that the end of the load switches it off like a saved one: its variable reads 0
+// and the loaded game's out handler runs.
+class CModeSceneStage : public CStagedScene<CModeSceneState> {
+public:
+    explicit CModeSceneStage(CModeSceneState& owner) : CStagedScene(owner), running_(owner) {}
+    void commit() override {
+        getStaged().commandSkip = getStaged().commandSkip || running_.commandSkip;
+        getStaged().controlSkip = getStaged().controlSkip || running_.controlSkip;
+        CStagedScene::commit();
+    }
+
+private:
+    const CModeSceneState& running_;
+};
+
+}  // namespace
+
 std::unique_ptr<ISceneStage> CModeTags::stageScene() {
-    return std::make_unique<CStagedScene<CModeSceneState>>(static_cast<CModeSceneState&>(*this));
+    return std::make_unique<CModeSceneStage>(static_cast<CModeSceneState&>(*this));
 }
 
 void CModeTags::finishScene() {
