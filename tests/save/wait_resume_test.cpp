@@ -160,7 +160,8 @@ protected:
             act(line->ime);
         } else if (auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get())) {
             act(field->field);
-        } else if (CDialog& dialog = core->findModule<CInputWindowTags>()->getDialog().dialog; dialog.isOpen()) {
+        } else if (CDialog& dialog = core->findModule<CInputWindowTags>()->getDialog().dialog;
+                   dialog.isOpen()) {
             act(dialog);
         } else {
             ADD_FAILURE() << "no text entry is open";
@@ -309,12 +310,12 @@ const WaitRow kWaitRows[] = {
     {"ExecRequest", "[exec command=hide]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
     // A text entry opens again, as its tag has it, and takes a new answer: what was typed before the
     // save was never confirmed. The dialog takes every click while it is open: no button saves.
-    {"ImeLine", "[ime varname=s.name default=d]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ENTRY,
-     0, " dxy"},
+    {"ImeLine", "[ime varname=s.name default=d]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ENTRY, 0,
+     " dxy"},
     {"TextField", "[ime type=field left=0 top=0 width=40 height=10 varname=s.name default=d]",
      CScriptStatus::STATUS_WAIT, true, GOES_ON::ENTRY, 0, " dxy"},
-    {"Dialog", "[dialog title=t message=d varname=s.answer textfield=s.name]",
-     CScriptStatus::STATUS_DIALOG, false, GOES_ON::ENTRY, 0, " dxy"},
+    {"Dialog", "[dialog title=t message=d varname=s.answer textfield=s.name]", CScriptStatus::STATUS_DIALOG,
+     false, GOES_ON::ENTRY, 0, " dxy"},
     {"HttpRequest", "[httpget url=\"http://127.0.0.1:9/\" varname_code=s.code]", CScriptStatus::STATUS_HTTP,
      false, GOES_ON::ITSELF},
     // A page's click wait under a screen the player opened.

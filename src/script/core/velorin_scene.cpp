@@ -47,7 +47,8 @@ void CVelorin::transferScene(CSceneFields& fields) {
     const auto blockAt = [this](const CCaret& caret) {
         const CScriptFile* script = caret.file.empty() ? nullptr : findScript(caret.file);
         const int32_t index = caret.getSavedBlockIndex();
-        if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size())) return CScriptBlock();
+        if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size()))
+            return CScriptBlock();
         return CScriptBlock(script->blocks[index]);
     };
     for (CCaret& frame : position.callStack) frame.positionBlock = blockAt(frame);
