@@ -35,6 +35,12 @@ void CIme::close() {
     textInput_ = false;
 }
 
+void CIme::withdraw() {
+    // The layer held only the line: it is cleared before every drawing of it.
+    if (isOpen() && layer_) layer_->clearTextNow();
+    close();
+}
+
 void CIme::redraw() {
     if (!isOpen()) return;
     if (onChange_) onChange_(getText());

@@ -48,6 +48,8 @@ public:
                            platform::LPARAM lParam, platform::LRESULT* result);
     virtual void redraw();
     virtual void close();
+    // Closes the line and takes it off its layer, for a line whose screen the game has left.
+    void withdraw();
 
     // What an input method that reports its state hands over: a committed result (appended), the
     // text being composed, and the candidate list with the selected entry (-1: none selected).

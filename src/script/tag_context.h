@@ -61,6 +61,20 @@ public:
     // True when skip is allowed and command skip, control skip or a debug skip is on.
     virtual bool isSkipping() const = 0;
 
+    // ---- waits that an end from outside the frame's checks finishes ----
+    // The current position waits in `status` (through setStatus) until endWait with the token
+    // returned; 0 when the status cannot change now (a load restores). `onGone` runs when the wait
+    // is gone before its end: its position went elsewhere (a jump, a load, a reset) and what was to
+    // end it must close without a trace. `entry`: the wait is a text entry, which a save puts back
+    // at its tag when the script as written opened it there.
+    virtual WaitToken beginWait(STATUS status, std::function<void()> onGone = {}, bool entry = false) = 0;
+    // Ends the wait of the token wherever its position is: the current one returns to its status
+    // before the wait; one a handler interrupted goes on when it is current again. False, and
+    // nothing changes, when that wait is gone.
+    virtual bool endWait(WaitToken token) = 0;
+    // Whether a position still waits on the token.
+    virtual bool holdsWait(WaitToken token) const = 0;
+
     // ---- scripts and moves of the position (each true on failure) ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
     [[nodiscard]] virtual bool loadScript(std::string& file) = 0;
@@ -127,12 +141,14 @@ public:
     // cannot be loaded.
     [[nodiscard]] virtual bool boot(bool reset) = 0;
     // The edited pages fade in over the shown ones as a transition of `ms`; its end (or a click)
-    // flips the stage and restores the status.
+    // flips the stage and ends the wait made by waitForTransition.
     virtual void startFadeTransition(uint32_t ms) = 0;
     // The tween of a transition whose mode the caller has set on the stage: `setter` receives the
     // values from `from` to `to` over `ms`, linearly; its end, or the frame update cutting the
-    // transition short, flips the stage and restores the status.
+    // transition short, flips the stage and ends the wait made by waitForTransition.
     virtual void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) = 0;
+    // The current position waits in `status` for the transition just started.
+    virtual void waitForTransition(STATUS status) = 0;
     // Runs a function at the start of the next frame, outside the callback that asks for it.
     virtual void defer(std::function<void()> call) = 0;
 
@@ -208,11 +224,11 @@ public:
 
     // ---- the windows that take text from the player ----
     // The dialog's answer (1 OK, 0 Cancel) and text into the variables the dialog tag named, and
-    // the status before it back.
-    virtual void onDialogClosed(int result, const std::string& text) = 0;
+    // the end of its wait; nothing when that wait is gone.
+    virtual void onDialogClosed(WaitToken wait, int result, const std::string& text) = 0;
     // A text field's text into a variable, and its end (released a frame later).
     virtual void onInputText(const std::string& variable, const std::string& text) = 0;
-    virtual void onInputClosed() = 0;
+    virtual void onInputClosed(WaitToken wait) = 0;
 
     // ---- the other tag modules ----
     virtual const std::vector<std::unique_ptr<ITagModule>>& getModules() const = 0;

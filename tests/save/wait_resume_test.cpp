@@ -1,7 +1,8 @@
 // Every wait the script can be saved in, saved as a player saves (the close's automatic save, and a
 // quick-save button where a button runs during the wait) and loaded as a player loads (the title's
 // Continue in a new start, and a menu's load in a running game): the loaded game goes on to the
-// tag after the wait and to its next page, with the screen the wait was leading to.
+// tag after the wait and to its next page, with the screen the wait was leading to; a text entry
+// opens again and goes on with the answer given after the load.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "engine/registry_tweens.h"
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
+#include "input/tags/input_window_tags.h"
+#include "input/tags/input_windows.h"
 #include "save/save_data.h"
 #include "script/core_fixture.h"
 #include "support/headless_window.h"
@@ -25,9 +28,9 @@
 namespace velorin::testing {
 namespace {
 
-// How a loaded wait goes on: by itself, by the click role, or by the game's button that moves the
-// script on.
-enum class GOES_ON { ITSELF, CLICK, BUTTON };
+// How a loaded wait goes on: by itself, by the click role, by the game's button that moves the
+// script on, or by the player's answer to the text entry the load opens anew.
+enum class GOES_ON { ITSELF, CLICK, BUTTON, ENTRY };
 
 struct WaitRow {
     const char* name;
@@ -41,6 +44,8 @@ struct WaitRow {
     GOES_ON goesOn;
     // Where the tweened marker stands once the wait is over.
     int markTop = 0;
+    // What the wait logs as the script goes on from it: a text entry's answer.
+    const char* answer = "";
 };
 
 void PrintTo(const WaitRow& row, std::ostream* out) { *out << row.wait; }
@@ -93,7 +98,10 @@ protected:
         dir.write("tfix_24.rft", utf8TestFace(24, ""));
         dir.write("tfix_8.rft", utf8TestFace(8, ""));
         writeRule();
-        *files = {{"main.iet", kTitle}, {"macro.iet", kMacros}, {"story.iet", story(GetParam().wait)}};
+        std::string wait = GetParam().wait;
+        // An entry's answer goes into the log.
+        if (GetParam().goesOn == GOES_ON::ENTRY) wait += "\n[var name=log data=\"$log + ' ' + s.name\"]";
+        *files = {{"main.iet", kTitle}, {"macro.iet", kMacros}, {"story.iet", story(wait)}};
     }
     void TearDown() override {
         endGame();
@@ -144,12 +152,50 @@ protected:
         return shot ? shot->getPixel(at) & 0xFFFFFFu : 0xDEAD;
     }
 
+    // The text entry open now: its text field, its line or its dialog.
+    template <class Act>
+    void toEntry(Act act) {
+        CInputWindows& windows = core->getInputWindows();
+        if (auto* line = dynamic_cast<CEngineImeLine*>(windows.imeLine.get())) {
+            act(line->ime);
+        } else if (auto* field = dynamic_cast<CEngineTextField*>(windows.textField.get())) {
+            act(field->field);
+        } else if (CDialog& dialog = core->findModule<CInputWindowTags>()->getDialog().dialog;
+                   dialog.isOpen()) {
+            act(dialog);
+        } else {
+            ADD_FAILURE() << "no text entry is open";
+        }
+    }
+    void typeIntoEntry(const std::string& text) {
+        toEntry([&text](auto& entry) {
+            for (unsigned char c : text) entry.onMessage(nullptr, platform::WM_CHAR, c, 0, nullptr);
+        });
+    }
+    // Enter, once the guards against the key that opened the entry are over.
+    void enterEntry() {
+        for (int i = 0; i < 70; ++i) frame();
+        toEntry([](auto& entry) {
+            entry.onMessage(nullptr, platform::WM_KEYDOWN, platform::VK_RETURN, 0, nullptr);
+            entry.onMessage(nullptr, platform::WM_CHAR, 13, 0, nullptr);
+        });
+        frame();
+    }
+    // The log as the script has it once it has gone on from the wait.
+    std::string logAfter(const char* rest) { return std::string("start") + GetParam().answer + rest; }
+
     // The load has run in the frame before: the script has gone on to the tag after the wait and
-    // waits on its page, with the screen the wait led to; a click turns the page.
+    // waits on its page, with the screen the wait led to; a click turns the page. A text entry is
+    // open again instead, and goes on with the answer given now.
     void expectGoesOn(const std::string& how) {
         const WaitRow& row = GetParam();
         SCOPED_TRACE(how);
-        if (row.goesOn != GOES_ON::ITSELF) {
+        if (row.goesOn == GOES_ON::ENTRY) {
+            EXPECT_EQ(log(), "start");
+            EXPECT_EQ(status(), row.status);
+            typeIntoEntry("xy");
+            enterEntry();
+        } else if (row.goesOn != GOES_ON::ITSELF) {
             EXPECT_EQ(log(), "start");
             EXPECT_EQ(status(), row.goesOn == GOES_ON::CLICK ? CScriptStatus::STATUS_CLICK_WAIT
                                                              : CScriptStatus::STATUS_STOP);
@@ -159,18 +205,18 @@ protected:
                 clickLayer(kGoOn);
             }
         }
-        EXPECT_EQ(log(), "start next");
+        EXPECT_EQ(log(), logAfter(" next"));
         // Nothing but the click ends the page: no transition, tween or wait of the save comes back
         // to end it.
         for (int i = 0; i < 40; ++i) frame();
         EXPECT_EQ(status(), CScriptStatus::STATUS_CLICK_WAIT);
-        EXPECT_EQ(log(), "start next");
+        EXPECT_EQ(log(), logAfter(" next"));
         // The marker where the script moved it before the wait, and where a tween took it.
         EXPECT_EQ(core->getStage().getTransitionMode(), 0);
         EXPECT_EQ(shownAt(CPoint(33, row.markTop + 3)), kMarkColour);
         EXPECT_EQ(shownAt(CPoint(3, row.markTop + 3)), kBackColour);
         clickRole();
-        EXPECT_EQ(log(), "start next page");
+        EXPECT_EQ(log(), logAfter(" next page"));
         EXPECT_EQ(status(), CScriptStatus::STATUS_STOP);
     }
 
@@ -203,6 +249,8 @@ TEST_P(WaitResumeTest, ASaveDuringTheWaitLoadsAndGoesOnToTheNextTagAndPage) {
     for (int i = 0; i < 20 && status() != row.status; ++i) frame();
     ASSERT_EQ(status(), row.status);
     ASSERT_EQ(log(), "start");
+    // A name half typed, never confirmed.
+    if (row.goesOn == GOES_ON::ENTRY) typeIntoEntry("half");
 
     // The window closes: what the close runs before the program ends.
     core->saveAutosave();
@@ -260,9 +308,14 @@ const WaitRow kWaitRows[] = {
     {"TextShown", "x[wait scenario=1]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
     {"Movie", "[video file=none.mpg]", CScriptStatus::STATUS_VIDEO, false, GOES_ON::ITSELF},
     {"ExecRequest", "[exec command=hide]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
-    {"TextInput", "[ime varname=s.name]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
-    {"Dialog", "[dialog title=t message=m varname=s.answer]", CScriptStatus::STATUS_DIALOG, false,
-     GOES_ON::ITSELF},
+    // A text entry opens again, as its tag has it, and takes a new answer: what was typed before the
+    // save was never confirmed. The dialog takes every click while it is open: no button saves.
+    {"ImeLine", "[ime varname=s.name default=d]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ENTRY, 0,
+     " dxy"},
+    {"TextField", "[ime type=field left=0 top=0 width=40 height=10 varname=s.name default=d]",
+     CScriptStatus::STATUS_WAIT, true, GOES_ON::ENTRY, 0, " dxy"},
+    {"Dialog", "[dialog title=t message=d varname=s.answer textfield=s.name]", CScriptStatus::STATUS_DIALOG,
+     false, GOES_ON::ENTRY, 0, " dxy"},
     {"HttpRequest", "[httpget url=\"http://127.0.0.1:9/\" varname_code=s.code]", CScriptStatus::STATUS_HTTP,
      false, GOES_ON::ITSELF},
     // A page's click wait under a screen the player opened.

@@ -427,11 +427,11 @@ TEST_F(CoreStatusTest, AHandlerThatCannotJumpSaysSoInOneLevelOneLine) {
 namespace {
 
 TEST_F(CoreStatusTest, TheDialogStoresItsResultAndTextCutToItsSizeInCharacters) {
-    core->setStatus(CVelorin::STATUS_DIALOG);
+    const WaitToken wait = core->beginWait(CVelorin::STATUS_DIALOG);
     core->getInputWindows().dialogResultVariable = "answer";
     core->getInputWindows().dialogTextVariable = "name";
     core->getInputWindows().dialogTextFieldSize = 5;
-    core->onDialogClosed(1, "あいうえおかき");
+    core->onDialogClosed(wait, 1, "あいうえおかき");
     EXPECT_EQ(core->getVariables().getInt("answer"), 1);
     EXPECT_EQ(core->getVariables().getString("name"), "あいうえお");
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
@@ -442,9 +442,9 @@ TEST_F(CoreStatusTest, ClosedTextInputIsReleasedByTheNextFrame) {
         void show(int, int, int, int, const std::string&) override {}
     };
     core->getInputWindows().textField = std::make_unique<Field>();
-    core->setStatus(CVelorin::STATUS_WAIT);
+    const WaitToken wait = core->beginWait(CVelorin::STATUS_WAIT);
     core->onInputText("typed", "abc");
-    core->onInputClosed();
+    core->onInputClosed(wait);
     EXPECT_EQ(core->getVariables().getString("typed"), "abc");
     EXPECT_EQ(status(), CVelorin::STATUS_RUN);
     EXPECT_NE(core->getInputWindows().textField, nullptr);

@@ -76,7 +76,7 @@ void CTransitionTags::tagTrans(CScriptBlock& tag, bool) {
         const std::string& input = tag.getAttribute("input");
         if (input == "0" || (input == "2" && !context_.isSkipping())) status = STATUS_WAIT;
     }
-    context_.setStatus(status);
+    context_.waitForTransition(status);
 }
 
 }  // namespace velorin

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/easing.h"
 #include "display/layer.h"
@@ -72,6 +73,18 @@ IntSetter tweenSetter(const std::string& param) {
 
 CTweenTags::CTweenTags(ITagContext& context, CStage* stage) : context_(context), stage_(stage) {}
 
+void CTweenTags::onFrame() {
+    // A sync tween that went without its end (its layer deleted or made anew, the tween dropped)
+    // ends its wait as its end would: the script goes on.
+    std::vector<WaitToken> stopped;
+    std::erase_if(syncWaits_, [&stopped](const CSyncWait& wait) {
+        if (!wait.endAction.expired()) return false;
+        stopped.push_back(wait.token);
+        return true;
+    });
+    for (WaitToken token : stopped) context_.endWait(token);
+}
+
 CTweenTags::~CTweenTags() = default;
 
 void CTweenTags::registerTags(CTagTable& table) {
@@ -84,6 +97,8 @@ void CTweenTags::registerTags(CTagTable& table) {
 void CTweenTags::onBoot(bool) {
     openTweenQueue_.reset();
     tweenQueueLayers_.clear();
+    // The positions that waited for the last game's sync tweens are gone with it.
+    syncWaits_.clear();
 }
 
 void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
@@ -137,11 +152,13 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     // A waiting tween inside an open queue would only start at "/tweenset", which the waiting script
     // never reaches: there the wait is not made.
     const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue_;
+    // A load that replays the tween has ended the wait it was started for.
+    std::shared_ptr<WaitToken> syncWait;
     if (sync) {
-        // A load that replays the tween has ended the wait it was started for; its end must not end
-        // whatever the script waits for by then.
-        if (!replay)
-            tween->setOnFinished([this] { context_.getCaret().setStatus(CScriptStatus::STATUS_RUN); });
+        if (!replay) {
+            syncWait = std::make_shared<WaitToken>(0);
+            tween->setOnFinished([this, syncWait] { context_.endWait(*syncWait); });
+        }
     } else if (deleting) {
         tween->setOnFinished([this, copy = tag, replay] {
             if (ILayerRemoval* layers = context_.findModule<ILayerRemoval>())
@@ -162,7 +179,10 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     } else {
         rememberTween(display, target, context_.getTweens().registerTween(std::move(tween)));
     }
-    if (sync && !replay) context_.setStatus(CScriptStatus::STATUS_WAIT);
+    if (syncWait) {
+        *syncWait = context_.beginWait(STATUS_WAIT);
+        syncWaits_.push_back({*syncWait, syncWait});
+    }
 
     if (replay) return;
     CLayerTagRecords* records = findLayerRecords(context_);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "script/tag_context.h"
 
@@ -22,6 +23,7 @@ public:
     // A new game starts with no queue open: one left open by the last (a "tweenset" whose
     // "/tweenset" never came) would swallow every tween of the new one.
     void onBoot(bool reset) override;
+    void onFrame() override;
 
     void tagLytween(CScriptBlock& tag, bool replay);
     void tagLytweendel(CScriptBlock& tag, bool replay);
@@ -34,6 +36,13 @@ private:
     // The queue that "lytween" tags join between "tweenset" and "/tweenset", and their "id"s.
     std::unique_ptr<CTweenQueue> openTweenQueue_;
     std::set<std::string> tweenQueueLayers_;
+    // The waits of sync tweens, each beside what its tween's end action holds: once that is gone
+    // the tween has gone, ended or not.
+    struct CSyncWait {
+        WaitToken token;
+        std::weak_ptr<const void> endAction;
+    };
+    std::vector<CSyncWait> syncWaits_;
 };
 
 }  // namespace velorin

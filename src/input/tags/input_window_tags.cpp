@@ -83,16 +83,22 @@ void CInputWindowTags::tagDialog(CScriptBlock& tag, bool) {
     CDialog& dialog = getDialog().dialog;
     dialog.setCharset(context_.getCharset());
     CMainWindow* window = context_.getWindow();
-    const bool failed =
-        dialog.open(window ? window->getHandle() : nullptr, tag.getAttribute("title"),
-                    tag.getAttribute("message"), withCancel, withTextField,
-                    [this](int result, const std::string& text) { context_.onDialogClosed(result, text); });
+    const WaitToken wait = context_.beginWait(
+        STATUS_DIALOG,
+        [this] {
+            getDialog().dialog.destroy();
+            repaint();
+        },
+        true);
+    const bool failed = dialog.open(
+        window ? window->getHandle() : nullptr, tag.getAttribute("title"), tag.getAttribute("message"),
+        withCancel, withTextField,
+        [this, wait](int result, const std::string& text) { context_.onDialogClosed(wait, result, text); });
     // Only the painter knows how tall the title is; the dialog moves down to keep it all in sight.
     if (CInputWindowPainter* shown = painter(); shown && !failed)
         dialog.makeRoomAbove(shown->getCaptionRoom(dialog));
-    context_.setStatus(STATUS_DIALOG);
     // Nothing would ever end the wait: the dialog ends as cancelled.
-    if (failed) context_.onDialogClosed(0, "");
+    if (failed) context_.onDialogClosed(wait, 0, "");
 }
 
 void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
@@ -111,12 +117,20 @@ void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
                      attributeToInt(tag.getAttribute("width")), attributeToInt(tag.getAttribute("height")));
     windows.textFieldRect = rect;
     auto field = std::make_unique<CEngineTextField>(context_.getCharset());
+    CEngineTextField& shown = *field;
+    const WaitToken wait = context_.beginWait(
+        STATUS_WAIT,
+        [this, made = &shown] {
+            if (windows_.textField.get() != made) return;
+            windows_.textField.reset();
+            repaint();
+        },
+        true);
     const std::string variable = tag.getAttribute("varname");
     field->field.setOnChange([this, variable](const std::string& text) {
         if (!variable.empty()) context_.onInputText(variable, text);
     });
-    field->field.setOnEnter([this] { context_.onInputClosed(); });
-    CEngineTextField& shown = *field;
+    field->field.setOnEnter([this, wait] { context_.onInputClosed(wait); });
     windows.textField = std::move(field);
     const IStage& stage = context_.getStage();
     const float scale = stage.getScreenScale();
@@ -126,7 +140,6 @@ void CInputWindowTags::tagIme(CScriptBlock& tag, bool) {
                static_cast<int>(static_cast<float>(rect.getTop()) * scale + offsetY),
                static_cast<int>(static_cast<float>(rect.getWidth()) * scale),
                static_cast<int>(static_cast<float>(rect.getHeight()) * scale), tag.getAttribute("default"));
-    context_.setStatus(STATUS_WAIT);
 }
 
 void CInputWindowTags::openImeLine(const CScriptBlock& tag) {
@@ -139,13 +152,25 @@ void CInputWindowTags::openImeLine(const CScriptBlock& tag) {
     // The previous line goes first, so that its end of the system's text input comes before the
     // new line's start.
     windows_.imeLine = std::move(line);
+    const WaitToken wait = context_.beginWait(
+        STATUS_WAIT,
+        [this, made = windows_.imeLine.get()] {
+            if (windows_.imeLine.get() != made) return;
+            static_cast<CEngineImeLine*>(windows_.imeLine.get())->ime.withdraw();
+            windows_.imeLine.reset();
+        },
+        true);
     const std::string variable = tag.getAttribute("varname");
     (void)ime.open(std::move(layer), tag.getAttribute("default"));
     ime.setOnChange([this, variable](const std::string& text) {
         if (!variable.empty()) context_.onInputText(variable, text);
     });
-    ime.setOnEnter([this] { context_.onInputClosed(); });
-    context_.setStatus(STATUS_WAIT);
+    ime.setOnEnter([this, wait] { context_.onInputClosed(wait); });
+}
+
+void CInputWindowTags::repaint() {
+    // What the game left goes before the next picture, not a frame later.
+    if (painter_) onFrame();
 }
 
 }  // namespace velorin

@@ -37,6 +37,8 @@ private:
     void openImeLine(const CScriptBlock& tag);
     // The pictures of the dialog and the text field, made on first use; null without a stage.
     CInputWindowPainter* painter();
+    // The pictures as the windows stand now.
+    void repaint();
 
     ITagContext& context_;
     CStage* stage_;

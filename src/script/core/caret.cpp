@@ -32,7 +32,8 @@ CScriptStatus::ON_LOAD CScriptStatus::onLoad(STATUS status) {
             return ON_LOAD::ENDS;
         // A save writes this status only for a wait without a wait flag (a flagged one comes back
         // running already): a transition that takes no click, a tween with "sync" (the load puts it
-        // at its end), the wait of an "exec" request or of a transition of type 0, a text input.
+        // at its end), the wait of an "exec" request or of a transition of type 0, a text input that
+        // no tag of the script opened (a text entry of the script is saved running at its tag).
         // None of them is saved.
         case STATUS_WAIT:
             return ON_LOAD::ENDS;
@@ -69,16 +70,20 @@ void CCaret::transfer(CFieldTransfer& fields) {
             savedStatus = previousStatus;
         }
         if (waiting) savedPrevious = status;
+        // The entry opens again at the load, as its tag has it; the half-typed text is not kept.
+        if (entryBlock >= 0) savedStatus = STATUS_RUN;
     }
+    int32_t savedIndex = saving ? getSavedBlockIndex() : blockIndex;
     fields.field(savedStatus, kTagStatus);
     fields.field(savedPrevious, kTagPreviousStatus);
     fields.field(file, kTagFile);
-    fields.field(blockIndex, kTagBlockIndex);
+    fields.field(savedIndex, kTagBlockIndex);
     if (!saving && !fields.getSerializer().isRaw()) fields.field(waitDeadline, kTagOldDeadline);
     fields.field(queuedTags, kTagQueuedTags);
     fields.field(positionBlock, kTagPositionBlock);
     fields.field(handlerFrame, kTagHandlerFrame);
     if (saving) return;
+    blockIndex = savedIndex;
     status = savedStatus;
     previousStatus = savedPrevious;
     // Whatever build wrote the file: a wait that nothing in it would end has ended here.

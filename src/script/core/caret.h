@@ -10,6 +10,11 @@
 
 namespace velorin {
 
+// Names a wait that an end from outside the frame's own checks finishes (a tween's end, an input
+// window's close, a transition's end): the position holds it while it waits and the end presents it,
+// so that an end reaches the wait it was made for and no other. Never reused; 0 names none.
+using WaitToken = uint64_t;
+
 // The script status kept in the current caret. 10 to 12 are set by nothing in the engine.
 struct CScriptStatus {
     enum STATUS : int32_t {
@@ -54,13 +59,27 @@ public:
     CCaret(std::string file, int32_t blockIndex) : file(std::move(file)), blockIndex(blockIndex) {}
 
     STATUS getStatus() const { return status; }
-    // The status becomes the previous status, then `s` the status (also when both are equal).
+    // The status becomes the previous status, then `s` the status (also when both are equal). The
+    // wait held so far is left with its status.
     void setStatus(STATUS s) {
         previousStatus = status;
         status = s;
+        forgetWait();
     }
     // The previous status comes back; the previous status stays as it was.
-    void restoreStatus() { status = previousStatus; }
+    void restoreStatus() {
+        status = previousStatus;
+        forgetWait();
+    }
+    // The wait is gone without its end (the routine above this position was left for elsewhere):
+    // should the position ever run again, a text entry opens anew and any other wait is over.
+    void abandonWait() {
+        if (wait == 0) return;
+        if (entryBlock >= 0) blockIndex = entryBlock;
+        restoreStatus();
+    }
+    // Where a save puts the position: at the tag of the text entry it waits in, else where it stands.
+    int32_t getSavedBlockIndex() const { return entryBlock >= 0 ? entryBlock : blockIndex; }
     // True when any of the five wait flags is set.
     bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
     // No deadline and no wait flag.
@@ -83,6 +102,12 @@ public:
     CScriptBlock positionBlock;
     STATUS status = STATUS_RUN;
     STATUS previousStatus = STATUS_RUN;
+    // The wait that an outside end finishes; 0: none. Not saved.
+    WaitToken wait = 0;
+    // For a text entry opened by a tag of the script as written: that tag's block, where a save puts
+    // the position, running, so that the load opens the entry anew (what was typed was never
+    // confirmed). -1: none.
+    int32_t entryBlock = -1;
     // The caret a handler block with only "handler" runs in: its return leaves right-click mode
     // and its depth alone.
     bool handlerFrame = false;
@@ -108,9 +133,16 @@ public:
     };
     CRoutine routine;
 
+private:
+    void forgetWait() {
+        wait = 0;
+        entryBlock = -1;
+    }
+
 protected:
     // A caret saved while it waits comes back running (the interrupted status as its previous
-    // one); a modal status comes back as the status below it. The wait flags, the deadline and
+    // one); a modal status comes back as the status below it; a text entry comes back running at
+    // its tag. The wait flags, the deadline and
     // the media layer are not saved. A load ends the wait of a status that onLoad says ends, in
     // whatever file it was written: the caret comes back running, that status as its previous one.
     void transfer(CFieldTransfer& fields) override;

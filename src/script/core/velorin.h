@@ -120,6 +120,9 @@ public:
     // ---- status machine ----
     void setStatus(STATUS status) override;
     void restoreStatus() override;
+    WaitToken beginWait(STATUS status, std::function<void()> onGone = {}, bool entry = false) override;
+    bool endWait(WaitToken token) override;
+    bool holdsWait(WaitToken token) const override { return findWait(token) != nullptr; }
 
     // ---- scripts, positions and the call stack ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
@@ -154,10 +157,10 @@ public:
     // transition has ended, so the tween's completion and a click may both call it.
     void finishTransition();
     // The dialog's end: 1 for OK, 0 for Cancel, and the entered text.
-    void onDialogClosed(int result, const std::string& text) override;
+    void onDialogClosed(WaitToken wait, int result, const std::string& text) override;
     // The text entered in the text field or the IME line, and their end.
     void onInputText(const std::string& variable, const std::string& text) override;
-    void onInputClosed() override;
+    void onInputClosed(WaitToken wait) override;
 
     // One draw from the random generator: 0 to 65535.
     int random() override;
@@ -181,6 +184,7 @@ public:
     std::vector<std::string>& getMacroFiles() override { return position.macroFiles; }
     void startFadeTransition(uint32_t ms) override;
     void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) override;
+    void waitForTransition(STATUS status) override { transitionWait = beginWait(status); }
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }
@@ -284,14 +288,19 @@ private:
     void logUnknownHandler(const CScriptBlock& tag, const CHandlerOrigin& origin);
     // A jump from line `line` of `from`, inside `routine`, has just moved the caret: one level-2
     // line, once for each place, when it leaves open the right-click routine or the call of a macro
-    // or handler, which each use then leaves one level deeper.
-    void noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine);
+    // or handler, which each use then leaves one level deeper. True when it leaves one open.
+    bool noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine);
     // The gate for a tag about to run: its name and every code value when it is no block of a
     // script as written, else the values its script computed (`computed`).
     bool refusesComputedTag(const CScriptBlock& tag, bool asWritten,
                             const std::vector<std::string>& computed);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
+
+    // The position that waits on the token, current or on the call stack; null when none does.
+    const CCaret* findWait(WaitToken token) const;
+    // What was to end a wait that no position holds any more closes: its position went elsewhere.
+    void closeGoneWaits();
 
     // The status loop of the frame update.
     void runStatusLoop();
@@ -392,6 +401,16 @@ private:
     int32_t debugSkipTarget = 0;
     CEngineLog engineLog;
     int transitionTweenId = 0;
+    // The wait the running transition ends.
+    WaitToken transitionWait = 0;
+    // The last wait token handed out.
+    WaitToken lastWaitToken = 0;
+    // The waits whose ender must close when they are gone, by token.
+    std::map<WaitToken, std::function<void()>> goneWaitClosers;
+    // The block of a script that runs now as written, and its index; null and -1 while none does
+    // (a queued tag, a handler's, Lua's, a replay).
+    const CScriptFile* writtenScriptRunning = nullptr;
+    int32_t writtenBlockRunning = -1;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
     std::array<std::string, LUA_EVENT_COUNT> luaHandlersBeforeLoad;
     // Every function the game's code bound to each event in this run.

@@ -77,6 +77,8 @@ bool CVelorin::boot(bool reset) {
     position.queuedHandlers.clear();
     position.handlerRunning = false;
     position.handlerUnstarted = false;
+    // Every wait of the last game is gone with it: what was to end one closes unseen.
+    closeGoneWaits();
 
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;
@@ -87,6 +89,7 @@ bool CVelorin::boot(bool reset) {
 
     tweens->finishTween(transitionTweenId);
     transitionTweenId = 0;
+    transitionWait = 0;
 
     ports.sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
     // A boot while the avoid screen shows (a load from its handler) must not let the new sounds be heard.

@@ -29,13 +29,19 @@ bool CVelorin::jump(std::string file, const std::string& label) {
     const int line = runningLine();
     CCaret::CRoutine routine = position.caret.routine;
     if (moveTo(std::move(file), label)) return true;
-    noteCallLeftOpen(from, line, routine);
+    // The waits of the positions under a routine left open are gone with the screen they were on:
+    // the handler that interrupted them went elsewhere.
+    if (noteCallLeftOpen(from, line, routine)) {
+        for (CCaret& frame : position.callStack) frame.abandonWait();
+    }
+    // The position that jumped has left its own wait (a handler's label= from a wait) too.
+    closeGoneWaits();
     // The routine goes on inside the same call; once out of the call's script, its jumps say no more.
     if (position.caret.file == routine.script) position.caret.routine = std::move(routine);
     return false;
 }
 
-void CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine) {
+bool CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret::CRoutine& routine) {
     const std::string& to = position.caret.file;
     std::string what;
     // The right-click routine stays as deep as it was: the next right button runs its "leave".
@@ -49,7 +55,7 @@ void CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret:
         howToEnd =
             "end the routine with its [return], or go to the title with [reset], which starts the game over";
     } else if (routine.kind == CCaret::CRoutine::KIND_NONE || routine.script != from || to == from) {
-        return;
+        return false;
     } else if (routine.kind == CCaret::CRoutine::KIND_HANDLER_CALL) {
         what = "the handler's call of " + (routine.name.empty() ? routine.script : "*" + routine.name);
         howToEnd = "end it with [return] first, or let the link or button jump there itself, without call=1";
@@ -63,9 +69,10 @@ void CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret:
         what = "the call of the macro [" + routine.name + "]";
         howToEnd = "end the macro with [return] first and jump from the script that called it";
     }
-    if (!notedCallsLeftOpen.emplace(from, line).second) return;
+    if (!notedCallsLeftOpen.emplace(from, line).second) return true;
     log(LOG_LEVEL_WARNING, "%s(%d): the jump to %s leaves %s open%s: %s", from.c_str(), line, to.c_str(),
         what.c_str(), deeper, howToEnd);
+    return true;
 }
 
 bool CVelorin::moveTo(std::string file, const std::string& label) {

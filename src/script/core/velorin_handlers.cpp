@@ -1,6 +1,7 @@
 // CVelorin: handler runs and the handlers of events, the click-wait glyph, and the ends of the
 // text-taking windows and of a transition.
 #include <algorithm>
+#include <utility>
 
 #include "foundation/text.h"
 #include "script/core/velorin.h"
@@ -140,7 +141,9 @@ void CVelorin::showClickGlyph() {
 
 void CVelorin::hideClickGlyph() { ports.messages->hideClickGlyph(); }
 
-void CVelorin::onDialogClosed(int result, const std::string& text) {
+void CVelorin::onDialogClosed(WaitToken wait, int result, const std::string& text) {
+    // The answer belongs to a screen the game has left.
+    if (!holdsWait(wait)) return;
     if (!ports.inputWindows->dialogResultVariable.empty())
         variables->setInt(ports.inputWindows->dialogResultVariable, result);
     if (!ports.inputWindows->dialogTextVariable.empty()) {
@@ -149,18 +152,18 @@ void CVelorin::onDialogClosed(int result, const std::string& text) {
                                  ? substringByChars(text, 0, ports.inputWindows->dialogTextFieldSize, charset)
                                  : text);
     }
-    restoreStatus();
+    endWait(wait);
 }
 
 void CVelorin::onInputText(const std::string& variable, const std::string& text) {
     variables->setString(variable, text);
 }
 
-void CVelorin::onInputClosed() {
+void CVelorin::onInputClosed(WaitToken wait) {
     // The windows are released by the next frame, not inside their own callback.
     deferredCalls.push_back([this] { ports.inputWindows->textField.reset(); });
     deferredCalls.push_back([this] { ports.inputWindows->imeLine.reset(); });
-    restoreStatus();
+    endWait(wait);
 }
 
 void CVelorin::startFadeTransition(uint32_t ms) {
@@ -182,7 +185,7 @@ void CVelorin::startTransition(std::function<void(int)> setter, int from, int to
 void CVelorin::finishTransition() {
     if (stage->getTransitionMode() == 0) return;
     stage->flip();
-    restoreStatus();
+    endWait(std::exchange(transitionWait, 0));
 }
 
 }  // namespace velorin

@@ -46,10 +46,10 @@ void CVelorin::transferScene(CSceneFields& fields) {
     // exists), by which a load finds it again in a changed script.
     const auto blockAt = [this](const CCaret& caret) {
         const CScriptFile* script = caret.file.empty() ? nullptr : findScript(caret.file);
-        if (!script || caret.blockIndex < 0 ||
-            caret.blockIndex >= static_cast<int32_t>(script->blocks.size()))
+        const int32_t index = caret.getSavedBlockIndex();
+        if (!script || index < 0 || index >= static_cast<int32_t>(script->blocks.size()))
             return CScriptBlock();
-        return CScriptBlock(script->blocks[caret.blockIndex]);
+        return CScriptBlock(script->blocks[index]);
     };
     for (CCaret& frame : position.callStack) frame.positionBlock = blockAt(frame);
     position.caretBlock = blockAt(position.caret);

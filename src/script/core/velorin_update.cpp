@@ -1,5 +1,6 @@
 // CVelorin: the frame update with its status loop, and the window events the main window passes on.
 #include <cstdio>
+#include <utility>
 
 #include "app/main_window.h"
 #include "input/key_config.h"
@@ -48,8 +49,10 @@ void CVelorin::update(uint32_t time) {
     callLuaEvent(LUA_ON_ENTER_FRAME, "onEnterFrame");
     ports.sounds->syncVolumes();
 
-    if (ports.modes->handleModeKeys()) return;
-    runStatusLoop();
+    if (!ports.modes->handleModeKeys()) runStatusLoop();
+    // Whatever else took a waiting position away (Lua setting the status) leaves nothing of what
+    // was to end its wait on the next frame.
+    closeGoneWaits();
 }
 
 void CVelorin::runStatusLoop() {
@@ -138,7 +141,9 @@ bool CVelorin::runOnePass(bool& done) {
     if (!position.caret.queuedTags.empty()) {
         CScriptBlock tag = std::move(position.caret.queuedTags.front());
         position.caret.queuedTags.pop_front();
+        const int32_t outer = std::exchange(writtenBlockRunning, -1);
         execTag(std::move(tag), false);
+        writtenBlockRunning = outer;
     } else {
         const CScriptFile* script = position.caret.file.empty() ? nullptr : findScript(position.caret.file);
         const int32_t index = position.caret.blockIndex;
@@ -171,7 +176,11 @@ bool CVelorin::runOnePass(bool& done) {
         }
         CScriptBlock block = script->blocks[index];
         ++position.caret.blockIndex;
+        const int32_t outer = std::exchange(writtenBlockRunning, index);
+        const CScriptFile* outerScript = std::exchange(writtenScriptRunning, script);
         runTag(std::move(block), false, true);
+        writtenBlockRunning = outer;
+        writtenScriptRunning = outerScript;
     }
     const STATUS status = position.caret.getStatus();
     if (status == STATUS_END) return false;

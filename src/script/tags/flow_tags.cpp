@@ -196,7 +196,7 @@ void CFlowTags::tagReset(CScriptBlock& tag, bool) {
     }
     context_.getVariables().eraseNonPersistent();
     context_.startFadeTransition(kResetFadeMs);
-    context_.setStatus(STATUS_TRANSITION);
+    context_.waitForTransition(STATUS_TRANSITION);
 }
 
 }  // namespace velorin
