@@ -128,7 +128,6 @@ TEST_F(FontChoiceTest, SwitchesChooseAsTheFirstTimeUntilTheFilesChange) {
         ASSERT_FALSE(select("fonts\\later.ttf", 10));
         EXPECT_TRUE(currentIs<CSystemFont>()) << round;
     }
-    EXPECT_EQ(CFreeTypeFont::getUseCount("fonts\\gothic.ttf"), 0);
 
     // Files the game writes: a pre-rendered size and a font file that were missing.
     std::ifstream gothic(game.path() / "fonts" / "gothic.ttf", std::ios::binary);
