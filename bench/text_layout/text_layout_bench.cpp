@@ -39,6 +39,7 @@
 #include "display/tween_registry.h"
 #include "font_game.h"
 #include "foundation/file_factory.h"
+#include "graphics/image_loaders.h"
 #include "graphics/software/gdi_renderer.h"
 #include "setup_check.h"
 #include "text/font_renderer.h"
@@ -290,6 +291,109 @@ void BM_FadeInPageFrame(benchmark::State& state) {
     state.counters["ms_per_frame"] = spent.count() / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_FadeInPageFrame)->Unit(benchmark::kMillisecond);
+
+// One page of 30 ruby groups and 10 size changes, each group followed by a few plain characters,
+// against the same characters printed plain at one size: what switching between a page's sizes
+// costs beside drawing its characters. Warm glyph cache; the page is printed anew each round.
+constexpr int kRubyGroups = 30;
+constexpr int kPlainAfterGroup = 6;
+constexpr int kChangedSize = 26;
+constexpr int kRubyPageWidth = 800;
+constexpr int kRubyPageHeight = 600;
+
+// A part of the ruby page: a ruby group (base and reading), the plain characters after it, and the
+// base size it is printed at.
+struct RubyPart {
+    std::string base;
+    std::string ruby;
+    std::string plain;
+    uint8_t size = kFontSize;
+};
+
+// The first characters of a UTF-8 text.
+std::string firstChars(const std::string& utf8, int count) {
+    int seen = 0;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && seen++ == count)
+            return utf8.substr(0, at);
+    }
+    return utf8;
+}
+
+const std::vector<RubyPart>& rubyPage() {
+    static const std::vector<RubyPart> page = [] {
+        std::vector<RubyPart> parts;
+        const std::vector<Segment>& segments = prose().segments;
+        uint8_t size = kFontSize;
+        for (size_t i = 0; i < segments.size() && int(parts.size()) < kRubyGroups; ++i) {
+            if (segments[i].ruby.empty()) continue;
+            RubyPart part{segments[i].base, segments[i].ruby, "", size};
+            if (i + 1 < segments.size() && segments[i + 1].ruby.empty() && segments[i + 1].base != "\n")
+                part.plain = firstChars(segments[i + 1].base, kPlainAfterGroup);
+            // A size change before every third group: ten in all, half of them back.
+            if (parts.size() % 3 == 0) size = size == kFontSize ? kChangedSize : kFontSize;
+            part.size = size;
+            parts.push_back(part);
+        }
+        return parts;
+    }();
+    return page;
+}
+
+// The layer of the ruby page: the face a font file of the game (0) or an installed font (1), with the
+// message layer's whole list of font kinds, tried as a game's are.
+std::shared_ptr<CTextLayer> makeRubyPageLayer(const std::shared_ptr<IGraphicsRenderer>& renderer,
+                                              bool system) {
+    auto files = std::make_shared<CVelorinPackFileFactory>();
+    auto fonts = std::make_shared<CFontRenderer>(
+        makeMessageLayerFonts(files, std::make_shared<CImageLoaders>(files)), renderer);
+    auto layer = std::make_shared<CTextLayer>(fonts, renderer);
+    layer->setEncoding(CTextLayer::ENCODING_UTF8);
+    CTextLayer::CProperty& style = layer->getProperty();
+    style.face = style.rubyface = system ? kPangoFamily : bench::CFontGame::kFace;
+    style.rubysize = kRubySize;
+    style.width = kRubyPageWidth;
+    style.height = kRubyPageHeight;
+    return layer;
+}
+
+// Prints the page with its ruby and sizes, or (plain) every character of it at the base size; false
+// when the page overflowed.
+bool printRubyPage(CTextLayer& layer, bool plain) {
+    layer.clearTextNow();
+    bool fits = true;
+    for (const RubyPart& part : rubyPage()) {
+        layer.getProperty().size = plain ? kFontSize : part.size;
+        if (plain) {
+            fits = layer.printText((part.base + part.ruby + part.plain).c_str(), nullptr) >= 0 && fits;
+        } else {
+            fits = layer.putText(part.base, part.ruby) >= 0 && fits;
+            fits = layer.printText(part.plain.c_str(), nullptr) >= 0 && fits;
+        }
+    }
+    return fits;
+}
+
+void rubyPageBenchmark(benchmark::State& state, bool plain) {
+    if (fontOrProseMissing(state)) return;
+    auto renderer = makeRenderer();
+    if (bench::setUpFails(state, renderer != nullptr, "no 640 x 480 software renderer")) return;
+    auto layer = makeRubyPageLayer(renderer, state.range(0) == 1);
+    if (bench::countDiffers(state, "ruby groups", int64_t(rubyPage().size()), kRubyGroups)) return;
+    size_t chars = 0;
+    for (const RubyPart& part : rubyPage()) chars += countChars(part.base + part.ruby + part.plain);
+    if (bench::setUpFails(state, printRubyPage(*layer, plain), "the page overflowed")) return;
+    // Every character drew with a width: the face opened.
+    if (bench::setUpFails(state, layer->getNextCharIndex() > 0, "nothing was printed")) return;
+    for (auto _ : state) benchmark::DoNotOptimize(printRubyPage(*layer, plain));
+    state.counters["chars"] = double(chars);
+}
+
+void BM_RubyPage(benchmark::State& state) { rubyPageBenchmark(state, false); }
+void BM_RubyPagePlain(benchmark::State& state) { rubyPageBenchmark(state, true); }
+// 0: the face is a font file of the game; 1: an installed font.
+BENCHMARK(BM_RubyPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RubyPagePlain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velorin

@@ -48,21 +48,16 @@ void CFreeTypeFont::release() {
     faceName.clear();
 }
 
-std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::string& face) {
-    // A face is a name a script gives, and so a save: it reads only what the guard lets it. The
-    // refusal is said once per face; the face then falls back as a missing one does.
-    const char* why = nullptr;
+CFreeTypeFont::CFaceFile CFreeTypeFont::lookUp(const std::string& face) {
+    // A face is a name a script gives, and so a save: it reads only what the guard lets it.
+    CFaceFile result;
     const std::optional<platform::CGuardedPath> path =
-        CFileGuard::readPath(CFileRoots::fromSettings(), face, &why);
+        CFileGuard::readPath(CFileRoots::fromSettings(), face, &result.why);
     if (!path) {
-        if (face != refusedFace) complaint = std::string("not read: ") + why;
-        refusedFace = face;
-        return nullptr;
+        result.found = CFaceFile::EFound::REFUSED;
+        return result;
     }
-    if (file->open(*path)) {
-        if (namesFontFile(face, encoding)) complaint = "file not found";
-        return nullptr;
-    }
+    if (file->open(*path)) return result;
     const long length = file->getSize();
     std::vector<uint8_t> bytes(length > 0 && length <= kMaxFileBytes ? static_cast<size_t>(length) : 0);
     const bool complete = !bytes.empty() && file->read(bytes.data(), bytes.size()) == bytes.size();
@@ -70,10 +65,38 @@ std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::stri
     std::unique_ptr<platform::FontFace> loaded =
         complete ? platform::FontFace::load(std::move(bytes), 0) : nullptr;
     if (!loaded) {
-        complaint = "the file is not a font that can be read";
-        return nullptr;
+        result.found = CFaceFile::EFound::NOT_A_FONT;
+        return result;
     }
-    return std::make_shared<COneFont>(std::move(loaded));
+    result.found = CFaceFile::EFound::FACE;
+    result.face = std::make_shared<COneFont>(std::move(loaded));
+    return result;
+}
+
+std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::loadFace(const std::string& face) {
+    CFaceFile found;
+    if (const CFaceFile* known = files.find(face)) {
+        found = *known;
+    } else {
+        found = lookUp(face);
+        files.remember(face, found);
+    }
+    switch (found.found) {
+        case CFaceFile::EFound::FACE:
+            return found.face;
+        case CFaceFile::EFound::REFUSED:
+            // Said once per face; the face then falls back as a missing one does.
+            if (face != refusedFace) complaint = std::string("not read: ") + found.why;
+            refusedFace = face;
+            return nullptr;
+        case CFaceFile::EFound::MISSING:
+            if (namesFontFile(face, encoding)) complaint = "file not found";
+            return nullptr;
+        case CFaceFile::EFound::NOT_A_FONT:
+            complaint = "the file is not a font that can be read";
+            return nullptr;
+    }
+    return nullptr;
 }
 
 bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool bold, bool italic, bool mono) {
@@ -89,6 +112,8 @@ bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool b
         } else {
             shared = loadFace(face);
             if (!shared) return true;
+            // A face kept from an earlier use comes back with this font as its only user.
+            shared->useCount = 1;
             faces().emplace(face, shared);
         }
         release();

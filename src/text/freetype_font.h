@@ -10,6 +10,7 @@
 #include "foundation/file_factory.h"
 #include "platform/fonts/font_face.h"
 #include "text/font.h"
+#include "text/font_file_memo.h"
 
 namespace velorin {
 
@@ -47,10 +48,22 @@ public:
     static constexpr long kMaxFileBytes = 256L << 20;
 
 private:
+    // What looking for a face's file found: the face, or why there is none.
+    struct CFaceFile {
+        enum class EFound { FACE, REFUSED, MISSING, NOT_A_FONT };
+        EFound found = EFound::MISSING;
+        std::shared_ptr<COneFont> face;
+        // The file guard's reason for a refusal.
+        const char* why = nullptr;
+    };
+
     // Gives up this font's share of its face.
     void release();
-    // Reads the file and makes its face. Null when the file is missing or no font.
+    // The face of a name that no font holds: its file read and its face made, or, while nothing can
+    // have changed that, what the last look-up found. Null when the file is missing or no font, with
+    // the complaint set.
     std::shared_ptr<COneFont> loadFace(const std::string& face);
+    CFaceFile lookUp(const std::string& face);
 
     std::shared_ptr<CFile> file;
     std::string faceName;
@@ -58,6 +71,8 @@ private:
     int32_t ascent = 0;
     // The face the file guard refused last, which was said already.
     std::string refusedFace;
+    // Faces given up stay here, so that a page switching between two font files reads neither again.
+    CFontFileMemo<CFaceFile> files;
 };
 
 }  // namespace velorin

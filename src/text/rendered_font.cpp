@@ -11,7 +11,7 @@ CRenderedFont::CRenderedFont(std::shared_ptr<IImageLoader> imageLoader,
       fileFactory(std::move(fileFactory)),
       surface(std::make_shared<CSurface>()) {}
 
-void CRenderedFont::readHeader(CRenderedFontFile& header) {
+void CRenderedFont::readIni(CRenderedFontFile& header, CFileHeader& into) {
     const long length = header.getSize();
     std::string text(static_cast<size_t>(length < long(CRenderedFontFile::kMaxHeaderBytes)
                                              ? length
@@ -21,11 +21,28 @@ void CRenderedFont::readHeader(CRenderedFontFile& header) {
     (void)header.close();
     CIni ini;
     ini.parse(text);
-    strikeoutSize = ini.getInt("FONT", "STRIKEOUT_SIZE");
-    strikeoutPosition = ini.getInt("FONT", "STRIKEOUT_POSITION");
-    underscoreSize = ini.getInt("FONT", "UNDERSCORE_SIZE");
-    underscorePosition = ini.getInt("FONT", "UNDERSCORE_POSITION");
-    color32 = ini.getBool("FONT", "COLOR_32");
+    into.strikeoutSize = ini.getInt("FONT", "STRIKEOUT_SIZE");
+    into.strikeoutPosition = ini.getInt("FONT", "STRIKEOUT_POSITION");
+    into.underscoreSize = ini.getInt("FONT", "UNDERSCORE_SIZE");
+    into.underscorePosition = ini.getInt("FONT", "UNDERSCORE_POSITION");
+    into.color32 = ini.getBool("FONT", "COLOR_32");
+}
+
+CRenderedFont::CFileHeader CRenderedFont::readHeader(const std::string& name) {
+    CFileHeader header;
+    CRenderedFontFile file(fileFactory);
+    // Only an "rft3" file has an entry for code 0: its header.
+    if (!file.openGlyph(name, 0)) {
+        readIni(file, header);
+    } else if (file.openGlyph(name, 'A')) {
+        // Every table has an entry for 'A': a file that is there and still fails is damaged.
+        header.damaged = file.wasFound();
+        return header;
+    } else {
+        header.color32 = file.isColor32();
+    }
+    header.opened = true;
+    return header;
 }
 
 bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool bold, bool italic, bool mono) {
@@ -33,19 +50,22 @@ bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     if (bold || italic || mono) return true;
     const std::string name = face + "_" + toString(uint32_t(pixelSize)) + ".rft";
     if (name == fileName) return false;
-    CRenderedFontFile file(fileFactory);
-    // Only an "rft3" file has an entry for code 0: its header.
-    if (!file.openGlyph(name, 0)) {
-        readHeader(file);
+    CFileHeader header;
+    if (const CFileHeader* known = headers.find(name)) {
+        header = *known;
     } else {
-        // Every table has an entry for 'A': a file that is there and still fails is damaged.
-        if (file.openGlyph(name, 'A')) {
-            if (file.wasFound()) complaint = "pre-rendered font \"" + name + "\" is damaged";
-            return true;
-        }
-        strikeoutSize = strikeoutPosition = underscoreSize = underscorePosition = 0;
-        color32 = file.isColor32();
+        header = readHeader(name);
+        headers.remember(name, header);
     }
+    if (!header.opened) {
+        if (header.damaged) complaint = "pre-rendered font \"" + name + "\" is damaged";
+        return true;
+    }
+    strikeoutSize = header.strikeoutSize;
+    strikeoutPosition = header.strikeoutPosition;
+    underscoreSize = header.underscoreSize;
+    underscorePosition = header.underscorePosition;
+    color32 = header.color32;
     fileName = name;
     size = pixelSize;
     return false;

@@ -10,6 +10,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/surface.h"
 #include "text/font.h"
+#include "text/font_file_memo.h"
 #include "text/rendered_font_file.h"
 
 namespace velorin {
@@ -29,14 +30,29 @@ public:
     bool isColor32() const { return color32; }
 
 private:
+    // What opening a file by name found: its metrics and colour flag, or that it is missing or
+    // damaged.
+    struct CFileHeader {
+        bool opened = false;
+        bool damaged = false;
+        int32_t strikeoutSize = 0;
+        int32_t strikeoutPosition = 0;
+        int32_t underscoreSize = 0;
+        int32_t underscorePosition = 0;
+        bool color32 = false;
+    };
+
+    CFileHeader readHeader(const std::string& name);
     // Takes the metrics and the colour flag from an "rft3" header.
-    void readHeader(CRenderedFontFile& header);
+    static void readIni(CRenderedFontFile& header, CFileHeader& into);
 
     std::shared_ptr<IImageLoader> imageLoader;
     std::shared_ptr<CFileFactory> fileFactory;
     std::string fileName;
     bool color32 = false;
     std::shared_ptr<CSurface> surface;
+    // A page switching between its base and ruby sizes opens two files by turns.
+    CFontFileMemo<CFileHeader> headers;
 };
 
 }  // namespace velorin

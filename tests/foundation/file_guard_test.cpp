@@ -319,6 +319,8 @@ TEST_F(FileGuardTest, ExecutableObjectsAndPacksAreNeverReplaced) {
                                      {"new.bin", nullptr}});
     // In the game folder too, where the saves are kept by default.
     game.write("chapters", "pf1");
+    // Written behind the file layer's back, after it listed the game folder.
+    platform::clearPathCache();
     expectCases({gamePath, gamePath}, {{"chapters", "it is a pack"}, {"Chapters", "it is a pack"}});
 }
 

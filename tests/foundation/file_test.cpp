@@ -252,6 +252,8 @@ TEST_F(FsTest, DirectoriesAndTimes) {
     EXPECT_TRUE(platform::openFile("save", "rb") == nullptr);
 
     ASSERT_FALSE(writeBytes("t.bin", "x"));
+    // Written behind the layer's back, after it listed the folder for "SAVE".
+    platform::clearPathCache();
     std::filesystem::last_write_time("t.bin",
                                      std::filesystem::file_time_type::clock::from_sys(
                                          std::chrono::sys_seconds(std::chrono::seconds(1000000000))));

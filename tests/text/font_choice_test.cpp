@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "graphics/image_loaders.h"
 #include "graphics/png_loader.h"
+#include "platform/files/fs.h"
 #include "support/rft_writer.h"
 #include "support/temp_dir.h"
 #include "text/font_renderer.h"
@@ -107,6 +113,44 @@ TEST_F(FontChoiceTest, EachKindInTurn) {
     EXPECT_TRUE(logged[2].starts_with("2: no such face: no installed font has that name; \"")) << logged[2];
     EXPECT_EQ(logged[3], "1: fonts/missing.ttf: file not found; \"IPAGothic\" draws it");
     EXPECT_EQ(logged[4], "1: missing.otf: file not found; \"IPAGothic\" draws it");
+}
+
+// A page switches sizes and faces by turns: each switch chooses what a first choice does, and a file
+// the game writes (or a folder it moves to) counts at the next switch.
+TEST_F(FontChoiceTest, SwitchesChooseAsTheFirstTimeUntilTheFilesChange) {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_FALSE(select("menu", 24));
+        EXPECT_TRUE(currentIs<CRenderedFont>()) << round;
+        ASSERT_FALSE(select("menu", 10));
+        EXPECT_TRUE(currentIs<CSystemFont>()) << round;
+        ASSERT_FALSE(select("fonts\\gothic.ttf", 24));
+        EXPECT_TRUE(currentIs<CFreeTypeFont>()) << round;
+        ASSERT_FALSE(select("fonts\\later.ttf", 10));
+        EXPECT_TRUE(currentIs<CSystemFont>()) << round;
+    }
+
+    // Files the game writes: a pre-rendered size and a font file that were missing.
+    std::ifstream gothic(game.path() / "fonts" / "gothic.ttf", std::ios::binary);
+    const std::string font{std::istreambuf_iterator<char>(gothic), std::istreambuf_iterator<char>()};
+    const std::vector<std::pair<std::string, std::string>> written = {
+        {"menu_10.rft", testing::buildRft("rft1", {{'A', testing::greyPng(5, 10)}})},
+        {"fonts\\later.ttf", font}};
+    for (const auto& [name, bytes] : written) {
+        std::FILE* file = platform::openFile(name, "wb");
+        ASSERT_NE(file, nullptr) << name;
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << name;
+        std::fclose(file);
+    }
+    ASSERT_FALSE(select("menu", 10));
+    EXPECT_TRUE(currentIs<CRenderedFont>());
+    ASSERT_FALSE(select("fonts\\later.ttf", 10));
+    EXPECT_TRUE(currentIs<CFreeTypeFont>());
+
+    // Another game folder, where neither is.
+    testing::TempDir other;
+    testing::CurrentDirectory inOther(other.path());
+    ASSERT_FALSE(select("menu", 24));
+    EXPECT_TRUE(currentIs<CSystemFont>());
 }
 
 TEST_F(FontChoiceTest, TheEncodingReachesEveryFont) {

@@ -1,6 +1,7 @@
 #include "platform/files/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/files/staged_file.h"
@@ -30,15 +32,31 @@ std::string asciiLower(const std::string& s) {
 // together, sorted, so the choice among them is repeatable.
 using Listing = std::unordered_map<std::string, std::vector<std::string>>;
 
-// Listings by OS directory path ("" for the current directory). A directory that cannot be read is
-// cached as empty, so a lookup under it costs no further system call.
-std::unordered_map<std::string, Listing> g_listings;
+// A directory whatever path reaches it: a game's folder is reached by relative and absolute paths
+// alike, and its save folder through a handle.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
 
-const Listing& listingOf(const std::string& dir) {
-    auto it = g_listings.find(dir);
-    if (it != g_listings.end()) return it->second;
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<uint64_t>()(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
+    }
+};
+
+// Listings of the directories looked into, kept until this layer changes them (each change mends the
+// listing of its folder) or they are forgotten.
+std::unordered_map<FolderId, Listing, FolderIdHash> g_listings;
+// Counts the changes made and the listings forgotten (fileSystemChanges).
+uint64_t g_changes = 0;
+
+FolderId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+Listing readListing(const char* dir) {
     Listing listing;
-    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    if (DIR* d = opendir(dir)) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
@@ -47,7 +65,27 @@ const Listing& listingOf(const std::string& dir) {
         closedir(d);
         for (auto& [key, names] : listing) std::sort(names.begin(), names.end());
     }
-    return g_listings.emplace(dir, std::move(listing)).first->second;
+    return listing;
+}
+
+// The listing of the directory at an OS path ("" for the current directory); empty for anything
+// that is no directory.
+const Listing& listingOf(const std::string& dir) {
+    static const Listing kNone;
+    const char* path = dir.empty() ? "." : dir.c_str();
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return kNone;
+    const FolderId id = idOf(st);
+    auto it = g_listings.find(id);
+    if (it != g_listings.end()) return it->second;
+    return g_listings.emplace(id, readListing(path)).first->second;
+}
+
+// The folder part of a name relative to `folder` and its last component.
+std::pair<std::string, std::string> splitLast(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return {".", name};
+    return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
 }
 
 Outcome statPath(const std::string& osPath, struct stat& st) {
@@ -138,9 +176,37 @@ std::string resolveCase(const std::string& path, std::vector<std::string>* twins
     return out;
 }
 
-void forgetListings() { g_listings.clear(); }
-
 }  // namespace
+
+void forgetListing(int folder, const std::string& name) {
+    ++g_changes;
+    struct stat st;
+    if (::fstatat(folder, name.empty() ? "." : name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        g_listings.erase(idOf(st));
+}
+
+void mendListing(int folder, const std::string& name) {
+    ++g_changes;
+    const auto [dir, last] = splitLast(name);
+    if (last.empty() || last == "." || last == "..") return;
+    struct stat st;
+    if (::fstatat(folder, dir.c_str(), &st, 0) != 0) return;
+    auto cached = g_listings.find(idOf(st));
+    if (cached == g_listings.end()) return;
+    Listing& listing = cached->second;
+    const std::string key = asciiLower(last);
+    std::vector<std::string>& names = listing[key];
+    auto at = std::lower_bound(names.begin(), names.end(), last);
+    const bool listed = at != names.end() && *at == last;
+    // As readdir would list it: whatever the name now is, a link or a folder too.
+    const bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !listed) names.insert(at, last);
+    if (!exists && listed) names.erase(at);
+    if (names.empty()) listing.erase(key);
+}
+
+uint64_t fileSystemChanges() { return g_changes; }
 
 std::string toOsPath(const std::string& enginePath) {
     std::string path = toUtf8Path(enginePath);
@@ -181,7 +247,7 @@ std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch&
         std::string osPath = toOsPath(enginePath);
         if (osPath.empty()) return nullptr;
         f = std::fopen(osPath.c_str(), mode);
-        forgetListings();
+        mendListing(AT_FDCWD, osPath);
     } else {
         // Reads try the exact name first: one system call when it is there or plainly missing.
         std::string osPath = toUtf8Path(enginePath);
@@ -251,15 +317,16 @@ Outcome createDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
     if (osPath.empty()) return Outcome::failure();
     bool failed = ::mkdir(osPath.c_str(), 0777) != 0;
-    forgetListings();
+    mendListing(AT_FDCWD, osPath);
     return Outcome::failureIf(failed);
 }
 
 Outcome removeFile(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
     if (osPath.empty()) return Outcome::failure();
+    forgetListing(AT_FDCWD, osPath);
     bool failed = std::remove(osPath.c_str()) != 0;
-    forgetListings();
+    mendListing(AT_FDCWD, osPath);
     return Outcome::failureIf(failed);
 }
 
@@ -267,8 +334,11 @@ Outcome renameFile(const std::string& fromEnginePath, const std::string& toEngin
     std::string from = toOsPath(fromEnginePath);
     std::string to = toOsPath(toEnginePathArg);
     if (from.empty() || to.empty()) return Outcome::failure();
+    // A folder replaced by the rename goes; the one renamed keeps its entries under the new name.
+    forgetListing(AT_FDCWD, to);
     bool failed = detail::renameSynced(from, to).failed();
-    forgetListings();
+    mendListing(AT_FDCWD, from);
+    mendListing(AT_FDCWD, to);
     return Outcome::failureIf(failed);
 }
 
@@ -284,8 +354,8 @@ std::string getCurrentDirectory() {
 Outcome setCurrentDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
     if (osPath.empty() || ::chdir(osPath.c_str()) != 0) return Outcome::failure();
-    // Relative listings were taken against the old directory.
-    forgetListings();
+    // Listings are kept by folder, not by path; but a relative name now means another file.
+    ++g_changes;
     return Outcome::success();
 }
 
@@ -305,6 +375,9 @@ std::string getExecutablePath() {
     return osPath.empty() ? osPath : toEnginePath(osPath);
 }
 
-void clearPathCache() { forgetListings(); }
+void clearPathCache() {
+    ++g_changes;
+    g_listings.clear();
+}
 
 }  // namespace velorin::platform

@@ -2,8 +2,8 @@
 // File-system access at the OS boundary. Every function takes and returns paths in engine form: the
 // game's character set with '\' as separator. The OS sees UTF-8 with '/'. Game data was authored on a
 // case-insensitive file system, so when a path does not exist exactly, each component is matched
-// without regard to ASCII case; the directory listings used for that are cached until this layer
-// changes the file system itself, the current directory changes, or clearPathCache is called.
+// without regard to ASCII case; the directory listings used for that are cached by folder, each mended when
+// this layer changes that folder itself, until clearPathCache is called.
 //
 // These calls take the engine's own names (its settings, its folders, the files it names itself) and
 // follow links wherever they lead: they confine nothing. A name that a script, a save or a peer gives
@@ -104,5 +104,21 @@ std::string getExecutableOsPath();
 
 // Forgets the cached directory listings used by case-insensitive matching.
 void clearPathCache();
+
+// What a change of the file system made by this process does to the listings kept, so that a lookup
+// answers as a fresh listing would. `name` is an OS path relative to the open folder `folder`
+// (AT_FDCWD: the current directory, or an absolute path).
+// After `name` was created, replaced, removed or renamed (both names): the listing of its folder
+// gets or loses it.
+void mendListing(int folder, const std::string& name);
+// Before `name` is removed or replaced: when it is a folder, its own listing is forgotten (another
+// folder may come to have its identity).
+void forgetListing(int folder, const std::string& name);
+
+// Counts the changes this layer made to the file system or to what it knows of it (each write,
+// removal, rename and new folder, a new current directory, forgotten listings). A lookup by name
+// that was answered at one count still holds while the count stays the same, unless another process
+// changed the files.
+uint64_t fileSystemChanges();
 
 }  // namespace velorin::platform

@@ -101,7 +101,7 @@ std::FILE* openFile(const CGuardedPath& path, const char* mode) {
     const int flags = flagsOf(mode, streamMode);
     std::FILE* stream =
         regularStream(detail::openBeneath(folder, path.relative(), flags | O_NONBLOCK, 0666), streamMode);
-    if (writes(mode)) clearPathCache();
+    if (writes(mode)) mendListing(folder, path.relative());
     return stream;
 }
 
@@ -110,12 +110,13 @@ Outcome removeFile(const CGuardedPath& path) {
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, path.relative(), last);
     if (parent < 0) return Outcome::failure();
+    forgetListing(parent, last);
     // A link is removed itself, never what it points at; an empty folder goes as remove() takes it.
     bool failed = ::unlinkat(parent, last.c_str(), 0) != 0;
     if (failed && (errno == EISDIR || errno == EPERM))
         failed = ::unlinkat(parent, last.c_str(), AT_REMOVEDIR) != 0;
+    mendListing(parent, last);
     ::close(parent);
-    clearPathCache();
     return Outcome::failureIf(failed);
 }
 
@@ -132,12 +133,14 @@ Outcome renameFile(const CGuardedPath& from, const CGuardedPath& to, const char*
     if (!failed) {
         // As renameFile: the bytes are on the disk before the name changes, the name after.
         syncFile(fromParent, fromLast);
+        forgetListing(toParent, toLast);
         failed = detail::placeFile(fromParent, fromLast, toParent, toLast, refused).failed();
         if (!failed) (void)::fsync(toParent);
+        mendListing(fromParent, fromLast);
+        mendListing(toParent, toLast);
     }
     if (fromParent >= 0) ::close(fromParent);
     if (toParent >= 0) ::close(toParent);
-    clearPathCache();
     return Outcome::failureIf(failed);
 }
 
@@ -145,9 +148,12 @@ Outcome createParentDirectories(const CGuardedPath& path) {
     const int folder = saveFolder(path);
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, path.relative(), last, true);
+    // Each level may be new, in the level above it.
+    for (size_t slash = path.relative().find('/'); slash != std::string::npos;
+         slash = path.relative().find('/', slash + 1))
+        if (folder >= 0) mendListing(folder, path.relative().substr(0, slash));
     if (parent < 0) return Outcome::failure();
     ::close(parent);
-    clearPathCache();
     return Outcome::success();
 }
 

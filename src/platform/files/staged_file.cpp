@@ -168,7 +168,7 @@ Outcome CStagedFile::create(int folder, const std::string& target, std::string& 
             folder_ = folder;
             target_ = target;
             temporary_ = temporary;
-            clearPathCache();
+            mendListing(folder, temporary);
             return Outcome::success();
         }
         if (errno != EEXIST) break;
@@ -216,6 +216,7 @@ Outcome CStagedFile::commit(std::string& error) {
         error = describe("close failed");
         failed = true;
     }
+    if (!failed) forgetListing(folder_, target_);
     if (!failed &&
         (injectFailure() || detail::placeFile(folder_, temporary_, folder_, target_, &refusal_).failed())) {
         error = refusal_ ? refusal_ : describe("rename failed");
@@ -230,9 +231,10 @@ Outcome CStagedFile::commit(std::string& error) {
     } else {
         syncDirectory(directoryOf(target_));
     }
+    mendListing(folder_, temporary_);
+    mendListing(folder_, target_);
     temporary_.clear();
     releaseFolder();
-    clearPathCache();
     return Outcome::success();
 }
 
@@ -243,8 +245,8 @@ void CStagedFile::discard() {
     }
     if (!temporary_.empty()) {
         (void)::unlinkat(folder_, temporary_.c_str(), 0);
+        mendListing(folder_, temporary_);
         temporary_.clear();
-        clearPathCache();
     }
     releaseFolder();
 }

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/fonts/font_aliases.h"
@@ -194,7 +197,10 @@ Outcome loadFontFile(const std::string& family, bool bold, bool italic, std::vec
     return Outcome::success();
 }
 
-Outcome matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
+namespace {
+
+// fontconfig's answer, not remembered.
+Outcome findSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
     if (!fontconfigReady()) return Outcome::failure();
     // A name that does not convert is no family's: the substitute draws it.
     const std::string utf8 = convertCharsetLenient(face, charsetName(gameCharset()), "UTF-8", "?");
@@ -224,6 +230,31 @@ Outcome matchSystemFont(const std::string& face, bool bold, bool italic, FontMat
     found.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
     found.oblique = italic && slant == FC_SLANT_ROMAN;
     result = std::move(found);
+    return Outcome::success();
+}
+
+}  // namespace
+
+Outcome matchSystemFont(const std::string& face, bool bold, bool italic, FontMatch& result) {
+    // fontconfig reads its configuration once, so its answer for a name and style holds for the run,
+    // and asking again costs more than a page's glyphs: a page asks at every switch between its base
+    // and ruby sizes. The game's charset is part of the question (the name converts through it).
+    using Key = std::tuple<int, std::string, bool, bool>;
+    static std::mutex guard;
+    static std::map<Key, std::optional<FontMatch>> answers;
+    // A game names a handful of faces; one that computes names without end only refills this.
+    constexpr size_t kMaxAnswers = 256;
+    Key key{gameCharset(), face, bold, italic};
+    std::lock_guard<std::mutex> lock(guard);
+    auto known = answers.find(key);
+    if (known == answers.end()) {
+        std::optional<FontMatch> answer(std::in_place);
+        if (findSystemFont(face, bold, italic, *answer).failed()) answer.reset();
+        if (answers.size() >= kMaxAnswers) answers.clear();
+        known = answers.emplace(std::move(key), std::move(answer)).first;
+    }
+    if (!known->second) return Outcome::failure();
+    result = *known->second;
     return Outcome::success();
 }
 

@@ -35,7 +35,9 @@ public:
 
     // The installed face that best matches the name (game charset), bold and italic made up where
     // the face lacks them, at a cell of `cellHeight` pixels. Null only when no font is installed or
-    // the size cannot be made.
+    // the size cannot be made. A face at a size is made once and shared by every font opened on it
+    // (the last few dozen are kept), so opening costs no more than a look-up after the first time;
+    // fonts are drawn on the thread that runs the game.
     static std::unique_ptr<SystemFont> open(const std::string& face, int cellHeight, bool bold, bool italic);
 
     // The family that draws (game charset), and whether it stands in for a name nothing has.
@@ -50,14 +52,17 @@ public:
     [[nodiscard]] Outcome getGlyph(char32_t character, GlyphMetrics& metrics, std::vector<uint8_t>& levels);
 
     // The face itself, for drawing of the platform's own that wants FreeType's 256 levels and the
-    // advances of blank characters.
-    FontFace& getFace() { return *face_; }
+    // advances of blank characters. Its size and style are the font's: they are not to be changed.
+    FontFace& getFace();
+
+    // A face at one size and style with its metrics, shared by the fonts opened on it.
+    struct SizedFace;
 
 private:
-    SystemFont(std::unique_ptr<FontFace> face, std::string family, bool substitute)
+    SystemFont(std::shared_ptr<SizedFace> face, std::string family, bool substitute)
         : face_(std::move(face)), family_(std::move(family)), substitute_(substitute) {}
 
-    std::unique_ptr<FontFace> face_;
+    std::shared_ptr<SizedFace> face_;
     std::string family_;
     bool substitute_ = false;
 };
