@@ -23,6 +23,18 @@ struct NameCase {
     const char* why;
 };
 
+template <size_t N>
+void expectWhyCode(const NameCase (&cases)[N]) {
+    for (const NameCase& c : cases) {
+        const char* why = codeNames().whyCode(c.name);
+        if (c.why) {
+            EXPECT_STREQ(why, c.why) << c.name;
+        } else {
+            EXPECT_EQ(why, nullptr) << c.name << ": " << (why ? why : "");
+        }
+    }
+}
+
 TEST_F(GameCodeNamesTest, TheCoreTellsTheGuardWhichFilesAreCode) {
     CDynamicVariables::getInstance().set("ini.Charset", "shift_jis");
     boot({{"main.iet",
@@ -54,14 +66,7 @@ TEST_F(GameCodeNamesTest, TheCoreTellsTheGuardWhichFilesAreCode) {
         {"util", nullptr},
         {"notes.txt", nullptr},
     };
-    for (const NameCase& c : cases) {
-        const char* why = codeNames().whyCode(c.name);
-        if (c.why) {
-            EXPECT_STREQ(why, c.why) << c.name;
-        } else {
-            EXPECT_EQ(why, nullptr) << c.name << ": " << (why ? why : "");
-        }
-    }
+    expectWhyCode(cases);
 
     // A core that goes takes its answers with it.
     core.reset();
@@ -105,14 +110,7 @@ TEST_F(GameCodeNamesTest, WhatACodeNameLeadsToThroughALinkIsCode) {
         {"text/other.txt", nullptr},
         {"v2/notes.txt", nullptr},
     };
-    for (const NameCase& c : cases) {
-        const char* why = codeNames().whyCode(c.name);
-        if (c.why) {
-            EXPECT_STREQ(why, c.why) << c.name;
-        } else {
-            EXPECT_EQ(why, nullptr) << c.name << ": " << (why ? why : "");
-        }
-    }
+    expectWhyCode(cases);
 }
 
 }  // namespace
