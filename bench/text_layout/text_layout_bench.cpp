@@ -39,6 +39,7 @@
 #include "display/tween_registry.h"
 #include "font_game.h"
 #include "foundation/file_factory.h"
+#include "foundation/text.h"
 #include "graphics/image_loaders.h"
 #include "graphics/software/gdi_renderer.h"
 #include "setup_check.h"
@@ -310,16 +311,6 @@ struct RubyPart {
     uint8_t size = kFontSize;
 };
 
-// The first characters of a UTF-8 text.
-std::string firstChars(const std::string& utf8, int count) {
-    int seen = 0;
-    for (size_t at = 0; at < utf8.size(); ++at) {
-        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && seen++ == count)
-            return utf8.substr(0, at);
-    }
-    return utf8;
-}
-
 const std::vector<RubyPart>& rubyPage() {
     static const std::vector<RubyPart> page = [] {
         std::vector<RubyPart> parts;
@@ -329,7 +320,7 @@ const std::vector<RubyPart>& rubyPage() {
             if (segments[i].ruby.empty()) continue;
             RubyPart part{segments[i].base, segments[i].ruby, "", size};
             if (i + 1 < segments.size() && segments[i + 1].ruby.empty() && segments[i + 1].base != "\n")
-                part.plain = firstChars(segments[i + 1].base, kPlainAfterGroup);
+                part.plain = substringByChars(segments[i + 1].base, 0, kPlainAfterGroup, kCharsetUtf8);
             // A size change before every third group: ten in all, half of them back.
             if (parts.size() % 3 == 0) size = size == kFontSize ? kChangedSize : kFontSize;
             part.size = size;

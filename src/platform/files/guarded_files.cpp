@@ -148,10 +148,11 @@ Outcome createParentDirectories(const CGuardedPath& path) {
     const int folder = saveFolder(path);
     std::string last;
     const int parent = folder < 0 ? -1 : detail::openParentBeneath(folder, path.relative(), last, true);
-    // Each level may be new, in the level above it.
-    for (size_t slash = path.relative().find('/'); slash != std::string::npos;
-         slash = path.relative().find('/', slash + 1))
-        if (folder >= 0) mendListing(folder, path.relative().substr(0, slash));
+    // Each level may be new, in the level above it, even where a later level failed.
+    const std::string& relative = path.relative();
+    for (size_t slash = relative.find('/'); folder >= 0 && slash != std::string::npos;
+         slash = relative.find('/', slash + 1))
+        mendListing(folder, relative.substr(0, slash));
     if (parent < 0) return Outcome::failure();
     ::close(parent);
     return Outcome::success();

@@ -259,6 +259,12 @@ bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro
 const char* CGameScripts::whyCode(const std::string& name) {
     if (name.empty()) return nullptr;
     build();
+    // Only a write asks this: the walk of the game folder for its links waits for the first one,
+    // off the game's start.
+    if (!linksNoted_) {
+        linksNoted_ = true;
+        noteLinkedCode();
+    }
     return whyCodeBuilt(name);
 }
 
@@ -384,6 +390,7 @@ void CGameScripts::build() {
     luaSources_.clear();
     moduleFiles_.clear();
     linkedCode_.clear();
+    linksNoted_ = false;
     luaFiles_.clear();
     luaRead_.clear();
     bytesRead_ = 0;
@@ -397,7 +404,6 @@ void CGameScripts::build() {
         pending.pop_back();
         readOne(name, pending);
     }
-    noteLinkedCode();
 }
 
 void CGameScripts::noteLinkedCode() {

@@ -202,6 +202,8 @@ private:
     // The files a code name leads to through a link the game folder holds (a script, a Lua, settings
     // or module file, or a name below a linked folder), in the compared form.
     std::set<std::string> linkedCode_;
+    // linkedCode_ is filled for the scripts read.
+    bool linksNoted_ = false;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;
     // The Lua files the game's code includes, and the names of Lua files its scripts and code write,
