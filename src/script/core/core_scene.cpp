@@ -13,6 +13,7 @@ constexpr const char* kLuaHandlerRows[] = {"luaOnEnterFrame", "luaOnClickWaitIn"
                                            "luaOnSave",       "luaOnLoad",        "luaOnDebugSkipOut"};
 static_assert(std::size(kLuaHandlerRows) == CVelorin::LUA_EVENT_COUNT);
 static_assert(CCoreSceneFields::LUA_EVENTS == CVelorin::LUA_EVENT_COUNT);
+static_assert(CLuaRunner::kEvents == CVelorin::LUA_EVENT_COUNT);
 
 }  // namespace
 
@@ -52,7 +53,7 @@ void CCoreSceneStage::commit() {
     core_.position.callStack = std::move(callStack_);
     core_.engineLog.debugMode = debugMode_;
     core_.engineLog.debugLevel = debugLevel_;
-    core_.luaHandlerNames = std::move(luaHandlerNames_);
+    core_.luaRunner.getFunctions() = std::move(luaHandlerNames_);
     if (keyConfig_) core_.keyConfig = std::move(keyConfig_);
     copyThrough(variables_, *core_.variables);
 }

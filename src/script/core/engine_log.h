@@ -1,12 +1,15 @@
 #pragma once
 // The engine log: lines formatted like printf, indented by the call depth, written to the console
 // in debug mode 1 and kept for the debugger channel in debug mode 2, up to the level the game's
-// settings ask for.
+// settings ask for; and the notes it has already written that are written once per place.
 #include <array>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "foundation/engine_settings.h"
 
@@ -35,6 +38,20 @@ public:
     // True when a line of that level is written somewhere.
     bool keeps(int level) const { return (debugMode == 1 || debugMode == 2) && level <= debugLevel; }
 
+    // Once per place: each is true the first time it is asked about its place, when the note is to
+    // be written, and false from then on.
+    // An unknown line tag's place (file and block line), noted on standard error.
+    bool firstLineTagNote(const std::string& file, int32_t line) {
+        return notedLineTags_.emplace(file, line).second;
+    }
+    // A handler (as text, or as the place that set it and its tag) whose failed jump or call or
+    // unknown tag is logged: a drag handler fails again at every frame of the drag.
+    bool firstHandlerNote(const std::string& handler) { return notedHandlers_.insert(handler).second; }
+    // The place (file and line) of a jump that left a call open.
+    bool firstCallLeftOpenNote(const std::string& file, int32_t line) {
+        return notedCallsLeftOpen_.emplace(file, line).second;
+    }
+
     // 0 off, 1 console, 2 debugger channel.
     int debugMode = 0;
     int debugLevel = 0;
@@ -49,6 +66,9 @@ private:
     Console console_;
     // One message is at most its size minus one bytes.
     std::array<char, 10240> buffer_{};
+    std::set<std::pair<std::string, int32_t>> notedLineTags_;
+    std::set<std::string> notedHandlers_;
+    std::set<std::pair<std::string, int32_t>> notedCallsLeftOpen_;
 };
 
 }  // namespace velorin

@@ -12,20 +12,6 @@
 
 namespace velorin {
 
-// Hands the code of "lua" blocks to the Lua bridge while scripts load.
-class CVelorin::CLuaRunner : public ILuaRunner {
-public:
-    explicit CLuaRunner(CVelorin& core) : core_(core) {}
-    bool runLua(const std::string& code, std::string& error) override {
-        if (!core_.lua || !core_.lua->doString(code)) return false;
-        error = core_.lua->getLastError();
-        return true;
-    }
-
-private:
-    CVelorin& core_;
-};
-
 struct CVelorin::CStandIns {
     explicit CStandIns(IStage& stage) : messages(stage) {}
 
@@ -84,8 +70,7 @@ CVelorin::CVelorin(CMainWindow* mainWindow, CCoreServices coreServices)
     if (!ports.sounds) ports.sounds = &standIns->sounds;
     ports.sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
 
-    luaRunner = std::make_unique<CLuaRunner>(*this);
-    loader.setLuaRunner(luaRunner.get());
+    loader.setLuaRunner(&luaRunner);
     loader.setLogger([this](int level, const std::string& text) { log(level, "%s", text.c_str()); });
     convertTexts();
     if (services.installCodeNames) services.installCodeNames(this);
@@ -99,7 +84,7 @@ CVelorin::~CVelorin() {
     if (services.installCodeNames && &codeNames() == this) services.installCodeNames(nullptr);
     removePackReport(this);
     // The registry outlives the core; the reset fade must not finish into a core that is gone.
-    tweens->stopTween(transitionTweenId);
+    tweens->stopTween(waits.transitionTween);
 }
 
 void CVelorin::convertTexts() {

@@ -11,6 +11,13 @@
 // frame update (velorin_update.cpp), the moves of a position (velorin_flow.cpp), handler runs, the
 // click-wait glyph and the ends of dialogs and transitions (velorin_handlers.cpp), what the save
 // data asks of the engine and the core's own part of a scene (velorin_scene.cpp, core_scene.cpp).
+//
+// Its state is a list of parts, each with the code that keeps it: the ports and the modules; the
+// script position with the block of a script that runs as written (CScriptPosition below); the
+// waits ended from outside the frame's checks, with the transition's, and what ends them
+// (CScriptWaits, script_waits.h); the read marks (CReadMarks below); the engine log with the notes
+// it writes once per place (CEngineLog, engine_log.h); the Lua event functions with what runs the
+// scripts' Lua blocks (CLuaRunner, script/lua/lua_runner.h).
 #include <array>
 #include <cstdarg>
 #include <cstdint>
@@ -22,6 +29,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/engine_core.h"
@@ -31,9 +39,11 @@
 #include "foundation/serializer.h"
 #include "net/net_port.h"
 #include "script/core/engine_log.h"
+#include "script/core/script_waits.h"
 #include "script/guard/game_scripts.h"
 #include "script/language/script_block.h"
 #include "script/language/script_loader.h"
+#include "script/lua/lua_runner.h"
 #include "script/services/core_services.h"
 #include "script/services/mode_services.h"
 #include "script/tag_context.h"
@@ -122,7 +132,7 @@ public:
     void restoreStatus() override;
     WaitToken beginWait(STATUS status, std::function<void()> onGone = {}, bool entry = false) override;
     bool endWait(WaitToken token) override;
-    bool holdsWait(WaitToken token) const override { return findWait(token) != nullptr; }
+    bool holdsWait(WaitToken token) const override { return waits.find(token) != nullptr; }
 
     // ---- scripts, positions and the call stack ----
     // Loads a script unless it is filed already; `file` becomes the key it is filed under.
@@ -184,7 +194,7 @@ public:
     std::vector<std::string>& getMacroFiles() override { return position.macroFiles; }
     void startFadeTransition(uint32_t ms) override;
     void startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) override;
-    void waitForTransition(STATUS status) override { transitionWait = beginWait(status); }
+    void waitForTransition(STATUS status) override { waits.transitionWait = beginWait(status); }
     const CTexts& getTexts() const override { return texts; }
     uint32_t getNow() const override { return now; }
     int getDebugMode() const override { return engineLog.debugMode; }
@@ -208,7 +218,7 @@ public:
 
     // ---- what the save data asks of the engine (ISaveHost, velorin_scene.cpp) ----
     void logSaveError(const std::string& line) override;
-    std::map<std::string, std::set<int32_t>>& getReadMarks() override { return readMarks; }
+    std::map<std::string, std::set<int32_t>>& getReadMarks() override { return readMarks.blocks; }
     void saveVariables(CSerializer& serializer, const std::string& prefix, int32_t tag) override;
     void storeVariables(std::map<std::string, std::string>& texts) override;
     bool isGlobalDirty() const override;
@@ -226,18 +236,15 @@ public:
         return loader.readFile(name, bytes);
     }
     void setLuaEventFunction(int event, std::string function) override {
-        if (event < 0 || event >= LUA_EVENT_COUNT) return;
-        // Only the game's own code runs Lua: what it binds in this run is the game's binding.
-        luaBindingsThisRun[event].insert(function);
-        luaHandlerNames[event] = std::move(function);
+        luaRunner.bind(event, std::move(function));
     }
     // Whether the game's code bound `function` to the event (LUA_EVENT) in this run.
     bool boundInThisRun(int event, const std::string& function) const {
-        return event >= 0 && event < LUA_EVENT_COUNT && luaBindingsThisRun[event].count(function) != 0;
+        return luaRunner.boundInThisRun(event, function);
     }
     // The function the event called when the load that runs now began: what a saved function the
     // load drops leaves in place.
-    const std::string& getLuaHandlerBeforeLoad(int event) const { return luaHandlersBeforeLoad.at(event); }
+    const std::string& getLuaHandlerBeforeLoad(int event) const { return luaRunner.getBeforeLoad(event); }
 
     // ---- which of the game's files the engine loads as code (ICodeNames, asked by the file guard) ----
     const char* whyCode(const std::string& name) override { return getGameScripts().whyCode(name); }
@@ -253,7 +260,7 @@ public:
     CMessageState& getMessages() { return *ports.messages; }
     CInputWindows& getInputWindows() { return *ports.inputWindows; }
     // The Lua function an event calls; empty for none.
-    const std::string& getLuaHandler(LUA_EVENT event) const { return luaHandlerNames[event]; }
+    const std::string& getLuaHandler(LUA_EVENT event) const { return luaRunner.getFunction(event); }
     // An event handler waiting for the status to come back or the script to wait, with what says
     // whether the layer it was set on is still there (empty: it has none). A switch's handler
     // carries what shows the state its switch left, and may have no block when it only keeps that
@@ -271,7 +278,6 @@ public:
     CTagTable& editTagTable() { return tagTable; }
 
 private:
-    class CLuaRunner;
     // What the core keeps for modules it runs without.
     struct CStandIns;
 
@@ -280,8 +286,7 @@ private:
     [[nodiscard]] bool moveTo(std::string file, const std::string& label);
     // The level-1 line about a call beyond MAX_CALL_DEPTH.
     void logCallTooDeep(int line);
-    // One level-1 line for a handler whose jump or call found no script or label; once per handler,
-    // as a drag handler fails again at every frame of the drag.
+    // One level-1 line for a handler whose jump or call found no script or label; once per handler.
     void logHandlerPlaceNotFound(const CScriptBlock& handler);
     // One level-1 line for a handler whose tag is neither a tag nor a macro, at the place its
     // setting tag ran (`origin`, whose file is empty when no save kept it); once per place and tag.
@@ -296,11 +301,6 @@ private:
                             const std::vector<std::string>& computed);
     // Once per place, the note on standard error when the unknown tag came from a line tag.
     void noteUnknownLineTag(const CScriptBlock& tag);
-
-    // The position that waits on the token, current or on the call stack; null when none does.
-    const CCaret* findWait(WaitToken token) const;
-    // What was to end a wait that no position holds any more closes: its position went elsewhere.
-    void closeGoneWaits();
 
     // The status loop of the frame update.
     void runStatusLoop();
@@ -348,6 +348,42 @@ private:
         bool handlerUnstarted = false;
         // The files searched for a macro, in order.
         std::vector<std::string> macroFiles;
+        // The block of a script that runs now as written, and its index; null and -1 while none
+        // does (a queued tag, a handler's, Lua's, a replay).
+        const CScriptFile* writtenScript = nullptr;
+        int32_t writtenBlock = -1;
+
+        // Runs `run` as the block `index` of `script` as written (null and -1: as no such block),
+        // then puts back the block that ran around it.
+        template <typename Run>
+        void runAsWritten(const CScriptFile* script, int32_t index, Run&& run) {
+            const CScriptFile* outerScript = std::exchange(writtenScript, script);
+            const int32_t outerBlock = std::exchange(writtenBlock, index);
+            run();
+            writtenScript = outerScript;
+            writtenBlock = outerBlock;
+        }
+        // Whether the caret stands just past the block that runs as written, in `caretScript` (the
+        // script its file names): where a tag of the script as written has left it.
+        bool standsPastWritten(const CScriptFile* caretScript) const {
+            return writtenBlock >= 0 && caret.blockIndex == writtenBlock + 1 && caretScript == writtenScript;
+        }
+    };
+
+    // The blocks of each script already read, as the system data keeps them, and whether the block
+    // that runs now had been (what "s.status.alreadyread" shows).
+    struct CReadMarks {
+        std::map<std::string, std::set<int32_t>> blocks;
+        bool currentRead = false;
+
+        // The block `index` of a script, whose marks are `marks`, runs: it is read from now on. What
+        // "s.status.alreadyread" is to show when that changes: whether the block had been read.
+        std::optional<int> see(std::set<int32_t>& marks, int32_t index) {
+            const bool wasRead = !marks.insert(index).second;
+            if (wasRead == currentRead) return std::nullopt;
+            currentRead = wasRead;
+            return wasRead ? 1 : 0;
+        }
     };
 
     // The ports of other subsystems, found among the modules once they are made; stand-ins where a
@@ -393,37 +429,18 @@ private:
     CGameScripts gameScripts;
     // The name of the tag whose handler runs now, innermost; empty outside the executor.
     std::string runningTagName;
-    std::map<std::string, std::set<int32_t>> readMarks;
-    bool currentBlockRead = false;
+    CReadMarks readMarks;
     // A layer's click handler took the click of this frame (takeClick).
     bool clickTaken = false;
     CScriptPosition position;
     int32_t debugSkipTarget = 0;
     CEngineLog engineLog;
-    int transitionTweenId = 0;
-    // The wait the running transition ends.
-    WaitToken transitionWait = 0;
-    // The last wait token handed out.
-    WaitToken lastWaitToken = 0;
-    // The waits whose ender must close when they are gone, by token.
-    std::map<WaitToken, std::function<void()>> goneWaitClosers;
-    // The block of a script that runs now as written, and its index; null and -1 while none does
-    // (a queued tag, a handler's, Lua's, a replay).
-    const CScriptFile* writtenScriptRunning = nullptr;
-    int32_t writtenBlockRunning = -1;
-    std::array<std::string, LUA_EVENT_COUNT> luaHandlerNames;
-    std::array<std::string, LUA_EVENT_COUNT> luaHandlersBeforeLoad;
-    // Every function the game's code bound to each event in this run.
-    std::array<std::set<std::string>, LUA_EVENT_COUNT> luaBindingsThisRun;
+    // The waits of the position and of the call stack.
+    CScriptWaits waits{position.caret, position.callStack};
     std::unique_ptr<CStandIns> standIns;
-    std::unique_ptr<CLuaRunner> luaRunner;
+    // Runs the Lua blocks of the scripts as they load, and keeps the Lua event functions.
+    CLuaRunner luaRunner{lua};
     CTexts texts;
-    // The places (file and block line) of unknown line tags already noted on standard error.
-    std::set<std::pair<std::string, int32_t>> notedLineTags;
-    // The handlers, as text, whose failed jump or call or unknown tag has been logged.
-    std::set<std::string> notedHandlers;
-    // The places (file and line) of the jumps that left a call open and said so.
-    std::set<std::pair<std::string, int32_t>> notedCallsLeftOpen;
 };
 
 }  // namespace velorin

@@ -70,7 +70,7 @@ bool CVelorin::boot(bool reset) {
     deferredCalls.clear();
     position.macroFiles = {"macro.iet"};
 
-    currentBlockRead = false;
+    readMarks.currentRead = false;
 
     position.caret = CCaret(bootScript, 0);
     position.callStack.clear();
@@ -78,7 +78,7 @@ bool CVelorin::boot(bool reset) {
     position.handlerRunning = false;
     position.handlerUnstarted = false;
     // Every wait of the last game is gone with it: what was to end one closes unseen.
-    closeGoneWaits();
+    waits.closeGone();
 
     saveData->setAutosaveMode(0);
     debugSkipTarget = 0;
@@ -87,15 +87,15 @@ bool CVelorin::boot(bool reset) {
 
     ports.messages->reset();
 
-    tweens->finishTween(transitionTweenId);
-    transitionTweenId = 0;
-    transitionWait = 0;
+    tweens->finishTween(waits.transitionTween);
+    waits.transitionTween = 0;
+    waits.transitionWait = 0;
 
     ports.sounds->renewSets(services.makeSoundSet(), services.makeSoundSet());
     // A boot while the avoid screen shows (a load from its handler) must not let the new sounds be heard.
     if (ports.modes->isAvoidScreenShown()) ports.sounds->getSets().setMute(true);
 
-    for (std::string& name : luaHandlerNames) name.clear();
+    luaRunner.unbindAll();
 
     stage->resetLayers();
 

@@ -179,7 +179,7 @@ void CVelorin::noteUnknownLineTag(const CScriptBlock& tag) {
     if (!script) return;
     auto found = script->lineTags.find(tag.getLine());
     if (found == script->lineTags.end() || found->second.name != tag.getName()) return;
-    if (!notedLineTags.emplace(position.caret.file, tag.getLine()).second) return;
+    if (!engineLog.firstLineTagNote(position.caret.file, tag.getLine())) return;
     noteUnusedLineTag(position.caret.file, found->second.line, tag.getName(), false);
 }
 

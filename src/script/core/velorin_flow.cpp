@@ -35,7 +35,7 @@ bool CVelorin::jump(std::string file, const std::string& label) {
         for (CCaret& frame : position.callStack) frame.abandonWait();
     }
     // The position that jumped has left its own wait (a handler's label= from a wait) too.
-    closeGoneWaits();
+    waits.closeGone();
     // The routine goes on inside the same call; once out of the call's script, its jumps say no more.
     if (position.caret.file == routine.script) position.caret.routine = std::move(routine);
     return false;
@@ -69,7 +69,7 @@ bool CVelorin::noteCallLeftOpen(const std::string& from, int line, const CCaret:
         what = "the call of the macro [" + routine.name + "]";
         howToEnd = "end the macro with [return] first and jump from the script that called it";
     }
-    if (!notedCallsLeftOpen.emplace(from, line).second) return true;
+    if (!engineLog.firstCallLeftOpenNote(from, line)) return true;
     log(LOG_LEVEL_WARNING, "%s(%d): the jump to %s leaves %s open%s: %s", from.c_str(), line, to.c_str(),
         what.c_str(), deeper, howToEnd);
     return true;

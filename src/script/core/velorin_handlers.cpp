@@ -50,7 +50,7 @@ bool CVelorin::runHandlerNow(const CScriptBlock& handler) {
 }
 
 void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
-    if (!notedHandlers.insert(handler.toString()).second) return;
+    if (!engineLog.firstHandlerNote(handler.toString())) return;
     // The handler runs far from the tag that set it, which names its target; "file" is where it
     // jumps, so a [setonclick handler=save file=quick.dat] goes to a script quick.dat and saves nothing.
     std::string named;
@@ -67,7 +67,7 @@ void CVelorin::logHandlerPlaceNotFound(const CScriptBlock& handler) {
 void CVelorin::logUnknownHandler(const CScriptBlock& tag, const CHandlerOrigin& origin) {
     // Once for each tag that set it: a drag handler runs at every frame of the drag.
     const std::string set = origin.file + "(" + std::to_string(origin.line) + ")";
-    if (!notedHandlers.insert(set + tag.toString()).second) return;
+    if (!engineLog.firstHandlerNote(set + tag.toString())) return;
     // The handler's tag belongs to no line; the tag that set the handler does.
     std::string place;
     std::string setBy;
@@ -178,14 +178,14 @@ void CVelorin::startFadeTransition(uint32_t ms) {
 }
 
 void CVelorin::startTransition(std::function<void(int)> setter, int from, int to, uint32_t ms) {
-    transitionTweenId =
+    waits.transitionTween =
         tweens->registerTween(std::move(setter), from, to, ms, [this] { finishTransition(); });
 }
 
 void CVelorin::finishTransition() {
     if (stage->getTransitionMode() == 0) return;
     stage->flip();
-    endWait(std::exchange(transitionWait, 0));
+    endWait(std::exchange(waits.transitionWait, 0));
 }
 
 }  // namespace velorin

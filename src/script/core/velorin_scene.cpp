@@ -53,10 +53,14 @@ void CVelorin::transferScene(CSceneFields& fields) {
     };
     for (CCaret& frame : position.callStack) frame.positionBlock = blockAt(frame);
     position.caretBlock = blockAt(position.caret);
-    CCoreSceneFields{position.macroFiles, position.caret,
-                     position.caretBlock, position.callStack,
-                     engineLog.debugMode, engineLog.debugLevel,
-                     luaHandlerNames,     dynamic_cast<ISerializable*>(keyConfig.get()),
+    CCoreSceneFields{position.macroFiles,
+                     position.caret,
+                     position.caretBlock,
+                     position.callStack,
+                     engineLog.debugMode,
+                     engineLog.debugLevel,
+                     luaRunner.getFunctions(),
+                     dynamic_cast<ISerializable*>(keyConfig.get()),
                      *variables}
         .transfer(fields);
 }
@@ -95,7 +99,7 @@ bool CVelorin::refusesRepair(const CSceneFields& staged) {
 
 void CVelorin::restoreScene(CSceneFields& staged, ISceneSteps& steps) {
     // The boot below unbinds the Lua event functions; a saved one the check drops leaves these.
-    luaHandlersBeforeLoad = luaHandlerNames;
+    luaRunner.beginLoad();
     if (boot(true)) {
         // The boot script is gone: the engine has already said so; nothing can be rebuilt on it.
         return;

@@ -70,63 +70,32 @@ WaitToken CVelorin::beginWait(STATUS status, std::function<void()> onGone, bool 
     setStatus(status);
     // A load restores: the replayed tags make no wait.
     if (position.caret.getStatus() != status || status == STATUS_RESTORE) return 0;
-    const WaitToken token = ++lastWaitToken;
-    position.caret.wait = token;
+    const WaitToken token = waits.hold(std::move(onGone));
     // Only a tag that stands in the script can open its entry again; one a handler, a queue or Lua
     // ran has no place to go back to.
-    if (entry && writtenBlockRunning >= 0 && position.caret.blockIndex == writtenBlockRunning + 1 &&
-        findScript(position.caret.file) == writtenScriptRunning)
-        position.caret.entryBlock = writtenBlockRunning;
-    if (onGone) goneWaitClosers[token] = std::move(onGone);
+    if (entry && position.standsPastWritten(findScript(position.caret.file)))
+        position.caret.entryBlock = position.writtenBlock;
     return token;
 }
 
 bool CVelorin::endWait(WaitToken token) {
-    if (token == 0) return false;
-    goneWaitClosers.erase(token);
-    if (position.caret.wait == token) {
-        restoreStatus();
-        return true;
-    }
-    // A handler runs above the waiting position: it keeps its own wait, and the position goes on
-    // when the handler returns to it.
-    for (CCaret& frame : position.callStack) {
-        if (frame.wait != token) continue;
-        frame.restoreStatus();
-        return true;
+    switch (waits.end(token)) {
+        case CScriptWaits::HOLDER::CURRENT:
+            restoreStatus();
+            return true;
+        case CScriptWaits::HOLDER::FRAME:
+            return true;
+        case CScriptWaits::HOLDER::NONE:
+            break;
     }
     return false;
 }
 
-const CCaret* CVelorin::findWait(WaitToken token) const {
-    if (token == 0) return nullptr;
-    if (position.caret.wait == token) return &position.caret;
-    for (const CCaret& frame : position.callStack) {
-        if (frame.wait == token) return &frame;
-    }
-    return nullptr;
-}
-
-void CVelorin::closeGoneWaits() {
-    std::vector<std::function<void()>> closers;
-    for (auto it = goneWaitClosers.begin(); it != goneWaitClosers.end();) {
-        if (findWait(it->first)) {
-            ++it;
-            continue;
-        }
-        closers.push_back(std::move(it->second));
-        it = goneWaitClosers.erase(it);
-    }
-    for (const std::function<void()>& close : closers) close();
-}
-
 void CVelorin::callLuaEvent(LUA_EVENT event, const char* label, const CScriptBlock::Attributes& attributes) {
-    std::string& function = luaHandlerNames[event];
-    if (function.empty()) return;
-    if (lua->callFunction(function, attributes)) {
-        log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", label, function.c_str(), lua->getLastError().c_str());
-        function.clear();
-    }
+    std::string function;
+    std::string error;
+    if (luaRunner.callEvent(event, attributes, function, error))
+        log(LOG_LEVEL_ERROR, "[Lua] %s %s: %s", label, function.c_str(), error.c_str());
 }
 
 }  // namespace velorin

@@ -52,7 +52,7 @@ void CVelorin::update(uint32_t time) {
     if (!ports.modes->handleModeKeys()) runStatusLoop();
     // Whatever else took a waiting position away (Lua setting the status) leaves nothing of what
     // was to end its wait on the next frame.
-    closeGoneWaits();
+    waits.closeGone();
 }
 
 void CVelorin::runStatusLoop() {
@@ -77,7 +77,7 @@ void CVelorin::runStatusLoop() {
                 break;
             case STATUS_TRANSITION:
                 if (keyConfig->isDecide(KEY_ROLE_CLICK) || isSkipping()) {
-                    tweens->finishTween(transitionTweenId);
+                    tweens->finishTween(waits.transitionTween);
                     finishTransition();
                     variables->setInt("s.clickskip", 1);
                 }
@@ -141,9 +141,7 @@ bool CVelorin::runOnePass(bool& done) {
     if (!position.caret.queuedTags.empty()) {
         CScriptBlock tag = std::move(position.caret.queuedTags.front());
         position.caret.queuedTags.pop_front();
-        const int32_t outer = std::exchange(writtenBlockRunning, -1);
-        execTag(std::move(tag), false);
-        writtenBlockRunning = outer;
+        position.runAsWritten(nullptr, -1, [&] { execTag(std::move(tag), false); });
     } else {
         const CScriptFile* script = position.caret.file.empty() ? nullptr : findScript(position.caret.file);
         const int32_t index = position.caret.blockIndex;
@@ -156,31 +154,19 @@ bool CVelorin::runOnePass(bool& done) {
             return true;
         }
         if (ports.modes->isReadTracking() && script->blocks[index].getName() != "alreadyread") {
-            std::set<int32_t>& marks = readMarks[position.caret.file];
-            if (marks.count(index) == 0) {
-                if (ports.modes->stopsSkipAtUnread()) {
-                    const std::string file = position.caret.file;
-                    ports.modes->stopCommandSkip();
-                    // The commandskipout handler may have moved the script.
-                    if (position.caret.file != file || position.caret.blockIndex != index) return true;
-                }
-                marks.insert(index);
-                if (currentBlockRead) {
-                    variables->setInt("s.status.alreadyread", 0);
-                    currentBlockRead = false;
-                }
-            } else if (!currentBlockRead) {
-                variables->setInt("s.status.alreadyread", 1);
-                currentBlockRead = true;
+            std::set<int32_t>& marks = readMarks.blocks[position.caret.file];
+            if (marks.count(index) == 0 && ports.modes->stopsSkipAtUnread()) {
+                const std::string file = position.caret.file;
+                ports.modes->stopCommandSkip();
+                // The commandskipout handler may have moved the script.
+                if (position.caret.file != file || position.caret.blockIndex != index) return true;
             }
+            if (const std::optional<int> shown = readMarks.see(marks, index))
+                variables->setInt("s.status.alreadyread", *shown);
         }
         CScriptBlock block = script->blocks[index];
         ++position.caret.blockIndex;
-        const int32_t outer = std::exchange(writtenBlockRunning, index);
-        const CScriptFile* outerScript = std::exchange(writtenScriptRunning, script);
-        runTag(std::move(block), false, true);
-        writtenBlockRunning = outer;
-        writtenScriptRunning = outerScript;
+        position.runAsWritten(script, index, [&] { runTag(std::move(block), false, true); });
     }
     const STATUS status = position.caret.getStatus();
     if (status == STATUS_END) return false;
@@ -323,7 +309,7 @@ bool CVelorin::onWindowButton(int button) {
             break;
         default:
             if (stage->getTransitionMode() != 0) {
-                tweens->finishTween(transitionTweenId);
+                tweens->finishTween(waits.transitionTween);
                 finishTransition();
             }
             break;
