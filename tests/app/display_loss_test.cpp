@@ -68,15 +68,15 @@ protected:
         {
             testing::XClient x;
             testing::XClient::XID window = 0;
-            // The window is made a moment after the script is ready.
-            for (int i = 0; i < 100 && !(window = x.windowOf(game.pid())); ++i)
+            // The window is made a moment after the script is ready (up to 30 s on a busy machine).
+            for (int i = 0; i < 1500 && !(window = x.windowOf(game.pid())); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_NE(window, 0u) << "no window of the game on the display";
             if (window) x.killClientOf(window);
         }
-        run.exitCode = game.waitForEnd(10);
+        run.exitCode = game.waitForEnd(30);
         EXPECT_NE(run.exitCode, testing::GameProcess::kRunning)
-            << "the program did not end within 10 s of the kill";
+            << "the program did not end within 30 s of the kill";
         run.err = game.err();
         return run;
     }

@@ -1,7 +1,9 @@
 // The debugger channel: the engine's log read by a stand-in debugger process, and the opener's bounds
 // against a debugger that stops reading.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "net/tags/debug_tags.h"
@@ -43,16 +45,33 @@ TEST_F(DebugChannelTest, TheEngineLogReachesAReaderProcessInOrder) {
                "[debugprint level=1 data=second]\n[debugprint level=1 data=third]\n[stop]\n"}});
     core->findModule<CDebugTags>()->setChannelName(name);
     ASSERT_FALSE(core->start());
-    for (int i = 0; i < 30; ++i) {
+    // The reader is another process, which a busy machine may run late, and a message sent while
+    // its reply to the last one is outstanding waits in the engine's queue: frames go on, with real
+    // pauses, until the reader has printed the last line and a second more has passed for its reply
+    // (at most 30 s). Only then does the engine end, and its EXIT goes out at once.
+    const int fd = fileno(reader);  // stdio holds no more than "READY": nothing was sent before it
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string output;
+    char buffer[4096];
+    const auto start = std::chrono::steady_clock::now();
+    auto printed = start;
+    bool allPrinted = false;
+    for (auto now = start; now - start < std::chrono::seconds(30); now = std::chrono::steady_clock::now()) {
+        if (allPrinted && now - printed > std::chrono::seconds(1)) break;
         frame();
         usleep(1000);
+        const ssize_t got = read(fd, buffer, sizeof(buffer));
+        if (got > 0) output.append(buffer, static_cast<size_t>(got));
+        if (!allPrinted && output.find("debugprint third") != std::string::npos) {
+            allPrinted = true;
+            printed = std::chrono::steady_clock::now();
+        }
     }
     core.reset();  // says EXIT
 
-    std::string output;
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), reader)) > 0) output.append(buffer, count);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(count));
     EXPECT_EQ(pclose(reader), 0);
     // The reader writes each message as its length, ":", its bytes (the text and its NUL) and a line feed.
     auto message = [](const std::string& text) {

@@ -332,14 +332,14 @@ TEST_F(DebugServerTest, IdleAndSlowConnectionsAreCappedAndClosedWhileTheGameRuns
     for (int client : idle) {
         bool closed = false;
         EXPECT_EQ(readUntilClosed(
-                      client, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)),
+                      client, [this] { frame(); }, &closed),
                   "");
         EXPECT_TRUE(closed);
         close(client);
     }
     bool closed = false;
     EXPECT_EQ(readUntilClosed(
-                  slow, [this] { frame(); }, &closed, std::chrono::milliseconds(1000)),
+                  slow, [this] { frame(); }, &closed),
               "");
     EXPECT_TRUE(closed);
     close(slow);

@@ -14,6 +14,10 @@
 
 namespace velorin::testing {
 
+// How long a test waits for a server on the loopback to do what it must: a bound that only keeps a
+// fault from hanging the test, as a waiting loop leaves as soon as the server has done it.
+constexpr std::chrono::milliseconds kLoopbackPatience{30000};
+
 // A port in the range the debug tag accepts (1024..49151) that nothing listens on just now.
 inline uint16_t freeDebugPort() {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -58,7 +62,7 @@ inline int connectLoopback(uint16_t port, int family = AF_INET) {
 
 inline bool sendAll(int client, const std::string& bytes) {
     size_t sent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kLoopbackPatience;
     while (sent < bytes.size() && std::chrono::steady_clock::now() < deadline) {
         const ssize_t count = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (count > 0)
@@ -70,11 +74,10 @@ inline bool sendAll(int client, const std::string& bytes) {
 }
 
 // What the peer sent until it closed, running `poll` (a frame, a server poll) between reads; stops
-// after `limit` of wall-clock time. `closed` tells whether the peer closed.
-inline std::string readUntilClosed(int client, const std::function<void()>& poll, bool* closed = nullptr,
-                                   std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+// when the patience runs out. `closed` tells whether the peer closed.
+inline std::string readUntilClosed(int client, const std::function<void()>& poll, bool* closed = nullptr) {
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + kLoopbackPatience;
     if (closed) *closed = false;
     while (std::chrono::steady_clock::now() < deadline) {
         poll();

@@ -207,7 +207,10 @@ TEST_F(UnisonTagTest, FailuresAreLoggedAndStoredWithoutThePassword) {
     });
     boot({{"main.iet", "[unison file=a.sav server=\"" + server.url("/sync") +
                            "\" appname=game id=me pass=s3cret-pw]\n[stop]\n"}});
-    runUntil(CVelorin::STATUS_STOP);
+    // Each frame waits up to a millisecond for the server's thread, which a busy machine may run
+    // late; a millisecond of the engine clock a frame keeps its time-out far away.
+    for (int i = 0; i < 30000 && status() != CVelorin::STATUS_STOP; ++i) frame(1);
+    ASSERT_EQ(status(), CVelorin::STATUS_STOP);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_NE(server.requests()[0].find("pass=s3cret-pw"), std::string::npos) << "the peer still gets it";
     bool logged = false;

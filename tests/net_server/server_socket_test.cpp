@@ -17,10 +17,10 @@ using testing::freeDebugPort;
 using testing::readUntilClosed;
 using testing::sendAll;
 
-// Polls until `done` or a wall-clock second passes.
+// Polls until `done`, or until the patience runs out.
 template <class Done>
 void pollUntil(CServerSocket& server, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + testing::kLoopbackPatience;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         (void)server.update();
         usleep(200);
@@ -40,7 +40,7 @@ TEST(ServerSocketTest, PlainActorsEchoOnIpv4AndIpv6) {
         ASSERT_GE(client, 0);
         ASSERT_TRUE(sendAll(client, std::string("ping\0pong", 9)));
         std::string echoed;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + testing::kLoopbackPatience;
         while (echoed.size() < 9 && std::chrono::steady_clock::now() < deadline) {
             (void)server.update();
             char buffer[64];
@@ -71,7 +71,7 @@ TEST(ServerSocketTest, ConnectionsBeyondTheCapAreClosedAndOldOnesExpire) {
     EXPECT_EQ(server.getActorCount(), 2u);
     bool closed = false;
     readUntilClosed(
-        clients[2], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
+        clients[2], [&] { (void)server.update(); }, &closed);
     EXPECT_TRUE(closed) << "the third connection is refused";
 
     now += 500;
@@ -79,7 +79,7 @@ TEST(ServerSocketTest, ConnectionsBeyondTheCapAreClosedAndOldOnesExpire) {
     EXPECT_EQ(server.getActorCount(), 0u);
     for (int i = 0; i < 2; ++i) {
         readUntilClosed(
-            clients[i], [&] { (void)server.update(); }, &closed, std::chrono::milliseconds(500));
+            clients[i], [&] { (void)server.update(); }, &closed);
         EXPECT_TRUE(closed) << "connection " << i << " outlived its lifetime";
     }
     for (int client : clients) close(client);

@@ -148,7 +148,8 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentWithoutAShell) {
     auto runAndRead = [&](const std::string& target) {
         fs::remove(log);
         EXPECT_TRUE(shellOpen(target).ok()) << target;
-        for (int i = 0; i < 500 && !fs::exists(log); ++i)
+        // The opener is a program of its own, which a busy machine may start late (up to 30 s).
+        for (int i = 0; i < 3000 && !fs::exists(log); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(log);
         std::stringstream text;

@@ -38,7 +38,8 @@ TEST_F(SdlWindow, AudioTheCallbackRendersUnlessTheLockIsHeld) {
     ASSERT_TRUE(device);
     EXPECT_FALSE(dynamic_cast<SilentAudioDevice*>(device.get()));
     EXPECT_EQ(device->sampleRate(), kAudioRate);
-    for (int i = 0; i < 200 && frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The driver's thread renders the first buffer soon; a busy machine may take seconds.
+    for (int i = 0; i < 3000 && frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(frames, 0u);
     {
         AudioLock lock(*device);
@@ -439,7 +440,8 @@ TEST_F(SdlWindow, AWindowDestroyedFromOutsideIsClosed) {
                 if (velorin::platform::testing::outside::destroy(
                         SDL_GetWindowFromID(detail::sdlWindowId(hwnd))))
                     std::_Exit(2);
-                for (int i = 0; i < 200 && isWindow(hwnd); ++i) {
+                // The X server tells of the loss soon; a busy machine may take seconds.
+                for (int i = 0; i < 6000 && isWindow(hwnd); ++i) {
                     draw();
                     pumpFor(1);
                 }

@@ -99,8 +99,15 @@ TEST_P(SaveFolderSwapTest, NothingLandsOutsideAndAFailedWriteKeepsThePreviousFil
 
     std::thread swapper([this] { swapUntilStopped(); });
     int pictures = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < end) {
+    // The writes meet the swap for a while, and for as long as a busy machine needs to give both
+    // sides their turns (the 30 s only keep a fault from hanging the test).
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now - start > std::chrono::seconds(30) ||
+               (now - start > std::chrono::milliseconds(1500) && swaps.load() > 100 && pictures > 0);
+    };
+    while (!enough()) {
         saveData().save("s.dat", false, true);
         pictures += savePngToSaveFolder("x", surface, png) == PngSaveResult::WRITTEN;
         frame();

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     if (!reader.isReady()) return 1;
     std::printf("READY\n");
     std::fflush(stdout);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Only keeps a test whose engine never says EXIT from hanging; the test itself waits up to 30 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!reader.done && std::chrono::steady_clock::now() < deadline) {
         (void)reader.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
