@@ -263,7 +263,7 @@ void pollStopSignals() {
         if (!stopping) {
             stopping = true;
             stopStartedMs = monotonicMs();
-            endBy(stopStartedMs + kForceStopMs + kStopGraceMs);
+            endBy(stopStartedMs + kForceStopMs + kExitGraceMs);
             // Two signals before the loop came back count as the second one.
             if (seen - before < 2) {
                 userSysCommand(nullptr, SC_CLOSE);
@@ -275,7 +275,7 @@ void pollStopSignals() {
     }
     if (forced) return;
     forced = true;
-    endBy(monotonicMs() + kStopGraceMs);
+    endBy(monotonicMs() + kExitGraceMs);
     closeWithoutAsking();
 }
 
