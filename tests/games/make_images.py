@@ -247,6 +247,10 @@ if __name__ == "__main__":
     save_movie("video_grey", "grey_masked.mjv", 2, grey_frames,
                [grey_blocks((255, 128, 0, 255, 128, 0)), grey_blocks((0, 255, 0, 0, 255, 0))])
 
+    # Two frames at one frame a second: two seconds of movie to save in.
+    save(background(), "save_wait_movie", "bg.png")
+    save_movie("save_wait_movie", "grey.mjv", 1, grey_frames)
+
     save(background(), "slider_drag", "bg.png")
     save(slider_part(120, 10, (70, 70, 90), (200, 200, 210)), "slider_drag", "track.png")
     save(slider_part(20, 14, (240, 160, 40), (30, 30, 30)), "slider_drag", "knob.png")

@@ -28,9 +28,11 @@
 namespace velorin::testing {
 namespace {
 
-// How a loaded wait goes on: by itself, by the click role, by the game's button that moves the
-// script on, or by the player's answer to the text entry the load opens anew.
-enum class GOES_ON { ITSELF, CLICK, BUTTON, ENTRY };
+// How a loaded wait goes on: by itself, by itself once the frame update has looked again at what
+// it waits for (a wait the load puts back at its tag, since what it waits for comes back), by the
+// click role, by the game's button that moves the script on, or by the player's answer to the text
+// entry the load opens anew.
+enum class GOES_ON { ITSELF, ITSELF_AFTER_A_FRAME, CLICK, BUTTON, ENTRY };
 
 struct WaitRow {
     const char* name;
@@ -195,6 +197,10 @@ protected:
             EXPECT_EQ(status(), row.status);
             typeIntoEntry("xy");
             enterEntry();
+        } else if (row.goesOn == GOES_ON::ITSELF_AFTER_A_FRAME) {
+            EXPECT_EQ(log(), "start");
+            EXPECT_EQ(status(), row.status);
+            frame();
         } else if (row.goesOn != GOES_ON::ITSELF) {
             EXPECT_EQ(log(), "start");
             EXPECT_EQ(status(), row.goesOn == GOES_ON::CLICK ? CScriptStatus::STATUS_CLICK_WAIT
@@ -304,7 +310,9 @@ const WaitRow kWaitRows[] = {
     {"ClickWait", "x@", CScriptStatus::STATUS_CLICK_WAIT, true, GOES_ON::CLICK},
     {"Stop", "[stop]", CScriptStatus::STATUS_STOP, true, GOES_ON::BUTTON},
     {"SoundEnd", "[wait se=voice]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
-    {"MovieLayerEnd", "[wait video=movie]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
+    // The movie layer comes back with the save, playing from its first frame, and the script waits
+    // for it again; this one has none, so the wait ends at the frame update's next look.
+    {"MovieLayerEnd", "[wait video=movie]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF_AFTER_A_FRAME},
     {"TextShown", "x[wait scenario=1]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},
     {"Movie", "[video file=none.mpg]", CScriptStatus::STATUS_VIDEO, false, GOES_ON::ITSELF},
     {"ExecRequest", "[exec command=hide]", CScriptStatus::STATUS_WAIT, true, GOES_ON::ITSELF},

@@ -1,7 +1,9 @@
 #include "display/tags/tween_tags.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/easing.h"
@@ -55,6 +57,25 @@ void rememberTween(CStage* display, const CTweenTarget& target, int id) {
     }
 }
 
+// The last step of a set that the script waits for as a whole: it ends with the step before it.
+class CSetEnd : public ITween {
+public:
+    explicit CSetEnd(std::function<void()> action) : action_(std::move(action)) {}
+    bool update(uint32_t) override {
+        finish();
+        return true;
+    }
+    void stop() override { ended_ = true; }
+    void finish() override {
+        if (std::exchange(ended_, true)) return;
+        action_();
+    }
+
+private:
+    std::function<void()> action_;
+    bool ended_ = false;
+};
+
 using IntSetter = void (IDisplayObject::*)(int);
 
 IntSetter tweenSetter(const std::string& param) {
@@ -97,6 +118,8 @@ void CTweenTags::registerTags(CTagTable& table) {
 void CTweenTags::onBoot(bool) {
     openTweenQueue_.reset();
     tweenQueueLayers_.clear();
+    openSetWait_.reset();
+    syncWholeSet_ = false;
     // The positions that waited for the last game's sync tweens are gone with it.
     syncWaits_.clear();
 }
@@ -149,13 +172,13 @@ void CTweenTags::tagLytween(CScriptBlock& tag, bool replay) {
     tween->setYoyoCount(yoyoCount);
 
     const bool deleting = isSwitchOn(tag, "delete");
-    // A waiting tween inside an open queue would only start at "/tweenset", which the waiting script
-    // never reaches: there the wait is not made.
-    const bool sync = isSwitchOn(tag, "sync") && !openTweenQueue_;
-    // A load that replays the tween has ended the wait it was started for.
     std::shared_ptr<WaitToken> syncWait;
-    if (sync) {
-        if (!replay) {
+    if (isSwitchOn(tag, "sync")) {
+        // A load that replays the tween has ended the wait it was started for: no action then.
+        if (!replay && openTweenQueue_) {
+            // A tween of an open set starts only once "/tweenset" has run: the script waits from there.
+            tween->setOnFinished(joinSetWait());
+        } else if (!replay) {
             syncWait = std::make_shared<WaitToken>(0);
             tween->setOnFinished([this, syncWait] { context_.endWait(*syncWait); });
         }
@@ -223,12 +246,25 @@ void CTweenTags::tagLytweendel(CScriptBlock& tag, bool replay) {
         records->eraseLayerTag(id, "lytween", {}, true);
 }
 
-void CTweenTags::tagTweenset(CScriptBlock&, bool) {
-    if (!openTweenQueue_) openTweenQueue_ = std::make_unique<CTweenQueue>();
+std::function<void()> CTweenTags::joinSetWait() {
+    if (!openSetWait_) openSetWait_ = std::make_shared<CSetWait>();
+    ++openSetWait_->pending;
+    return [this, wait = openSetWait_] {
+        if (--wait->pending == 0) context_.endWait(wait->token);
+    };
 }
 
-void CTweenTags::tagEndTweenset(CScriptBlock&, bool) {
+void CTweenTags::tagTweenset(CScriptBlock& tag, bool) {
+    if (!openTweenQueue_) openTweenQueue_ = std::make_unique<CTweenQueue>();
+    if (isSwitchOn(tag, "sync")) syncWholeSet_ = true;
+}
+
+void CTweenTags::tagEndTweenset(CScriptBlock& tag, bool replay) {
     if (!openTweenQueue_) return;
+    if ((syncWholeSet_ || isSwitchOn(tag, "sync")) && !replay)
+        openTweenQueue_->push(std::make_unique<CSetEnd>(joinSetWait()));
+    syncWholeSet_ = false;
+    const std::shared_ptr<CSetWait> wait = std::move(openSetWait_);
     // The registry takes the queue over.
     const int queueId = context_.getTweens().registerTween(std::move(openTweenQueue_));
     CStage* display = stage_;
@@ -236,6 +272,12 @@ void CTweenTags::tagEndTweenset(CScriptBlock&, bool) {
         rememberTween(display, findTweenTarget(display, path), queueId);
     }
     tweenQueueLayers_.clear();
+    // As for a lone sync tween: a set that stops before its steps have ended (a layer of it deleted,
+    // "lytweendel") ends the wait as their end would.
+    if (wait) {
+        wait->token = context_.beginWait(STATUS_WAIT);
+        if (wait->token != 0) syncWaits_.push_back({wait->token, wait});
+    }
 }
 
 }  // namespace velorin

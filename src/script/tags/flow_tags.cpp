@@ -132,6 +132,11 @@ void CFlowTags::tagWait(CScriptBlock& tag, bool) {
     } else if (tag.hasAttribute("video")) {
         context_.getCaret().media = true;
         context_.getCaret().mediaLayerId = tag.getAttribute("video");
+        // A save brings the movie layer back playing from its first frame: one made during this
+        // wait puts the script back at this tag, so that the loaded story waits for the movie again
+        // instead of going on beside it.
+        (void)context_.beginWait(inputMode == 1 ? STATUS_CLICK_WAIT : STATUS_WAIT, {}, true);
+        return;
     } else {
         const int32_t scenario = attributeToInt(tag.getAttribute("scenario"));
         if (scenario == 1) {
