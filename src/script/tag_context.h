@@ -65,8 +65,9 @@ public:
     // The current position waits in `status` (through setStatus) until endWait with the token
     // returned; 0 when the status cannot change now (a load restores). `onGone` runs when the wait
     // is gone before its end: its position went elsewhere (a jump, a load, a reset) and what was to
-    // end it must close without a trace. `entry`: the wait is a text entry, which a save puts back
-    // at its tag when the script as written opened it there.
+    // end it must close without a trace. `entry`: the wait is one that a load must make anew (a text
+    // entry, a wait for a movie layer that the load starts again), so a save puts it back at its tag
+    // when the script as written opened it there.
     virtual WaitToken beginWait(STATUS status, std::function<void()> onGone = {}, bool entry = false) = 0;
     // Ends the wait of the token wherever its position is: the current one returns to its status
     // before the wait; one a handler interrupted goes on when it is current again. False, and

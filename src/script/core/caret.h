@@ -72,13 +72,15 @@ public:
         forgetWait();
     }
     // The wait is gone without its end (the routine above this position was left for elsewhere):
-    // should the position ever run again, a text entry opens anew and any other wait is over.
+    // should the position ever run again, a wait kept at its tag (a text entry) begins anew and any
+    // other wait is over.
     void abandonWait() {
         if (wait == 0) return;
         if (entryBlock >= 0) blockIndex = entryBlock;
         restoreStatus();
     }
-    // Where a save puts the position: at the tag of the text entry it waits in, else where it stands.
+    // Where a save puts the position: at the tag of the wait it keeps there (a text entry), else where
+    // it stands.
     int32_t getSavedBlockIndex() const { return entryBlock >= 0 ? entryBlock : blockIndex; }
     // True when any of the five wait flags is set.
     bool isWaiting() const { return timed || textShown || textCleared || soundEffect || media; }
@@ -104,9 +106,10 @@ public:
     STATUS previousStatus = STATUS_RUN;
     // The wait that an outside end finishes; 0: none. Not saved.
     WaitToken wait = 0;
-    // For a text entry opened by a tag of the script as written: that tag's block, where a save puts
-    // the position, running, so that the load opens the entry anew (what was typed was never
-    // confirmed). -1: none.
+    // For a wait that a load must make anew, opened by a tag of the script as written (a text entry,
+    // whose typing was never confirmed; a wait for a movie layer, which the load starts again): that
+    // tag's block, where a save puts the position, running, so that the load runs the tag again.
+    // -1: none.
     int32_t entryBlock = -1;
     // The caret a handler block with only "handler" runs in: its return leaves right-click mode
     // and its depth alone.
