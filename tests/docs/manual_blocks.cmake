@@ -27,3 +27,25 @@ function(run_manual_commands commands folder what)
     message(FATAL_ERROR "the manual's ${what} failed (${result}):\n${commands}\n${output}")
   endif()
 endfunction()
+
+# Checks the variables a runner needs and copies the example to WORK.<suffix>, whose path goes into
+# `out`: the runner prepares the copy there as the manual says.
+function(copy_example suffix out)
+  foreach(var MANUAL GAME WORK)
+    if(NOT DEFINED ${var})
+      message(FATAL_ERROR "${CMAKE_SCRIPT_MODE_FILE} needs -D${var}=...")
+    endif()
+  endforeach()
+  set(copy ${WORK}.${suffix})
+  file(REMOVE_RECURSE ${copy})
+  file(COPY ${GAME}/ DESTINATION ${copy})
+  set(${out} ${copy} PARENT_SCOPE)
+endfunction()
+
+# Runs the prepared copy as run_game.cmake runs every example; its pictures are renewed in the
+# example's own folder.
+macro(run_example_copy copy)
+  set(GOLDEN_GAME ${GAME})
+  set(GAME ${copy})
+  include(${CMAKE_CURRENT_LIST_DIR}/../games/run_game.cmake)
+endmacro()

@@ -2,24 +2,13 @@
 # files.md shows (its first sh block) is saved as make_mjv.sh in a copy of the example, the commands
 # of its next sh block run there, and the copy then runs as run_game.cmake runs every example.
 #   cmake -DMANUAL=<docs/files.md> -DGAME=<example> -DWORK=<scratch> (and run_game.cmake's) -P run_movie_recipe_example.cmake
-foreach(var MANUAL GAME WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_movie_recipe_example.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
+copy_example(made made)
 
 file(READ ${MANUAL} manual)
 fenced_block("${manual}" "```sh" 0 recipe recipe_end)
 fenced_block("${manual}" "```sh" ${recipe_end} commands commands_end)
-
-set(made ${WORK}.made)
-file(REMOVE_RECURSE ${made})
-file(COPY ${GAME}/ DESTINATION ${made})
 file(WRITE ${made}/make_mjv.sh "${recipe}")
 run_manual_commands("${commands}" ${made} "recipe for a frame movie")
 
-set(GOLDEN_GAME ${GAME})
-set(GAME ${made})
-include(${CMAKE_CURRENT_LIST_DIR}/../games/run_game.cmake)
+run_example_copy(${made})

@@ -3,21 +3,12 @@
 # manual gives right after it, in a copy of the example, and the copy then runs as run_game.cmake
 # runs every example.
 #   cmake -DMANUAL=<docs/tags.md> -DGAME=<example> -DWORK=<scratch> (and run_game.cmake's) -P run_plugin_example.cmake
-foreach(var MANUAL GAME WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_plugin_example.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
 include(${CMAKE_CURRENT_LIST_DIR}/manual_blocks.cmake)
+copy_example(built built)
 
 file(READ ${MANUAL} manual)
 fenced_block("${manual}" "```c" 0 source source_end)
 fenced_block("${manual}" "```sh" ${source_end} build build_end)
-
-set(built ${WORK}.built)
-file(REMOVE_RECURSE ${built})
-file(COPY ${GAME}/ DESTINATION ${built})
 file(GLOB sources ${built}/*.c)
 list(LENGTH sources source_count)
 if(NOT source_count EQUAL 1)
@@ -26,6 +17,4 @@ endif()
 file(WRITE ${sources} "${source}")
 run_manual_commands("${build}" ${built} "build command")
 
-set(GOLDEN_GAME ${GAME})
-set(GAME ${built})
-include(${CMAKE_CURRENT_LIST_DIR}/../games/run_game.cmake)
+run_example_copy(${built})
