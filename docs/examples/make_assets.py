@@ -2,6 +2,7 @@
 """Writes the pictures and sounds that the manual's example games load, into their folders.
 
 Plain Python (zlib, struct, wave): run it again after changing an asset and commit what it writes.
+The JPEG pictures of frame_movie need Debian's python3-pil, which only that part imports.
 """
 import math
 import os
@@ -58,6 +59,23 @@ def write_wave(path, milliseconds, frequency):
         out.writeframes(b"".join(struct.pack("<h", s) for s in samples))
 
 
+def frame_movie_pictures(folder):
+    """Three frames of a white bar moving over red, and grey masks that fade the right third. Flat
+    16 x 16 blocks without chroma subsampling decode to the same pixels on every machine."""
+    from PIL import Image
+
+    os.makedirs(os.path.join(folder, "frames"), exist_ok=True)
+    os.makedirs(os.path.join(folder, "masks"), exist_ok=True)
+    for index in range(3):
+        frame = Image.new("RGB", (48, 32), (192, 64, 48))
+        frame.paste((240, 240, 240), (index * 16, 0, index * 16 + 16, 32))
+        frame.save(os.path.join(folder, "frames", "%02d.jpg" % (index + 1)), quality=95, subsampling=0,
+                   optimize=False)
+        mask = Image.new("L", (48, 32), 255)
+        mask.paste(96, (32, 0, 48, 32))
+        mask.save(os.path.join(folder, "masks", "%02d.jpg" % (index + 1)), quality=95, optimize=False)
+
+
 def main():
     layers = os.path.join(HERE, "layers")
     rgba(os.path.join(layers, "star.png"), 32, 32, star)
@@ -84,6 +102,8 @@ def main():
     write_wave(os.path.join(sound, "theme.wav"), 400, 330)
     write_wave(os.path.join(sound, "click.wav"), 100, 880)
     write_wave(os.path.join(sound, "hello.wav"), 200, 550)
+
+    frame_movie_pictures(os.path.join(HERE, "frame_movie"))
 
 
 if __name__ == "__main__":

@@ -177,13 +177,18 @@ foreach(name IN LISTS saved_files)
 endforeach()
 
 # Pictures: each golden/NAME.png against the run's NAME.png.
-set(golden_dir ${GAME}/golden)
-if(HARDWARE AND EXISTS ${GAME}/golden_hardware)
-  set(golden_dir ${GAME}/golden_hardware)
+# A runner that prepares a copy of the game first names the game's own folder in GOLDEN_GAME, so
+# that pictures are renewed there and not in the copy.
+if(NOT DEFINED GOLDEN_GAME)
+  set(GOLDEN_GAME ${GAME})
+endif()
+set(golden_dir ${GOLDEN_GAME}/golden)
+if(HARDWARE AND EXISTS ${GOLDEN_GAME}/golden_hardware)
+  set(golden_dir ${GOLDEN_GAME}/golden_hardware)
 endif()
 file(GLOB goldens RELATIVE ${golden_dir} ${golden_dir}/*.png)
 # The software renderer's pictures are the reference: a hardware run renews only its own folder.
-if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1" AND (NOT HARDWARE OR golden_dir STREQUAL "${GAME}/golden_hardware"))
+if("$ENV{VELORIN_UPDATE_GOLDEN}" STREQUAL "1" AND (NOT HARDWARE OR golden_dir STREQUAL "${GOLDEN_GAME}/golden_hardware"))
   # Renewing also makes the goldens of screenshots that have none yet.
   if(EXISTS ${GAME}/input.txt)
     file(STRINGS ${GAME}/input.txt script_lines REGEX "^[^#]*[ \t]screenshot[ \t]")
