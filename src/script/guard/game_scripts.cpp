@@ -79,7 +79,7 @@ constexpr const char* kModuleOtherFile = "loads a file that none of the game's o
 void CGameScripts::setPlace(CPlace place) {
     const bool same = place.gamePath == place_.gamePath && place.savePath == place_.savePath &&
                       place.roots == place_.roots && place.charset == place_.charset;
-    const bool otherGame = place.gamePath != place_.gamePath || !linkSearch_.valid();
+    const bool otherGame = place.gamePath != place_.gamePath || !linkSearchStarted_;
     place_ = std::move(place);
     if (otherGame) startLinkSearch();
     if (same) return;
@@ -103,13 +103,12 @@ void CGameScripts::startLinkSearch() {
     // The look reads the disk alone, on a thread of its own: the game starts meanwhile, and the first
     // write finds it done. Names are converted here, on the game's thread.
     linksNoted_ = false;
+    linkSearchStarted_ = true;
     links_ = {};
+    linkSearch_ = {};
+    // A game folder that is not there holds no link; the engine makes none.
     const std::string root = platform::realFolder(place_.gamePath);
-    if (root.empty()) {
-        links_.failure = "the game folder could not be found";
-        linkSearch_ = {};
-        return;
-    }
+    if (root.empty()) return;
     linkSearch_ = std::async(std::launch::async, [root] { return platform::searchLinks(root); });
 }
 

@@ -220,6 +220,7 @@ private:
     bool linksNoted_ = false;
     // The look for the game folder's links, started with the game, and what it found (OS form).
     std::future<platform::CLinkSearch> linkSearch_;
+    bool linkSearchStarted_ = false;
     platform::CLinkSearch links_;
     // Why no name in the game folder may be written: the look for its links did not finish. Empty
     // when it did.
