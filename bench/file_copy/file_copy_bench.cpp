@@ -94,13 +94,13 @@ void makeBigGame(Game& game) {
         << "[file command=copy src=Data.bin dst=copy.bin]\n";
     std::ofstream(game.dir / "Data.bin", std::ios::binary) << std::string(kCopyBytes, 'd');
     std::filesystem::current_path(game.dir);
+    setenv("VELORIN_PLATFORM", "headless", 1);
+    CDynamicVariables::getInstance().set("ini.Boot", "main.iet");
 }
 
 void BM_FirstWriteOfABigGame(benchmark::State& state) {
-    setenv("VELORIN_PLATFORM", "headless", 1);
     Game game;
     makeBigGame(game);
-    CDynamicVariables::getInstance().set("ini.Boot", "main.iet");
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(game.dir / "copy.bin");
@@ -127,10 +127,8 @@ BENCHMARK(BM_FirstWriteOfABigGame)
     ->Unit(benchmark::kMillisecond);
 
 void BM_StartOfABigGame(benchmark::State& state) {
-    setenv("VELORIN_PLATFORM", "headless", 1);
     Game game;
     makeBigGame(game);
-    CDynamicVariables::getInstance().set("ini.Boot", "main.iet");
     for (auto _ : state) {
         state.PauseTiming();
         auto core = std::make_unique<CVelorin>(nullptr, makeDefaultCoreServices());
