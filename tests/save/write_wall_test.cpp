@@ -474,17 +474,19 @@ TEST_F(WriteWallTest, TheGameFolderMountedElsewhereIsTheGameFolder) {
     std::filesystem::create_directories(save);
     const std::string mount = "mount --bind '" + game.string() + "' '" + save.string() + "' 2>/dev/null";
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "this machine makes no bind mount";
+    // Gone however the test ends; the core keeps the save folder open, so the mount goes when it
+    // lets go.
+    struct Unmount {
+        std::string command;
+        ~Unmount() { (void)std::system(command.c_str()); }
+    } unmount{"umount -l '" + save.string() + "'"};
     dir.write("mounted/game/sub/extra", "[var name=t.extra data=own]\n[return]\n");
     layOut(game, save);
     const std::vector<std::string> log =
         steer("copy", variablesFor("copy", Bytes::data, "sub/extra", server));
     EXPECT_EQ(linesNaming(log, "the game's scripts run it as a script"), 1u) << ::testing::PrintToString(log);
     runFrom("spelt");
-    const std::string extra = value("t.extra");
-    std::filesystem::current_path(workingFolder);
-    // The core keeps the save folder open: the mount goes when it lets go.
-    EXPECT_EQ(std::system(("umount -l '" + save.string() + "'").c_str()), 0);
-    EXPECT_EQ(extra, "own");
+    EXPECT_EQ(value("t.extra"), "own");
 }
 
 // The game's own spellings of its names ("sub//extra", "sub/./extra2", an include of "sub//lib.txt")
