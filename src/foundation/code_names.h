@@ -17,6 +17,12 @@ public:
     // file the native loader would try for a module, or one that such a file leads to as a link. Null
     // when it would not.
     virtual const char* whyCode(const std::string& name) = 0;
+    // Why the engine would load a place outside the game folder (`path`, absolute, as
+    // platform::resolvePath gives it) as code: a code name of the game leads there through a link.
+    virtual const char* whyLinkedTo(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
 };
 
 // The installed port (a null one until install). Not owned; null installs the null port again.

@@ -126,8 +126,7 @@ std::string resolved(const std::string& path) { return platform::resolvePath(pat
 // write into it may land among the game's files, which makes it the game's data as a whole.
 bool holdsGame(const std::string& save, const std::string& game) {
     const std::string real = platform::realFolder(game);
-    return !real.empty() &&
-           platform::isSameOrBelow(platform::toEnginePath(real), platform::toEnginePath(save));
+    return !real.empty() && platform::detail::pathBelowOs(real, save).has_value();
 }
 
 // Whether the game's data (its folder, then its packs) has the file, relative to the game folder.
@@ -171,7 +170,11 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     // Compared where the names lead on disk, so that case, links and either separator change nothing.
     const std::string target = resolved(joined(roots.save, name));
     const std::string game = resolved(roots.game);
-    const bool inGame = !game.empty() && platform::isSameOrBelow(target, game);
+    // By the folders' identity: another spelling of the game folder (letters on a file system that
+    // ignores case, a bind mount) is the game folder.
+    const std::optional<std::string> inGameAt =
+        game.empty() ? std::nullopt : platform::pathBelow(target, game);
+    const bool inGame = inGameAt.has_value();
     // A library or program loads whatever its name says, through a link of the game or a loader's
     // own lookup, and a pack is read under the name of any leading folder: their bytes decide. Only a
     // file of the game or the save folder is opened to tell: a link handed over in the save folder
@@ -181,11 +184,13 @@ const char* refuseWrite(const CFileRoots& roots, const std::string& name) {
     }
     const std::string program = CDynamicVariables::getInstance().getString("ApplicationPath");
     for (const std::string& own : {rootPackPath, program}) {
-        if (!own.empty() && resolved(own) == target) return kProgram;
+        if (!own.empty() && platform::pathBelow(target, resolved(own)) == std::string()) return kProgram;
     }
+    // A save folder apart may be where a code name of the game leads through a link.
+    if (!inGame) return codeNames().whyLinkedTo(target);
     // Only a file inside the game folder is found where the game's data is looked up.
-    if (!inGame || target == game) return nullptr;
-    const std::string relative = target.substr(endsInSeparator(game) ? game.size() : game.size() + 1);
+    const std::string& relative = *inGameAt;
+    if (relative.empty()) return nullptr;
     if (packsHold(relative)) return kPacked;
     if (gameHas(roots, relative + ".iet")) return kScriptName;
     if (const char* why = codeNames().whyCode(relative)) return why;

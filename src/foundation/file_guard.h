@@ -31,7 +31,9 @@ struct CFileRoots {
 // folder (the save folder is the game folder, or lies in it), also a name that a pack of the game holds, a
 // name the script loader completes with ".iet" to a script of the game, the name a pack beside it would
 // be opened by ("data" for "data.pfs"), and what the game's code names are (ICodeNames), among them
-// every file a code name leads to through a link of the game folder.
+// every file a code name leads to through a link of the game folder. A file outside the game folder
+// (in a save folder apart) that a code name of the game leads to through such a link is refused too.
+// Whether a file lies in the game or the save folder is decided by the folders' identity.
 const char* refuseWrite(const CFileRoots& roots, const std::string& name);
 
 // Why a file of that name (one level, as written) is code or settings by its extensions alone: a script,

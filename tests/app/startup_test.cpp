@@ -362,6 +362,13 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
                                ".local/share/fonts", ".cache", ".config", "data", "games/mygame"})
         fs::create_directories(home / folder);
     fs::create_directory_symlink(home, home / ".local/share/homelink");
+    fs::create_directories(home / ".config/autostart");
+    fs::create_directory_symlink(home / ".config/autostart", home / ".local/share/startlink");
+    fs::create_directories(home / ".local/share/Series/part2");
+    std::ofstream(home / ".local/share/Series/part2/system.ini") << "[WINDOWS]\n";
+    fs::create_directories(home / "games/other");
+    std::ofstream(home / "games/other/root.pfs") << "pf8";
+    fs::create_directories(home / "launcher/store");
     std::ofstream(game / "main.iet") << "*start\n[s]\n";
     // The player's folders are the defaults below HOME unless a case names one.
     std::string env = "HOME='" + home.string() + "'";
@@ -385,6 +392,7 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
     const std::string inGame =
         "; the saves need a folder of the game's own: write one below the game "
         "folder instead, such as SAVEPATH=save";
+    const std::string runs = ", from which the desktop or the shell runs files";
     std::vector<Case> cases;
     // SAVEPATH=. below every special folder, each of which is the player's.
     const std::pair<int, const char*> specials[] = {{0x28, ""},
@@ -424,7 +432,42 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
         {"SAVEPATH=/", "SAVEPATH \"/\" is the root of the file system" + inGame},
         {"SAVEPATH=" + above.string(),
          "SAVEPATH \"" + above.string() + "\" holds the player's own folder " + h + inGame},
-        // The layouts games use.
+        // Folders the desktop or the shell runs files from, by name, absolute path or link, and a
+        // folder that holds one.
+        {"SAVEPATH=.config/autostart\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \".config/autostart\" with SAVEPATH_CSIDL=40 lies in the folder " + h +
+             "/.config/autostart" + runs + special},
+        {"SAVEPATH=applications/mygame\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"applications/mygame\" with SAVEPATH_CSIDL=26 lies in the folder " + h +
+             "/.local/share/applications" + runs + special},
+        {"SAVEPATH=applications\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"applications\" with SAVEPATH_CSIDL=26 lies in the folder " + h +
+             "/.local/share/applications" + runs + special,
+         "", "XDG_DATA_HOME='" + h + "/.local/share'"},
+        {"SAVEPATH=startlink\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"startlink\" with SAVEPATH_CSIDL=26 lies in the folder " + h + "/.config/autostart" +
+             runs + special},
+        {"SAVEPATH=" + h + "/.local/share/applications",
+         "SAVEPATH \"" + h + "/.local/share/applications\" lies in the folder " + h +
+             "/.local/share/applications" + runs + inGame},
+        {"SAVEPATH=.config/systemd\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \".config/systemd\" with SAVEPATH_CSIDL=40 holds the folder " + h +
+             "/.config/systemd/user" + runs + special},
+        {"SAVEPATH=.local/bin\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \".local/bin\" with SAVEPATH_CSIDL=40 is the folder " + h + "/.local/bin" + runs +
+             special},
+        {"SAVEPATH=tools\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \"tools\" with SAVEPATH_CSIDL=40 is the folder " + h + "/tools" + runs + special, "",
+         "PATH='/usr/bin:/bin:" + h + "/tools'"},
+        // A folder of two games: each one's saves could replace the other's files.
+        {"SAVEPATH=Series\nSAVEPATH_CSIDL=26",
+         "SAVEPATH \"Series\" with SAVEPATH_CSIDL=26 holds another game's folder (" + h +
+             "/.local/share/Series/part2/system.ini), whose files the saves could replace" + special},
+        {"SAVEPATH=games\nSAVEPATH_CSIDL=40",
+         "SAVEPATH \"games\" with SAVEPATH_CSIDL=40 holds another game's folder (" + h +
+             "/games/other/root.pfs), whose files the saves could replace" + special},
+        // The layouts games use, a launcher's folder that holds the game's own among them.
+        {"SAVEPATH=launcher\nSAVEPATH_CSIDL=40", "", "launcher"},
         {"SAVEPATH=mygame\nSAVEPATH_CSIDL=26", "", ".local/share/mygame"},
         {"SAVEPATH=.mygame\nSAVEPATH_CSIDL=40", "", ".mygame"},
         {"SAVEPATH=save", "", "games/mygame/save"},
@@ -454,6 +497,40 @@ TEST_F(StartupTest, TheSaveFolderIsAFolderOfTheGamesOwn) {
         for (const std::string& name : written)
             EXPECT_TRUE(within(name, c.saves) || within(c.saves, name)) << c.settings << ": " << name;
         for (const char* file : {"saveg.dat", "system.dat"}) fs::remove(home / c.saves / file);
+    }
+}
+
+// With no SAVEPATH the saves go to the game folder, which then may not be one of the player's own.
+TEST_F(StartupTest, AGameFolderThatIsThePlayersOwnTakesNoSaves) {
+    const fs::path home = fs::canonical(work_.path()) / "home";
+    std::string env = "HOME='" + home.string() + "'";
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR"})
+        env += std::string(" ") + name + "=";
+    for (const char* folder : {"", "/Desktop", "/Documents", "/.config/autostart", "/games/mygame"}) {
+        const fs::path game = home.string() + folder;
+        fs::create_directories(game);
+        std::ofstream(game / "main.iet") << "*start\n[s]\n";
+        std::ofstream(game / "system.ini") << "[WINDOWS]\n";
+        const RunResult r = run("", kCloseSoon, env, game);
+        if (std::string(folder) == "/games/mygame") {
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_TRUE(fs::exists(game / "saveg.dat"));
+            continue;
+        }
+        const std::string why =
+            std::string(folder) == "/.config/autostart"
+                ? "lies in the folder " + game.string() + ", from which the desktop or the shell runs files"
+                : "is the player's own folder " + game.string();
+        EXPECT_EQ(r.exitCode, 1) << folder;
+        EXPECT_EQ(r.err, "起動エラー: system.ini: no SAVEPATH, so the saves go to the game folder, which " +
+                             why +
+                             "; the saves need a folder of the game's own: write one below the game folder "
+                             "instead, such as SAVEPATH=save\n")
+            << folder;
+        EXPECT_FALSE(fs::exists(game / "saveg.dat")) << folder;
+        fs::remove(game / "main.iet");
+        fs::remove(game / "system.ini");
     }
 }
 

@@ -214,6 +214,24 @@ TEST_F(SaveFolderTest, ASpecialFolderIsTheBaseThatMayNotBeLeft) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// A save folder "Save" beside a folder "save" of the game: a script handed over beside the saves is
+// judged where its opener finds it, in the save folder, and the game's own folder keeps its scripts.
+TEST_F(SaveFolderTest, ANameIsJudgedWhereItsOpenerFindsIt) {
+    fs::create_directory(game / "Save");
+    const std::string gameFolder = platform::toEnginePath(game.string());
+    const CSaveFolder folder = workOutSaveFolder("Save", -1, gameFolder);
+    ASSERT_EQ(folder.path, platform::toEnginePath((game / "Save").string()));
+    start(gameFolder, folder);
+    std::ofstream(game / "Save/evil.iet") << "*evil\n[lua]marker = 1[/lua]\n[return]\n";
+    std::ofstream(game / "save/own.iet") << "[return]\n";
+    for (const char* name : {"Save/evil.iet", "Save/evil", "Save//evil.iet"}) {
+        const char* why = core->getGameScripts().whyNotWritten(CODE_SCRIPT, name, core->runningGame());
+        EXPECT_STREQ(why ? why : "run", kInSaveFolder) << name;
+    }
+    EXPECT_EQ(core->getGameScripts().whyNotWritten(CODE_SCRIPT, "save/own.iet", core->runningGame()),
+              nullptr);
+}
+
 // Without SAVEPATH the saves are in the game folder as the command line names it, and nothing is
 // made.
 TEST_F(SaveFolderTest, NoSavePathIsTheGameFolderAsGiven) {

@@ -6,8 +6,10 @@
 // ("dlc" for "dlc/start.iet", a shipped "scenario" without ".pfs"). Each refusal is one line naming the
 // file; the game's own chapter still runs at the next start, and data still lands.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,7 @@
 #include "graphics/png_writer.h"
 #include "graphics/surface.h"
 #include "platform/files/fs.h"
+#include "platform/files/link_search.h"
 #include "save/save_file.h"
 #include "save_core_test.h"
 #include "support/headless_window.h"
@@ -366,6 +369,124 @@ TEST_F(WriteWallTest, CodeNamesThatAreLinksKeepTheFilesTheyLeadTo) {
     EXPECT_EQ(value("t.chapter"), "own");
     EXPECT_EQ(value("t.extra"), "own");
     EXPECT_EQ(value("t.evil"), "<none>");
+}
+
+// Links the game ships that the look for them must see and resolve as the system does: one at the
+// bottom of a folder deeper than the open files allowed (a save's copy can make such a folder), one
+// into a folder that is not there yet, and one whose ".." follows a linked folder first. No write
+// replaces or makes what they lead to.
+TEST_F(WriteWallTest, LinksAreFoundAtAnyDepthAndResolvedAsTheSystemDoes) {
+    const std::filesystem::path game = dir.path();
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "d/";
+    dir.write(deep + "chap2.txt", kOwnChapter);
+    std::filesystem::create_symlink("chap2.txt", game / (deep + "chap2.iet"));
+    std::filesystem::create_symlink("dlc/start.txt", game / "dlc.iet");
+    dir.write("v2/deep/readme.txt", "v2");
+    dir.write("v2/text/dd.txt", kOwnChapter);
+    dir.write("text/dd.txt", "the game folder's own text");
+    std::filesystem::create_directory_symlink("v2/deep", game / "cur");
+    std::filesystem::create_symlink("cur/../text/dd.txt", game / "dd.iet");
+    // Fewer open files than the folder is deep, as a desktop allows a game.
+    size_t open = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = open + 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    start();
+    for (const char* writer : kNameWriters) {
+        for (const std::string& name :
+             {deep + "chap2.txt", std::string("dlc/start.txt"), std::string("v2/text/dd.txt")}) {
+            SCOPED_TRACE(std::string(writer) + " to " + name.substr(0, 40));
+            std::map<std::string, std::string> variables = variablesFor(writer, Bytes::data, name, server);
+            if (std::string(writer) == "download") variables["f.u"] = server.url("/script");
+            const std::vector<std::string> log = steer(writer, variables);
+            EXPECT_EQ(linesNaming(log, "through a link of the game"), 1u) << ::testing::PrintToString(log);
+        }
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(bytesOf(game / (deep + "chap2.txt")), kOwnChapter);
+    EXPECT_EQ(bytesOf(game / "v2/text/dd.txt"), kOwnChapter);
+    EXPECT_FALSE(std::filesystem::exists(game / "dlc"));
+    // The game folder's own text that ".." does not reach takes data as any file does.
+    const std::vector<std::string> log =
+        steer("copy", variablesFor("copy", Bytes::data, "text/dd.txt", server));
+    EXPECT_EQ(linesNaming(log, "text/dd.txt"), 0u) << ::testing::PrintToString(log);
+    EXPECT_EQ(bytesOf(game / "text/dd.txt"), picture);
+}
+
+// A look for the links that did not finish (here its bound, lowered) leaves no write landing in the
+// game folder, each refused with the reason; once the look finishes, data lands again.
+TEST_F(WriteWallTest, AnUnfinishedLookForLinksLetsNoWriteIntoTheGameFolder) {
+    platform::setFolderEntryBound(3);
+    start();
+    for (const char* writer : kWriters) {
+        SCOPED_TRACE(writer);
+        std::filesystem::remove(dir.path() / "notes.png");
+        // The game's own writers, as a save's variables steer them: the save itself would be refused.
+        const std::vector<std::string> log =
+            runFrom(writer, variablesFor(writer, Bytes::data, "notes.png", server));
+        EXPECT_EQ(linesNaming(log,
+                              "the links of the game folder could not all be looked at (it holds more "
+                              "than 3 entries), so no file is written in the game folder in this run"),
+                  1u)
+            << ::testing::PrintToString(log);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "notes.png"));
+    }
+    platform::setFolderEntryBound(platform::kMaxFolderEntries);
+    start();
+    const std::vector<std::string> log =
+        steer("copy", variablesFor("copy", Bytes::data, "notes.png", server));
+    EXPECT_EQ(linesNaming(log, "notes.png"), 0u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "notes.png"));
+}
+
+// A code name of the game linked into the save folder apart: no writer makes or replaces what it
+// leads to, and the game's own chapter keeps running.
+TEST_F(WriteWallTest, ALinkIntoTheSaveFolderApartKeepsItsTarget) {
+    const std::filesystem::path game = dir.path() / "apart/game";
+    const std::filesystem::path save = dir.path() / "apart/save";
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(save);
+    std::ofstream(save / "chap.txt") << kOwnChapter;
+    std::filesystem::create_symlink(save / "chap.txt", game / "chap.iet");
+    layOut(game, save);
+    for (const char* writer : kNameWriters) {
+        SCOPED_TRACE(writer);
+        std::map<std::string, std::string> variables = variablesFor(writer, Bytes::data, "chap.txt", server);
+        if (std::string(writer) == "download") variables["f.u"] = server.url("/script");
+        const std::vector<std::string> log = steer(writer, variables);
+        EXPECT_EQ(linesNaming(log, "through a link of the game"), 1u) << ::testing::PrintToString(log);
+    }
+    EXPECT_EQ(bytesOf(save / "chap.txt"), kOwnChapter);
+    runFrom("linked");
+    EXPECT_EQ(value("t.chapter"), "own");
+}
+
+// The game folder under another name (a bind mount of it as the save folder) is the game folder:
+// the game's names are guarded there as at home.
+TEST_F(WriteWallTest, TheGameFolderMountedElsewhereIsTheGameFolder) {
+    const std::filesystem::path game = dir.path() / "mounted/game";
+    const std::filesystem::path save = dir.path() / "mounted/save";
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(save);
+    const std::string mount = "mount --bind '" + game.string() + "' '" + save.string() + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "this machine makes no bind mount";
+    // Gone however the test ends; the core keeps the save folder open, so the mount goes when it
+    // lets go.
+    struct Unmount {
+        std::string command;
+        ~Unmount() { (void)std::system(command.c_str()); }
+    } unmount{"umount -l '" + save.string() + "'"};
+    dir.write("mounted/game/sub/extra", "[var name=t.extra data=own]\n[return]\n");
+    layOut(game, save);
+    const std::vector<std::string> log =
+        steer("copy", variablesFor("copy", Bytes::data, "sub/extra", server));
+    EXPECT_EQ(linesNaming(log, "the game's scripts run it as a script"), 1u) << ::testing::PrintToString(log);
+    runFrom("spelt");
+    EXPECT_EQ(value("t.extra"), "own");
 }
 
 // The game's own spellings of its names ("sub//extra", "sub/./extra2", an include of "sub//lib.txt")

@@ -172,5 +172,25 @@ TEST_F(ComputedCodeTest, OnlyWhatTheGameComputedIsJudged) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "filter callnative"), 0);
 }
 
+// A name the game writes itself that leaves the game folder is refused as such, never as one that
+// came from variables; the same name computed says where it came from.
+TEST_F(ComputedCodeTest, TheGamesOwnNamesDidNotComeFromVariables) {
+    boot({{"main.iet",
+           "[call file=../outside.iet]\n[var name=f.to data=../other.iet]\n[call file=\"$f.to\"]\n"
+           "[var name=t.after data=1]\n[stop]\n"}});
+    ASSERT_TRUE(runUntil(CVelorin::STATUS_STOP));
+    EXPECT_EQ(core->getVariables().getString("t.after"), "1");
+    const std::vector<std::string> log = takeLog();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("[call] file=\"../outside.iet\" leaves the game folder; not run"), 1)
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(count("[call] file=\"../other.iet\" came from variables and leaves the game folder; not run"),
+              1)
+        << ::testing::PrintToString(log);
+}
+
 }  // namespace
 }  // namespace velorin

@@ -124,4 +124,39 @@ std::vector<std::string> playerFolders() {
     return folders;
 }
 
+CRunFolders runFolders() {
+    CRunFolders folders;
+    const std::string home = homeDirectory();
+    const auto add = [](std::vector<std::string>& list, const std::string& path) {
+        if (path.empty() || path[0] != '/') return;
+        const std::string folder = toEnginePath(withoutTrailingSlash(path));
+        if (std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
+    };
+    if (!home.empty()) {
+        const std::string config = baseDirectory("XDG_CONFIG_HOME", home, ".config");
+        const std::string data = baseDirectory("XDG_DATA_HOME", home, ".local/share");
+        for (const char* below :
+             {"/autostart", "/autostart-scripts", "/systemd/user", "/environment.d", "/plasma-workspace"})
+            add(folders.inside, config + below);
+        for (const char* below : {"/applications", "/systemd/user", "/dbus-1/services"})
+            add(folders.inside, data + below);
+        add(folders.bins, home + "/.local/bin");
+        add(folders.bins, home + "/bin");
+    }
+    add(folders.inside, "/etc/xdg/autostart");
+    add(folders.inside, "/usr/share/applications");
+    add(folders.inside, "/usr/local/share/applications");
+    // Empty and relative entries run nothing the engine would find (they are skipped).
+    if (const char* path = std::getenv("PATH")) {
+        const std::string text = path;
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = text.find(':', start);
+            if (end == std::string::npos) end = text.size();
+            add(folders.bins, text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return folders;
+}
+
 }  // namespace velorin::platform

@@ -48,4 +48,14 @@ std::string getSpecialFolderPath(int csidl);
 // ~/.config), where the desktop's start files live. Empty when the home directory is unknown.
 std::vector<std::string> playerFolders();
 
+// The folders the desktop or the shell runs files from, in engine form, each once. `inside` holds
+// those that also run what lies in folders below them: the autostart folders, the applications
+// folders and the user's service folders (systemd, D-Bus, the session's environment). `bins` holds
+// the absolute folders on PATH besides ~/.local/bin and ~/bin, which run the files right in them.
+struct CRunFolders {
+    std::vector<std::string> inside;
+    std::vector<std::string> bins;
+};
+CRunFolders runFolders();
+
 }  // namespace velorin::platform

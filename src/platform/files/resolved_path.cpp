@@ -1,6 +1,7 @@
 #include "platform/files/resolved_path.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +48,14 @@ std::string resolvePath(const std::string& enginePath, bool followLinks) {
     return toEnginePath(followLinks ? followExistingPart(path) : path);
 }
 
+std::optional<std::string> pathBelow(const std::string& path, const std::string& folder) {
+    const std::optional<std::string> rest = detail::pathBelowOs(toOsPath(path), toOsPath(folder));
+    if (!rest) return std::nullopt;
+    return toEnginePath(*rest);
+}
+
 bool isSameOrBelow(const std::string& path, const std::string& folder) {
-    return sameOrBelow(path, folder, '\\');
+    return sameOrBelow(path, folder, '\\') || pathBelow(path, folder).has_value();
 }
 
 namespace detail {
@@ -63,6 +70,32 @@ std::string absoluteOsPath(const std::string& osPath) {
 
 bool isSameOrBelowOs(const std::string& path, const std::string& folder) {
     return sameOrBelow(path, folder, '/');
+}
+
+std::optional<std::string> pathBelowOs(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return std::nullopt;
+    if (sameOrBelow(path, folder, '/')) {
+        std::string rest = path.substr(std::min(path.size(), folder.size()));
+        if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        return rest;
+    }
+    struct stat wanted {};
+    if (::stat(folder.c_str(), &wanted) != 0) return std::nullopt;
+    // Up from the path, level by level: its levels are real folders (links followed), so each parent
+    // by the text is the parent on disk.
+    std::string at = path;
+    std::string rest;
+    for (;;) {
+        struct stat status {};
+        if (::stat(at.c_str(), &status) == 0 && status.st_dev == wanted.st_dev &&
+            status.st_ino == wanted.st_ino)
+            return rest;
+        const size_t slash = at.rfind('/');
+        if (at == "/" || slash == std::string::npos) return std::nullopt;
+        const std::string level = at.substr(slash + 1);
+        rest = rest.empty() ? level : level + "/" + rest;
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
 }
 
 std::string realOsPath(const std::string& osPath) {
@@ -143,51 +176,6 @@ bool reachesFolder(const std::string& base, const std::string& relative, const s
         return true;
     }
     return false;
-}
-
-std::vector<std::string> linkTargets(const std::string& folder, const std::string& name) {
-    std::vector<std::string> targets;
-    const std::string root = realFolder(folder);
-    const std::optional<std::string> relative = osPathBelow(folder, name);
-    if (root.empty() || !relative) return targets;
-    const std::string given = (root == "/" ? "" : root) + "/" + *relative;
-    std::filesystem::path path = given;
-    // A chain longer than the kernel follows leads nowhere.
-    for (int hop = 0; hop < 40; ++hop) {
-        const std::string leaf = path.filename().string();
-        const std::string parent = detail::realOsPath(path.parent_path().string());
-        if (leaf.empty() || leaf == "." || leaf == ".." || parent.empty() ||
-            !detail::isSameOrBelowOs(parent, root))
-            break;
-        const std::string here = (parent == "/" ? "" : parent) + "/" + leaf;
-        if (here.size() <= root.size() + 1) break;
-        const std::string shown = toEnginePath(here.substr(root == "/" ? 1 : root.size() + 1));
-        if (here != given && std::find(targets.begin(), targets.end(), shown) == targets.end())
-            targets.push_back(shown);
-        std::error_code error;
-        if (!std::filesystem::is_symlink(here, error)) break;
-        const std::filesystem::path link = std::filesystem::read_symlink(here, error);
-        if (error) break;
-        path = (link.is_absolute() ? link : std::filesystem::path(parent) / link).lexically_normal();
-    }
-    return targets;
-}
-
-std::vector<std::string> linksBelow(const std::string& folder, size_t limit) {
-    std::vector<std::string> links;
-    const std::string root = realFolder(folder);
-    if (root.empty()) return links;
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator entry(
-        root, std::filesystem::directory_options::skip_permission_denied, error);
-    for (size_t seen = 0; !error && entry != std::filesystem::recursive_directory_iterator() && seen < limit;
-         entry.increment(error), ++seen) {
-        std::error_code kind;
-        if (!entry->is_symlink(kind)) continue;
-        const std::string path = entry->path().string();
-        links.push_back(toEnginePath(path.substr(root == "/" ? 1 : root.size() + 1)));
-    }
-    return links;
 }
 
 }  // namespace velorin::platform

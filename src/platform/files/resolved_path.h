@@ -15,7 +15,12 @@ namespace velorin::platform {
 // path that cannot be converted.
 std::string resolvePath(const std::string& enginePath, bool followLinks = true);
 
-// True when `path` is `folder` or lies below it, both as resolvePath gives them.
+// Where `path` lies in `folder` (both as resolvePath gives them): the rest of the path below it in
+// engine form, "" for the folder itself, none when it lies elsewhere. Decided by the folders' identity
+// (device and inode) where the folder exists, so that another spelling of it (a file system that
+// ignores case, a bind mount) is the same folder; by the texts where it does not exist yet.
+std::optional<std::string> pathBelow(const std::string& path, const std::string& folder);
+// True when `path` is `folder` or lies below it, as pathBelow decides.
 bool isSameOrBelow(const std::string& path, const std::string& folder);
 
 namespace detail {
@@ -23,6 +28,7 @@ namespace detail {
 // The same on OS paths, for the rest of this layer.
 std::string absoluteOsPath(const std::string& osPath);
 bool isSameOrBelowOs(const std::string& path, const std::string& folder);
+std::optional<std::string> pathBelowOs(const std::string& path, const std::string& folder);
 // Every link followed (realpath), or "" when the path cannot be resolved.
 std::string realOsPath(const std::string& osPath);
 // The components of an OS path, without empty and "." levels, in `out`; false when one is "..".
@@ -42,14 +48,13 @@ std::optional<std::string> osPathBelow(const std::string& folder, const std::str
 bool reachesFolder(const std::string& base, const std::string& relative, const std::string& folderReal,
                    std::string& rest);
 
-// The places `name` (engine form, relative to `folder`) leads to through links, relative to the folder
-// as realFolder gives it, in engine form: each hop of a chain of links at its last level, and the file
-// it names when a linked folder on its way puts it elsewhere ("v2\\x" for "current\\x" with
-// "current -> v2"). A target that need not exist yet is named all the same; one outside the folder
-// ends the chain. Empty when no link leads it elsewhere.
-std::vector<std::string> linkTargets(const std::string& folder, const std::string& name);
-// The symbolic links below `folder` (engine form), relative to it in engine form, found without
-// following any linked folder, at most `limit` entries looked at.
-std::vector<std::string> linksBelow(const std::string& folder, size_t limit);
+// The places `name` (engine form, relative to `folder`) leads to through links, as
+// platform/files/link_search.h resolves them: those in the folder relative to it (as realFolder gives
+// it) in engine form, the others as absolute engine paths. Both empty when no link leads it elsewhere.
+struct CLinkTargets {
+    std::vector<std::string> inside;
+    std::vector<std::string> outside;
+};
+CLinkTargets linkTargets(const std::string& folder, const std::string& name);
 
 }  // namespace velorin::platform

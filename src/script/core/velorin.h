@@ -248,6 +248,7 @@ public:
 
     // ---- which of the game's files the engine loads as code (ICodeNames, asked by the file guard) ----
     const char* whyCode(const std::string& name) override { return getGameScripts().whyCode(name); }
+    const char* whyLinkedTo(const std::string& path) override { return getGameScripts().whyLinkedTo(path); }
 
     // ---- the core's own part of a scene (ISceneOwner, script/core/core_scene.h) ----
     std::string_view getSceneOwner() const override { return "core"; }

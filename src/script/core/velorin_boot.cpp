@@ -63,6 +63,9 @@ bool CVelorin::boot(bool reset) {
     platform::setGameCharset(charset);
     // The engine's own texts follow the game's character set from now on.
     convertTexts();
+    // The look for the game folder's links starts here, beside the rest of the start, so that the
+    // first write does not wait for it.
+    (void)getGameScripts();
 
     hideClickGlyph();
     for (const std::unique_ptr<ITagModule>& module : modules) module->onBoot(reset);

@@ -8,9 +8,10 @@ namespace velorin {
 bool CVelorin::loadScript(std::string& file) {
     if (file.empty()) return true;
     // A name the running game computed (from variables a save may have brought) is confined as a
-    // save's own script names are.
+    // save's own script names are; one the game writes itself came from no variable.
     if (!loader.isFiled(file) &&
-        refusesComputed(CODE_SCRIPT, file, runningTagName.empty() ? "jump" : runningTagName, "file", {}))
+        refusesComputed(CODE_SCRIPT, file, runningTagName.empty() ? "jump" : runningTagName, "file", {},
+                        !getGameScripts().isNamed(file)))
         return true;
     return loader.loadScript(file);
 }

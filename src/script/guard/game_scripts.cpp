@@ -24,8 +24,6 @@ constexpr size_t kMaxScripts = 20000;
 constexpr size_t kMaxBytes = size_t{512} << 20;
 // Tags written as text or in Lua inside each other: a game writes one level, a few at most.
 constexpr int kMaxInnerDepth = 4;
-// The entries of the game folder looked at for links: the look must end on any folder.
-constexpr size_t kMaxLinkWalk = 200000;
 
 // Whether `name` ends in "." and the lower-case letters of `extension`, in any letter case.
 bool endsWithExtension(std::string_view name, std::string_view extension) {
@@ -81,7 +79,9 @@ constexpr const char* kModuleOtherFile = "loads a file that none of the game's o
 void CGameScripts::setPlace(CPlace place) {
     const bool same = place.gamePath == place_.gamePath && place.savePath == place_.savePath &&
                       place.roots == place_.roots && place.charset == place_.charset;
+    const bool otherGame = place.gamePath != place_.gamePath || !linkSearchStarted_;
     place_ = std::move(place);
+    if (otherGame) startLinkSearch();
     if (same) return;
     built_ = false;
     // Where the OS really finds them: any spelling of the save folder, and a link to either folder,
@@ -90,22 +90,40 @@ void CGameScripts::setPlace(CPlace place) {
     const std::string save = platform::resolvePath(place_.savePath);
     // A save folder of its own inside the game folder is kept apart from the game's data; one that
     // is the game folder, or holds it, is the game's data itself.
-    saveFolder_ = save != game && platform::isSameOrBelow(save, game) ? save : "";
+    const std::optional<std::string> below = platform::pathBelow(save, game);
+    saveFolder_ = below && !below->empty() ? save : "";
 }
 
-bool CGameScripts::isInSaveFolder(const std::string& key) const {
-    // The file as the OS would open it from the game folder, so that "save\\.\\x", "save\\\\x" and a
-    // link to the save folder are seen where they lead.
+void CGameScripts::forget() {
+    built_ = false;
+    startLinkSearch();
+}
+
+void CGameScripts::startLinkSearch() {
+    // The look reads the disk alone, on a thread of its own: the game starts meanwhile, and the first
+    // write finds it done. Names are converted here, on the game's thread.
+    linksNoted_ = false;
+    linkSearchStarted_ = true;
+    links_ = {};
+    linkSearch_ = {};
+    // A game folder that is not there holds no link; the engine makes none.
+    const std::string root = platform::realFolder(place_.gamePath);
+    if (root.empty()) return;
+    linkSearch_ = std::async(std::launch::async, [root] { return platform::searchLinks(root); });
+}
+
+bool CGameScripts::isInSaveFolder(const std::string& name) const {
+    // The file as the OS would open it from the game folder, spelt as the opener takes it, so that
+    // "save\\.\\x", "save\\\\x", a link to the save folder and "Save\\x" beside a folder "save" are
+    // seen where they lead.
     return !saveFolder_.empty() &&
-           platform::isSameOrBelow(platform::resolvePath(place_.gamePath + "\\" + key), saveFolder_);
+           platform::isSameOrBelow(platform::resolvePath(place_.gamePath + "\\" + name), saveFolder_);
 }
 
 const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     if (name.empty()) return nullptr;
     if (isCodeExpression(name)) return "is an expression";
     if (!isConfinedRelativePath(name)) return "leaves the game folder";
-    if (isInSaveFolder(kind == CODE_SCRIPT ? scriptKey(name) : fileKey(name)))
-        return "lies in the save folder";
     // The file is judged as the loader finds it, wherever the saves are. A script (".iet") or Lua
     // file (".lua") is the game's whoever names it: no write of the engine leaves one, so it was
     // shipped or copied in, and a file copied into the game folder is part of the game. Any other
@@ -113,6 +131,9 @@ const char* CGameScripts::whyForeign(CODE_KIND kind, const std::string& name) {
     // game writes opens it.
     const bool lua = kind == CODE_LUA_FILE;
     const CScriptLoader::CScriptOrigin opens = locate_(kind, name);
+    // Where the name lands as its opener spells it: the file it opens, else the name as written.
+    if (isInSaveFolder(name) || (!opens.name.empty() && isInSaveFolder(opens.name)))
+        return "lies in the save folder";
     if (opens.file.ambiguous) {
         twoFiles_ = opens.file.answers;
         return kTwoFiles;
@@ -259,13 +280,16 @@ bool CGameScripts::holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro
 const char* CGameScripts::whyCode(const std::string& name) {
     if (name.empty()) return nullptr;
     build();
-    // Only a write asks this: the walk of the game folder for its links waits for the first one,
-    // off the game's start.
-    if (!linksNoted_) {
-        linksNoted_ = true;
-        noteLinkedCode();
-    }
+    noteLinksOnce();
+    if (!linksUnknown_.empty()) return linksUnknown_.c_str();
     return whyCodeBuilt(name);
+}
+
+const char* CGameScripts::whyLinkedTo(const std::string& path) {
+    if (path.empty()) return nullptr;
+    build();
+    noteLinksOnce();
+    return linkedOutside_.count(fileKey(path)) ? kLinkedCode : nullptr;
 }
 
 const char* CGameScripts::whyCodeBuilt(const std::string& name) const {
@@ -390,6 +414,7 @@ void CGameScripts::build() {
     luaSources_.clear();
     moduleFiles_.clear();
     linkedCode_.clear();
+    linkedOutside_.clear();
     linksNoted_ = false;
     luaFiles_.clear();
     luaRead_.clear();
@@ -406,15 +431,28 @@ void CGameScripts::build() {
     }
 }
 
+void CGameScripts::noteLinksOnce() {
+    if (linksNoted_) return;
+    linksNoted_ = true;
+    if (linkSearch_.valid()) links_ = linkSearch_.get();
+    noteLinkedCode();
+}
+
 void CGameScripts::noteLinkedCode() {
-    const std::vector<std::string> links = platform::linksBelow(place_.gamePath, kMaxLinkWalk);
+    linksUnknown_.clear();
+    if (!links_.failure.empty()) {
+        linksUnknown_ = "the links of the game folder could not all be looked at (" + links_.failure +
+                        "), so no file is written in the game folder in this run";
+    }
     // A code name reaches another file only through a link on its way: the link itself, or a linked
     // folder above it.
     const auto leadsFrom = [&](const std::string& name) {
-        for (const std::string& target : platform::linkTargets(place_.gamePath, name))
-            linkedCode_.insert(fileKey(target));
+        const platform::CLinkTargets targets = platform::linkTargets(place_.gamePath, name);
+        for (const std::string& target : targets.inside) linkedCode_.insert(fileKey(target));
+        for (const std::string& target : targets.outside) linkedOutside_.insert(fileKey(target));
     };
-    for (const std::string& link : links) {
+    for (const std::string& found : links_.links) {
+        const std::string link = platform::toEnginePath(found);
         const std::string key = fileKey(link);
         const std::vector<std::string> levels = nameLevels(link, place_.charset);
         if (whyCodeByExtension(levels.back()) || whyCodeBuilt(link)) leadsFrom(link);
@@ -436,7 +474,7 @@ void CGameScripts::noteName(const std::string& name, std::vector<std::string>& p
     named_.insert(key);
     scriptSpellings_[key].insert(name);
     if (!queued_.insert(key).second || !isConfinedRelativePath(name)) return;
-    if (isInSaveFolder(key)) return;
+    if (isInSaveFolder(name)) return;
     pending.push_back(name);
 }
 

@@ -36,6 +36,7 @@
 // at the first question, and again after forget().
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,7 @@
 
 #include "foundation/file.h"
 #include "foundation/ini.h"
+#include "platform/files/link_search.h"
 #include "platform/libraries/nativelibrary.h"
 #include "script/guard/tag_code.h"
 #include "script/language/script_block.h"
@@ -88,7 +90,7 @@ public:
     // Where the game lives; a change reads the scripts again at the next question.
     void setPlace(CPlace place);
     // The game's files may have changed (a debug reload).
-    void forget() { built_ = false; }
+    void forget();
 
     // Whether a name is a macro of the game, in the macro files the game has at that moment.
     using IsMacro = std::function<bool(const std::string& name)>;
@@ -102,10 +104,17 @@ public:
     bool holds(const CScriptBlock& tag, TAG_PLACE place, const IsMacro& isMacro);
     // Whether the game's Lua code binds `function` to the event (CVelorin::LUA_EVENT).
     bool bindsEvent(int event, const std::string& function);
+    // Whether the game writes `name` itself as a script name (in its scripts or as a root).
+    bool isNamed(const std::string& name);
     // Whether `label` is a label of the game's script `file`.
     bool hasLabel(const std::string& file, const std::string& label);
     // Why the engine would load `name` (relative to the game folder) as code; null when it would not.
+    // While the links of the game folder are not all known, every name is refused: what a link may
+    // lead to could be code.
     const char* whyCode(const std::string& name);
+    // Why `path` (absolute, as platform::resolvePath gives it), a place outside the game folder, is
+    // code: a code name of the game leads to it through a link. Null when none does.
+    const char* whyLinkedTo(const std::string& path);
     // The one gate: why `value`, a name of that kind that the running game computed (a script to
     // go to, a Lua file to include, a tag to run with `attributes` (CODE_HANDLER), a tag as text, a
     // module, a Lua function, Lua code), is not the game's own; null when it is. Every route by
@@ -133,13 +142,16 @@ private:
     void noteModule(const std::string& name);
     // A Lua file the game's code includes: its code is the game's too.
     void noteLuaFile(const std::string& name, std::vector<std::string>& pending, int depth);
+    // Starts looking for the links of the game folder, beside whatever the game does next.
+    void startLinkSearch();
     // The files that the game's code names lead to through links of the game folder.
     void noteLinkedCode();
+    // noteLinkedCode once for the scripts read.
+    void noteLinksOnce();
     // whyCode on the names read.
     const char* whyCodeBuilt(const std::string& name) const;
-    bool isNamed(const std::string& name);
     // `key` in the compared form.
-    bool isInSaveFolder(const std::string& key) const;
+    bool isInSaveFolder(const std::string& name) const;
     // A name in the form names are compared in (foundation/name_key.h).
     std::string fileKey(const std::string& name) const;
     // The same for a script name, without the ".iet" that loading may add.
@@ -202,8 +214,17 @@ private:
     // The files a code name leads to through a link the game folder holds (a script, a Lua, settings
     // or module file, or a name below a linked folder), in the compared form.
     std::set<std::string> linkedCode_;
+    // The same for places outside the game folder, by their absolute paths.
+    std::set<std::string> linkedOutside_;
     // linkedCode_ is filled for the scripts read.
     bool linksNoted_ = false;
+    // The look for the game folder's links, started with the game, and what it found (OS form).
+    std::future<platform::CLinkSearch> linkSearch_;
+    bool linkSearchStarted_ = false;
+    platform::CLinkSearch links_;
+    // Why no name in the game folder may be written: the look for its links did not finish. Empty
+    // when it did.
+    std::string linksUnknown_;
     // The functions the game's Lua binds, by event.
     std::map<int, std::set<std::string>> eventBindings_;
     // The Lua files the game's code includes, and the names of Lua files its scripts and code write,
