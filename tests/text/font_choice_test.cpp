@@ -236,6 +236,9 @@ TEST_F(FontChoiceTest, FilesChangedBehindTheBackChooseAsAFreshStart) {
         // Kept: the renderer that chose every face before the change.
         for (const auto& [face, size] : asked) (void)drawn(renderer, face, size);
         make();
+        // Names no file answered are looked for again once the fonts hear of other processes'
+        // changes, at the next tick of the file clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::vector<std::string> kept;
         for (const auto& [face, size] : asked) kept.push_back(drawn(renderer, face, size));
         platform::clearPathCache();

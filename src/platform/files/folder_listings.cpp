@@ -295,7 +295,16 @@ void mendListing(int folder, const std::string& name) {
 }
 
 uint64_t fileSystemChanges() {
-    hearReports();
+    // Asking the kernel is a system call, and a page of ruby asks at each switch of its sizes: what
+    // other processes changed is taken in once a tick of the clock file times are taken from (a few
+    // milliseconds). A lookup itself hears every report at once (listingOf); so do changes of this
+    // process's own, which count here at once.
+    static struct timespec heardAt {};
+    const struct timespec now = detail::fileClock();
+    if (!sameTime(now, heardAt)) {
+        hearReports();
+        heardAt = now;
+    }
     // A folder checked only by its stamp may have changed unseen by anything that counts.
     if (g_unwatched > 0) ++g_changes;
     return g_changes;
