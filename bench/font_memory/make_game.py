@@ -34,8 +34,10 @@ def main():
     faces = ["fonts\\\\face%d.ttf" % n for n in range(files)] + FAMILIES[:families]
     script = []
     for layer in range(layers):
-        script.append("[chgmsg id=m%d layered=1]\n[fontdefault size=20 left=0 top=%d width=800 height=%d]\n"
-                      % (layer, layer * 600 // layers, 600 // layers))
+        # Every layer the whole screen: a page that overflows waits for a click, which a headless run
+        # never gives.
+        script.append("[chgmsg id=m%d layered=1]\n[fontdefault size=20 left=0 top=0 width=800 height=600]\n"
+                      % layer)
     for scene in range(scenes):
         for layer in range(layers):
             face = faces[(scene + layer * 3) % len(faces)]
