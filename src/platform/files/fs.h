@@ -133,8 +133,10 @@ void forgetListing(int folder, const std::string& name);
 // folder it made, a new current directory, forgotten listings, and every name that any process
 // added to, renamed in or removed from a folder it lists (or that folder's own move or removal).
 // While a listed folder can only be checked by its stamp (a network file system), every call counts
-// one more. A name that a lookup did not find, looked up again at the same count, is still missing;
-// a file that was found may have been rewritten in place without a count: check its own stamp.
+// one more. What other processes change counts from the next tick of the clock file times are taken
+// from (a few milliseconds): hearing of it costs a system call, which this asks at most once a tick. A name
+// that a lookup did not find, looked up again at the same count, is still missing; a file that was found may
+// have been rewritten in place without a count: check its own stamp.
 uint64_t fileSystemChanges();
 
 }  // namespace velorin::platform
