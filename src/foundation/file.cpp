@@ -39,6 +39,10 @@ CFileOrigin CFile::origin() const {
     return {"disk " + platform::fileIdentity(handle_->stream), false, !match_.twins.empty(), match_.twins};
 }
 
+platform::CFileStamp CFile::stamp() const {
+    return handle_ ? platform::fileStamp(handle_->stream) : platform::CFileStamp();
+}
+
 bool CFile::open(const platform::CGuardedPath& path) {
     if (!path.inSaveFolder()) return open(path.relative().c_str());
     if (handle_) close();

@@ -64,6 +64,9 @@ public:
     bool isOpen() const { return handle_ != nullptr; }
     // What the open file is; a file without a stream is known by its path.
     virtual CFileOrigin origin() const;
+    // What the bytes of the file on disk that holds the open file are now (for a pack's entry, the
+    // pack's); with origin(), what tells one content of the file from another. Empty when closed.
+    platform::CFileStamp stamp() const;
 
 protected:
     // One stdio stream shared by an object and its clones. `position` is where the stream stands

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/text.h"
@@ -195,7 +196,7 @@ bool CHttpSocket::writeBody(const uint8_t* data, uint64_t length) {
     if (downloadWouldOverflow(length)) return true;
     bodySize_ += length;
     if (!saveFile_) {
-        saveFile_ = platform::openFile(downloadTempPath(*savePath_), "wbx");
+        saveFile_ = openDownload();
         if (!saveFile_) return true;
     }
     return length && std::fwrite(data, 1, length, saveFile_) != length;
@@ -502,13 +503,20 @@ bool CHttpSocket::readLineEnd(bool keep) {
     return false;
 }
 
+std::FILE* CHttpSocket::openDownload() {
+    std::FILE* file = platform::openFile(downloadTempPath(*savePath_), "wbx");
+    // The one cause a maker can mend, said as such rather than as a failed receive.
+    if (!file && (errno == ENOENT || errno == ENOTDIR)) saveRefusal_ = kNoFolder;
+    return file;
+}
+
 bool CHttpSocket::complete(std::string* body, uint64_t& length, RESULT& result) {
     if (!savePath_) {
         length = body_.size();
         if (body) *body = std::move(body_);
     } else {
         // An empty body is a complete download too: it leaves an empty file.
-        if (!saveFile_) saveFile_ = platform::openFile(downloadTempPath(*savePath_), "wbx");
+        if (!saveFile_) saveFile_ = openDownload();
         const bool written = saveFile_ && std::fflush(saveFile_) == 0;
         if (!written) {
             result = fail(SITE_SAVE_FILE);

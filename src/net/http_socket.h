@@ -69,9 +69,11 @@ public:
         savePath_ = path;
         saveRefusal_ = nullptr;
     }
-    // Why a complete download was not put in place because of what the file is (it is, or would
-    // replace, a library or program); null otherwise.
+    // Why a download was not put in place because of where or what the file is (its folder does not
+    // exist, or it is or would replace a library or program); null otherwise.
     const char* getSaveRefusal() const { return saveRefusal_; }
+    // The reason given when the folder of the file does not exist: a download makes none.
+    static constexpr const char* kNoFolder = "its folder does not exist, and a download makes no folder";
     static platform::CGuardedPath downloadTempPath(const platform::CGuardedPath& target) {
         return target.withSuffix(platform::temporaryPathBeside("", "download"));
     }
@@ -126,6 +128,9 @@ private:
     bool readBody(uint64_t length, int32_t partSite, int32_t wholeSite, RESULT& result);
     bool readLineEnd(bool keep);
     bool complete(std::string* body, uint64_t& length, RESULT& result);
+    // The download's temporary file, created; null when it cannot be (kNoFolder is then told when
+    // its folder is missing).
+    std::FILE* openDownload();
     void beginResponse();
     void consume(size_t count);
     void closeSaveFile(bool keep);

@@ -1,9 +1,11 @@
 #pragma once
-// What a font found when it looked for its files by name, kept while nothing can have changed the
-// answer: a page that switches between its base size and its ruby size opens the same names again
-// and again, and each look-up goes through the file guard, the disk and the packs. Everything is
-// forgotten when the engine changes the file system or forgets its look-ups (a write, a copy, a
-// download, packs cleared), when the game or save folder changes, or the game's character set.
+// What a font's look-ups by name found, kept while nothing can have changed the answer: a page that
+// switches between its base size and its ruby size asks for the same names again and again, and each
+// look-up goes through the file guard, the disk and the packs. Meant for names that no file answered:
+// everything is forgotten when a folder the look-ups listed changes, whichever process changed it
+// (platform::fileSystemChanges), when the engine forgets its look-ups (packs cleared), when the game
+// or save folder changes, or the game's character set. A file that was found may be rewritten in
+// place without any of that: what it gave is to be checked by its own stamp, not kept here.
 #include <cstddef>
 #include <cstdint>
 #include <string>

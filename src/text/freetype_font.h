@@ -1,8 +1,11 @@
 #pragma once
 // Fonts from font files in the game data, taken by face name as a path through the file guard
 // (disk first, then the packs), read whole and drawn by FreeType without hinting as 8-bit coverage.
-// A file is read once per process: every font that opens the same face name shares one face, each at
-// its own size. Bold, italic and mono are refused, so those styles go to the system font.
+// A font file has one face in the process, shared by every font that opens it by whatever name, each
+// at its own size; the face goes with the last font that holds it. Each open of a face name looks at
+// the file as the disk has it then, so a file rewritten or replaced gets a face of its own. Bold,
+// italic and mono are refused, so those styles go to the system font.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,15 +22,16 @@ public:
     // A face shared by every font that opened its name.
     class COneFont {
     public:
-        explicit COneFont(std::unique_ptr<platform::FontFace> face) : face(std::move(face)) {}
-        virtual ~COneFont() = default;
+        explicit COneFont(std::unique_ptr<platform::FontFace> face);
+        virtual ~COneFont();
         // Asks for the pixel size unless it is the one asked for last. True when the face cannot
         // take it.
         [[nodiscard]] bool setPixelSize(uint8_t size);
 
         std::unique_ptr<platform::FontFace> face;
         int32_t pixelSize = 0;
-        int32_t useCount = 1;
+        // The fonts that hold it.
+        int32_t useCount = 0;
     };
 
     explicit CFreeTypeFont(const std::shared_ptr<CFileFactory>& fileFactory);
@@ -43,27 +47,29 @@ public:
 
     // How many fonts share the face of that name; 0 when no font holds it.
     static int32_t getUseCount(const std::string& face);
+    // How many faces of font files the process holds.
+    static size_t getFaceCount();
 
     // Font files larger than this are refused.
     static constexpr long kMaxFileBytes = 256L << 20;
 
 private:
-    // What looking for a face's file found: the face, or why there is none.
-    struct CFaceFile {
-        enum class EFound { FACE, REFUSED, MISSING, NOT_A_FONT };
-        EFound found = EFound::MISSING;
-        std::shared_ptr<COneFont> face;
+    // Why looking for a face's file found no face.
+    struct CMissing {
+        bool refused = false;
         // The file guard's reason for a refusal.
         const char* why = nullptr;
+        // A file answered, and it is no font that can be read.
+        bool noFont = false;
     };
 
     // Gives up this font's share of its face.
     void release();
-    // The face of a name that no font holds: its file read and its face made, or, while nothing can
-    // have changed that, what the last look-up found. Null when the file is missing or no font, with
-    // the complaint set.
+    // The face of the file a name opens now, shared with every font that holds that file's face;
+    // null when it is missing, refused or no font, with the complaint set.
     std::shared_ptr<COneFont> loadFace(const std::string& face);
-    CFaceFile lookUp(const std::string& face);
+    // Null with `lack` set when no face answers the name.
+    std::shared_ptr<COneFont> findFace(const std::string& face, CMissing& lack);
 
     std::shared_ptr<CFile> file;
     std::string faceName;
@@ -71,8 +77,10 @@ private:
     int32_t ascent = 0;
     // The face the file guard refused last, which was said already.
     std::string refusedFace;
-    // Faces given up stay here, so that a page switching between two font files reads neither again.
-    CFontFileMemo<CFaceFile> files;
+    // Names no file answered, while no folder they were looked for in can have changed: a page that
+    // switches between its base and ruby sizes asks again and again for a name that the pre-rendered
+    // or installed fonts draw.
+    CFontFileMemo<CMissing> missingNames;
 };
 
 }  // namespace velorin

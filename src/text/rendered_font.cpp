@@ -50,12 +50,12 @@ bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     if (bold || italic || mono) return true;
     const std::string name = face + "_" + toString(uint32_t(pixelSize)) + ".rft";
     if (name == fileName) return false;
+    // A file that is there is read at each open, as the disk has it then; only a name that no file
+    // answers is remembered, while no folder it was looked for in can have changed.
     CFileHeader header;
-    if (const CFileHeader* known = headers.find(name)) {
-        header = *known;
-    } else {
+    if (!missing.find(name)) {
         header = readHeader(name);
-        headers.remember(name, header);
+        if (!header.opened && !header.damaged) missing.remember(name, true);
     }
     if (!header.opened) {
         if (header.damaged) complaint = "pre-rendered font \"" + name + "\" is damaged";

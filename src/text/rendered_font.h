@@ -51,8 +51,9 @@ private:
     std::string fileName;
     bool color32 = false;
     std::shared_ptr<CSurface> surface;
-    // A page switching between its base and ruby sizes opens two files by turns.
-    CFontFileMemo<CFileHeader> headers;
+    // Names no file answered: a page switching between its base and ruby sizes in a face that a font
+    // file or an installed font draws asks for two such names by turns.
+    CFontFileMemo<bool> missing;
 };
 
 }  // namespace velorin

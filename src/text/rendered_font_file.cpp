@@ -40,7 +40,8 @@ bool findEntry(std::span<const CodeRange> table, uint32_t code, uint32_t& index)
     return true;
 }
 
-// Per file name, whether its "rft3" header says "UTF-8"; kept for the process.
+// Whether an "rft3" header says "UTF-8", per file name and what the file is (its identity and
+// change stamp): a file rewritten or replaced is read again, as a fresh start would read it.
 std::map<std::string, bool>& headerCache() {
     static std::map<std::string, bool> cache;
     return cache;
@@ -120,7 +121,10 @@ bool CRenderedFontFile::readEntry(uint32_t index, uint32_t& offset, uint32_t& le
 }
 
 bool CRenderedFontFile::isUtf8Header(const std::string& name, bool& utf8) {
-    auto found = headerCache().find(name);
+    const platform::CFileStamp stamp = file->stamp();
+    const bool keyed = stamp.settled && !stamp.text.empty();
+    const std::string key = name + '\0' + file->origin().identity + " " + stamp.text;
+    auto found = keyed ? headerCache().find(key) : headerCache().end();
     if (found != headerCache().end()) {
         utf8 = found->second;
         return false;
@@ -133,7 +137,11 @@ bool CRenderedFontFile::isUtf8Header(const std::string& name, bool& utf8) {
     CIni ini;
     ini.parse(text);
     utf8 = ini.getString("FONT", "CHARSET") == "UTF-8";
-    headerCache().emplace(name, utf8);
+    if (keyed) {
+        // A game has a few such files; one whose files change without end only refills this.
+        if (headerCache().size() >= 256) headerCache().clear();
+        headerCache().emplace(key, utf8);
+    }
     return false;
 }
 

@@ -52,7 +52,8 @@ public:
 private:
     // Reads the directory entry at `index` and checks it against the file. True on failure.
     [[nodiscard]] bool readEntry(uint32_t index, uint32_t& offset, uint32_t& length);
-    // Whether the "rft3" file's header says "UTF-8", read once per name. True on failure.
+    // Whether the "rft3" file's header says "UTF-8", read once per name and content of the file. True on
+    // failure.
     [[nodiscard]] bool isUtf8Header(const std::string& name, bool& utf8);
 
     std::shared_ptr<CFileFactory> fileFactory;

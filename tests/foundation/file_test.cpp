@@ -235,12 +235,12 @@ TEST_F(FsTest, ListingsFollowChangesMadeThroughThisLayer) {
     EXPECT_TRUE(platform::removeFile("Other.Txt").ok());
     EXPECT_FALSE(platform::fileExists("other.txt"));
 
-    // Changes behind the layer's back show after the cache is cleared.
+    // Changes behind the layer's back show at once, as after a fresh start.
     EXPECT_FALSE(platform::fileExists("OUTSIDE.TXT"));
     ASSERT_FALSE(writeBytes("outside.txt", "x"));
-    EXPECT_FALSE(platform::fileExists("OUTSIDE.TXT"));
-    platform::clearPathCache();
     EXPECT_TRUE(platform::fileExists("OUTSIDE.TXT"));
+    std::filesystem::remove("outside.txt");
+    EXPECT_FALSE(platform::fileExists("OUTSIDE.TXT"));
 }
 
 TEST_F(FsTest, DirectoriesAndTimes) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_name.h"
@@ -425,6 +428,52 @@ TEST_F(PackTest, MissingPathsAreRememberedUntilTheCachesClear) {
     EXPECT_EQ(contents("late.png"), "root late");
     clearPackCaches();
     EXPECT_EQ(contents("image\\late.png"), "late");
+}
+
+// A patch folder's file that another process drops over a pack's entry, in the entry's letters or in
+// others, is the disk's answer at the next open, asked in any letters; replaced, it reads anew; taken
+// away, the entry answers again. Each answer is a fresh start's.
+TEST_F(PackTest, AFileDroppedOverAPacksEntryAnswersAtTheNextOpen) {
+    namespace fs = std::filesystem;
+    write("root.pfs", {{"story.txt", "pack story"}, {"scenario\\ch1.txt", "pack ch1"}});
+    fs::create_directories("scenario");
+    const auto drop = [](const fs::path& name, const std::string& bytes) {
+        std::ofstream("dropped.tmp", std::ios::binary) << bytes;
+        fs::rename("dropped.tmp", name);
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        std::vector<std::pair<const char*, const char*>> answers;
+    };
+    const std::vector<Step> steps = {
+        {"nothing on disk",
+         [] {},
+         {{"story.txt", "pack story"}, {"STORY.TXT", "<missing>"}, {"scenario\\ch1.txt", "pack ch1"}}},
+        {"a patch in other letters",
+         [&] { drop("Story.TXT", "patched"); },
+         {{"story.txt", "patched"}, {"STORY.TXT", "patched"}, {"scenario\\ch1.txt", "pack ch1"}}},
+        {"a patch in a folder, in other letters",
+         [&] { drop("scenario/CH1.txt", "patched ch1"); },
+         {{"scenario\\ch1.txt", "patched ch1"}, {"SCENARIO\\Ch1.TXT", "patched ch1"}}},
+        {"the patch replaced",
+         [&] { drop("Story.TXT", "patched again"); },
+         {{"story.txt", "patched again"}, {"Story.txt", "patched again"}}},
+        {"the patch renamed",
+         [] { fs::rename("Story.TXT", "story.old"); },
+         {{"story.txt", "pack story"}, {"STORY.OLD", "patched again"}}},
+        {"the patches removed",
+         [] { fs::remove("story.old"), fs::remove("scenario/CH1.txt"); },
+         {{"story.txt", "pack story"}, {"STORY.OLD", "<missing>"}, {"scenario\\ch1.txt", "pack ch1"}}},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        for (const auto& [name, expected] : step.answers)
+            EXPECT_EQ(contents(name), expected) << step.change << ": " << name;
+        clearPackCaches();
+        for (const auto& [name, expected] : step.answers)
+            EXPECT_EQ(contents(name), expected) << step.change << ": " << name << " after a fresh start";
+    }
 }
 
 TEST_F(PackTest, AnEntryWhosePackCannotOpenFailsAndLeavesTheFileClosed) {

@@ -182,6 +182,32 @@ TEST_F(HttpTagsTest, DownloadsGoToTheSaveFolderOnlyWhenComplete) {
     EXPECT_EQ(server.requests().size(), 2u);  // the refused names were never requested
 }
 
+// A download into a folder that is not there fails as a failed receive does, and a line of its own
+// says why: no folder is made for it.
+TEST_F(HttpTagsTest, ADownloadIntoAMissingFolderSaysSo) {
+    HttpTestServer server(
+        [](const std::string&) { return Reply{{HttpTestServer::response("200 OK", "file body")}}; });
+    for (const char* name : {"nowhere/got.txt", "nowhere/deeper/got.txt"}) {
+        SCOPED_TRACE(name);
+        core.reset();
+        bootWith("[httpget " + attributes(server.url("/f")) + " filename=" + name + "]");
+        runRequest();
+        EXPECT_EQ(code(), -3);
+        const std::vector<std::string> lines = takeLogWith("filenameパラメータ");
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(CHttpSocket::kNoFolder), std::string::npos) << lines[0];
+        EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "nowhere"));
+    }
+    // Into a folder that is there, the same download lands.
+    std::filesystem::create_directory(saveDir.path() / "somewhere");
+    core.reset();
+    bootWith("[httpget " + attributes(server.url("/f")) + " filename=somewhere/got.txt]");
+    runRequest();
+    EXPECT_EQ(code(), 200);
+    EXPECT_TRUE(takeLogWith("filenameパラメータ").empty());
+    EXPECT_TRUE(std::filesystem::exists(saveDir.path() / "somewhere" / "got.txt"));
+}
+
 // A pack-only game whose save folder is the game folder (the default): a download named by a save's
 // variables never lands on the game's code, settings or plug-ins, nor beside the pack under a name the
 // pack holds, where the game's own next jump would read it instead of the pack's.

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/files/fs.h"
@@ -53,16 +58,29 @@ protected:
 
     // Every probe, relative and under the game folder's absolute path.
     std::vector<std::string> probes() const {
-        const std::vector<std::string> names = {"data\\image.png",   "DATA\\IMAGE.PNG",
-                                                "data\\NEW.png",     "Data\\new.png",
-                                                "data\\renamed.PNG", "MADE",
-                                                "made\\INNER.TXT",   "Made\\inner.txt",
-                                                "sub\\deep\\a.bin",  "MOVED\\DEEP\\A.BIN",
-                                                "moved\\deep",       "README.TXT",
-                                                "readme.txt",        "TWIN.DAT",
-                                                "Twin.dat",          "data\\STAGED.BIN",
-                                                "missing\\x",        "data\\missing.png",
-                                                "FILLER7",           "new.txt"};
+        const std::vector<std::string> names = {"data\\image.png",
+                                                "DATA\\IMAGE.PNG",
+                                                "data\\NEW.png",
+                                                "Data\\new.png",
+                                                "data\\renamed.PNG",
+                                                "MADE",
+                                                "made\\INNER.TXT",
+                                                "Made\\inner.txt",
+                                                "sub\\deep\\a.bin",
+                                                "MOVED\\DEEP\\A.BIN",
+                                                "moved\\deep",
+                                                "README.TXT",
+                                                "readme.txt",
+                                                "TWIN.DAT",
+                                                "Twin.dat",
+                                                "data\\STAGED.BIN",
+                                                "missing\\x",
+                                                "data\\missing.png",
+                                                "FILLER7",
+                                                "new.txt",
+                                                "data\\other.TXT",
+                                                "MADE\\inner.txt",
+                                                "moved\\DEEP\\sibling.BIN"};
         std::vector<std::string> all = names;
         const std::string root = toEnginePath(game.path().string());
         for (const std::string& name : names) all.push_back(root + "\\" + name);
@@ -140,22 +158,88 @@ TEST_F(ListingCache, EveryChangeAnswersAsAnEmptyCache) {
     }
 }
 
-TEST_F(ListingCache, AChangeElsewhereKeepsTheListingOfTheGameFolder) {
+TEST_F(ListingCache, AChangeElsewhereKeepsTheListingOfTheGameFolderAndSeesWhatOthersWrite) {
     // The top of the game folder is listed for a name in other letters; a write in a folder below
-    // leaves that listing as it was, so a file that appears there unseen is not found yet.
+    // leaves that listing as it was, and a file another process puts there is found at once.
     EXPECT_EQ(lookUp("README.TXT").osPath, "Readme.TXT");
-    game.write("Unseen.txt", "");
+    std::ofstream(game.path() / "Unseen.txt") << "";
     const uint64_t before = fileSystemChanges();
     ASSERT_TRUE(writeFile("data\\new.png"));
     EXPECT_GT(fileSystemChanges(), before);
-    EXPECT_EQ(lookUp("UNSEEN.TXT").osPath, "UNSEEN.TXT");
-    // A write into the top mends its listing by the name written, and nothing more.
+    EXPECT_EQ(lookUp("UNSEEN.TXT").osPath, "Unseen.txt");
+    // A write into the top mends its listing by the name written.
     ASSERT_TRUE(writeFile("written.txt"));
     EXPECT_EQ(lookUp("WRITTEN.TXT").osPath, "written.txt");
-    EXPECT_EQ(lookUp("UNSEEN.TXT").osPath, "UNSEEN.TXT");
-    clearPathCache();
-    EXPECT_EQ(lookUp("UNSEEN.TXT").osPath, "Unseen.txt");
+    // A lookup that changes nothing counts nothing.
+    (void)answers();
+    const uint64_t still = fileSystemChanges();
+    (void)answers();
+    EXPECT_EQ(fileSystemChanges(), still);
 }
+
+// Changes another process makes behind this layer's back (here std::filesystem's): every lookup, in
+// the name's own letters and in others, answers at once as one from an empty cache does, whether
+// the folders are watched or checked by their stamps (a network file system), and whether the
+// change comes in the clock tick the folder was listed in or later.
+class ListingsBehindTheBack : public ListingCache,
+                              public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override {
+        ListingCache::SetUp();
+        checkFoldersByStamp(std::get<0>(GetParam()));
+        clearPathCache();
+    }
+    void TearDown() override {
+        checkFoldersByStamp(false);
+        clearPathCache();
+    }
+};
+
+TEST_P(ListingsBehindTheBack, EveryChangeAnswersAsAnEmptyCache) {
+    namespace fs = std::filesystem;
+    const fs::path root = game.path();
+    const bool later = std::get<1>(GetParam());
+    const auto write = [&root](const std::string& name, const std::string& bytes) {
+        std::ofstream(root / name, std::ios::binary) << bytes;
+        return fs::exists(root / name);
+    };
+    const std::vector<std::pair<std::string, std::function<bool()>>> changes = {
+        {"a new file in a listed folder", [&] { return write("Data/New.PNG", "new"); }},
+        {"the file renamed",
+         [&] { return (fs::rename(root / "Data/New.PNG", root / "Data/renamed.png"), true); }},
+        {"a file replaced by another",
+         [&] {
+             write("Data/replacement", "replaced");
+             fs::rename(root / "Data/replacement", root / "Data/Other.txt");
+             return true;
+         }},
+        {"a file removed", [&] { return fs::remove(root / "Readme.TXT"); }},
+        {"a twin in other letters", [&] { return write("TWIN.DAT", "upper"); }},
+        {"one of the twins removed", [&] { return fs::remove(root / "twin.dat"); }},
+        {"a new folder", [&] { return fs::create_directory(root / "Made"); }},
+        {"a file in the new folder", [&] { return write("Made/Inner.TXT", "inner"); }},
+        {"a folder renamed", [&] { return (fs::rename(root / "Sub", root / "moved"), true); }},
+        {"a folder removed", [&] { return fs::remove_all(root / "Made") == 2; }},
+        {"a file where the folder was", [&] { return write("MADE", "file"); }},
+        {"a file replaced by a folder",
+         [&] { return fs::remove(root / "MADE") && fs::create_directory(root / "made"); }},
+        {"a file in the folder that replaced it", [&] { return write("made/INNER.txt", "inner"); }},
+        {"a file in a folder below the new one", [&] { return write("moved/Deep/Sibling.bin", "s"); }},
+    };
+    (void)answers();
+    for (const auto& [change, make] : changes) {
+        if (later) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_TRUE(make()) << change;
+        expectFreshAnswers(change);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchedOrStamped, ListingsBehindTheBack,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Stamped" : "Watched") +
+                                    (std::get<1>(info.param) ? "Later" : "InTheSameTick");
+                         });
 
 }  // namespace
 }  // namespace velorin::platform

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,6 +155,130 @@ TEST_F(FontChoiceTest, SwitchesChooseAsTheFirstTimeUntilTheFilesChange) {
     testing::CurrentDirectory inOther(other.path());
     ASSERT_FALSE(select("menu", 24));
     EXPECT_TRUE(currentIs<CSystemFont>());
+}
+
+// Font files another process adds, replaces (renamed over, or rewritten in place), renames and
+// removes behind the engine's back, asked in their own letters and in others: each choice, and the
+// glyph it draws, is what a fresh start chooses and draws.
+TEST_F(FontChoiceTest, FilesChangedBehindTheBackChooseAsAFreshStart) {
+    namespace fs = std::filesystem;
+    const fs::path gothic = game.path() / "fonts" / "gothic.ttf";
+    const fs::path proportional = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+    if (!fs::exists(proportional)) GTEST_SKIP() << "the IPA P Gothic font is not installed";
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string monospaced = bytesOf(gothic);
+    const std::string spaced = bytesOf(proportional);
+    const auto replace = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(game.path() / "replacement.tmp", std::ios::binary) << bytes;
+        fs::rename(game.path() / "replacement.tmp", game.path() / name);
+    };
+    const auto rewrite = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(game.path() / name, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    // The kind of font a renderer chose and the glyph of "A" it draws.
+    const auto drawn = [](CFontRenderer& fonts, const std::string& face, uint8_t size) {
+        if (fonts.selectFont(face, 128, size, false, false, false, false, false)) return std::string("none");
+        CFont* font = fonts.getCurrentFont();
+        const char* kind = dynamic_cast<CFreeTypeFont*>(font)   ? "file"
+                           : dynamic_cast<CRenderedFont*>(font) ? "pre-rendered"
+                                                                : "installed";
+        CFont::CGlyph glyph;
+        if (font->getGlyph('A', glyph)) return std::string(kind) + " without A";
+        int64_t coverage = 0;
+        for (int y = 0; y < glyph.height; ++y)
+            for (int x = 0; x < glyph.width * glyph.bytesPerPixel; ++x)
+                coverage += glyph.bitmap[y * glyph.pitch + x];
+        return std::string(kind) + " " + std::to_string(glyph.advance) + "x" + std::to_string(glyph.height) +
+               " " + std::to_string(coverage);
+    };
+    const std::vector<std::pair<std::string, uint8_t>> asked = {{"fonts\\gothic.ttf", 24},
+                                                                {"FONTS\\Gothic.TTF", 30},
+                                                                {"fonts\\later.ttf", 20},
+                                                                {"Fonts\\LATER.ttf", 24},
+                                                                {"fonts\\broken.ttf", 24},
+                                                                {"menu", 10},
+                                                                {"MENU", 24},
+                                                                {"IPAGothic", 22}};
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"a font file added in other letters", [&] { replace("fonts/Later.TTF", monospaced); }},
+        {"a font file replaced by another font", [&] { replace("fonts/gothic.ttf", spaced); }},
+        {"a font file rewritten in place", [&] { rewrite("fonts/gothic.ttf", monospaced); }},
+        {"a file that is no font made a font", [&] { rewrite("fonts/broken.ttf", spaced); }},
+        {"pre-rendered files added, beside a font file and an installed family",
+         [&] {
+             replace("Menu_10.RFT", testing::buildRft("rft1", {{'A', testing::greyPng(5, 10)}}));
+             replace("IPAGothic_22.rft", testing::buildRft("rft1", {{'A', testing::greyPng(9, 22)}}));
+         }},
+        {"a pre-rendered file replaced",
+         [&] {
+             replace("menu_24.rft", testing::buildRft("rft1", {{'A', testing::greyPng(13, 24)}}));
+         }},
+        {"a font file renamed away",
+         [&] { fs::rename(game.path() / "fonts/Later.TTF", game.path() / "fonts/gone.ttf"); }},
+        {"files removed",
+         [&] {
+             fs::remove(game.path() / "IPAGothic_22.rft");
+             fs::remove(game.path() / "Menu_10.RFT");
+             fs::remove(game.path() / "fonts/broken.ttf");
+         }},
+        {"the font folder renamed and made again",
+         [&] {
+             fs::rename(game.path() / "fonts", game.path() / "old fonts");
+             fs::create_directory(game.path() / "Fonts");
+             replace("Fonts/Gothic.ttf", spaced);
+         }},
+    };
+    for (const auto& [change, make] : changes) {
+        // Kept: the renderer that chose every face before the change.
+        for (const auto& [face, size] : asked) (void)drawn(renderer, face, size);
+        make();
+        // Names no file answered are looked for again once the fonts hear of other processes'
+        // changes, at the next tick of the file clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::vector<std::string> kept;
+        for (const auto& [face, size] : asked) kept.push_back(drawn(renderer, face, size));
+        platform::clearPathCache();
+        CFontRenderer fresh{makeMessageLayerFonts(files, images)};
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(kept[i], drawn(fresh, asked[i].first, asked[i].second))
+                << change << ": " << asked[i].first;
+    }
+    // The changes were seen: the last font file is the proportional one.
+    EXPECT_NE(drawn(renderer, "fonts\\gothic.ttf", 24), drawn(renderer, "FONTS\\later.TTF", 24));
+}
+
+// A font file has one face in the process, whichever layers and names open it: the faces alive are
+// the files in use, however many layers switch between them.
+TEST_F(FontChoiceTest, EachFontFileHasOneFaceForEveryLayer) {
+    namespace fs = std::filesystem;
+    for (const char* copy : {"a.ttf", "b.ttf", "c.ttf"})
+        fs::copy_file(game.path() / "fonts" / "gothic.ttf", game.path() / "fonts" / copy);
+    // A file changed in the clock tick it is opened in may change again unseen by its stamp, and gets a
+    // face of its own; these are old enough.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::unique_ptr<CFontRenderer>> layers;
+    for (int i = 0; i < 6; ++i)
+        layers.push_back(std::make_unique<CFontRenderer>(makeMessageLayerFonts(files, images)));
+    const std::vector<std::string> faces = {"fonts\\a.ttf", "FONTS\\B.TTF", "fonts\\c.ttf", "Fonts\\A.ttf"};
+    for (int round = 0; round < 8; ++round) {
+        for (size_t layer = 0; layer < layers.size(); ++layer) {
+            const std::string& face = faces[(layer + size_t(round)) % faces.size()];
+            ASSERT_FALSE(
+                layers[layer]->selectFont(face, 128, uint8_t(16 + round), false, false, false, false, false));
+            ASSERT_TRUE(dynamic_cast<CFreeTypeFont*>(layers[layer]->getCurrentFont())) << face;
+            EXPECT_LE(CFreeTypeFont::getFaceCount(), 3u) << round;
+        }
+    }
+    // "fonts\a.ttf" and "Fonts\A.ttf" are one file: every layer on it shares one face.
+    for (size_t i = 0; i < layers.size(); ++i)
+        ASSERT_FALSE(layers[i]->selectFont(faces[i % 2 ? 0 : 3], 128, 20, false, false, false, false, false));
+    EXPECT_EQ(CFreeTypeFont::getFaceCount(), 1u);
+    layers.clear();
+    EXPECT_EQ(CFreeTypeFont::getFaceCount(), 0u);
 }
 
 TEST_F(FontChoiceTest, TheEncodingReachesEveryFont) {

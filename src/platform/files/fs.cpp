@@ -1,6 +1,5 @@
 #include "platform/files/fs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -10,83 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/files/folder_listings.h"
 #include "platform/files/staged_file.h"
 #include "platform/system/charset.h"
 
 namespace velorin::platform {
 namespace {
-
-std::string asciiLower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// The names in one directory, by their ASCII-lower-cased form; names that differ only in case stay
-// together, sorted, so the choice among them is repeatable.
-using Listing = std::unordered_map<std::string, std::vector<std::string>>;
-
-// A directory whatever path reaches it: a game's folder is reached by relative and absolute paths
-// alike, and its save folder through a handle.
-struct FolderId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FolderId&) const = default;
-};
-
-struct FolderIdHash {
-    size_t operator()(const FolderId& id) const {
-        return std::hash<uint64_t>()(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
-    }
-};
-
-// Listings of the directories looked into, kept until this layer changes them (each change mends the
-// listing of its folder) or they are forgotten.
-std::unordered_map<FolderId, Listing, FolderIdHash> g_listings;
-// Counts the changes made and the listings forgotten (fileSystemChanges).
-uint64_t g_changes = 0;
-
-FolderId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-
-Listing readListing(const char* dir) {
-    Listing listing;
-    if (DIR* d = opendir(dir)) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            listing[asciiLower(name)].push_back(std::move(name));
-        }
-        closedir(d);
-        for (auto& [key, names] : listing) std::sort(names.begin(), names.end());
-    }
-    return listing;
-}
-
-// The listing of the directory at an OS path ("" for the current directory); empty for anything
-// that is no directory.
-const Listing& listingOf(const std::string& dir) {
-    static const Listing kNone;
-    const char* path = dir.empty() ? "." : dir.c_str();
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return kNone;
-    const FolderId id = idOf(st);
-    auto it = g_listings.find(id);
-    if (it != g_listings.end()) return it->second;
-    return g_listings.emplace(id, readListing(path)).first->second;
-}
-
-// The folder part of a name relative to `folder` and its last component.
-std::pair<std::string, std::string> splitLast(const std::string& name) {
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return {".", name};
-    return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
-}
 
 Outcome statPath(const std::string& osPath, struct stat& st) {
     return Outcome::successIf(::stat(osPath.c_str(), &st) == 0);
@@ -153,8 +84,8 @@ std::string resolveCase(const std::string& path, std::vector<std::string>* twins
         if (matching && !comp.empty() && comp != "." && comp != "..") {
             std::string dir = out;
             if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-            const Listing& listing = listingOf(dir);
-            auto it = listing.find(asciiLower(comp));
+            const detail::Listing& listing = detail::listingOf(dir);
+            auto it = listing.find(detail::asciiLower(comp));
             if (it == listing.end()) {
                 // Nothing below a missing component can exist; keep the rest as given.
                 matching = false;
@@ -177,36 +108,6 @@ std::string resolveCase(const std::string& path, std::vector<std::string>* twins
 }
 
 }  // namespace
-
-void forgetListing(int folder, const std::string& name) {
-    ++g_changes;
-    struct stat st;
-    if (::fstatat(folder, name.empty() ? "." : name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(st.st_mode))
-        g_listings.erase(idOf(st));
-}
-
-void mendListing(int folder, const std::string& name) {
-    ++g_changes;
-    const auto [dir, last] = splitLast(name);
-    if (last.empty() || last == "." || last == "..") return;
-    struct stat st;
-    if (::fstatat(folder, dir.c_str(), &st, 0) != 0) return;
-    auto cached = g_listings.find(idOf(st));
-    if (cached == g_listings.end()) return;
-    Listing& listing = cached->second;
-    const std::string key = asciiLower(last);
-    std::vector<std::string>& names = listing[key];
-    auto at = std::lower_bound(names.begin(), names.end(), last);
-    const bool listed = at != names.end() && *at == last;
-    // As readdir would list it: whatever the name now is, a link or a folder too.
-    const bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !listed) names.insert(at, last);
-    if (!exists && listed) names.erase(at);
-    if (names.empty()) listing.erase(key);
-}
-
-uint64_t fileSystemChanges() { return g_changes; }
 
 std::string toOsPath(const std::string& enginePath) {
     std::string path = toUtf8Path(enginePath);
@@ -271,6 +172,18 @@ std::string fileIdentity(std::FILE* stream) {
     struct stat st;
     if (!stream || fstat(fileno(stream), &st) != 0) return "";
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+CFileStamp fileStamp(std::FILE* stream) {
+    const struct timespec now = detail::fileClock();
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0) return {};
+    auto seconds = [](const struct timespec& t) {
+        return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
+    };
+    return {std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) +
+                " " + seconds(st.st_mtim) + " " + seconds(st.st_ctim),
+            detail::settledAt(now, st)};
 }
 
 bool fileExists(const std::string& enginePath) {
@@ -355,7 +268,7 @@ Outcome setCurrentDirectory(const std::string& enginePath) {
     std::string osPath = toOsPath(enginePath);
     if (osPath.empty() || ::chdir(osPath.c_str()) != 0) return Outcome::failure();
     // Listings are kept by folder, not by path; but a relative name now means another file.
-    ++g_changes;
+    detail::countChange();
     return Outcome::success();
 }
 
@@ -373,11 +286,6 @@ std::string getExecutableOsPath() {
 std::string getExecutablePath() {
     const std::string osPath = getExecutableOsPath();
     return osPath.empty() ? osPath : toEnginePath(osPath);
-}
-
-void clearPathCache() {
-    ++g_changes;
-    g_listings.clear();
 }
 
 }  // namespace velorin::platform

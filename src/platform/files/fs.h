@@ -2,8 +2,8 @@
 // File-system access at the OS boundary. Every function takes and returns paths in engine form: the
 // game's character set with '\' as separator. The OS sees UTF-8 with '/'. Game data was authored on a
 // case-insensitive file system, so when a path does not exist exactly, each component is matched
-// without regard to ASCII case; the directory listings used for that are cached by folder, each mended when
-// this layer changes that folder itself, until clearPathCache is called.
+// without regard to ASCII case against listings of the folders that answer what each folder holds
+// now, whichever process changed it (folder_listings.h).
 //
 // These calls take the engine's own names (its settings, its folders, the files it names itself) and
 // follow links wherever they lead: they confine nothing. A name that a script, a save or a peer gives
@@ -53,6 +53,16 @@ std::FILE* openFile(const std::string& enginePath, const char* mode, CReadMatch&
 // stream tells nothing.
 std::string fileIdentity(std::FILE* stream);
 
+// What tells the content an open file has from any other it had or will have: its identity, size and
+// change times. Not `settled` while the file changed in the clock tick the stamp was taken in: a
+// second change in that tick could leave the same stamp, so nothing is to be kept by it.
+struct CFileStamp {
+    std::string text;
+    bool settled = false;
+};
+// Empty text when the stream tells nothing.
+CFileStamp fileStamp(std::FILE* stream);
+
 // True when the path names anything on disk (file or directory).
 bool fileExists(const std::string& enginePath);
 bool isDirectory(const std::string& enginePath);
@@ -93,6 +103,11 @@ bool replaceStepFailed();
 // True while a step is armed and has not failed yet.
 bool replaceStepArmed();
 
+// Test seam of the listings: from now on, folders listed are checked by their change stamps alone, as
+// on a network file system, instead of being watched; false returns to watching. Listings kept stay
+// as they are (clearPathCache drops them).
+void checkFoldersByStamp(bool on);
+
 // The process's current directory in engine form ("" when it cannot be taken).
 std::string getCurrentDirectory();
 [[nodiscard]] Outcome setCurrentDirectory(const std::string& enginePath);
@@ -102,23 +117,26 @@ std::string getExecutablePath();
 // The same as the OS names it.
 std::string getExecutableOsPath();
 
-// Forgets the cached directory listings used by case-insensitive matching.
+// Forgets the directory listings used by case-insensitive matching, and stops watching their folders.
 void clearPathCache();
 
 // What a change of the file system made by this process does to the listings kept, so that a lookup
-// answers as a fresh listing would. `name` is an OS path relative to the open folder `folder`
-// (AT_FDCWD: the current directory, or an absolute path).
-// After `name` was created, replaced, removed or renamed (both names): the listing of its folder
-// gets or loses it.
+// answers as a fresh listing would at once (the kernel's report of it comes at the next lookup). `name` is an
+// OS path relative to the open folder `folder` (AT_FDCWD: the current directory, or an absolute path). After
+// `name` was created, replaced, removed or renamed (both names): the listing of its folder gets or loses it.
 void mendListing(int folder, const std::string& name);
 // Before `name` is removed or replaced: when it is a folder, its own listing is forgotten (another
 // folder may come to have its identity).
 void forgetListing(int folder, const std::string& name);
 
-// Counts the changes this layer made to the file system or to what it knows of it (each write,
-// removal, rename and new folder, a new current directory, forgotten listings). A lookup by name
-// that was answered at one count still holds while the count stays the same, unless another process
-// changed the files.
+// Counts the changes of the file system that this layer knows of: each write, removal, rename and new
+// folder it made, a new current directory, forgotten listings, and every name that any process
+// added to, renamed in or removed from a folder it lists (or that folder's own move or removal).
+// While a listed folder can only be checked by its stamp (a network file system), every call counts
+// one more. What other processes change counts from the next tick of the clock file times are taken
+// from (a few milliseconds): hearing of it costs a system call, which this asks at most once a tick. A name
+// that a lookup did not find, looked up again at the same count, is still missing; a file that was found may
+// have been rewritten in place without a count: check its own stamp.
 uint64_t fileSystemChanges();
 
 }  // namespace velorin::platform

@@ -66,9 +66,9 @@ std::shared_ptr<SystemFont::SizedFace> sizedFace(const FontMatch& match, int cel
     static std::mutex guard;
     static std::map<Key, Kept> kept;
     static uint64_t uses = 0;
-    // Enough for every face and size a scene shows; a face dropped while a font draws with it
-    // lives on with that font.
-    constexpr size_t kMaxFaces = 32;
+    // Enough for every size an ordinary page shows, so that a page going round its sizes makes no face
+    // again (the oldest goes first); a face dropped while a font draws with it lives on with that font.
+    constexpr size_t kMaxFaces = 64;
     Key key{match.path, match.faceIndex, cellHeight, match.embolden, match.oblique};
     std::lock_guard<std::mutex> lock(guard);
     auto found = kept.find(key);
