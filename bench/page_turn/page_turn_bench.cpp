@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "back_buffer.h"
 #include "display/layer.h"
 #include "display/stage.h"
 #include "display/tween_registry.h"
@@ -233,17 +234,7 @@ public:
         frame();
     }
 
-    // The back buffer's bytes.
-    std::vector<uint8_t> pixels() {
-        ISurface& buffer = *stage->getRenderer()->getRenderTarget();
-        buffer.lock();
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < buffer.getHeight(); ++y) {
-            const uint8_t* row = buffer.getLine(y);
-            bytes.insert(bytes.end(), row, row + size_t(buffer.getWidth()) * 4);
-        }
-        return bytes;
-    }
+    std::vector<uint8_t> pixels() { return bench::backBufferBytes(*stage->getRenderer()); }
 
     std::unique_ptr<CStage> stage;
     CMessageTextLayer* text = nullptr;
@@ -287,15 +278,6 @@ private:
     int next = 0;
 };
 
-// The frames agree within tolerance levels in every colour byte.
-bool closeTo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
-    if (a.size() != b.size() || a.empty()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 != 3 && std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
-    }
-    return true;
-}
-
 // A page turned and wholly typed by a fresh rig: its frame, empty when the rig failed.
 std::vector<uint8_t> typedPage(bool hardware, bool ruby) {
     CPageRig rig(hardware);
@@ -314,7 +296,7 @@ std::unique_ptr<CPageRig> readyRig(benchmark::State& state, bool hardware, bool 
     if (hardware) {
         const std::vector<uint8_t> reference = typedPage(false, ruby);
         if (bench::setUpFails(state, !reference.empty(), "no headless stage of 1280 x 720")) return nullptr;
-        if (bench::setUpFails(state, closeTo(typedPage(true, ruby), reference, 3),
+        if (bench::setUpFails(state, bench::closeTo(typedPage(true, ruby), reference, 3),
                               "the typed page differs from the software renderer's"))
             return nullptr;
     }
