@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "back_buffer.h"
 #include "display/layer.h"
 #include "display/stage.h"
 #include "display/tween_registry.h"
@@ -279,19 +280,7 @@ public:
         }
     }
 
-    // The back buffer's bytes.
-    std::vector<uint8_t> pixels() {
-        ISurface& buffer = *stage->getRenderer()->getRenderTarget();
-        // The hardware renderer's back buffer reads back when locked.
-        buffer.lock();
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < buffer.getHeight(); ++y) {
-            const uint8_t* row = buffer.getLine(y);
-            bytes.insert(bytes.end(), row, row + size_t(buffer.getWidth()) * 4);
-        }
-        buffer.unlock();
-        return bytes;
-    }
+    std::vector<uint8_t> pixels() { return bench::backBufferBytes(*stage->getRenderer()); }
 
     int frameNumber = 0;
     std::unique_ptr<CStage> stage;
@@ -329,15 +318,6 @@ void timeFrames(benchmark::State& state, Frame frame) {
     state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
 }
 
-// The frames agree within tolerance levels in every colour byte.
-bool closeTo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 != 3 && std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
-    }
-    return true;
-}
-
 void runFrames(benchmark::State& state, const Scene& scene, bool moving = false, bool hardware = false) {
     const int threads = moving && !hardware ? int(state.range(0)) : 1;
     // Checked before the rig under test exists: the platform holds one headless stage at a time.
@@ -357,7 +337,8 @@ void runFrames(benchmark::State& state, const Scene& scene, bool moving = false,
         rig.animate();
         rig.frame();
     }
-    if (bench::setUpFails(state, hardware ? closeTo(rig.pixels(), reference, 3) : rig.pixels() == reference,
+    if (bench::setUpFails(state,
+                          hardware ? bench::closeTo(rig.pixels(), reference, 3) : rig.pixels() == reference,
                           "the frame differs from the reference"))
         return;
     timeFrames(state, [&rig, moving] {

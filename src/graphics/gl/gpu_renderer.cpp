@@ -72,10 +72,7 @@ void CGpuRenderer::forceDeviceLoss() {
 
 bool CGpuRenderer::isDeviceLost() const { return deviceLost || (device && device->get().isLost()); }
 
-void CGpuRenderer::forgetFrames() {
-    lastFrame.clear();
-    intact = false;
-}
+void CGpuRenderer::forgetFrames() { frameCache.reset(); }
 
 void CGpuRenderer::clearBackBuffer() {
     if (!device || deviceLost || backBuffer->beginDrawing()) return;
@@ -96,45 +93,52 @@ void CGpuRenderer::beginScene() {
         deviceLost = false;
     }
     framing = true;
-    frameSteps.clear();
-    matched = true;
-    forgotten = false;
-    holding = intact && !lastFrame.empty();
-    if (!holding) clearBackBuffer();
+    if (frameCache.beginFrame(frameHost)) clearBackBuffer();
 }
 
-void CGpuRenderer::drawHeldBack(bool forget) {
-    if (!framing) return;
-    if (forget) forgotten = true;
-    if (holding) drawHeld(frameSteps.size());
+void CGpuRenderer::drawHeldBack() {
+    if (framing) frameCache.interrupt();
 }
 
-void CGpuRenderer::drawHeld(size_t count) {
-    holding = false;
-    clearBackBuffer();
-    for (size_t i = 0; i < count; ++i) drawNow(frameSteps[i].picture, frameSteps[i].cache);
+bool CGpuRenderer::CFrameHost::saveBuffer() {
+    CGpuSurface& buffer = *renderer.backBuffer;
+    if (!snapshot || snapshot->getWidth() != buffer.getWidth() ||
+        snapshot->getHeight() != buffer.getHeight()) {
+        snapshot = std::make_shared<CGpuSurface>(renderer.device);
+        if (snapshot->create(buffer.getWidth(), buffer.getHeight(), ISurface::PIXEL_BITS_24, 0)) {
+            snapshot.reset();
+            return true;
+        }
+    }
+    return copy(buffer, *snapshot);
+}
+
+bool CGpuRenderer::CFrameHost::restoreBuffer() {
+    CGpuSurface& buffer = *renderer.backBuffer;
+    if (!snapshot || snapshot->getWidth() != buffer.getWidth() || snapshot->getHeight() != buffer.getHeight())
+        return true;
+    return copy(*snapshot, buffer);
+}
+
+bool CGpuRenderer::CFrameHost::copy(CGpuSurface& from, CGpuSurface& to) {
+    const platform::GlTexture source = from.getTexture();
+    const platform::GlTexture target = to.getTexture();
+    if (!source || !target ||
+        renderer.device->get().copyTexture(source, target, from.getWidth(), from.getHeight()).failed())
+        return true;
+    to.endDrawing();
+    return false;
+}
+
+bool CGpuRenderer::CFrameHost::ownsCache(const IPictureCache* cache) const {
+    return dynamic_cast<const CGpuPicture*>(cache) != nullptr;
 }
 
 void CGpuRenderer::endScene() {
     const bool wasFraming = framing;
     framing = false;
     if (!device || deviceLost) return;
-    bool unchanged = false;
-    if (wasFraming) {
-        unchanged = holding && matched && frameSteps.size() == lastFrame.size();
-        if (!unchanged) {
-            framing = true;
-            drawHeldBack(false);
-            framing = false;
-        }
-        if (forgotten) {
-            lastFrame.clear();
-        } else {
-            lastFrame.swap(frameSteps);
-        }
-        frameSteps.clear();
-        intact = true;
-    }
+    const bool unchanged = wasFraming && frameCache.endFrame();
     // The window shows this frame already, unless it lost it.
     if (unchanged && !platform::takeFrameLost(window)) return;
     const platform::GlTexture texture = backBuffer->getTexture();
@@ -143,10 +147,10 @@ void CGpuRenderer::endScene() {
 }
 
 void CGpuRenderer::clear() {
-    drawHeldBack(true);
+    drawHeldBack();
     renderTarget = nullptr;
     // Between frames, what the back buffer holds is no longer the last frame.
-    if (!framing) intact = false;
+    if (!framing) frameCache.touched();
     clearBackBuffer();
 }
 
@@ -161,7 +165,7 @@ CGpuSurface* CGpuRenderer::currentTarget() { return dynamic_cast<CGpuSurface*>(g
 void CGpuRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
     if (!surface || !backBuffer) return;
     // The frame so far, pictures held back included.
-    drawHeldBack(false);
+    drawHeldBack();
     const int width = getWidth();
     const int height = getHeight();
     if (surface->create(width, height, ISurface::PIXEL_BITS_24, 0)) return;
@@ -179,21 +183,7 @@ void CGpuRenderer::captureScreen(const std::shared_ptr<ISurface>& surface) {
 
 void CGpuRenderer::drawPicture(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     if (!device || deviceLost || !picture.surface) return;
-    if (framing && !renderTarget) {
-        const size_t index = frameSteps.size();
-        frameSteps.push_back(
-            CFrameStep::of(picture, cache, dynamic_cast<CGpuPicture*>(cache.get()) != nullptr));
-        matched = matched && index < lastFrame.size() && frameSteps.back().repeats(lastFrame[index]);
-        if (holding) {
-            if (matched) return;
-            // Not the last frame after all: what was held back is drawn first.
-            drawHeld(index);
-        }
-        drawNow(picture, cache);
-        // The cache made at a first draw is what tells this picture apart in the next frame.
-        frameSteps.back().cache = cache;
-        return;
-    }
+    if (framing && !renderTarget && !frameCache.offer(picture, cache)) return;
     drawNow(picture, cache);
 }
 
@@ -307,7 +297,7 @@ void CGpuRenderer::drawNow(const CPictureDraw& picture, std::shared_ptr<IPicture
 
 void CGpuRenderer::beginOffscreen(ISurface& target, bool clear) {
     // What is drawn offscreen may be what a picture held back shows.
-    drawHeldBack(true);
+    drawHeldBack();
     offscreens.push_back({renderTarget, replaceOnDraw});
     renderTarget = &target;
     replaceOnDraw = clear;

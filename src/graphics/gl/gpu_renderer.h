@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/frame_step.h"
+#include "graphics/frame_cache.h"
 #include "graphics/gl/gpu_device.h"
 #include "graphics/gl/gpu_surface.h"
 #include "graphics/graphics_renderer.h"
@@ -22,8 +22,9 @@ public:
     [[nodiscard]] bool initialize(platform::HWND window) override;
     // Brings a lost device back first (surfaces return from their copies); then clears the back
     // buffer. A device that stays lost draws nothing this frame. The pictures drawn onto the back
-    // buffer are held back while they repeat the last frame's (CFrameStep): a frame that repeats
-    // the last one whole draws nothing, and is shown again only when the window lost it.
+    // buffer go through the frame cache (CFrameCache): those that repeat the last frame's from the
+    // first on come back as one copy of a snapshot texture, and a frame that repeats the last one
+    // whole draws nothing, and is shown again only when the window lost it.
     void beginScene() override;
     void endScene() override;
     void clear() override;
@@ -32,7 +33,7 @@ public:
     ISurface* getRenderTarget() override;
     // A surface that is not the renderer's own is stored, but nothing is drawn into it.
     void setRenderTarget(ISurface* surface) override {
-        if (surface) drawHeldBack(true);
+        if (surface) drawHeldBack();
         renderTarget = surface;
     }
     void captureScreen(const std::shared_ptr<ISurface>& surface) override;
@@ -56,12 +57,30 @@ private:
     void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache);
     void clearBackBuffer();
     // Something else than a picture reaches the back buffer or another target during a frame: the
-    // pictures held back are drawn now. forget: the frame is not remembered either.
-    void drawHeldBack(bool forget);
-    // Clears the back buffer and draws the frame's first count pictures, held back so far.
-    void drawHeld(size_t count);
+    // pictures held back are drawn now, and the frame is not remembered.
+    void drawHeldBack();
     // Nothing drawn may be taken for the last frame (a new back buffer, a device loss).
     void forgetFrames();
+
+    // The frame cache's way to the back buffer; the snapshot is a texture of the device.
+    class CFrameHost : public CFrameCache::IHost {
+    public:
+        explicit CFrameHost(CGpuRenderer& renderer) : renderer(renderer) {}
+        void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) override {
+            renderer.drawNow(picture, cache);
+        }
+        void clearBuffer() override { renderer.clearBackBuffer(); }
+        bool saveBuffer() override;
+        bool restoreBuffer() override;
+        bool ownsCache(const IPictureCache* cache) const override;
+
+    private:
+        // The pixels of from's texture into to's, on the device. True on failure.
+        bool copy(CGpuSurface& from, CGpuSurface& to);
+
+        CGpuRenderer& renderer;
+        std::shared_ptr<CGpuSurface> snapshot;
+    };
 
     platform::HWND window = nullptr;
     std::shared_ptr<CGpuDevice> device;
@@ -79,16 +98,8 @@ private:
     bool deviceLost = false;
     // Between beginScene and endScene.
     bool framing = false;
-    // The pictures of the last frame drawn onto the back buffer, and those of this one so far.
-    std::vector<CFrameStep> lastFrame;
-    std::vector<CFrameStep> frameSteps;
-    // The back buffer holds the frame lastFrame describes, whole.
-    bool intact = false;
-    // This frame's pictures are held back (and the clear before them): so far they repeat lastFrame.
-    bool holding = false;
-    bool matched = true;
-    // This frame will not stand for the next one.
-    bool forgotten = false;
+    CFrameCache frameCache;
+    CFrameHost frameHost{*this};
 };
 
 }  // namespace velorin

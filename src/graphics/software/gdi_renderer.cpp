@@ -108,7 +108,7 @@ void CGdiRenderer::setRenderTarget(ISurface* surface) {
 
 // The snapshot's copies wait for the band pass like the pictures around them, each band copied by
 // the thread that draws it.
-bool CGdiRenderer::CFrameHost::saveBuffer(CSurface& snapshot) {
+bool CGdiRenderer::CFrameHost::saveBuffer() {
     const int width = renderer.CSurface::getWidth();
     const int height = renderer.CSurface::getHeight();
     const PIXEL_BITS kind = renderer.CSurface::getPixelBits();
@@ -122,7 +122,7 @@ bool CGdiRenderer::CFrameHost::saveBuffer(CSurface& snapshot) {
     return false;
 }
 
-bool CGdiRenderer::CFrameHost::restoreBuffer(CSurface& snapshot) {
+bool CGdiRenderer::CFrameHost::restoreBuffer() {
     if (!renderer.CSurface::getLine(0) || !snapshot.getLine(0) ||
         snapshot.getWidth() != renderer.CSurface::getWidth() ||
         snapshot.getHeight() != renderer.CSurface::getHeight() ||

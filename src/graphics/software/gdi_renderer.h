@@ -7,10 +7,11 @@
 
 #include "foundation/blit_region.h"
 #include "foundation/rect.h"
+#include "graphics/frame_cache.h"
 #include "graphics/graphics_renderer.h"
 #include "graphics/software/band_frame.h"
 #include "graphics/software/band_pool.h"
-#include "graphics/software/frame_cache.h"
+#include "graphics/software/composed_picture.h"
 #include "graphics/surface.h"
 
 namespace velorin {
@@ -90,11 +91,15 @@ private:
             renderer.bands.clear();
             renderer.drawUnlessHeld();
         }
-        bool saveBuffer(CSurface& snapshot) override;
-        bool restoreBuffer(CSurface& snapshot) override;
+        bool saveBuffer() override;
+        bool restoreBuffer() override;
+        bool ownsCache(const IPictureCache* cache) const override {
+            return dynamic_cast<const CComposedPicture*>(cache) != nullptr;
+        }
 
     private:
         CGdiRenderer& renderer;
+        CSurface snapshot;
     };
     // Marks the renderer's own use of the back buffer while it lives.
     class CInside {

@@ -379,6 +379,19 @@ Outcome GlDevice::read(GlTexture texture, int width, int height, uint8_t* pixels
     return Outcome::success();
 }
 
+Outcome GlDevice::copyTexture(GlTexture from, GlTexture to, int width, int height) {
+    if (!objects || makeCurrent().failed() || !from || !to || from == to) return Outcome::failure();
+    const GLuint framebuffer = framebufferOf(from);
+    if (!framebuffer) return Outcome::failure();
+    gl->BindFramebuffer(kReadFramebuffer, framebuffer);
+    gl->ActiveTexture(kTexture0);
+    gl->BindTexture(kTexture2D, to);
+    gl->CopyTexSubImage2D(kTexture2D, 0, 0, 0, 0, 0, width, height);
+    // The draw target stays bound for drawing.
+    if (objects->target) gl->BindFramebuffer(kFramebuffer, framebufferOf(objects->target));
+    return Outcome::success();
+}
+
 Outcome GlDevice::setTarget(GlTexture texture, int width, int height, bool opaque) {
     if (!objects || makeCurrent().failed() || !texture) return Outcome::failure();
     const GLuint framebuffer = framebufferOf(texture);

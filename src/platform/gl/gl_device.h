@@ -85,6 +85,9 @@ public:
     // Reads a four-byte texture's pixels back into rows of the engine's layout.
     [[nodiscard]] Outcome read(GlTexture texture, int width, int height, uint8_t* pixels, int pitch);
 
+    // Copies the four-byte texture from's pixels [0, width) x [0, height) into the same place of to.
+    [[nodiscard]] Outcome copyTexture(GlTexture from, GlTexture to, int width, int height);
+
     // Draws into the texture from now on (a render target made on first use). Opaque targets keep
     // their fourth byte. Fails when the texture cannot be drawn into.
     [[nodiscard]] Outcome setTarget(GlTexture texture, int width, int height, bool opaque);

@@ -1,6 +1,4 @@
-#include "graphics/software/frame_cache.h"
-
-#include "graphics/software/composed_picture.h"
+#include "graphics/frame_cache.h"
 
 namespace velorin {
 
@@ -20,7 +18,7 @@ bool CFrameCache::beginFrame(IHost& host) {
 
 bool CFrameCache::offer(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) {
     if (!host_) return true;
-    steps_.push_back(CFrameStep::of(picture, cache, dynamic_cast<CComposedPicture*>(cache.get()) != nullptr));
+    steps_.push_back(CFrameStep::of(picture, cache, host_->ownsCache(cache.get())));
     const size_t index = steps_.size() - 1;
     const bool wasMatched = matched_;
     matched_ = matched_ && index < last_.size() && steps_.back().repeats(last_[index]);
@@ -32,7 +30,7 @@ bool CFrameCache::offer(const CPictureDraw& picture, std::shared_ptr<IPictureCac
                 const bool shown = intact_ && snapAt_ == last_.size();
                 if (!shown) {
                     // Without the snapshot (never expected) the pictures are drawn after all.
-                    if (host_->restoreBuffer(snapshot_)) {
+                    if (host_->restoreBuffer()) {
                         drawHeldBack();
                         return false;
                     }
@@ -67,7 +65,7 @@ void CFrameCache::drawHeldBack() {
 }
 
 void CFrameCache::snapshotAfter(size_t count) {
-    if (host_->saveBuffer(snapshot_)) {
+    if (host_->saveBuffer()) {
         nextSnapAt_ = 0;
         return;
     }

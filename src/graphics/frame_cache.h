@@ -1,5 +1,5 @@
 #pragma once
-// What the software renderer remembers of the last frame, so that a frame which begins with the
+// What a renderer remembers of the last frame, so that a frame which begins with the
 // same pictures as the last one need not blend them again: the list of the last frame's pictures
 // (CFrameStep says when one repeats another), and a snapshot of the back buffer as it stood after
 // the first of them that the frame before also began with. In a moving scene the pictures below the
@@ -18,7 +18,6 @@
 
 #include "graphics/frame_step.h"
 #include "graphics/graphics_renderer.h"
-#include "graphics/surface.h"
 
 namespace velorin {
 
@@ -32,9 +31,12 @@ public:
         virtual void drawNow(const CPictureDraw& picture, std::shared_ptr<IPictureCache>& cache) = 0;
         // Clears the back buffer, as beginScene does.
         virtual void clearBuffer() = 0;
-        // Copies the back buffer into snapshot, or back. True on failure (no memory, another size).
-        [[nodiscard]] virtual bool saveBuffer(CSurface& snapshot) = 0;
-        [[nodiscard]] virtual bool restoreBuffer(CSurface& snapshot) = 0;
+        // Copies the back buffer into the host's snapshot, or back. True on failure (no memory,
+        // another size).
+        [[nodiscard]] virtual bool saveBuffer() = 0;
+        [[nodiscard]] virtual bool restoreBuffer() = 0;
+        // The cache object is of the renderer's own kind (made at an earlier draw).
+        virtual bool ownsCache(const IPictureCache* cache) const = 0;
     };
 
     // A frame begins on the back buffer. True: the renderer clears the buffer now; false: the
@@ -65,7 +67,6 @@ private:
     IHost* host_ = nullptr;
     std::vector<CFrameStep> last_;
     std::vector<CFrameStep> steps_;
-    CSurface snapshot_;
     // Pictures of last_ the snapshot holds; 0: no snapshot.
     size_t snapAt_ = 0;
     // Pictures of this frame the snapshot holds once it ends.
