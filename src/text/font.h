@@ -39,6 +39,12 @@ public:
     [[nodiscard]] virtual bool getGlyph(uint16_t code, CGlyph& glyph) = 0;
 
     virtual uint8_t getSize() const { return size; }
+    // What the open face is drawn from, beyond its name: the same text for the same glyphs. A font
+    // whose glyphs can change under one name (a file rewritten) tells each version apart.
+    virtual const std::string& getFaceSource() const {
+        static const std::string kNone;
+        return kNone;
+    }
     // Line thicknesses and first rows counted from the cell's top; a thickness of 0 draws no line.
     virtual int32_t getStrikeoutSize() const { return strikeoutSize; }
     virtual int32_t getStrikeoutPosition() const { return strikeoutPosition; }

@@ -59,10 +59,7 @@ CFontRenderer::~CFontRenderer() = default;
 
 bool CFontRenderer::selectFont(const std::string& face, int charset, uint8_t size, bool bold, bool italic,
                                bool underline, bool strikeout, bool mono) {
-    if (face != face_) {
-        face_ = face;
-        faceId_ = CGlyphCache::internFace(face_);
-    }
+    face_ = face;
     size_ = size;
     setFlag(FLAG_BOLD, bold);
     setFlag(FLAG_ITALIC, italic);
@@ -82,11 +79,19 @@ bool CFontRenderer::selectFont(const std::string& face, int charset, uint8_t siz
         if (!failed) {
             current_ = font;
             opened = true;
+            internFace(static_cast<size_t>(&font - fonts_.data()));
             break;
         }
     }
     if (log_ && !said.empty() && toldFaces().insert(face + '\0' + said).second) log_(level, face, said);
     return !opened;
+}
+
+void CFontRenderer::internFace(size_t font) {
+    std::string key = face_ + '\0' + std::to_string(font) + '\0' + current_->getFaceSource();
+    if (key == faceKey_) return;
+    faceKey_ = std::move(key);
+    faceId_ = CGlyphCache::internFace(faceKey_);
 }
 
 void CFontRenderer::setEncoding(int32_t encoding) {

@@ -87,6 +87,8 @@ private:
 
     // Draws and stores the cell of a key the cache does not hold.
     CClippedSurface drawChar(uint16_t code, const CGlyphKey& key);
+    // Sets faceId_ for the face now drawn by fonts_[font].
+    void internFace(size_t font);
 
     LogCallback log_;
     std::vector<std::shared_ptr<CFont>> fonts_;
@@ -94,8 +96,11 @@ private:
     std::shared_ptr<CGlyphCache> cache_;
     std::shared_ptr<CFont> current_;
     std::string face_;
-    // face_ as the cache knows it, so that a lookup hashes no text.
+    // The face as the cache knows it, so that a lookup hashes no text: its name, the font that draws
+    // it and what that font draws it from (a font file's version), so that a file rewritten under
+    // the same name draws afresh instead of showing the cells of its old glyphs.
     uint32_t faceId_ = 0;
+    std::string faceKey_;
     // Scratch memory of the outline pass.
     std::vector<uint8_t> mask_;
     uint8_t size_ = 0;

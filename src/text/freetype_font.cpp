@@ -138,6 +138,7 @@ std::shared_ptr<CFreeTypeFont::COneFont> CFreeTypeFont::findFace(const std::stri
         return nullptr;
     }
     auto shared = std::make_shared<COneFont>(std::move(loaded));
+    shared->source = key;
     if (keyed) {
         sweepFaces();
         facesByFile()[key] = shared;
@@ -184,6 +185,10 @@ bool CFreeTypeFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     }
     ascent = oneFont->face->getAscent();
     return false;
+}
+
+const std::string& CFreeTypeFont::getFaceSource() const {
+    return oneFont ? oneFont->source : CFont::getFaceSource();
 }
 
 bool CFreeTypeFont::getGlyph(uint16_t code, CGlyph& glyph) {

@@ -29,6 +29,9 @@ public:
         [[nodiscard]] bool setPixelSize(uint8_t size);
 
         std::unique_ptr<platform::FontFace> face;
+        // The file's identity and change stamp when it was read (getFaceSource). A file rewritten
+        // twice in one clock tick may keep its stamp; then only its glyphs already drawn stay old.
+        std::string source;
         int32_t pixelSize = 0;
         // The fonts that hold it.
         int32_t useCount = 0;
@@ -44,6 +47,7 @@ public:
     // Fails without a face, when the size cannot be set again, or when FreeType cannot load or
     // render the character (nothing is then drawn for it).
     [[nodiscard]] bool getGlyph(uint16_t code, CGlyph& glyph) override;
+    const std::string& getFaceSource() const override;
 
     // How many fonts share the face of that name; 0 when no font holds it.
     static int32_t getUseCount(const std::string& face);

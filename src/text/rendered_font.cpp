@@ -42,6 +42,8 @@ CRenderedFont::CFileHeader CRenderedFont::readHeader(const std::string& name) {
         header.color32 = file.isColor32();
     }
     header.opened = true;
+    bool settled = false;
+    header.source = file.contentKey(settled);
     return header;
 }
 
@@ -66,6 +68,7 @@ bool CRenderedFont::open(const std::string& face, int, uint8_t pixelSize, bool b
     underscoreSize = header.underscoreSize;
     underscorePosition = header.underscorePosition;
     color32 = header.color32;
+    source_ = header.source;
     fileName = name;
     size = pixelSize;
     return false;

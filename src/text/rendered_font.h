@@ -24,6 +24,7 @@ public:
     // A glyph's image is its whole cell. The spaces 0x20 and the full-width space have an advance
     // even without an entry; any other code without a decodable image fails.
     [[nodiscard]] bool getGlyph(uint16_t code, CGlyph& glyph) override;
+    const std::string& getFaceSource() const override { return source_; }
 
     // The name of the open file, empty when none.
     const std::string& getFileName() const { return fileName; }
@@ -40,6 +41,8 @@ private:
         int32_t underscoreSize = 0;
         int32_t underscorePosition = 0;
         bool color32 = false;
+        // What the glyphs are read from (getFaceSource).
+        std::string source;
     };
 
     CFileHeader readHeader(const std::string& name);
@@ -49,6 +52,7 @@ private:
     std::shared_ptr<IImageLoader> imageLoader;
     std::shared_ptr<CFileFactory> fileFactory;
     std::string fileName;
+    std::string source_;
     bool color32 = false;
     std::shared_ptr<CSurface> surface;
     // Names no file answered: a page switching between its base and ruby sizes in a face that a font

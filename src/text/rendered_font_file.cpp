@@ -120,10 +120,20 @@ bool CRenderedFontFile::readEntry(uint32_t index, uint32_t& offset, uint32_t& le
     return int64_t(offset) + length > fileSize_;
 }
 
-bool CRenderedFontFile::isUtf8Header(const std::string& name, bool& utf8) {
+std::string CRenderedFontFile::contentKey(bool& settled) const {
+    settled = false;
+    if (!file) return {};
     const platform::CFileStamp stamp = file->stamp();
-    const bool keyed = stamp.settled && !stamp.text.empty();
-    const std::string key = name + '\0' + file->origin().identity + " " + stamp.text;
+    if (stamp.text.empty()) return {};
+    settled = stamp.settled;
+    return file->origin().identity + " " + stamp.text;
+}
+
+bool CRenderedFontFile::isUtf8Header(const std::string& name, bool& utf8) {
+    bool settled = false;
+    const std::string content = contentKey(settled);
+    const bool keyed = settled && !content.empty();
+    const std::string key = name + '\0' + content;
     auto found = keyed ? headerCache().find(key) : headerCache().end();
     if (found != headerCache().end()) {
         utf8 = found->second;

@@ -45,6 +45,10 @@ public:
     virtual bool isColor32() const { return color32; }
     // Whether the last openGlyph found the file (it may have failed after that).
     bool wasFound() const { return found_; }
+    // What tells this content of the open file from another (its identity and change stamp); empty
+    // when closed. `settled` says whether a later change must move it (the file did not change in
+    // this clock tick).
+    std::string contentKey(bool& settled) const;
 
     // The longest header text read; the rest of a longer one is ignored.
     static constexpr uint32_t kMaxHeaderBytes = 64 * 1024;

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "text/font_renderer.h"
 #include "text/freetype_font.h"
+#include "text/glyph_cache.h"
 #include "text/glyph_images.h"
 #include "text/rendered_font.h"
 #include "text/system_font.h"
@@ -191,8 +192,16 @@ TEST_F(FontChoiceTest, FilesChangedBehindTheBackChooseAsAFreshStart) {
         for (int y = 0; y < glyph.height; ++y)
             for (int x = 0; x < glyph.width * glyph.bytesPerPixel; ++x)
                 coverage += glyph.bitmap[y * glyph.pitch + x];
+        // And the cell the renderer shows, which its glyph cache may keep from an earlier draw.
+        const CFontRenderer::CClippedSurface cell = fonts.renderChar('A', 0xFFFFFF, 0, 0);
+        int64_t shown = 0;
+        for (int y = 0; !cell.isEmpty() && y < cell.rect.getHeight(); ++y)
+            for (int x = 0; x < cell.rect.getWidth(); ++x)
+                shown +=
+                    cell.surface->getPixel(CPoint(cell.rect.getLeft() + x, cell.rect.getTop() + y)) >> 24;
         return std::string(kind) + " " + std::to_string(glyph.advance) + "x" + std::to_string(glyph.height) +
-               " " + std::to_string(coverage);
+               " " + std::to_string(coverage) + ", shown " + std::to_string(cell.rect.getWidth()) + "x" +
+               std::to_string(cell.rect.getHeight()) + " " + std::to_string(shown);
     };
     const std::vector<std::pair<std::string, uint8_t>> asked = {{"fonts\\gothic.ttf", 24},
                                                                 {"FONTS\\Gothic.TTF", 30},
@@ -242,7 +251,7 @@ TEST_F(FontChoiceTest, FilesChangedBehindTheBackChooseAsAFreshStart) {
         std::vector<std::string> kept;
         for (const auto& [face, size] : asked) kept.push_back(drawn(renderer, face, size));
         platform::clearPathCache();
-        CFontRenderer fresh{makeMessageLayerFonts(files, images)};
+        CFontRenderer fresh{makeMessageLayerFonts(files, images), nullptr, std::make_shared<CGlyphCache>()};
         for (size_t i = 0; i < asked.size(); ++i)
             EXPECT_EQ(kept[i], drawn(fresh, asked[i].first, asked[i].second))
                 << change << ": " << asked[i].first;

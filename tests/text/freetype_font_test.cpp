@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <numeric>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -22,6 +24,9 @@ protected:
         std::filesystem::copy_file(kIpaGothic, game.path() / "fonts" / "gothic.ttf");
         std::filesystem::copy_file(kIpaGothic, game.path() / "fonts" / "other.ttf");
         game.write("fonts/broken.ttf", "this is not a font file");
+        // A file changed in the file clock's current tick is read anew at each open, never shared
+        // (its stamp could hide a second change): the shares counted here are of settled files.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 
     static int coverage(const CFont::CGlyph& glyph) {
